@@ -57,6 +57,8 @@
 #include "tovix_client/shared/isolate_compute.h"
 #include "tovix_client/users/users_api_client.h"
 
+#include "app_road.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -84,57 +86,9 @@ constexpr int kChunk = 20000;
 constexpr int kSales = 100;
 const QString kDevice = QStringLiteral("BENCH-DESK");
 
-[[noreturn]] void fail(const char* what, const QString& detail = {}) {
-    std::fprintf(stderr, "main_road_bench: %s %s\n", what, qPrintable(detail));
-    // Without the static destructors: the scopes are still up, their threads still running.
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "main_road_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-template <class T>
-T run(QCoro::Task<T> task, std::chrono::milliseconds limit = 60s) {
-    app();
-    bool finished = false;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> out{};
-    std::exception_ptr error;
-    auto drive = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-            } else {
-                out.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    };
-    auto running = drive();
-    if (!waitUntil([&] { return finished; }, limit)) fail("a step did not finish in time");
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
-}
+using bench_road::fail;
+using bench_road::run;
+using bench_road::waitUntil;
 
 QString ean13(int i) {
     QString digits = QStringLiteral("471%1").arg(i, 9, 10, QLatin1Char('0'));
@@ -177,48 +131,19 @@ const sale::SaleOrderItemEntity* lineOf(const sale::SaleState& s, const QString&
 }
 
 // Signed in, first download made, shift open and joined, catalogue filled.
-struct Road {
-    QTemporaryDir home;
-    std::unique_ptr<demo::DemoServer> server;
-    di::Container& c = app::getIt();
+struct Road : bench_road::AppRoad {
     QString shopId, cashboxId, historyId;
 
-    Road() {
-        app();
-        for (const char* name : {"HOME", "USERPROFILE"}) qputenv(name, home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        if (!Log::network()) Log::setNetwork(std::make_shared<network_debugger::NetworkDebugger>(nullptr));
-        api::setComputeHook(api::backgroundWorkerHook());
-
-        demo::ServerOptions options;
-        options.seed.products = 300;
-        options.fiscalPort = -1;
-        server = std::make_unique<demo::DemoServer>(options);
-        if (!server->start()) fail("the demo server did not start");
-
-        run(app::configureDependencies(c));
-        ServerHosts hosts = ServerHosts::build();
-        hosts.developmentApiUrl = server->baseUrl() + QStringLiteral("/api");
-        hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server->port());
-        hosts.developmentEposUrl = server->baseUrl() + QStringLiteral("/epos/uzpos");
-        run(c.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
-            s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
-        }));
-
-        signIn();
+    Road() : AppRoad(demoSeed(), kDevice) {
         firstDownload();
         openShift();
         fillCatalogue();
     }
 
-    // The scopes go as the program's shut-down drops them, while the event loop runs. Left to the
-    // container's static destructor at exit, they went after the statics made since (the search
-    // index's list of its objects among them), while the database thread still ran a catch-up
-    // slice that reads that list.
-    ~Road() {
-        while (c.scopeCount() > 0) run(c.dropScope(c.topScopeName()));
-        server.reset();
+    static demo::SeedOptions demoSeed() {
+        demo::SeedOptions seed;
+        seed.products = 300;
+        return seed;
     }
 
     // From here on nothing leaves the device.
@@ -236,36 +161,6 @@ struct Road {
             if (id != it->end() && id->is_string() && id->get<std::string>() == orderId.toStdString()) return true;
         }
         return false;
-    }
-
-    void signIn() {
-        auto storage = c.get<LocalStorage>();
-        std::shared_ptr<const net::ApiUrls> urls = c.get<net::ApiUrls>();
-        auto publicHttp = c.get<net::HttpClient>(QString::fromLatin1(net::client_names::publicDio));
-        const auth::CompanyEntry entry = auth::parseCompanyEntry(QStringLiteral("dev:demo"));
-        run(storage->setServerType(entry.serverType));
-        auth::AuthDomainBloc domain(std::make_shared<auth::AuthDomainRepositoryImpl>(publicHttp, urls), storage);
-        domain.add(auth::CheckCompanyEvent{entry.companyName});
-        if (!waitUntil([&] { return domain.state().checkCompanyStatus == SubmissionStatus::success; }, 30s))
-            fail("company check", domain.state().errorMessage);
-        const QString guid = c.get<SecureStorageService>()->deviceGuid();
-        auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, kDevice, storage);
-        password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
-                                                       QStringLiteral("demo1234"), domain.state().subdomen});
-        if (!waitUntil([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s))
-            fail("sign-in", password.state().errorMessage);
-        domain.close();
-        password.close();
-        auto session = c.get<SessionScopeController>();
-        run(session->begin());
-        if (session->state() != SessionState::active) fail("the session did not begin");
-    }
-
-    void firstDownload() {
-        auto progress = c.get<FirstLoadProgress>();
-        progress->start();
-        waitUntil([&] { return progress->status().isCompleted || progress->status().failed; }, 180s);
-        if (!progress->status().isCompleted) fail("first download", progress->status().errorMessage.value_or(QString()));
     }
 
     void openShift() {

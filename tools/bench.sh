@@ -28,7 +28,7 @@ done
 
 benches=(value_bench format_number_bench network_log_bench database_bench order_store_bench
   api_records_bench catalogue_bench sale_scan_bench all_sales_bench order_view_bench
-  inbound_sync_bench main_road_bench legacy_store_bench legacy_product_bench
+  inbound_sync_bench first_load_bench main_road_bench legacy_store_bench legacy_product_bench
   legacy_migration_bench customers_bench debts_bench product_editor_bench scale_bench
   label_scale_bench returns_bench grocery_screen_bench price_tag_bench gs1_snapshot_bench
   diagnostics_bench diagnostic_export_bench product_import_bench catalog_page_bench)

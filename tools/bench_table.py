@@ -43,6 +43,16 @@ ROWS = [
      "BM_MainRoadSale:pay_p95_ms", None),
     ("inbound_sync_bench", "first load of the catalogue", "products pages from the demo server decoded, mapped and stored", "under 1.3x the bare inserts",
      "BM_ProductsFirstLoad:first_load_s", "BM_ProductsFirstLoad:raw_insert_s"),
+    ("first_load_bench", "first download of a shop", "products, customers and orders from the demo server's cache files, as the first-load dialog runs it (200 000, 50 000 and 100 000; --quick 20 000, 5 000 and 10 000)", "under 2 min",
+     "BM_FirstLoadAtShopSize:first_download_s", None),
+    ("first_load_bench", "first load: products", "that download's products step", "under 1.3x the bare inserts",
+     "BM_FirstLoadAtShopSize:products_s", "BM_FirstLoadAtShopSize:products_bare_s"),
+    ("first_load_bench", "first load: customers", "its customers step", "under 1.3x the bare inserts",
+     "BM_FirstLoadAtShopSize:customers_s", "BM_FirstLoadAtShopSize:customers_bare_s"),
+    ("first_load_bench", "first load: orders", "its orders step", "under 1.3x the bare inserts",
+     "BM_FirstLoadAtShopSize:orders_s", "BM_FirstLoadAtShopSize:orders_bare_s"),
+    ("first_load_bench", "demo server up", "the demo server seeded at that size, and the sign-in", "under 1 min",
+     "BM_FirstLoadAtShopSize:server_up_s", None),
     ("product_editor_bench", "link sheet search per key (median)", "the unknown-barcode link sheet's search, key by key", "median under 16 ms",
      "BM_LinkSearchPerKeystroke:link_median_ms", "BM_LinkSearchPerKeystroke:sale_search_median_ms"),
     ("product_editor_bench", "link sheet search per key (worst)", "the same, worst key", "worst under 50 ms",
@@ -299,6 +309,9 @@ def aim_met(aim, fv, ratio):
     m = re.search(r"under ([0-9.]+) ms", aim)
     if m and kind == "ms":
         return "yes" if x < float(m.group(1)) else "no"
+    m = re.search(r"under ([0-9.]+) (s|min)\b", aim)
+    if m and kind == "ms":
+        return "yes" if x < float(m.group(1)) * (1000.0 if m.group(2) == "s" else 60000.0) else "no"
     m = re.search(r"about ([0-9.]+) ms", aim)
     if m and kind == "ms":
         return "yes" if abs(x - float(m.group(1))) <= 0.1 * float(m.group(1)) else "no"

@@ -1,5 +1,8 @@
 #include "sync_fakes.h"
 
+#include "shipped_texts.h"
+#include "core/localization/translator.h"
+
 #include "features/sync_engine/inbound_sync/presentation/inbound_sync_bloc.h"
 #include "features/sync_engine/inbound_sync/presentation/inbound_sync_texts.h"
 
@@ -40,6 +43,32 @@ TEST(FirstLoadTexts, EveryFailureReasonHasItsMessageKey) {
     EXPECT_TRUE(getInboundSyncAwaitingText(loading).isEmpty());
     loading.isAwaitingServer = true;
     EXPECT_FALSE(getInboundSyncAwaitingText(loading).isEmpty());
+}
+
+TEST(FirstLoadTexts, ALongStepShowsItsRowsAsTheyAreWritten) {
+    const tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    struct Case {
+        const char* resource;
+        qint64 rows, total;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"SYNC_OP_PRODUCTS_BOOTSTRAP", 0, 0, "Загружаем: товары"},
+        {"SYNC_OP_PRODUCTS_BOOTSTRAP", 45000, 200000, "Загружаем: товары 45 000 из 200 000"},
+        {"SYNC_OP_CUSTOMERS_BOOTSTRAP", 0, 50000, "Загружаем: клиенты 0 из 50 000"},
+        // A local copy does not say how many rows it holds.
+        {"SYNC_OP_ORDERS_BOOTSTRAP", 1200, 0, "Загружаем: продажи 1 200"},
+        // More rows than announced: the total follows the rows.
+        {"SYNC_OP_ORDERS_BOOTSTRAP", 1500, 1000, "Загружаем: продажи 1 500 из 1 500"},
+    };
+    for (const auto& c : cases) {
+        InboundSyncProgress p;
+        p.currentRequest = QString::fromLatin1(c.resource);
+        p.currentRows = c.rows;
+        p.currentRowsTotal = c.total;
+        EXPECT_EQ(getInboundSyncStageText(p), QString::fromUtf8(c.shown)) << c.resource << " " << c.rows;
+    }
 }
 
 TEST(FirstLoadProgress, TheShareDoneIsBoundedAndTheRecordComparesByValue) {

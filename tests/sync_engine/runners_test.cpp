@@ -4,6 +4,7 @@
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
 
 #include "tovix_client/products/product_requests.h"
@@ -314,6 +315,35 @@ TEST_F(RunnerTest, TheProductsBootstrapLoadsTheCacheChunksAnnouncedOnTheWebsocke
     const auto seeded = cursor(R::productsDelta).lastSuccessfulWatermarkUtc;
     ASSERT_TRUE(seeded.has_value());
     EXPECT_EQ(seeded, cursor(R::productsBootstrap).lastSuccessfulWatermarkUtc);
+}
+
+TEST_F(RunnerTest, TheProductsBootstrapReportsItsRowsAgainstTheAnnouncedTotalAndLeavesTheIndexesBuilt) {
+    connectSocket();
+    makeBootstrap();
+    const qint64 total = server->store().products.size();
+    std::vector<std::pair<qint64, qint64>> reports;
+    SyncRunContext c = contextWith();
+    c.onRows = [&reports](qint64 done, qint64 all) { reports.emplace_back(done, all); };
+    const auto result = runTask(bootstrap->run(graph.descriptorOf(R::productsBootstrap), c));
+    ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.front(), std::make_pair(qint64(0), total));
+    EXPECT_EQ(reports.back(), std::make_pair(total, total));
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+    // The first load wrote without the secondary indexes; they are back once it ends.
+    const auto missing = runTask(db->run([](sql::Session& s) {
+        int absent = 0;
+        for (const auto* index : ProductDao::loadIndexes()) {
+            auto stmt = s.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+            stmt->bind(1, QString::fromUtf8(index->name));
+            if (!stmt->step()) ++absent;
+        }
+        return absent;
+    }));
+    EXPECT_EQ(missing, 0);
+    // A found barcode shows the search works on the written catalogue.
+    const QString barcode = QString::fromStdString(server->store().products[5]["barcode"].get<std::string>());
+    EXPECT_FALSE(runTask(products->anyBarcodeSearch(barcode)).isEmpty());
 }
 
 // A session's first pass may ask for the cache while its websocket is still connecting; the

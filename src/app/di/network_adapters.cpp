@@ -54,14 +54,24 @@ quint64 NetworkLogFetchTrafficLog::begin(const QString& method, const QUrl& url)
 
 void NetworkLogFetchTrafficLog::finish(quint64 entry, std::optional<int> status, const net::HeaderList& headers,
                                        const QByteArray& body, const QString& error) {
+    finishRead(entry, status, headers, readBody(body, headers), error);
+}
+
+std::any NetworkLogFetchTrafficLog::readBody(const QByteArray& body, const net::HeaderList& headers) const {
+    return network_debugger::HttpLoggingInterceptor::captureBody(body, net::headerValue(headers, "Content-Type"));
+}
+
+void NetworkLogFetchTrafficLog::finishRead(quint64 entry, std::optional<int> status, const net::HeaderList& headers, std::any body,
+                                           const QString& error) {
     auto it = open_.find(entry);
     if (it == open_.end()) return;
     auto call = std::move(it->second);
     open_.erase(it);
     std::exception_ptr failure;
     if (!error.isEmpty()) failure = std::make_exception_ptr(std::runtime_error(error.toStdString()));
-    log_->finish(call, status, network_debugger::HttpLoggingInterceptor::responseHeaders(headers),
-                 network_debugger::HttpLoggingInterceptor::captureBody(body, net::headerValue(headers, "Content-Type")), failure);
+    const auto* captured = std::any_cast<CaptureValue>(&body);
+    log_->finish(call, status, network_debugger::HttpLoggingInterceptor::responseHeaders(headers), captured ? *captured : CaptureValue(Json(nullptr)),
+                 failure);
 }
 
 QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared_ptr<SecureStorage> platform) {

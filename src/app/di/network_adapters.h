@@ -71,6 +71,8 @@ public:
     quint64 begin(const QString& method, const QUrl& url) override;
     void finish(quint64 entry, std::optional<int> status, const net::HeaderList& headers, const QByteArray& body,
                 const QString& error) override;
+    std::any readBody(const QByteArray& body, const net::HeaderList& headers) const override;
+    void finishRead(quint64 entry, std::optional<int> status, const net::HeaderList& headers, std::any body, const QString& error) override;
 
 private:
     std::shared_ptr<network_debugger::NetworkLogService> log_;

@@ -17,6 +17,7 @@ const QString kLogoPrefix = QStringLiteral("cheque_logo_");
 
 struct Decoded {
     std::optional<Json> value;
+    std::any captured;  // what the traffic log records of the body
     bool invalid = false;
 };
 
@@ -76,8 +77,9 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
     }
     Decoded decoded;
     if (response.statusCode == 200) {
-        auto decode = [body = response.body]() {
+        auto decode = [body = response.body, headers = response.headers, log = log_, logged = entry.has_value()]() {
             Decoded d;
+            if (log && logged) d.captured = log->readBody(body, headers);
             const QString text = QString::fromUtf8(body);
             if (text.toUtf8() != body) {
                 d.invalid = true;  // not UTF-8
@@ -104,7 +106,12 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
         finishEntry(entry, 200, response.headers, response.body, QString::fromUtf8(error.what()));
         throw error;
     }
-    finishEntry(entry, 200, response.headers, response.body, {});
+    if (log_ && entry) {
+        try {
+            log_->finishRead(*entry, 200, response.headers, std::move(decoded.captured), {});
+        } catch (...) {
+        }
+    }
     co_return *decoded.value;
 }
 

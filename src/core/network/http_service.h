@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <any>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,16 @@ public:
     virtual quint64 begin(const QString& method, const QUrl& url) = 0;
     virtual void finish(quint64 entry, std::optional<int> status, const HeaderList& headers, const QByteArray& body,
                         const QString& error) = 0;
+    // What finish() records of a body, read on any thread: a cache file of megabytes is read on
+    // the pool beside its decoding, not on the thread that closes the entry. finishRead() takes it.
+    virtual std::any readBody(const QByteArray& body, const HeaderList& headers) const {
+        Q_UNUSED(headers);
+        return body;
+    }
+    virtual void finishRead(quint64 entry, std::optional<int> status, const HeaderList& headers, std::any body, const QString& error) {
+        const auto* bytes = std::any_cast<QByteArray>(&body);
+        finish(entry, status, headers, bytes ? *bytes : QByteArray(), error);
+    }
 };
 
 class HttpJsonDownloadException : public std::runtime_error {

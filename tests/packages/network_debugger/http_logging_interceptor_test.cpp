@@ -190,5 +190,33 @@ TEST_F(HttpLoggingInterceptorTest, BodiesAreCapturedByTheirKindWithoutCredential
     }
 }
 
+
+// A body of megabytes (a catalogue's cache file) is captured as its whole decoded document would
+// be, whatever its shape: wide, deep, many keys, long keys, credentials past the first members.
+TEST(HttpBodyCapture, ALargeBodyIsCapturedAsItsWholeDocumentWouldBe) {
+    Json wide = Json::array();
+    for (int i = 0; i < 5000; ++i) wide.push_back(Json{{"id", i}, {"name", std::string(40, 'a')}, {"tags", Json::array({1, 2, 3})}});
+    Json keys = Json::object();
+    for (int i = 0; i < 200; ++i) keys["key" + std::to_string(i)] = i % 3 ? Json(i) : Json{{"password", "p"}, {"n", i}};
+    keys[std::string(100, 'k')] = "long key";
+    Json deep = Json::object();
+    Json* at = &deep;
+    for (int i = 0; i < 12; ++i) {
+        (*at)["level"] = i;
+        (*at)["list"] = Json::array({i, Json{{"x", i}}, Json::array({i})});
+        at = &(*at)["next"];
+    }
+    Json mixed = Json{{"products", wide}, {"meta", keys}, {"deep", deep}, {"text", std::string(2000, 't')}};
+    const Json scalars = Json::array({1, 2.5, "s", nullptr, true});
+    for (const Json& document : {wide, keys, deep, mixed, Json(Json::array({mixed, mixed})), scalars}) {
+        const std::string text = document.dump();
+        const QByteArray body = QByteArray::fromStdString(text);
+        EXPECT_EQ(NetworkLogSanitizer::snapshot(HttpLoggingInterceptor::captureBody(body, "application/json")),
+                  NetworkLogSanitizer::snapshot(Json::parse(text)))
+            << text.substr(0, 80);
+    }
+    EXPECT_TRUE(NetworkLogSanitizer::decodeForSnapshot("{\"a\": [1, 2").is_discarded());
+}
+
 }  // namespace
 }  // namespace tovix::network_debugger

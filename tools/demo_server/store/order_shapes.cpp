@@ -21,7 +21,9 @@ Json valueOr(const Json& j, const char* key, Json fallback = nullptr) {
     return it == j.end() ? fallback : *it;
 }
 
+// No record has an empty id: an order without a customer or a cash box costs no walk of the list.
 const Json* byId(const QList<Json>& list, const QString& id) {
+    if (id.isEmpty()) return nullptr;
     for (const auto& j : list) {
         if (text(j, "id") == id) return &j;
     }
@@ -29,10 +31,12 @@ const Json* byId(const QList<Json>& list, const QString& id) {
 }
 
 // The copy of the sold product that the server puts on each order line, from the catalogue; null
-// for a product the catalogue does not hold (the till keeps nothing then to return it by).
+// for a product the catalogue does not hold (the till keeps nothing then to return it by). Found
+// through the catalogue's index: a shop's history has hundreds of thousands of lines.
 Json lineProductOf(const QString& productId, const DemoStore& store) {
-    const Json* p = byId(store.products, productId);
-    if (!p) return nullptr;
+    const auto at = store.productIndex.constFind(productId);
+    if (at == store.productIndex.constEnd() || *at < 0 || *at >= store.products.size()) return nullptr;
+    const Json* p = &store.products[*at];
     Json out = Json::object();
     for (const char* key : {"id", "name", "base_name", "barcode", "sku", "brand_name", "category_id", "brand_id", "main_image_url",
                             "retail_price", "supply_price", "measurement_unit", "product_type_id", "shop_measurement_values",
@@ -86,15 +90,35 @@ Json serverCustomer(const QString& customerId, const DemoStore& store) {
                 {"balance", (*customer)["balance"]}};
 }
 
+// "yyyy-MM-dd HH:mm:ss" at the start of `text` as a UTC instant, read digit by digit: a seeded
+// history makes hundreds of thousands of these, and a format parse goes through the local zone.
+static std::optional<QDateTime> utcOfText(const std::string& text) {
+    if (text.size() < 19) return std::nullopt;
+    int fields[6] = {};
+    const int starts[6] = {0, 5, 8, 11, 14, 17};
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    const char separators[6] = {'-', '-', ' ', ':', ':', '\0'};
+    for (int f = 0; f < 6; ++f) {
+        for (int i = starts[f]; i < starts[f] + widths[f]; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            fields[f] = fields[f] * 10 + (text[i] - '0');
+        }
+        if (separators[f] != '\0' && text[starts[f] + widths[f]] != separators[f]) return std::nullopt;
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
 // A UTC time of the upload ("yyyy-MM-dd HH:mm:ss") on the company's clock ("time_zone_gmt");
 // what does not read stays as sent.
 static Json shopTimeOf(const Json& upload, const char* key, const DemoStore& store) {
     const Json value = valueOr(upload, key);
     if (!value.is_string()) return value;
-    QDateTime utc = QDateTime::fromString(QString::fromStdString(value.get<std::string>()).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!utc.isValid()) return value;
-    utc.setTimeZone(QTimeZone::utc());
-    return store.shopTimeText(utc).toStdString();
+    const auto utc = utcOfText(value.get<std::string>());
+    if (!utc) return value;
+    return store.shopTimeText(*utc).toStdString();
 }
 
 Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
@@ -187,8 +211,10 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     detail["total_returned_measurement_value"] = returned;
     detail["version_number"] = 1;
     detail["comment"] = valueOr(upload, "comment");
-    detail["created_at"] = shopTimeOf(upload, "created_at", store);
-    detail["order_items"] = items;
+    const Json createdAt = shopTimeOf(upload, "created_at", store);
+    const Json soldAt = shopTimeOf(upload, "sold_at", store);
+    detail["created_at"] = createdAt;
+    detail["order_items"] = std::move(items);
     detail["order_payments"] = payments;
     detail["with_cashback"] = valueOr(upload, "with_cashback", 0);
     detail["returned_cashback"] = 0;
@@ -210,11 +236,11 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     order["company_id"] = store.companyId.toStdString();
     order["order_number"] = valueOr(upload, "order_number");
     order["order_status"] = "finished";
-    order["order_detail"] = detail;
+    order["order_detail"] = std::move(detail);
     order["order_type"] = valueOr(upload, "order_type", "sale");
     // The upload's times are UTC; the shown ones read on the company's clock, as the service
     // answers them.
-    order["created_at"] = shopTimeOf(upload, "created_at", store);
+    order["created_at"] = createdAt;
     order["created_at_utc"] = valueOr(upload, "created_at");
     order["future_time"] = valueOr(upload, "future_time");
     order["debt"] = valueOr(upload, "debt");
@@ -222,12 +248,12 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
     order["deleted"] = valueOr(upload, "deleted", false);
     order["webkassa_log_qty"] = 0;
     order["epos_log_qty"] = 0;
-    order["finished_at"] = shopTimeOf(upload, "sold_at", store);
-    order["display_finished_at"] = shopTimeOf(upload, "sold_at", store);
-    order["sold_at"] = shopTimeOf(upload, "sold_at", store);
+    order["finished_at"] = soldAt;
+    order["display_finished_at"] = soldAt;
+    order["sold_at"] = soldAt;
     order["sold_at_utc"] = valueOr(upload, "sold_at");
     order["updated_at"] = DemoStore::nowText().toStdString();
-    order["display_sold_at"] = shopTimeOf(upload, "sold_at", store);
+    order["display_sold_at"] = soldAt;
     order["park_status"] = valueOr(upload, "park_status");
     order["exchange_disabled"] = false;
     order["order_debt_payments"] = Json::array();

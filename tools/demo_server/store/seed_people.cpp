@@ -7,7 +7,10 @@
 #include "tovix_client/customers/customers_records.h"
 #include "tovix_client/debts/debts_records.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include <QDate>
 
@@ -237,6 +240,13 @@ void DemoStore::seedOrderHistory(int count) {
         }
         return cashBoxes.first();
     };
+    // Each sale's upload first, in order, with every id drawn from the store's counters.
+    struct Planned {
+        Json upload;
+        Json eposLogs;
+    };
+    std::vector<Planned> planned;
+    planned.reserve(std::size_t(count));
     for (int j = 0; j < count; ++j) {
         const int shop = j % 2;
         const Json& box = boxOf(shop);
@@ -276,20 +286,50 @@ void DemoStore::seedOrderHistory(int count) {
         upload["total_price"] = total;
         upload["sold_at"] = upload["created_at"];
         if (j == 7) upload["deleted"] = true;
-        Json order = serverOrderFromUpload(upload, *this);
+        Planned plan{std::move(upload), Json(nullptr)};
         if (j % 3 == 0) {
-            order["epos_log_qty"] = 1;
-            order["epos_logs"] = Json::array({Json{{"id", makeId("epos-log").toStdString()},
-                                                   {"order_id", upload["order_id"]},
-                                                   {"shop_id", box["shop_id"]},
-                                                   {"terminal_id", "DEMO-TERMINAL-1"},
-                                                   {"receipt_seq", std::to_string(1000 + j)},
-                                                   {"qr_code", QStringLiteral("https://fiscal.demo.invalid/check?r=%1").arg(1000 + j).toStdString()},
-                                                   {"fiscal_sign", QStringLiteral("FS%1").arg(880000 + j).toStdString()},
-                                                   {"created_at", upload["created_at"]}}});
+            plan.eposLogs = Json::array({Json{{"id", makeId("epos-log").toStdString()},
+                                              {"order_id", plan.upload["order_id"]},
+                                              {"shop_id", box["shop_id"]},
+                                              {"terminal_id", "DEMO-TERMINAL-1"},
+                                              {"receipt_seq", std::to_string(1000 + j)},
+                                              {"qr_code", QStringLiteral("https://fiscal.demo.invalid/check?r=%1").arg(1000 + j).toStdString()},
+                                              {"fiscal_sign", QStringLiteral("FS%1").arg(880000 + j).toStdString()},
+                                              {"created_at", plan.upload["created_at"]}}});
         }
-        orders.push_back(order);
-        if (j % 9 == 4) orders.push_back(serverOrderFromUpload(partReturnOf(upload), *this));
+        planned.push_back(std::move(plan));
+    }
+    // The server's orders are made from the uploads on every core: a shop's history is a hundred
+    // thousand sales, each a large record. Nothing is written to the store meanwhile, and the
+    // orders keep the uploads' order.
+    std::vector<Json> sales(planned.size()), returns(planned.size());
+    const auto build = [&](std::size_t from, std::size_t step) {
+        for (std::size_t j = from; j < planned.size(); j += step) {
+            sales[j] = serverOrderFromUpload(planned[j].upload, *this);
+            if (!planned[j].eposLogs.is_null()) {
+                sales[j]["epos_log_qty"] = 1;
+                sales[j]["epos_logs"] = std::move(planned[j].eposLogs);
+            }
+            if (j % 9 == 4) returns[j] = serverOrderFromUpload(partReturnOf(planned[j].upload), *this);
+            planned[j].upload = Json();
+        }
+    };
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(build, w, workers);
+    build(0, workers);
+    for (auto& t : threads) t.join();
+    // A past sale was last changed on its day, not when the server started: a till's first
+    // download takes the history from the cache, and its delta after the cache only what changed.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (std::size_t j = 0; j < planned.size(); ++j) {
+        const std::string changed = now.addDays(-1 - qint64(j % 14)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        sales[j]["updated_at"] = changed;
+        orders.push_back(std::move(sales[j]));
+        if (!returns[j].is_null()) {
+            returns[j]["updated_at"] = changed;
+            orders.push_back(std::move(returns[j]));
+        }
     }
 }
 

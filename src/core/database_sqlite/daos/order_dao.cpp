@@ -205,13 +205,21 @@ void OrderDao::setStockAdjuster(std::shared_ptr<OrderStockAdjuster> stock) { sto
 // ---------------------------------------------------------------- writing
 
 void OrderDao::putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots) {
+    // One transaction (a savepoint inside the caller's): the old rows never go without the new.
+    s.transaction([&](sql::Session& tx) { writeAll(tx, snapshots); });
+}
+
+// Inside the caller's transaction. While a savepoint is open every page a statement changes is
+// kept in the in-memory statement journal, which each statement's end walks from its start: a
+// page of thousands of orders written under one more savepoint than it needs grew slower with
+// every order already written.
+void OrderDao::writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots) {
     if (snapshots.isEmpty()) return;
     const auto idless = std::count_if(snapshots.begin(), snapshots.end(), [](const OrderSnapshot& o) { return !o.id || o.id->isEmpty(); });
     if (idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(idless));
     LatestOrders latest = OrderRows::latestById(snapshots);
     if (latest.isEmpty()) return;
-    // One transaction (a savepoint inside the caller's): the old rows never go without the new.
-    s.transaction([&](sql::Session& tx) {
+    {
         QStringList unconfirmed;
         for (const auto& id : latest.ids) {
             if (!latest.byId[id].serverConfirmedAtMs) unconfirmed.push_back(id);
@@ -237,7 +245,7 @@ void OrderDao::putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots) {
                 T::insertAll(tx, list, sql::InsertMode::InsertOrReplace);
             });
         }
-    });
+    }
 }
 
 int OrderDao::deleteIds(sql::Session& s, const QStringList& ids) {
@@ -545,15 +553,16 @@ void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) 
                 writes.push_back(stamped);
             }
         }
-        putAll(tx, writes);
+        writeAll(tx, writes);
     });
 }
 
 QCoro::Task<bool> OrderDao::addBulk(QList<OrderSnapshot> incoming) {
     if (incoming.isEmpty()) co_return true;
     try {
+        // mergePage's own transaction is the whole one: no savepoint around the page's rows.
         auto body = [this, incoming](sql::Session& s) { mergePage(s, incoming); };
-        auto writing = db_.transaction(std::move(body));
+        auto writing = db_.run(std::move(body));
         co_await std::move(writing);
         co_return true;
     } catch (...) {

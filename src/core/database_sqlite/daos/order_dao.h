@@ -94,6 +94,8 @@ public:
     // ---- on the database thread (callers hold the transaction) ----
 
     static void putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots);
+    // putAll's body, inside the caller's transaction without a savepoint of its own.
+    static void writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots);
     static std::optional<OrderSnapshot> get(sql::Session& s, const QString& id);
     static QList<OrderSnapshot> hydrateIds(sql::Session& s, const QStringList& ids);
     static QList<OrderSnapshot> hydrate(sql::Session& s, const QList<OrderTableData>& rows);

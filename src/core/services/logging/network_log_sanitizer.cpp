@@ -330,6 +330,43 @@ QString NetworkLogSanitizer::url(const QString& text) {
 
 Json NetworkLogSanitizer::headers(const Json& value) { return snapshot(CaptureValue(value), headerBudget); }
 
+Json NetworkLogSanitizer::decodeForSnapshot(const QByteArray& text) {
+    // One more than the walker takes of each container, so that it still sees there was more;
+    // levels below the deepest it visits hold nothing it reads.
+    constexpr int kKept = maxEntries + 1;
+    constexpr int kDeepest = maxDepth + 1;
+    std::vector<std::pair<bool, int>> open;  // (an array, members or elements met so far)
+    bool memberKept = true;
+    using Event = Json::parse_event_t;
+    // A member's value is dropped with its key only: the parser keeps a place for every key it
+    // was told to keep.
+    const Json::parser_callback_t keep = [&open, &memberKept](int depth, Event event, Json&) {
+        const bool inArray = !open.empty() && open.back().first;
+        switch (event) {
+        case Event::key:
+            memberKept = depth <= kDeepest && !open.empty() && ++open.back().second <= kKept;
+            return memberKept;
+        case Event::object_start:
+        case Event::array_start: {
+            bool kept = depth <= kDeepest;
+            if (inArray) kept = ++open.back().second <= kKept && kept;
+            else if (!open.empty()) kept = memberKept && kept;
+            open.emplace_back(event == Event::array_start, 0);
+            return kept;
+        }
+        case Event::object_end:
+        case Event::array_end:
+            if (!open.empty()) open.pop_back();
+            return true;
+        case Event::value:
+            if (inArray) return ++open.back().second <= kKept && depth <= kDeepest;
+            return true;
+        }
+        return true;
+    };
+    return Json::parse(text.constBegin(), text.constEnd(), keep, false);
+}
+
 Json NetworkLogSanitizer::snapshot(const CaptureValue& value, int budget) {
     try {
         SnapshotWalker walker(budget);

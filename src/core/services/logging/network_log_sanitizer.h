@@ -56,6 +56,11 @@ public:
     // Capture object of a header map (name to value or to a list of values), budget 1024.
     static Json headers(const Json& headers);
     static Json snapshot(const CaptureValue& value, int budget = defaultBudget);
+    // A JSON text decoded only as far as snapshot() can look at it (a few members of each
+    // object, elements of each array, levels deep), so that a body of megabytes costs a pass
+    // over its text rather than a tree of it; its snapshot is the one of the whole document.
+    // A discarded value when the text is not JSON.
+    static Json decodeForSnapshot(const QByteArray& text);
 
     // At most 2048 characters stay; a longer text is cut and marked "… [truncated]".
     static QString boundText(const QString& text);

@@ -67,7 +67,7 @@ CaptureValue HttpLoggingInterceptor::captureBody(const QByteArray& body, const Q
     if (body.isEmpty()) return Json(nullptr);
     const QByteArray trimmed = body.trimmed();
     if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
-        Json decoded = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+        Json decoded = NetworkLogSanitizer::decodeForSnapshot(body);
         if (!decoded.is_discarded()) return decoded;
     }
     if (contentType.toLower().contains("application/x-www-form-urlencoded")) {

@@ -7,6 +7,8 @@
 #include "core/network/websocket/ws_rpc_client.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_order_table_mapper.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_row_mappers.h"
 #include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
 #include "tovix_client/customers/customers_api_client.h"
 #include "tovix_client/customers/customers_records.h"
@@ -26,6 +28,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace tovix::sync {
 
@@ -97,12 +101,14 @@ QString InboundCacheDataSource::withoutQuery(const QString& address) {
 }
 
 QCoro::Task<CacheDownloadResult> InboundCacheDataSource::download(SyncResource resource, SyncCancellationToken token,
-                                                                  std::function<void(SyncBootstrapEvent)> onEvent) {
+                                                                  std::function<void(SyncBootstrapEvent)> onEvent,
+                                                                  std::function<void(qint64, qint64)> onRows) {
     const Protocol proto = protocolOf(resource);
+    if (!onRows) onRows = [](qint64, qint64) {};
     token.throwIfCancelled();
     std::exception_ptr serverError;
     try {
-        auto remote = downloadRemote(resource, token, onEvent);
+        auto remote = downloadRemote(resource, token, onEvent, onRows);
         CacheDownloadResult out = co_await std::move(remote);
         co_return out;
     } catch (const SyncCancelledException&) {
@@ -116,7 +122,9 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::download(SyncResource r
     Log::e(QStringLiteral("Server %1 cache failed; trying local %1 cache").arg(QLatin1String(proto.noun)), LogError(serverError));
     std::exception_ptr localError;
     try {
-        auto local = readLocal(resource, token, onEvent);
+        // What the server's attempt wrote is counted afresh.
+        onRows(0, 0);
+        auto local = readLocal(resource, token, onEvent, onRows);
         CacheDownloadResult out = co_await std::move(local);
         co_return out;
     } catch (const SyncCancelledException&) {
@@ -152,50 +160,142 @@ auto readRows(const std::vector<Json>& rows, const char* what, QList<api::Skippe
     return list;
 }
 
+// The rows of a load's write: several chunks in one transaction, as many as are ready up to
+// this, each commit writing the pages of the id-keyed indexes its rows touched.
+constexpr qint64 kRowsPerWrite = 5000;
+// Chunks downloaded, decoded and mapped ahead of the one being written.
+constexpr std::size_t kChunksAhead = 3;
+
 }  // namespace
 
-QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std::vector<Json> rows, CacheDownloadResult* totals) {
-    qint64 written = 0;
-    QList<api::SkippedRecord> skipped;
-    const char* what = "";
+InboundCacheDataSource::PreparedRows InboundCacheDataSource::prepareRows(SyncResource resource, const std::vector<Json>& rows) {
+    PreparedRows out;
+    out.received = qint64(rows.size());
     if (resource == SyncResource::productsBootstrap) {
-        what = "Products";
-        const QList<SyncProductEntity> list = readRows<api::products::ProductDto>(rows, "a product", skipped, [](const api::products::ProductDto& p) {
-            return SyncProductEntityMapper::toEntity(p);
+        out.products = readRows<api::products::ProductDto>(rows, "a product", out.skipped, [](const api::products::ProductDto& p) {
+            return SyncProductTableMapper::toSqliteSnapshot(SyncProductEntityMapper::toEntity(p));
         });
         QSet<QString> ids;
-        for (const auto& p : list) {
-            if (p.id && !p.id->isEmpty()) ids.insert(*p.id);
+        for (const auto& p : out.products) {
+            if (!p.product.id.isEmpty()) ids.insert(p.product.id);
         }
-        const qint64 duplicates = qint64(list.size()) - ids.size();
-        Log::i(QStringLiteral("Products cache: total=%1, unique_ids=%2, duplicates=%3").arg(list.size()).arg(ids.size()).arg(duplicates));
-        if (duplicates > 0) Log::e(QStringLiteral("WARNING: Product cache contains %1 duplicate products from server!").arg(duplicates));
-        written = co_await deps_.local->upsertProducts(list);
+        out.uniqueIds = ids.size();
     } else if (resource == SyncResource::ordersBootstrap) {
-        what = "Orders";
-        const QList<SyncOrderEntity> list = readRows<api::orders::OrderDto>(rows, "an order", skipped, [](const api::orders::OrderDto& o) {
-            return SyncOrderEntityMapper::toEntity(o);
+        out.orders = readRows<api::orders::OrderDto>(rows, "an order", out.skipped, [](const api::orders::OrderDto& o) {
+            return SyncOrderTableMapper::toSqliteSnapshot(SyncOrderEntityMapper::toEntity(o));
         });
-        written = co_await deps_.local->upsertOrders(list);
     } else {
-        what = "Customers";
-        const QList<api::customers::CustomerDto> list =
-            readRows<api::customers::CustomerDto>(rows, "a customer", skipped, [](const api::customers::CustomerDto& c) { return c; });
-        written = co_await deps_.local->upsertCustomers(list);
+        out.customers = readRows<api::customers::CustomerDto>(rows, "a customer", out.skipped, [](const api::customers::CustomerDto& c) {
+            return SyncCustomerTableMapper::toSqliteSnapshot(c);
+        });
     }
-    if (!skipped.isEmpty()) {
-        Log::w(QStringLiteral("%1 cache: %2 record(s) could not be read and were skipped: %3")
-                   .arg(QLatin1String(what))
-                   .arg(skipped.size())
-                   .arg(api::describeSkipped(skipped)));
+    return out;
+}
+
+QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals) {
+    const char* what = resource == SyncResource::productsBootstrap ? "Products" : resource == SyncResource::ordersBootstrap ? "Orders"
+                                                                                                                            : "Customers";
+    qint64 written = 0;
+    for (const auto& part : batch) {
+        if (resource == SyncResource::productsBootstrap) {
+            const qint64 duplicates = qint64(part.products.size()) - part.uniqueIds;
+            Log::i(QStringLiteral("Products cache: total=%1, unique_ids=%2, duplicates=%3").arg(part.products.size()).arg(part.uniqueIds).arg(duplicates));
+            if (duplicates > 0) Log::e(QStringLiteral("WARNING: Product cache contains %1 duplicate products from server!").arg(duplicates));
+        }
+        if (!part.skipped.isEmpty()) {
+            Log::w(QStringLiteral("%1 cache: %2 record(s) could not be read and were skipped: %3")
+                       .arg(QLatin1String(what))
+                       .arg(part.skipped.size())
+                       .arg(api::describeSkipped(part.skipped)));
+        }
+        totals->fetched += part.received;
+        totals->skipped += part.skipped.size();
     }
-    totals->fetched += qint64(rows.size());
-    totals->skipped += skipped.size();
+    if (resource == SyncResource::productsBootstrap) {
+        QList<QList<ProductSnapshot>> pages;
+        for (auto& part : batch) pages.push_back(std::move(part.products));
+        written = co_await deps_.local->writeProductPages(std::move(pages));
+    } else if (resource == SyncResource::ordersBootstrap) {
+        QList<OrderSnapshot> rows;
+        for (auto& part : batch) rows.append(std::move(part.orders));
+        written = co_await deps_.local->writeOrderRows(std::move(rows));
+    } else {
+        QList<CustomerSnapshot> rows;
+        for (auto& part : batch) rows.append(std::move(part.customers));
+        written = co_await deps_.local->writeCustomerRows(std::move(rows));
+    }
     co_return written;
 }
 
+QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std::vector<Json> rows, CacheDownloadResult* totals) {
+    auto preparing = async::runInPool([resource, rows = std::move(rows)] { return prepareRows(resource, rows); });
+    PreparedRows prepared = co_await std::move(preparing);
+    auto writing = writePrepared(resource, {std::move(prepared)}, totals);
+    co_return co_await std::move(writing);
+}
+
+namespace {
+
+// The rows the chunk list announces: each chunk's own count where every chunk gives one, else the
+// answer's total; 0 when neither is there.
+qint64 announcedRows(const Json& data, const Json& chunks) {
+    qint64 sum = 0;
+    for (const auto& chunk : chunks) {
+        const auto n = chunk.is_object() ? chunk.find("current_records") : chunk.end();
+        if (n == chunk.end() || !n->is_number() || n->get<double>() < 0) {
+            sum = -1;
+            break;
+        }
+        sum += n->get<qint64>();
+    }
+    if (sum >= 0) return sum;
+    const auto total = data.find("total_records");
+    return total != data.end() && total->is_number() && total->get<double>() > 0 ? total->get<qint64>() : 0;
+}
+
+}  // namespace
+
+QCoro::Task<InboundCacheDataSource::ReadyChunk> InboundCacheDataSource::fetchChunk(SyncResource resource, Json chunk, SyncCancellationToken token) {
+    const Protocol proto = protocolOf(resource);
+    if (!chunk.is_object()) throw SyncFormatException(QStringLiteral("a chunk record is not a JSON object"));
+    const QString url = textOf(chunk, "url");
+    const QString shown = withoutQuery(url);
+    if (url.isEmpty() || !isAllowedChunkUrl(url)) throw InboundSyncCacheChunkFormatException(resource, shown);
+    token.throwIfCancelled();
+    Json document;
+    try {
+        document = co_await deps_.http->downloadJson(url);
+    } catch (const net::HttpJsonDownloadException& e) {
+        Log::e(QStringLiteral("Cache chunk of %1 answered HTTP %2: %3").arg(resourceName(resource)).arg(e.statusCode).arg(shown));
+        if (e.statusCode >= 400 && e.statusCode < 500 && e.statusCode != 408 && e.statusCode != 429) throw InboundSyncCacheChunkGoneException(resource, shown, e.statusCode);
+        throw InboundSyncCacheChunkException(resource, shown, e.statusCode);
+    } catch (const net::HttpJsonConnectionException&) {
+        throw InboundSyncCacheChunkException(resource, shown, std::nullopt);
+    } catch (const net::JsonFormatException&) {
+        throw InboundSyncCacheChunkFormatException(resource, shown);
+    }
+    const char* rowsKey = proto.rowsKey;
+    auto preparing = async::runInPool([resource, rowsKey, document = std::move(document)]() -> std::optional<PreparedRows> {
+        const Json* rows = &document;
+        if (rowsKey[0] != '\0') {
+            if (!document.is_object() || !document.contains(rowsKey)) return std::nullopt;
+            rows = &document[rowsKey];
+        }
+        if (!rows->is_array()) return std::nullopt;
+        return prepareRows(resource, std::vector<Json>(rows->begin(), rows->end()));
+    });
+    std::optional<PreparedRows> prepared = co_await std::move(preparing);
+    if (!prepared) throw InboundSyncCacheChunkFormatException(resource, shown);
+    ReadyChunk out;
+    out.rows = std::move(*prepared);
+    QString when = textOf(chunk, "updated_at");
+    if (when.isEmpty()) when = textOf(chunk, "created_at");
+    out.snapshotAt = SyncTimestampParser::parseUtc(when);
+    co_return out;
+}
+
 QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncResource resource, SyncCancellationToken token,
-                                                                        std::function<void(SyncBootstrapEvent)> onEvent) {
+                                                                        std::function<void(SyncBootstrapEvent)> onEvent, RowsReport onRows) {
     const Protocol proto = protocolOf(resource);
     if (!deps_.rpc && deps_.rpcOf) deps_.rpc = deps_.rpcOf();
     if (!deps_.http && deps_.httpOf) deps_.http = deps_.httpOf();
@@ -252,46 +352,57 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
         chunks = *it;
     }
     if (chunks.empty()) throw InboundSyncCacheEmptyException(resource);
+    const qint64 announced = announcedRows(data, chunks);
+    onRows(0, announced);
 
+    // Chunks download, decode and map ahead on the pool while the ones before them are written;
+    // they are written in their order, and a failing chunk fails the load only when its turn
+    // comes, the chunks before it written.
     CacheDownloadResult out;
-    for (const auto& chunk : chunks) {
-        token.throwIfCancelled();
-        if (!chunk.is_object()) throw SyncFormatException(QStringLiteral("a chunk record is not a JSON object"));
-        const QString url = textOf(chunk, "url");
-        const QString shown = withoutQuery(url);
-        if (url.isEmpty() || !isAllowedChunkUrl(url)) throw InboundSyncCacheChunkFormatException(resource, shown);
-        Json document;
-        try {
-            document = co_await deps_.http->downloadJson(url);
-        } catch (const net::HttpJsonDownloadException& e) {
-            Log::e(QStringLiteral("Cache chunk of %1 answered HTTP %2: %3").arg(resourceName(resource)).arg(e.statusCode).arg(shown));
-            if (e.statusCode >= 400 && e.statusCode < 500 && e.statusCode != 408 && e.statusCode != 429) throw InboundSyncCacheChunkGoneException(resource, shown, e.statusCode);
-            throw InboundSyncCacheChunkException(resource, shown, e.statusCode);
-        } catch (const net::HttpJsonConnectionException&) {
-            throw InboundSyncCacheChunkException(resource, shown, std::nullopt);
-        } catch (const net::JsonFormatException&) {
-            throw InboundSyncCacheChunkFormatException(resource, shown);
+    std::deque<QCoro::Task<ReadyChunk>> ahead;
+    std::size_t next = 0;
+    const auto fill = [&] {
+        while (ahead.size() < kChunksAhead && next < chunks.size()) ahead.push_back(fetchChunk(resource, chunks[next++], token));
+    };
+    QList<PreparedRows> batch;
+    qint64 batchRows = 0;
+    std::exception_ptr failure;
+    try {
+        fill();
+        while (!ahead.empty()) {
+            auto fetching = std::move(ahead.front());
+            ahead.pop_front();
+            ReadyChunk ready = co_await std::move(fetching);
+            fill();
+            token.throwIfCancelled();
+            onEvent(SyncBootstrapEvent::progress);
+            out.snapshotAt = latest(out.snapshotAt, ready.snapshotAt);
+            batchRows += ready.rows.received;
+            batch.push_back(std::move(ready.rows));
+            if (ahead.empty() || batchRows >= kRowsPerWrite || !ahead.front().isReady()) {
+                batchRows = 0;
+                auto writing = writePrepared(resource, std::exchange(batch, {}), &out);
+                out.persisted += co_await std::move(writing);
+                onRows(out.fetched, std::max(announced, out.fetched));
+                onEvent(SyncBootstrapEvent::progress);
+            }
         }
-        token.throwIfCancelled();
-        onEvent(SyncBootstrapEvent::progress);
-        const Json* rows = &document;
-        if (proto.rowsKey[0] != '\0') {
-            if (!document.is_object() || !document.contains(proto.rowsKey)) throw InboundSyncCacheChunkFormatException(resource, shown);
-            rows = &document[proto.rowsKey];
-        }
-        if (!rows->is_array()) throw InboundSyncCacheChunkFormatException(resource, shown);
-        std::vector<Json> list(rows->begin(), rows->end());
-        out.persisted += co_await writeRows(resource, std::move(list), &out);
-        onEvent(SyncBootstrapEvent::progress);
-        QString when = textOf(chunk, "updated_at");
-        if (when.isEmpty()) when = textOf(chunk, "created_at");
-        out.snapshotAt = latest(out.snapshotAt, SyncTimestampParser::parseUtc(when));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // Downloads still under way end before the load does; their rows are not written.
+    for (auto& pending : ahead) {
+        try {
+            co_await std::move(pending);
+        } catch (...) {
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
     co_return out;
 }
 
 QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource resource, SyncCancellationToken token,
-                                                                   std::function<void(SyncBootstrapEvent)> onEvent) {
+                                                                   std::function<void(SyncBootstrapEvent)> onEvent, RowsReport onRows) {
     const Protocol proto = protocolOf(resource);
     const QString noun = QLatin1String(proto.noun);
     const QString company = deps_.context ? deps_.context->companyId() : QString();
@@ -342,6 +453,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource 
         if (!rows.empty()) {
             out.persisted += co_await writeRows(resource, std::move(rows), &out);
         }
+        onRows(out.fetched, 0);
         onEvent(SyncBootstrapEvent::progress);
     }
     token.throwIfCancelled();

@@ -8,7 +8,12 @@
 
 #include <QCoroTask>
 
-#include <nlohmann/json_fwd.hpp>
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "tovix_client/shared/skipped_records.h"
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -62,7 +67,9 @@ class InboundCacheDataSource {
 public:
     explicit InboundCacheDataSource(CacheDataSourceDeps deps) : deps_(std::move(deps)) {}
 
-    QCoro::Task<CacheDownloadResult> download(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
+    // `onRows` hears the rows written so far and the rows the server announced (0: not known).
+    QCoro::Task<CacheDownloadResult> download(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent,
+                                              std::function<void(qint64 done, qint64 total)> onRows = {});
 
     // An address a chunk may be fetched from: https, or http on a loopback host.
     static bool isAllowedChunkUrl(const QString& url);
@@ -70,9 +77,28 @@ public:
     static QString withoutQuery(const QString& url);
 
 private:
-    QCoro::Task<CacheDownloadResult> downloadRemote(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
-    QCoro::Task<CacheDownloadResult> readLocal(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent);
-    // Adds the rows received and skipped to `totals`; answers the rows written.
+    using RowsReport = std::function<void(qint64 done, qint64 total)>;
+    QCoro::Task<CacheDownloadResult> downloadRemote(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent,
+                                                    RowsReport onRows);
+    QCoro::Task<CacheDownloadResult> readLocal(SyncResource resource, SyncCancellationToken token, std::function<void(SyncBootstrapEvent)> onEvent,
+                                               RowsReport onRows);
+    // A chunk's rows read and mapped to the store's rows; pure, so that it runs on the pool.
+    struct PreparedRows {
+        QList<ProductSnapshot> products;
+        QList<OrderSnapshot> orders;
+        QList<CustomerSnapshot> customers;
+        qint64 received = 0;
+        qint64 uniqueIds = 0;  // products
+        QList<api::SkippedRecord> skipped;
+    };
+    struct ReadyChunk {
+        PreparedRows rows;
+        std::optional<QDateTime> snapshotAt;
+    };
+    static PreparedRows prepareRows(SyncResource resource, const std::vector<nlohmann::ordered_json>& rows);
+    QCoro::Task<ReadyChunk> fetchChunk(SyncResource resource, nlohmann::ordered_json chunk, SyncCancellationToken token);
+    // Adds the rows received and skipped to `totals`; answers the rows written, one transaction.
+    QCoro::Task<qint64> writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals);
     QCoro::Task<qint64> writeRows(SyncResource resource, std::vector<nlohmann::ordered_json> rows, CacheDownloadResult* totals);
 
     CacheDataSourceDeps deps_;

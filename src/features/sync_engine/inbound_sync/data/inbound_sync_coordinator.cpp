@@ -131,9 +131,16 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(QList<SyncOrderEnti
     QList<OrderSnapshot> rows;
     rows.reserve(records.size());
     for (const auto& r : records) rows.push_back(SyncOrderTableMapper::toSqliteSnapshot(r));
+    auto writing = writeOrderRows(std::move(rows));
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeOrderRows(QList<OrderSnapshot> rows) {
+    if (rows.isEmpty()) co_return 0;
+    const qint64 count = rows.size();
     const bool ok = co_await orders_->addBulk(std::move(rows));
     if (!ok) throw InboundSyncWriteException(SyncResource::ordersDelta);
-    co_return qint64(records.size());
+    co_return count;
 }
 
 QCoro::Task<qint64> InboundSyncLocalDataSource::upsertCustomers(QList<api::customers::CustomerDto> records) {
@@ -141,9 +148,16 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertCustomers(QList<api::custo
     QList<CustomerSnapshot> rows;
     rows.reserve(records.size());
     for (const auto& r : records) rows.push_back(SyncCustomerTableMapper::toSqliteSnapshot(r));
+    auto writing = writeCustomerRows(std::move(rows));
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeCustomerRows(QList<CustomerSnapshot> rows) {
+    if (rows.isEmpty()) co_return 0;
+    const qint64 count = rows.size();
     const bool ok = co_await customers_->addBulk(std::move(rows));
     if (!ok) throw InboundSyncWriteException(SyncResource::customersDelta);
-    co_return qint64(records.size());
+    co_return count;
 }
 
 QCoro::Task<QSet<QString>> InboundSyncLocalDataSource::applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones) {

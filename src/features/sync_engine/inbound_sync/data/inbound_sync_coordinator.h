@@ -14,6 +14,8 @@
 namespace tovix {
 class ProductDao;
 struct ProductSnapshot;
+struct OrderSnapshot;
+struct CustomerSnapshot;
 class OrderDao;
 class CustomerDao;
 class ClientDebtDao;
@@ -148,6 +150,9 @@ public:
     QCoro::Task<qint64> writeProductPages(QList<QList<ProductSnapshot>> pages);
     QCoro::Task<qint64> upsertOrders(QList<SyncOrderEntity> records);
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
+    // Rows mapped already, one transaction.
+    QCoro::Task<qint64> writeOrderRows(QList<OrderSnapshot> rows);
+    QCoro::Task<qint64> writeCustomerRows(QList<CustomerSnapshot> rows);
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
     QCoro::Task<QStringList> readReconcilableProductIds();
     ProductDao& productDao() const { return *products_; }

@@ -209,6 +209,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
         out.persisted += r.persisted;
         out.removed += r.removed;
         out.skipped += r.skipped;
+        if (c.onRows) c.onRows(out.fetched, std::max(out.fetched, r.serverTotal.value_or(0)));
         if (r.fetched < limit) complete = true;
         else if (r.serverTotal && out.fetched >= *r.serverTotal) complete = true;
         else if (d.resource == SyncResource::clientDebts && out.fetched >= 10000) {
@@ -261,6 +262,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executeByPosition(SyncResou
         out.persisted += r.persisted;
         out.removed += r.removed;
         out.skipped += r.skipped;
+        if (c.onRows) c.onRows(out.fetched, 0);
         if (!r.nextPosition) break;
         last = r.nextPosition;
         position = *r.nextPosition;
@@ -284,8 +286,34 @@ QCoro::Task<ResourceRunOutcome> ReconcileResourceRunner::execute(SyncResourceDes
     co_return out;
 }
 
-QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor, QDateTime passStart) {
+QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) {
     c.cancellationToken.throwIfCancelled();
+    // The first load of the catalogue writes its chunks without the search index and the product
+    // tables' secondary indexes, and builds them once at the end, whichever way the load ends (as
+    // the first load through the delta's pages does).
+    const bool firstLoad = d.resource == SyncResource::productsBootstrap && !cursor.lastSuccessfulWatermarkUtc && local_;
+    if (!firstLoad) {
+        auto loading = load(d, c, passStart);
+        ResourceRunOutcome out = co_await std::move(loading);
+        co_return out;
+    }
+    auto suspending = local_->productDao().suspendIndexesForLoad();
+    co_await std::move(suspending);
+    std::optional<ResourceRunOutcome> out;
+    std::exception_ptr failure;
+    try {
+        auto loading = load(d, c, passStart);
+        out = co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto building = local_->productDao().restoreIndexesAfterLoad();
+    co_await std::move(building);
+    if (failure) std::rethrow_exception(failure);
+    co_return *out;
+}
+
+QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::load(SyncResourceDescriptor d, SyncRunContext c, QDateTime passStart) {
     auto onProgress = c.onProgress;
     auto onAwaiting = c.onAwaitingServer;
     auto report = [onProgress, onAwaiting](SyncBootstrapEvent e) {
@@ -304,7 +332,8 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
     std::optional<CacheDownloadResult> result;
     bool recover = false;
     try {
-        result = co_await cache_->download(d.resource, c.cancellationToken, report);
+        auto downloading = cache_->download(d.resource, c.cancellationToken, report, c.onRows);
+        result = co_await std::move(downloading);
     } catch (const InboundSyncCacheUnavailableException&) {
         recover = true;
     } catch (const InboundSyncCacheChunkGoneException&) {
@@ -345,6 +374,7 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::recoverFromMissingCache
         out.fetched += r.fetched;
         out.persisted += r.persisted;
         out.skipped += r.skipped;
+        if (c.onRows) c.onRows(out.fetched, std::max(out.fetched, r.serverTotal.value_or(0)));
         if (r.fetched < size || (r.serverTotal && out.fetched >= *r.serverTotal)) {
             complete = true;
             break;

@@ -69,6 +69,7 @@ public:
     QCoro::Task<ResourceRunOutcome> execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart) override;
 
 private:
+    QCoro::Task<ResourceRunOutcome> load(SyncResourceDescriptor d, SyncRunContext c, QDateTime passStart);
     QCoro::Task<ResourceRunOutcome> recoverFromMissingCache(SyncResource bootstrap, SyncRunContext c, QDateTime passStart);
 
     std::shared_ptr<InboundCacheDataSource> cache_;

@@ -244,6 +244,8 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::guardedPass(SyncPhase phase, bool
     p.failureReason = InboundSyncFailureReason::ofKind(InboundSyncFailureKind::internal);
     p.currentRequest.clear();
     p.isAwaitingServer = false;
+    p.currentRows = 0;
+    p.currentRowsTotal = 0;
     publishProgress(p);
     if (!closed_) passes_.notify(report);
     co_return report;
@@ -267,6 +269,8 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
         p.retryAttempts = 0;
         p.currentRequest.clear();
         p.isAwaitingServer = false;
+        p.currentRows = 0;
+        p.currentRowsTotal = 0;
         publishProgress(p);
         if (!closed_) passes_.notify(report);
         co_return report;
@@ -291,6 +295,8 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
         p.retryAttempts = 0;
         p.currentRequest.clear();
         p.isAwaitingServer = false;
+        p.currentRows = 0;
+        p.currentRowsTotal = 0;
         publishProgress(p);
     }
 
@@ -484,6 +490,9 @@ SyncRunContext InboundSyncEngine::contextFor(const QString& passId, const SyncCa
         c.onAwaitingServer = [weak, r, stage](bool value) {
             if (auto self = weak.lock()) self->reportAwaitingServer(r, stage, value);
         };
+        c.onRows = [weak, r, stage](qint64 done, qint64 total) {
+            if (auto self = weak.lock()) self->reportRows(r, stage, done, total);
+        };
     }
     return c;
 }
@@ -519,7 +528,21 @@ void InboundSyncEngine::reportAwaitingServer(SyncResource r, const std::shared_p
     }
 }
 
+void InboundSyncEngine::reportRows(SyncResource r, const std::shared_ptr<StageRun>& run, qint64 done, qint64 total) {
+    for (auto& [res, active] : stages_) {
+        if (res == r && active == run) {
+            if (run->rows == done && run->rowsTotal == total) return;
+            run->rows = done;
+            run->rowsTotal = total;
+            publishProgress(withStage(current_));
+            return;
+        }
+    }
+}
+
 InboundSyncProgress InboundSyncEngine::withStage(InboundSyncProgress p) const {
+    p.currentRows = 0;
+    p.currentRowsTotal = 0;
     if (stages_.isEmpty()) {
         p.currentRequest.clear();
         p.isAwaitingServer = false;
@@ -534,6 +557,8 @@ InboundSyncProgress InboundSyncEngine::withStage(InboundSyncProgress p) const {
     }
     p.currentRequest = displayNameKeyOf(pick.first);
     p.isAwaitingServer = pick.second->awaitingServer;
+    p.currentRows = pick.second->rows;
+    p.currentRowsTotal = pick.second->rowsTotal;
     return p;
 }
 
@@ -729,6 +754,8 @@ InboundSyncProgress InboundSyncEngine::errorProgress(int count, SyncResource r, 
     p.totalRequests = count;
     p.failureReason = reason;
     p.isAwaitingServer = false;
+    p.currentRows = 0;
+    p.currentRowsTotal = 0;
     p.currentRequest = d.displayNameKey;
     p.currentRequestUrl = d.endpoint;
     p.errorMessage = d.displayNameKey;
@@ -761,6 +788,8 @@ InboundSyncProgress InboundSyncEngine::progressFor(const SyncPassReport& report,
     p.isCompleted = report.initialSyncCompleted;
     p.currentRequest.clear();
     p.isAwaitingServer = false;
+    p.currentRows = 0;
+    p.currentRowsTotal = 0;
     return p;
 }
 

@@ -58,6 +58,8 @@ public:
 private:
     struct StageRun {
         bool awaitingServer = false;
+        qint64 rows = 0;
+        qint64 rowsTotal = 0;
     };
     using Pending = std::shared_ptr<async::Completer<SyncPassReport>>;
 
@@ -84,6 +86,7 @@ private:
     void enterStage(SyncResource r, const std::shared_ptr<StageRun>& run);
     void leaveStage(SyncResource r, const std::shared_ptr<StageRun>& run);
     void reportAwaitingServer(SyncResource r, const std::shared_ptr<StageRun>& run, bool value);
+    void reportRows(SyncResource r, const std::shared_ptr<StageRun>& run, qint64 done, qint64 total);
     InboundSyncProgress withStage(InboundSyncProgress p) const;
     void publishProgress(const InboundSyncProgress& p);
     SyncPassReport emptyReport(SyncPhase phase) const;

@@ -29,6 +29,8 @@ struct SyncRunContext {
     Seconds serverUtcOffset{0};
     std::function<void()> onProgress = [] {};
     std::function<void(bool)> onAwaitingServer = [](bool) {};
+    // Rows written so far by this attempt and the rows it expects in all (0: not known).
+    std::function<void(qint64 done, qint64 total)> onRows = [](qint64, qint64) {};
 };
 
 struct ResourceRunOutcome {

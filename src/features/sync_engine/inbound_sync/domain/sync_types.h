@@ -366,6 +366,10 @@ struct InboundSyncProgress {
     bool isCompleted = false;
     std::optional<InboundSyncFailureReason> failureReason;
     bool isAwaitingServer = false;
+    // Rows of the loading resource written so far in its current attempt, and the rows it was
+    // told to expect (0: not known).
+    qint64 currentRows = 0;
+    qint64 currentRowsTotal = 0;
     bool operator==(const InboundSyncProgress&) const = default;
 
     double progress() const;

@@ -1,6 +1,9 @@
 #include "features/sync_engine/inbound_sync/presentation/inbound_sync_texts.h"
 
 #include "core/localization/translator.h"
+#include "core/utils/extensions/format_number.h"
+
+#include <algorithm>
 
 namespace tovix::sync {
 
@@ -28,7 +31,15 @@ QString named(const QString& key, const QString& arg, const QString& value) { re
 
 QString getInboundSyncStageText(const InboundSyncProgress& p) {
     if (p.currentRequest.isEmpty()) return {};
-    return named(QStringLiteral("SYNC_STAGE_LOADING"), QStringLiteral("name"), tr(p.currentRequest));
+    const QString name = tr(p.currentRequest);
+    if (p.currentRowsTotal <= 0 && p.currentRows <= 0) return named(QStringLiteral("SYNC_STAGE_LOADING"), QStringLiteral("name"), name);
+    // The rows of a long step, so that its line moves while the step runs.
+    const QString done = formatNumber(double(p.currentRows));
+    if (p.currentRowsTotal <= 0) {
+        return Translator::instance().tr(QStringLiteral("SYNC_STAGE_LOADING_ROWS_DONE"), {}, {{QStringLiteral("name"), name}, {QStringLiteral("done"), done}});
+    }
+    return Translator::instance().tr(QStringLiteral("SYNC_STAGE_LOADING_ROWS"), {},
+                                     {{QStringLiteral("name"), name}, {QStringLiteral("done"), done}, {QStringLiteral("total"), formatNumber(double(std::max(p.currentRowsTotal, p.currentRows)))}});
 }
 
 QString getInboundSyncAwaitingText(const InboundSyncProgress& p) {

@@ -1,0 +1,215 @@
+// The first download of a shop's size as the program makes it: a demo server in this process
+// seeded with TOVIX_BENCH_PRODUCTS products (default 200 000), TOVIX_BENCH_CUSTOMERS customers
+// (50 000) and TOVIX_BENCH_ORDERS orders (100 000); the application's own composition signs in
+// and runs the first-load progress, which takes the cache files the server offers. Printed: the
+// demo server's start, each step of the load from the lines the dialog shows (and how many
+// different lines it showed, so that a step whose line stands still shows), the whole download;
+// then the rows the load wrote, per step, copied through bare SQLite inserts into an empty file
+// with the same tables (the rows read before the clock runs, 10 000 rows a transaction, the
+// indexes built after), and each step's time over that figure.
+//
+// Run: build/ci/bin/first_load_bench
+
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/localization/translator.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
+
+#include "app_road.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDir>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tovix;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int sizeFrom(const char* name, int fallback) {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok && n >= 0 ? n : fallback;
+}
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Which step of the load a table's rows belong to.
+std::string stepOfTable(const std::string& name) {
+    if (name == "products" || name.rfind("product_", 0) == 0 || name.rfind("search_index", 0) == 0) return "products";
+    if (name.rfind("customer", 0) == 0) return "customers";
+    if (name.rfind("order", 0) == 0) return "orders";
+    return {};
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "first_load_bench: %s: %s\n", sql.substr(0, 80).c_str(), error ? error : "");
+        sqlite3_free(error);
+    }
+}
+
+struct BareCopy {
+    double insertSeconds = 0, indexSeconds = 0;
+    qint64 rows = 0;
+};
+
+// The step's tables of `store` into a fresh file: their rows read into memory first, then bare
+// inserts timed, then their indexes.
+BareCopy copyBare(const QString& store, const QString& into, const std::string& step) {
+    sqlite3* from = nullptr;
+    sqlite3_open_v2(store.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = nullptr;
+    sqlite3_open(into.toUtf8().constData(), &db);
+    std::string settings = "pragma journal_mode = WAL; pragma temp_store = MEMORY;";
+    for (const auto& [name, value] : ProductDao::loadSettings()) settings += std::string(" pragma ") + name + " = " + std::to_string(value) + ";";
+    exec(db, settings);
+    std::vector<std::string> tables, indexes, virtuals;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(from, "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type DESC, sql LIKE 'CREATE VIRTUAL%' DESC", -1, &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+        const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(list, 2));
+        const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(list, 3));
+        if (stepOfTable(table) != step) continue;
+        if (type == "table") {
+            bool shadow = false;
+            for (const auto& v : virtuals) shadow = shadow || name.rfind(v + "_", 0) == 0;
+            if (shadow) continue;  // made by its virtual table
+            if (sql.rfind("CREATE VIRTUAL", 0) == 0) virtuals.push_back(name);
+            exec(db, sql);
+            tables.push_back(name);
+        } else if (type == "index") {
+            indexes.push_back(sql);
+        }
+    }
+    sqlite3_finalize(list);
+    BareCopy out;
+    for (const auto& table : tables) {
+        bool shadow = false;
+        for (const auto& v : virtuals) shadow = shadow || table == v || table.rfind(v + "_", 0) == 0;
+        if (shadow) continue;
+        // The rows, read before the clock runs.
+        std::vector<std::vector<sqlite3_value*>> rows;
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(from, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &select, nullptr);
+        int columns = sqlite3_column_count(select);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            std::vector<sqlite3_value*> row;
+            for (int c = 0; c < columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(select);
+        std::string marks;
+        for (int c = 0; c < columns; ++c) marks += c ? ", ?" : "?";
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" VALUES (" + marks + ")").c_str(), -1, &insert, nullptr);
+        const auto start = Clock::now();
+        exec(db, "BEGIN");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (int c = 0; c < columns; ++c) sqlite3_bind_value(insert, c + 1, rows[i][std::size_t(c)]);
+            if (sqlite3_step(insert) != SQLITE_DONE) std::fprintf(stderr, "first_load_bench: insert into %s: %s\n", table.c_str(), sqlite3_errmsg(db));
+            sqlite3_reset(insert);
+            if ((i + 1) % 10000 == 0) exec(db, "COMMIT; BEGIN");
+        }
+        exec(db, "COMMIT");
+        out.insertSeconds += secondsSince(start);
+        out.rows += qint64(rows.size());
+        sqlite3_finalize(insert);
+        for (auto& row : rows) {
+            for (auto* v : row) sqlite3_value_free(v);
+        }
+    }
+    const auto start = Clock::now();
+    for (const auto& sql : indexes) exec(db, sql);
+    out.indexSeconds = secondsSince(start);
+    sqlite3_close(db);
+    sqlite3_close(from);
+    return out;
+}
+
+// The step a dialog line names ("Загружаем: товары 45 000 из 200 000" is the products').
+struct Step {
+    QString name;
+    double first = 0, last = 0;
+    int lines = 0;
+};
+
+void BM_FirstLoadAtShopSize(benchmark::State& state) {
+    demo::SeedOptions seed;
+    seed.products = sizeFrom("TOVIX_BENCH_PRODUCTS", 200000);
+    seed.customers = sizeFrom("TOVIX_BENCH_CUSTOMERS", 50000);
+    seed.orders = sizeFrom("TOVIX_BENCH_ORDERS", 100000);
+    // The lines as the dialog shows them, in the program's language.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench_road::app();
+    Translator::instance().load(Translator::defaultFolder());
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    for (auto _ : state) {
+        const auto serverStart = Clock::now();
+        bench_road::AppRoad road(seed, QStringLiteral("BENCH-FIRST-LOAD"), true);
+        const double signedIn = secondsSince(serverStart);
+        std::printf("demo server seeded and signed in after %.1f s (%d products, %d customers, %d orders)\n", signedIn, seed.products,
+                    seed.customers, seed.orders);
+
+        std::vector<Step> steps;
+        QString lastLine;
+        const auto start = Clock::now();
+        road.firstDownload(30min, [&](const FirstLoadStatus& s) {
+            if (s.stageText == lastLine || s.stageText.isEmpty()) return;
+            lastLine = s.stageText;
+            const double at = secondsSince(start);
+            // The words before the first digit name the step.
+            QString name = s.stageText;
+            for (qsizetype i = 0; i < name.size(); ++i) {
+                if (name[i].isDigit()) {
+                    name = name.left(i).trimmed();
+                    break;
+                }
+            }
+            if (steps.empty() || steps.back().name != name) steps.push_back({name, at, at, 0});
+            steps.back().last = at;
+            ++steps.back().lines;
+        });
+        const double total = secondsSince(start);
+        // A step lasts until the next one's first line.
+        std::map<std::string, double> stepSeconds;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const double end = i + 1 < steps.size() ? steps[i + 1].first : total;
+            std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown\n", qPrintable(steps[i].name), end - steps[i].first, steps[i].first, steps[i].lines);
+            const QString n = steps[i].name;
+            const char* key = n.contains(QStringLiteral("товар")) ? "products" : n.contains(QStringLiteral("клиент"))                                      ? "customers"
+                                                                             : n.contains(QStringLiteral("продаж")) || n.contains(QStringLiteral("заказ")) ? "orders"
+                                                                                                                                                           : nullptr;
+            if (key) stepSeconds[key] += end - steps[i].first;
+        }
+        std::printf("first download: %.1f s\n", total);
+        state.counters["server_up_s"] = signedIn;
+        state.counters["first_download_s"] = total;
+
+        const QString store = road.c.get<TovixSqliteDatabase>()->path();
+        QTemporaryDir bare;
+        for (const std::string step : {"products", "customers", "orders"}) {
+            const BareCopy copy = copyBare(store, QDir(bare.path()).filePath(QString::fromStdString(step) + QStringLiteral(".sqlite")), step);
+            const double bareSeconds = copy.insertSeconds + copy.indexSeconds;
+            const double loaded = stepSeconds.count(step) ? stepSeconds[step] : 0;
+            std::printf("%s: the load's step %.1f s; bare inserts of its %lld rows %.1f s (indexes %.1f s): %.2fx\n", step.c_str(), loaded,
+                        static_cast<long long>(copy.rows), bareSeconds, copy.indexSeconds, bareSeconds > 0 ? loaded / bareSeconds : 0.0);
+            state.counters[step + "_s"] = loaded;
+            state.counters[step + "_bare_s"] = bareSeconds;
+            state.counters[step + "_over_bare"] = bareSeconds > 0 ? loaded / bareSeconds : 0;
+        }
+    }
+}
+BENCHMARK(BM_FirstLoadAtShopSize)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

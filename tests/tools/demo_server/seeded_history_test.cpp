@@ -1,0 +1,70 @@
+// The seeded sales history: the same seed gives the same orders in the same order, each sold line
+// carries its catalogue product, and the shown times read on the company's clock.
+
+#include "store/demo_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace tovix::demo {
+namespace {
+
+// What two runs may differ in: the server stamps each order with the time it was made.
+Json withoutStamps(Json order) {
+    order.erase("updated_at");
+    return order;
+}
+
+QString seededText(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+TEST(DemoSeededHistory, TheSameSeedGivesTheSameOrdersInTheirOrder) {
+    const SeedOptions options{.seed = 7, .products = 60, .customers = 12, .orders = 130};
+    const DemoStore first(options), second(options);
+    ASSERT_EQ(first.orders.size(), second.orders.size());
+    // Ten first sales, the first one's return, 120 more and a return for every ninth of them.
+    EXPECT_EQ(first.orders.size(), 10 + 1 + 120 + 13);
+    for (qsizetype i = 0; i < first.orders.size(); ++i) {
+        ASSERT_EQ(withoutStamps(first.orders[i]), withoutStamps(second.orders[i])) << "order " << i;
+    }
+    // Each return follows the sale it returns from.
+    for (qsizetype i = 1; i < first.orders.size(); ++i) {
+        const QString parent = seededText(first.orders[i], "parent_id");
+        if (!parent.isEmpty()) {
+            EXPECT_EQ(parent, seededText(first.orders[i - 1], "id")) << "order " << i;
+        }
+    }
+}
+
+TEST(DemoSeededHistory, EachLineCarriesItsProductAndTheTimesReadOnTheCompanyClock) {
+    const DemoStore store(SeedOptions{.seed = 3, .products = 40, .customers = 10, .orders = 60});
+    int fiscalised = 0;
+    for (const Json& order : store.orders) {
+        const Json& detail = order["order_detail"];
+        for (const Json& line : detail["order_items"]) {
+            ASSERT_TRUE(line["product"].is_object()) << seededText(order, "order_number").toStdString();
+            EXPECT_EQ(line["product"]["id"], line["product_id"]);
+            const auto at = store.productIndex.constFind(seededText(line, "product_id"));
+            ASSERT_NE(at, store.productIndex.constEnd());
+            EXPECT_EQ(line["product"]["name"], store.products[*at]["name"]);
+        }
+        QDateTime sold = QDateTime::fromString(seededText(order, "sold_at_utc"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        sold.setTimeZone(QTimeZone::utc());
+        ASSERT_TRUE(sold.isValid()) << seededText(order, "sold_at_utc").toStdString();
+        EXPECT_EQ(seededText(order, "sold_at"), store.shopTimeText(sold));
+        EXPECT_EQ(seededText(order, "display_sold_at"), store.shopTimeText(sold));
+        EXPECT_EQ(seededText(order, "created_at"), seededText(detail, "created_at"));
+        if (order.value("epos_log_qty", 0) == 1) {
+            ++fiscalised;
+            EXPECT_EQ(order["epos_logs"][0]["order_id"], order["id"]);
+        }
+    }
+    EXPECT_GT(fiscalised, 0);
+}
+
+}  // namespace
+}  // namespace tovix::demo
