@@ -27,6 +27,9 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSaveLocation(QString
 QCoro::Task<std::optional<QString>> QtSaveFileDialog::choose(QPointer<QWidget> parent, QString title, QString suggestedName,
                                                              QStringList extensions) {
     QWidget* over = parent ? parent->window() : QApplication::activeWindow();
+    // Not over a window already going: a dialog just closed can still be the active window, and
+    // its deletion would take this one with it, a save answered as cancelled.
+    if (over && !over->isVisible()) over = nullptr;
     auto* dialog = new QFileDialog(over, title, documentsFolder(), nameFilter(extensions));
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
     speakProgramLanguage(dialog);
