@@ -107,7 +107,8 @@ private:
     void startLegacyVersionCheck();
     void prepareWindow();
     void writeSessionHeader();
-    void showError(const QString& message);
+    // `hintKey`: the sentence of the page that says what to do; empty for the general one.
+    void showError(const QString& message, const QString& hintKey = {});
 
     QPointer<MainWindow> window_;
     di::Container& container_;
