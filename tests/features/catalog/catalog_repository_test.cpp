@@ -121,7 +121,8 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
         }
         return -1.0;
     };
-    const auto shownFigure = [&] { return bloc.state().statistics ? bloc.state().statistics->activeQuantity : -1.0; };
+    // The units tile: it follows the stock received.
+    const auto shownFigure = [&] { return bloc.state().statistics ? bloc.state().statistics->totalQuantity : -1.0; };
     ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 197 && shownFigure() == 197; }));
     const int reads = bloc.state().products.size();
 
