@@ -12,6 +12,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
+#include "support/shipped_texts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -121,8 +122,9 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     EXPECT_EQ(amounts->line(2).second->text(), QStringLiteral("120 000 UZS"));
     EXPECT_EQ(debtors->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")));
     EXPECT_EQ(debtors->unitLabel()->text(), tovix::tr(QStringLiteral("DEBT_CLIENTS_SUFFIX")));
-    EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("1") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")))
-        << "one debt with nothing paid yet";
+    EXPECT_EQ(debtors->line(0).second->text(), QStringLiteral("0") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")));
+    EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("2") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")))
+        << "the partly repaid debt is not repaid either: the lines add up to the two debts listed";
     EXPECT_FALSE(debtors->badge()->pixmap().isNull());
 
     // Two repayments on one day, one on another.
@@ -184,6 +186,19 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     QTest::keyClick(page, Qt::Key_1, Qt::AltModifier);
     QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }));
+}
+
+// A card says what is still owed once part of the debt came back.
+TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    debts = {debtOf("a", 150000, 45000), debtOf("b", 50000, 0), debtOf("c", 80000, 80000)};
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 3; }));
+    const auto amountOf = [&](int row) { return page->list()->model()->index(row, 0).data().toString().split('\n').value(0); };
+    EXPECT_EQ(amountOf(0), QStringLiteral("105 000 UZS из 150 000 UZS"));
+    EXPECT_EQ(amountOf(1), QStringLiteral("50 000 UZS"));
+    EXPECT_EQ(amountOf(2), QStringLiteral("80 000 UZS")) << "a debt repaid in full keeps its amount beside its mark";
 }
 
 TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
