@@ -43,6 +43,9 @@ public:
     QWidget* offlinePanel() const { return offline_; }
 
 private:
+    // The balances of one kind (cash or cashless) as one line of rich text.
+    QString balancesLine(const QList<BalanceEntity>& balances, bool cash) const;
+
     std::shared_ptr<LocalStorage> storage_;
     QLabel* dot_ = nullptr;
     QLabel* title_ = nullptr;
