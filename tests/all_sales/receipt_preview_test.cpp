@@ -10,6 +10,7 @@
 
 #include "shipped_texts.h"
 #include "core/utils/printer/printer_capabilities_service.h"
+#include "shared/presentation/widgets/select/search_option.h"
 #include "core/localization/translator.h"
 #include "coro_test.h"
 
@@ -174,7 +175,7 @@ TEST_F(ReceiptPreviewTest, PrintsOneJobAtATimeAndShowsEachFailure) {
 
 // The roll widths read as the equipment page writes them, in the program's language.
 TEST_F(ReceiptPreviewTest, TheRollWidthsAreNamedInTheProgramsLanguage) {
-    test::ShippedTextsAndIcons texts;
+    tovix::test::ShippedTextsAndIcons texts;
     Translator::instance().setLanguage(QStringLiteral("ru"));
     auto storage = settings({{QStringLiteral("paperSize"), QStringLiteral("80")}});
     PreviewDialog dialog(deps(storage, {80, 58}));

@@ -120,19 +120,21 @@ TEST(OrderCardFigures, GoodsAreCountedInTheirUnits) {
         {"pieces of two lines", "SALE", {lineOf("шт", "1", 2, 0), lineOf("шт", "1", 1, 0)}, "шт", "3 шт"},
         {"a return counts out what came back", "RETURN", {lineOf("шт", "1", 0, 1)}, "шт", "-1 шт"},
         {"a weighed return", "RETURN", {lineOf("кг", "0.001", 0, 0.75)}, "кг", "-0.75 кг"},
-        {"two units side by side", "SALE", {lineOf("шт", "1", 2, 0), lineOf("кг", "0.001", 1.25, 0)}, "SHARED_UNITS_SHORT", "2 шт + 1.25 кг"},
-        {"a line without a unit", "SALE", {lineOf(nullptr, "", 2, 0)}, "SHARED_UNITS_SHORT", "2 SHARED_UNITS_SHORT"},
+        {"two units side by side", "SALE", {lineOf("шт", "1", 2, 0), lineOf("кг", "0.001", 1.25, 0)}, "@", "2 шт + 1.25 кг"},
+        {"a line without a unit", "SALE", {lineOf(nullptr, "", 2, 0)}, "@", "2 @"},
     };
     for (const auto& c : cases) {
         OrderEntity o;
         o.orderType = QString::fromLatin1(c.type);
         o.orderDetail = OrderDetailEntity{};
         o.orderDetail->orderItems = c.lines;
-        EXPECT_EQ(orderGoodsUnit(o), QString::fromUtf8(c.unit)) << c.name;
-        EXPECT_EQ(orderGoodsQuantityText(o), QString::fromUtf8(c.text)) << c.name;
+        // "@" stands for the pieces of the program's language.
+        const auto shown = [](const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('@'), tovix::tr(QStringLiteral("SHARED_UNITS_SHORT"))); };
+        EXPECT_EQ(orderGoodsUnit(o), shown(c.unit)) << c.name;
+        EXPECT_EQ(orderGoodsQuantityText(o), shown(c.text)) << c.name;
     }
     // Without lines, the order's totals in pieces.
-    EXPECT_EQ(orderGoodsQuantityText(order()), QStringLiteral("6 SHARED_UNITS_SHORT"));
+    EXPECT_EQ(orderGoodsQuantityText(order()), QStringLiteral("6 ") + tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")));
 }
 
 TEST(OrderCardFigures, ParkDotsAndStatusCaptions) {

@@ -99,10 +99,10 @@ TEST(ConfigurationFile, AnEmptyAddressIsNotAFailureAndAFileSetsThePageSizes) {
             co_return *c.body;
         };
         InboundSyncPersistenceCoordinator coordinator(deps);
-        const qsizetype before = log.count(QStringLiteral("ERROR"), QStringLiteral("inbound sync: reading conf.json failed"));
+        const qsizetype before = log.count(QStringLiteral("[ERROR] inbound sync: reading conf.json failed"));
         runTask(coordinator.replaceSnapshot(R::configurations, SyncCancellationToken(), SyncLimits{}));
         EXPECT_EQ(coordinator.limits().orders, c.orders) << c.address;
-        EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("inbound sync: reading conf.json failed")) - before, c.errors) << c.address;
+        EXPECT_EQ(log.count(QStringLiteral("[ERROR] inbound sync: reading conf.json failed")) - before, c.errors) << c.address;
         EXPECT_EQ(reads, QString::fromLatin1(c.address).isEmpty() ? 0 : 1) << c.address;
     }
 }

@@ -6,6 +6,7 @@
 // open a shift or join this device to the open one, then hand the shift to the host.
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +23,7 @@ class LocalStorage;
 class SearchOption;
 class Subscription;
 class WidgetButton;
+struct BalanceEntity;
 struct CashBoxStatusEntity;
 }  // namespace tovix
 
