@@ -109,6 +109,8 @@ private:
     void writeSessionHeader();
     // `hintKey`: the sentence of the page that says what to do; empty for the general one.
     void showError(const QString& message, const QString& hintKey = {});
+    // The line of what start-up waits for; an empty key takes it away.
+    void showWaitNotice(const QString& messageKey);
 
     QPointer<MainWindow> window_;
     di::Container& container_;
@@ -116,6 +118,7 @@ private:
     Outcome outcome_ = Outcome::pending;
     QPointer<TovixApp> rootView_;
     QPointer<StartupErrorApp> errorPage_;
+    QPointer<QWidget> waitNotice_;
     QPointer<desktop_update::DesktopUpdateCubit> updater_;
     QPointer<QObject> legacyVersionCheck_;
     std::shared_ptr<DiagnosticWindowLifecycle> windowLifecycle_;
