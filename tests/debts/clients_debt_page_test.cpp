@@ -123,9 +123,8 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     EXPECT_EQ(amounts->line(2).second->text(), QStringLiteral("120 000 UZS"));
     EXPECT_EQ(debtors->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_DEBTORS_COUNT")));
     EXPECT_EQ(debtors->unitLabel()->text(), tovix::tr(QStringLiteral("DEBT_CLIENTS_SUFFIX")));
-    EXPECT_EQ(debtors->line(0).second->text(), QStringLiteral("0") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")));
-    EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("2") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")))
-        << "the partly repaid debt is not repaid either: the lines add up to the two debts listed";
+    EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("1") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")))
+        << "one debt with nothing paid yet";
     EXPECT_FALSE(debtors->badge()->pixmap().isNull());
 
     // Two repayments on one day, one on another.

@@ -127,12 +127,10 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("down")); }, 60s)) << "the screen says that the service is unreachable";
     shot(tag + QStringLiteral("_unreachable"));
     for (const auto& id : paid) EXPECT_EQ(uploadsOf(id), 0) << "nothing reached the service";
-    // The side menu's progress says that sales wait, as the queue holds them: never a full bar and
-    // a green dot.
+    // The side menu's progress says that sales wait, as the queue holds them: never a full bar.
     if (auto* bar = mainPage()->progressBar()) {
         EXPECT_TRUE(waitUntil([&] { return bar->ratios().orders < 1.0; }, 10s)) << bar->percentText().toStdString();
         EXPECT_FALSE(bar->isComplete());
-        EXPECT_NE(bar->dotState(), main_page::SyncDotState::synced);
     }
 
     // The service is back.

@@ -243,8 +243,6 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
                 const dashboard::SplitFigures orders = dashboard::figuresOf(s.allShopsOrders);
                 main_page::SyncCounts counts{orders.success, orders.offline, s.dbProductsCount, s.apiProductsCount,
                                              s.dbCustomersCount, s.apiCustomersCount, s.settingsCount};
-                counts.waitingOrders = orders.process;
-                counts.failedOrders = orders.failed;
                 for (const auto& cursor : s.syncCursors) {
                     if (cursor.consecutiveFailures > 0) ++counts.failingResources;
                     counts.skippedRecords += cursor.lastSkippedRecords;

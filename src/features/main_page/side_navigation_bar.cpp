@@ -161,8 +161,6 @@ void ProgressBar::setCounts(const SyncCounts& counts) {
     ratios_ = syncRatiosOf(counts);
     failing_ = counts.failingResources;
     skipped_ = counts.skippedRecords;
-    waitingOrders_ = counts.waitingOrders;
-    failedOrders_ = counts.failedOrders;
     refresh();
 }
 
@@ -180,22 +178,11 @@ bool ProgressBar::isComplete() const {
     return ratios_.overall() == 1.0 && !hasWarning();
 }
 
-SyncDotState ProgressBar::dotState() const {
-    if (!online_) return SyncDotState::offline;
-    if (failedOrders_ > 0 || hasWarning()) return SyncDotState::failing;
-    if (waitingOrders_ > 0) return SyncDotState::waiting;
-    return SyncDotState::synced;
-}
-
 void ProgressBar::refresh() {
     const double overall = ratios_.overall();
     if (tooltip_) tooltip_->setRatios(ratios_);
     if (expanded_) {
-        // Green only while nothing waits: an online till with unsent sales is not in sync.
-        const SyncDotState dot = dotState();
-        dot_->setStyleSheet(dot == SyncDotState::synced    ? QStringLiteral("color: #12B76A;")
-                            : dot == SyncDotState::waiting ? QStringLiteral("color: #F79009;")
-                                                           : QStringLiteral("color: #F04438;"));
+        dot_->setStyleSheet(online_ ? QStringLiteral("color: #12B76A;") : QStringLiteral("color: #F04438;"));
         dot_->setProperty("online", online_);
         // Outside 0..1 the bar is drawn empty.
         bar_->setValue(overall >= 0 && overall <= 1 ? int(overall * 1000) : 0);

@@ -69,18 +69,8 @@ struct SyncCounts {
     // either keeps the progress from reading as complete.
     qint64 failingResources = 0;
     qint64 skippedRecords = 0;
-    // Transactions of the queue still on their way and those the server refused.
-    qint64 waitingOrders = 0;
-    qint64 failedOrders = 0;
     bool operator==(const SyncCounts&) const = default;
 };
-
-// What the full form's dot says: everything sent, work waiting in the queue, work refused or a
-// download failing, or no connection.
-enum class SyncDotState { synced,
-                          waiting,
-                          failing,
-                          offline };
 
 struct SyncRatios {
     double orders = 0;
@@ -117,7 +107,6 @@ public:
     bool isComplete() const;
     // A download keeps failing or left records unread: the percentage gives way to a warning.
     bool hasWarning() const { return failing_ > 0 || skipped_ > 0; }
-    SyncDotState dotState() const;
     StatsTooltip* tooltip() const { return tooltip_; }
 
 Q_SIGNALS:
@@ -136,8 +125,6 @@ private:
     SyncRatios ratios_;
     qint64 failing_ = 0;
     qint64 skipped_ = 0;
-    qint64 waitingOrders_ = 0;
-    qint64 failedOrders_ = 0;
     QLabel* dot_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;

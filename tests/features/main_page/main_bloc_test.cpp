@@ -286,33 +286,6 @@ TEST(SyncProgress, AFailingOrPartlyReadDownloadIsAWarningNotOneHundredPercent) {
     }
 }
 
-// The dot beside "synchronisation" is green only when the queue holds nothing: sales that wait
-// make it amber, refused ones or a failing download red, as is a till without a connection; the
-// percentage says the same through the transactions' share.
-TEST(SyncProgress, TheDotAndThePercentageSayWhatWaitsInTheQueue) {
-    const struct {
-        const char* name;
-        bool online;
-        SyncCounts counts;
-        SyncDotState dot;
-        const char* percent;
-    } cases[] = {
-        {"everything sent", true, {3, 3, 10, 10, 4, 4, 10}, SyncDotState::synced, "100 %"},
-        {"two sales wait", true, {1, 3, 10, 10, 4, 4, 10, 0, 0, 2, 0}, SyncDotState::waiting, "83 %"},
-        {"one sale refused", true, {2, 3, 10, 10, 4, 4, 10, 0, 0, 0, 1}, SyncDotState::failing, "91 %"},
-        {"a download keeps failing", true, {3, 3, 10, 10, 4, 4, 10, 1, 0, 0, 0}, SyncDotState::failing, nullptr},
-        {"no connection", false, {1, 3, 10, 10, 4, 4, 10, 0, 0, 2, 0}, SyncDotState::offline, "83 %"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProgressBar bar(true);
-        bar.setOnline(c.online);
-        bar.setCounts(c.counts);
-        EXPECT_EQ(bar.dotState(), c.dot);
-        EXPECT_EQ(bar.percentText(), c.percent ? QString::fromUtf8(c.percent) : tovix::tr(QStringLiteral("SYNC_STATUS_WARNING")));
-    }
-}
-
 // The panel under the pointer follows the counts: it never shows the figures of the moment it
 // opened under a bar that moved on.
 TEST(SyncProgress, AnOpenStatisticsPanelFollowsTheCounts) {

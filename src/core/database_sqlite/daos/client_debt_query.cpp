@@ -170,7 +170,7 @@ ClientDebtStatsRecord statsOf(sql::Session& s, const ClientDebtSearchFilter& f) 
     std::vector<Debt> debts;
     ClientDebtStatsRecord out;
     {
-        std::unordered_set<std::string> customers;
+        std::unordered_set<std::string> customers, unpaidOrders;
         auto stmt = s.prepare(ClientDebtDao::searchStatsSql(f));
         bindDebtFilter(*stmt, f);
         while (stmt->step()) {
@@ -180,12 +180,8 @@ ClientDebtStatsRecord statsOf(sql::Session& s, const ClientDebtSearchFilter& f) 
             const bool paidKnown = !stmt->isNull(2);
             d.paid = paidKnown ? stmt->real(2) : 0;
             customers.emplace(stmt->utf8(3));
-            // Every debt is repaid in full or not: the two counts add up to the debts listed.
-            if (d.paid >= d.amount) {
-                ++out.fullyPaidCount;
-            } else {
-                ++out.notFullyPaidCount;
-            }
+            if (d.paid >= d.amount) ++out.fullyPaidCount;
+            if (paidKnown && d.paid == 0) unpaidOrders.emplace(stmt->utf8(4));
             if (d.paid < d.amount && !stmt->isNull(5) && dueBy(stmt->utf8(5)).value_or(false)) ++out.overdueCount;
             const bool createdKnown = !stmt->isNull(6);
             const std::string_view created = stmt->utf8(6);
@@ -194,6 +190,7 @@ ClientDebtStatsRecord statsOf(sql::Session& s, const ClientDebtSearchFilter& f) 
             debts.push_back(std::move(d));
         }
         out.customerCount = int(customers.size());
+        out.nothingPaidOrderCount = int(unpaidOrders.size());
     }
 
     // The list's order: the creation time read as UTC newest first, unreadable times last, then

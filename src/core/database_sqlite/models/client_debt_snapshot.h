@@ -183,14 +183,14 @@ struct ClientDebtStatsRecord {
     double totalPaidAmount = 0;
     int customerCount = 0;  // a debt without a customer counts under the empty id
     int fullyPaidCount = 0;
-    int notFullyPaidCount = 0;  // debts whose paid amount (missing: 0) is below their amount
+    int nothingPaidOrderCount = 0;  // distinct orders of debts whose paid amount is 0 (not missing)
     int overdueCount = 0;
     double systemRepaymentAmount = 0;               // payments without a company payment type id
     double namedRepaymentAmount = 0;                // payments with a payment type name
     QList<ClientDebtNamedAmountRecord> byTypeName;  // in order of first appearance, newest debt first
     bool operator==(const ClientDebtStatsRecord&) const = default;
 };
-TOVIX_VALUE(ClientDebtStatsRecord, totalDebtAmount, totalPaidAmount, customerCount, fullyPaidCount, notFullyPaidCount, overdueCount,
+TOVIX_VALUE(ClientDebtStatsRecord, totalDebtAmount, totalPaidAmount, customerCount, fullyPaidCount, nothingPaidOrderCount, overdueCount,
             systemRepaymentAmount, namedRepaymentAmount, byTypeName)
 
 }  // namespace tovix

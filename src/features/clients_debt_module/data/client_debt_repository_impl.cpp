@@ -229,7 +229,7 @@ QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(
         auto counting = local_.debts->searchStats(searchFilterOf(filter, startDate, endDate));
         const auto r = co_await std::move(counting);
         // clang-format off
-        ClientDebtStatsEntity out{r.totalDebtAmount, r.totalPaidAmount, r.customerCount, r.fullyPaidCount, r.notFullyPaidCount,
+        ClientDebtStatsEntity out{r.totalDebtAmount, r.totalPaidAmount, r.customerCount, r.fullyPaidCount, r.nothingPaidOrderCount,
                                   r.overdueCount, r.systemRepaymentAmount, r.namedRepaymentAmount, {}};
         // clang-format on
         for (const auto& t : r.byTypeName) out.totalRepaymentAmountByType.push_back({t.name, t.amount});

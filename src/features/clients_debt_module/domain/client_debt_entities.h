@@ -279,7 +279,7 @@ struct ClientDebtStatsEntity {
     double totalPaidAmount = 0;
     int totalUniqueClientCount = 0;
     int totalPaidDebts = 0;
-    int notPaidDebtsAmount = 0;  // a count of the debts not repaid in full
+    int notPaidDebtsAmount = 0;  // a count of orders
     int totalOverdueClientsCount = 0;
     double totalSystemRepaymentAmount = 0;
     double totalRepaymentAmount = 0;

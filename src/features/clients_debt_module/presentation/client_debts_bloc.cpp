@@ -52,9 +52,7 @@ bool ClientDebtsState::isEmptyContent(int tab) const {
 
 ClientDebtStatsEntity computeDebtStats(const QList<ClientDebtEntity>& debts, const QDateTime& now) {
     ClientDebtStatsEntity s;
-    // Every debt is repaid or not: the two lines of the debtors' tile add up to the debts listed,
-    // and the overdue ones are among those not repaid.
-    QSet<QString> customers, paid, notPaid, overdue;
+    QSet<QString> customers, paid, notPaidOrders, overdue;
     for (const auto& d : debts) {
         const double amount = d.amount.value_or(0);
         const double paidAmount = d.paidAmount.value_or(0);
@@ -62,11 +60,8 @@ ClientDebtStatsEntity computeDebtStats(const QList<ClientDebtEntity>& debts, con
         s.totalDebtAmount += amount;
         s.totalPaidAmount += paidAmount;
         customers.insert(d.customer ? d.customer->id.value_or(QString()) : QString());
-        if (paidAmount >= amount) {
-            paid.insert(id);
-        } else {
-            notPaid.insert(id);
-        }
+        if (paidAmount >= amount) paid.insert(id);
+        if (d.paidAmount && *d.paidAmount == 0) notPaidOrders.insert(d.orderId.value_or(QString()));
         if (isOverdueAt(d.repaymentDate, amount, paidAmount, now)) overdue.insert(id);
         if (!d.transactions) continue;
         for (const auto& t : *d.transactions) {
@@ -89,7 +84,7 @@ ClientDebtStatsEntity computeDebtStats(const QList<ClientDebtEntity>& debts, con
     }
     s.totalUniqueClientCount = int(customers.size());
     s.totalPaidDebts = int(paid.size());
-    s.notPaidDebtsAmount = int(notPaid.size());
+    s.notPaidDebtsAmount = int(notPaidOrders.size());
     s.totalOverdueClientsCount = int(overdue.size());
     return s;
 }
