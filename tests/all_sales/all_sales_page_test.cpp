@@ -162,7 +162,9 @@ TEST_F(AllSalesPageTest, TheFiguresAndTheStatusTabsFollowTheQueue) {
         tovix::test::pumpEvents(std::chrono::milliseconds(400));
         EXPECT_EQ(repo->statsQueries.size(), stats + 1) << "one read for the burst";
         EXPECT_EQ(repo->lists.size(), lists + (tab == 0 ? 0 : 1));
-        if (tab != 0) EXPECT_EQ(repo->lists.back().query.status, tab_keys::success);
+        if (tab != 0) {
+            EXPECT_EQ(repo->lists.back().query.status, tab_keys::success);
+        }
         EXPECT_FALSE(placeholders) << "the rows stay on screen";
         watching.cancel();
         page.reset();
