@@ -3,6 +3,8 @@
 
 #include "core/localization/translator.h"
 
+#include <QTimer>
+
 namespace tovix::dashboard {
 
 QString syncWarningOf(const QMap<QString, SyncCursorInfo>& cursors, const QStringList& resources) {
@@ -158,15 +160,13 @@ DashboardBloc::DashboardBloc(std::shared_ptr<DashboardRepository> repository, Se
         co_return;
     });
     std::shared_ptr<DashboardSyncSource> source = sync_;
-    on<RefreshSyncDates>(
-        [source](RefreshSyncDates, Emitter emit) -> QCoro::Task<void> {
-            if (!source) co_return;
-            auto reading = source->readCursors();
-            auto cursors = co_await emit.await(std::move(reading));
-            if (!cursors) co_return;
-            emitWith(emit, [&cursors](DashboardState& s) { s.syncCursors = std::move(*cursors); });
-        },
-        bloc::EventMode::Restartable, std::chrono::milliseconds(200));
+    on<RefreshSyncDates>([source](RefreshSyncDates, Emitter emit) -> QCoro::Task<void> {
+        if (!source) co_return;
+        auto reading = source->readCursors();
+        auto cursors = co_await emit.await(std::move(reading));
+        if (!cursors) co_return;
+        emitWith(emit, [&cursors](DashboardState& s) { s.syncCursors = std::move(*cursors); });
+    });
     on<ResetLocalData>([this](ResetLocalData, Emitter emit) -> QCoro::Task<void> {
         if (sendEvent_) sendEvent_(QStringLiteral("clear_shared_preferences"), QStringLiteral("hidden"));
         ResetAction reset = reset_;
@@ -209,8 +209,15 @@ void DashboardBloc::follow(Watch watch, Watch watchCursors) {
         });
     }
     if (watchCursors) {
+        // A download writes its cursors in bursts: one read a little after the first write of one.
         cursorsSubscription_ = watchCursors([self] {
-            if (self) self->add(RefreshSyncDates{});
+            if (!self || self->cursorsPending_) return;
+            self->cursorsPending_ = true;
+            QTimer::singleShot(200, self, [self] {
+                if (!self) return;
+                self->cursorsPending_ = false;
+                if (!self->isClosed()) self->add(RefreshSyncDates{});
+            });
         });
     }
 }

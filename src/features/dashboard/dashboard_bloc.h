@@ -171,6 +171,7 @@ private:
     Subscription userSubscription_;
     Subscription queueSubscription_;
     Subscription cursorsSubscription_;
+    bool cursorsPending_ = false;
     // The shop of the dashboard's order figures; none for all shops.
     std::optional<QString> ordersShop_;
 };
