@@ -60,6 +60,17 @@ namespace tovix::app {
 
 namespace {
 
+// The page's sentence for a failure whose remedy is known.
+QString hintKeyOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EnvFileError&) {
+        return QString::fromLatin1(StartupErrorApp::kEnvironmentFileHint);
+    } catch (...) {
+    }
+    return {};
+}
+
 QString errorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -302,7 +313,8 @@ QCoro::Task<void> Startup::runner() {
     const QString text = NetworkLogSanitizer::safeError(failure);
     toConsole(QStringLiteral("Error: ") + text + QStringLiteral("\nStackTrace: "));
     CrashReporting::recordError(QStringLiteral("Start-up error"), failure);
-    showError(QStringLiteral("error: ") + text + QStringLiteral("\n stacktrace: "));
+    // No stack trace is kept for a failure here: the page shows the error's own text.
+    showError(QStringLiteral("error: ") + text, hintKeyOf(failure));
 }
 
 desktop_update::DesktopUpdateCubit* Startup::desktopUpdater() const { return updater_.data(); }
@@ -453,9 +465,9 @@ void Startup::showWaitNotice(const QString& messageKey) {
     waitNotice_ = page;
 }
 
-void Startup::showError(const QString& message) {
+void Startup::showError(const QString& message, const QString& hintKey) {
     QWidget* recovery = updater_ ? new desktop_update::DesktopUpdateRecoveryPanel(updater_) : nullptr;
-    auto* page = new StartupErrorApp(message, QLocale::system(), recovery);
+    auto* page = new StartupErrorApp(message, QLocale::system(), recovery, hintKey);
     errorPage_ = page;
     if (window_) window_->showPage(page);
     outcome_ = Outcome::startupError;

@@ -107,7 +107,8 @@ private:
     void startLegacyVersionCheck();
     void prepareWindow();
     void writeSessionHeader();
-    void showError(const QString& message);
+    // `hintKey`: the sentence of the page that says what to do; empty for the general one.
+    void showError(const QString& message, const QString& hintKey = {});
     // The line of what start-up waits for; an empty key takes it away.
     void showWaitNotice(const QString& messageKey);
 

@@ -97,7 +97,8 @@ QCoro::Task<void> downloadDiagnosticLogs(QWidget* context) {
     auto cubit = diagnosticExportCubit();
     auto sharing = cubit->shareLogs(*sources);
     co_await std::move(sharing);
-    if (cubit->state().status == network_debugger::DiagnosticExportStatus::failure) throw std::runtime_error(cubit->state().reason.toStdString());
+    const network_debugger::DiagnosticExportState& state = cubit->state();
+    if (state.status == network_debugger::DiagnosticExportStatus::failure) throw DiagnosticExportFailedError(state.failure, state.reason);
 }
 
 dashboard::LogExport dashboardLogExport() {
@@ -106,7 +107,7 @@ dashboard::LogExport dashboardLogExport() {
     e.shareLogs = &shareDashboardLogs;
     e.watchFailures = [](std::function<void(QString)> fn) {
         return diagnosticExportCubit()->listen([fn](const network_debugger::DiagnosticExportState& state) {
-            if (state.status == network_debugger::DiagnosticExportStatus::failure) fn(state.reason);
+            if (state.status == network_debugger::DiagnosticExportStatus::failure) fn(diagnosticExportFailureText(state.failure, state.reason));
         });
     };
     return e;

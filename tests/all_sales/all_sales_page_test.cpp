@@ -123,6 +123,56 @@ TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {
     EXPECT_EQ(page->titleBar()->openPicker(), nullptr);
 }
 
+// While the page is open the queue's statuses move (sales reach the server): the figures are
+// read again, once for a burst, and on a tab that picks rows by status the list too, without the
+// placeholder rows; the "all" tab keeps its rows and draws their marks again.
+TEST_F(AllSalesPageTest, TheFiguresAndTheStatusTabsFollowTheQueue) {
+    std::function<void()> moved;
+    int subscriptions = 0;
+    const auto open = [&](int tab) {
+        repo->autoAnswer = salesTwoDays();
+        AllSalesPage::Services services;
+        services.repository = repo;
+        services.watchSyncStatuses = [&](std::function<void()> fn) {
+            moved = std::move(fn);
+            ++subscriptions;
+            return Subscription([&moved] { moved = nullptr; });
+        };
+        AllSalesPageInputs inputs;
+        inputs.tab = tab;
+        auto page = std::make_unique<AllSalesPage>(std::move(inputs), std::move(services));
+        page->resize(1390, 860);
+        page->show();
+        return page;
+    };
+    for (const int tab : {0, 3}) {
+        SCOPED_TRACE(tab);
+        repo->permissions.held = salesRights({"orders"});
+        auto page = open(tab);
+        ASSERT_TRUE(waitUntil([&] { return page->ordersModel()->groupCount() == 2 && !repo->statsQueries.isEmpty(); }));
+        tovix::test::pumpEvents(std::chrono::milliseconds(50));
+        const auto lists = repo->lists.size();
+        const auto stats = repo->statsQueries.size();
+        bool placeholders = false;
+        auto watching = page->bloc()->listen([&](const AllSalesState& st) { placeholders |= st.getOrdersStatus == SubmissionStatus::inProgress; });
+        ASSERT_TRUE(moved);
+        moved();
+        moved();
+        ASSERT_TRUE(waitUntil([&] { return repo->statsQueries.size() == stats + 1; }));
+        tovix::test::pumpEvents(std::chrono::milliseconds(400));
+        EXPECT_EQ(repo->statsQueries.size(), stats + 1) << "one read for the burst";
+        EXPECT_EQ(repo->lists.size(), lists + (tab == 0 ? 0 : 1));
+        if (tab != 0) {
+            EXPECT_EQ(repo->lists.back().query.status, tab_keys::success);
+        }
+        EXPECT_FALSE(placeholders) << "the rows stay on screen";
+        watching.cancel();
+        page.reset();
+        EXPECT_FALSE(moved) << "the page stops following when it goes";
+    }
+    EXPECT_EQ(subscriptions, 2);
+}
+
 // Permissions the store gives while the controller subscribes come before the page listens:
 // the page reads its first list all the same, once.
 TEST_F(AllSalesPageTest, PermissionsInBeforeThePageListenedStillReadTheList) {

@@ -8,6 +8,10 @@
 
 #include "core/async/async.h"
 
+#include "shipped_texts.h"
+#include "core/utils/printer/printer_capabilities_service.h"
+#include "shared/presentation/widgets/select/search_option.h"
+#include "core/localization/translator.h"
 #include "coro_test.h"
 
 #include <QBuffer>
@@ -167,6 +171,17 @@ TEST_F(ReceiptPreviewTest, PrintsOneJobAtATimeAndShowsEachFailure) {
     runTask(failing.printReceipt());
     EXPECT_EQ(keys, (QStringList{"PRINT_FAILED", "PRINT_FAILED"}));
     EXPECT_FALSE(failing.state().isPrinting);
+}
+
+// The roll widths read as the equipment page writes them, in the program's language.
+TEST_F(ReceiptPreviewTest, TheRollWidthsAreNamedInTheProgramsLanguage) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    auto storage = settings({{QStringLiteral("paperSize"), QStringLiteral("80")}});
+    PreviewDialog dialog(deps(storage, {80, 58}));
+    ASSERT_TRUE(waitUntil([&] { return dialog.sizeField()->chosen().has_value(); }));
+    EXPECT_EQ(dialog.sizeField()->chosen()->name.value_or(QString()), QStringLiteral("80 мм"));
+    EXPECT_EQ(receiptWidthName(58), QStringLiteral("58 мм"));
 }
 
 TEST_F(ReceiptPreviewTest, TheDialogShowsThePreviewAndPrintsByKeyboard) {

@@ -29,6 +29,7 @@
 
 #include "coro_test.h"
 #include "log_capture.h"
+#include "shipped_texts.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -261,6 +262,10 @@ TEST_F(StartupFixture, AMissingEnvironmentFileFailsStartup) {
     runTask(startup.run());
     EXPECT_EQ(startup.outcome(), Startup::Outcome::startupError);
     EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: The environment file"))) << errorText().toStdString();
+    EXPECT_FALSE(errorText().contains(QStringLiteral("stacktrace"))) << "no empty developer label under the text";
+    auto* page = qobject_cast<StartupErrorApp*>(window.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->hintText(), QString::fromLatin1(StartupErrorApp::kEnvironmentFileHint)) << "the page says what to do about the file";
     EXPECT_EQ(container.scopeCount(), 0) << "the root scope is not built after a failed step";
 }
 
@@ -406,6 +411,35 @@ TEST(StartupErrorApp, LanguageFallsBackToRussian) {
     auto* text = page.findChild<QLabel*>(QStringLiteral("startupErrorText"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QStringLiteral("error: boom"));
+}
+
+// The error's own text is only the details: above it the page speaks the user's language, also
+// when the program's language is another one.
+TEST(StartupErrorApp, ASentenceInThePagesLanguageStandsAboveTheErrorText) {
+    test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("en"));
+    const struct {
+        QLocale locale;
+        const char* hint;
+        const char* title;
+        const char* hintText;
+    } cases[] = {
+        {QLocale(QLocale::Russian), "", "Не удалось запустить программу", "Перезапустите программу"},
+        {QLocale(QLocale::German), StartupErrorApp::kEnvironmentFileHint, "Не удалось запустить программу", "Рядом с программой нет файла настроек .env"},
+        {QLocale(QLocale::English), StartupErrorApp::kEnvironmentFileHint, "The program could not start", "The settings file .env is missing"},
+    };
+    for (const auto& c : cases) {
+        StartupErrorApp page(QStringLiteral("error: The environment file /opt/tovix/.env cannot be read: No such file or directory"), c.locale, nullptr,
+                             QString::fromLatin1(c.hint));
+        const auto shown = [&page](const char* name) {
+            auto* label = page.findChild<QLabel*>(QString::fromLatin1(name));
+            return label ? label->text() : QString();
+        };
+        EXPECT_EQ(shown("startupErrorTitle"), QString::fromUtf8(c.title)) << c.locale.name().toStdString();
+        EXPECT_TRUE(shown("startupErrorHint").startsWith(QString::fromUtf8(c.hintText))) << shown("startupErrorHint").toStdString();
+        EXPECT_FALSE(shown("startupErrorDetailsCaption").isEmpty());
+        EXPECT_TRUE(shown("startupErrorText").startsWith(QStringLiteral("error: The environment file")));
+    }
 }
 
 TEST(StartupErrorText, TakesOutTokens) {

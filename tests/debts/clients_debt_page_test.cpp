@@ -13,6 +13,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
+#include "support/shipped_texts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +186,19 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     QTest::keyClick(page, Qt::Key_1, Qt::AltModifier);
     QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }));
+}
+
+// A card says what is still owed once part of the debt came back.
+TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    debts = {debtOf("a", 150000, 45000), debtOf("b", 50000, 0), debtOf("c", 80000, 80000)};
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 3; }));
+    const auto amountOf = [&](int row) { return page->list()->model()->index(row, 0).data().toString().split('\n').value(0); };
+    EXPECT_EQ(amountOf(0), QStringLiteral("105 000 UZS из 150 000 UZS"));
+    EXPECT_EQ(amountOf(1), QStringLiteral("50 000 UZS"));
+    EXPECT_EQ(amountOf(2), QStringLiteral("80 000 UZS")) << "a debt repaid in full keeps its amount beside its mark";
 }
 
 TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {

@@ -94,6 +94,49 @@ TEST(OrderCardFigures, SumsQuantitiesAndLoyaltyAndToleratesMissingDetails) {
     EXPECT_FALSE(none.hasCustomerFirstName);
 }
 
+// A row's goods are counted in their own units: a weighed sale in kilograms, a return's lines
+// counted out, several units side by side rather than added up as pieces.
+TEST(OrderCardFigures, GoodsAreCountedInTheirUnits) {
+    const auto lineOf = [](const char* unit, const char* precision, double sold, double returned) {
+        OrderItemEntity i = line();
+        if (unit) {
+            i.product->measurementUnit->shortName = QString::fromUtf8(unit);
+            i.product->measurementUnit->precision = QString::fromLatin1(precision);
+        } else {
+            i.product->measurementUnit.reset();
+        }
+        i.measurementValue = sold;
+        i.returnedMeasurementValue = returned;
+        return i;
+    };
+    const struct {
+        const char* name;
+        const char* type;
+        QList<OrderItemEntity> lines;
+        const char* unit;
+        const char* text;
+    } cases[] = {
+        {"weighed sale", "SALE", {lineOf("кг", "0.001", 1.25, 0)}, "кг", "1.25 кг"},
+        {"pieces of two lines", "SALE", {lineOf("шт", "1", 2, 0), lineOf("шт", "1", 1, 0)}, "шт", "3 шт"},
+        {"a return counts out what came back", "RETURN", {lineOf("шт", "1", 0, 1)}, "шт", "-1 шт"},
+        {"a weighed return", "RETURN", {lineOf("кг", "0.001", 0, 0.75)}, "кг", "-0.75 кг"},
+        {"two units side by side", "SALE", {lineOf("шт", "1", 2, 0), lineOf("кг", "0.001", 1.25, 0)}, "@", "2 шт + 1.25 кг"},
+        {"a line without a unit", "SALE", {lineOf(nullptr, "", 2, 0)}, "@", "2 @"},
+    };
+    for (const auto& c : cases) {
+        OrderEntity o;
+        o.orderType = QString::fromLatin1(c.type);
+        o.orderDetail = OrderDetailEntity{};
+        o.orderDetail->orderItems = c.lines;
+        // "@" stands for the pieces of the program's language.
+        const auto shown = [](const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('@'), tovix::tr(QStringLiteral("SHARED_UNITS_SHORT"))); };
+        EXPECT_EQ(orderGoodsUnit(o), shown(c.unit)) << c.name;
+        EXPECT_EQ(orderGoodsQuantityText(o), shown(c.text)) << c.name;
+    }
+    // Without lines, the order's totals in pieces.
+    EXPECT_EQ(orderGoodsQuantityText(order()), QStringLiteral("6 ") + tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")));
+}
+
 TEST(OrderCardFigures, ParkDotsAndStatusCaptions) {
     EXPECT_EQ(parkStatusColor(QString("expired")), QColor(0xF2, 0xC9, 0x4C));
     EXPECT_EQ(parkStatusColor(QString("active")), QColor(0x1F, 0x78, 0xFF));

@@ -1,6 +1,7 @@
 #include "runners_fixture.h"
 
 #include "core/database/database_fixture.h"
+#include "log_capture.h"
 
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/cheque_dao.h"
@@ -71,6 +72,39 @@ TEST_F(RunnerTest, TheConfigurationFileComesOnlyFromHttpsOrALoopbackServer) {
     const QByteArray body = runTask(fetchConfigurationFile(client, server->baseUrl() + QStringLiteral("/api/v1/api/string")));
     EXPECT_FALSE(body.isEmpty());
     EXPECT_ANY_THROW(runTask(fetchConfigurationFile(client, server->baseUrl() + QStringLiteral("/no/such/conf.json"))));
+}
+
+// The configuration file is optional: without an address the page sizes stay at their defaults
+// and nothing is reported; a file that cannot be read is reported and changes nothing.
+TEST(ConfigurationFile, AnEmptyAddressIsNotAFailureAndAFileSetsThePageSizes) {
+    tovix::test::LogCapture log;
+    const struct {
+        const char* address;
+        std::optional<QByteArray> body;  // none: the read fails
+        int orders;
+        int errors;
+    } cases[] = {
+        {"", std::nullopt, 100, 0},
+        {"https://conf.example/conf.json", QByteArray(R"({"limit_order": 40})"), 40, 0},
+        {"https://conf.example/conf.json", std::nullopt, 100, 1},
+        {"https://conf.example/conf.json", QByteArray("[1, 2]"), 100, 1},
+    };
+    for (const auto& c : cases) {
+        CoordinatorDeps deps;
+        deps.configurationUrl = QString::fromLatin1(c.address);
+        int reads = 0;
+        deps.fetchText = [&c, &reads](QString) -> QCoro::Task<QByteArray> {
+            ++reads;
+            if (!c.body) throw std::runtime_error("the configuration file answered with status 503");
+            co_return *c.body;
+        };
+        InboundSyncPersistenceCoordinator coordinator(deps);
+        const qsizetype before = log.count(QStringLiteral("[ERROR] inbound sync: reading conf.json failed"));
+        runTask(coordinator.replaceSnapshot(R::configurations, SyncCancellationToken(), SyncLimits{}));
+        EXPECT_EQ(coordinator.limits().orders, c.orders) << c.address;
+        EXPECT_EQ(log.count(QStringLiteral("[ERROR] inbound sync: reading conf.json failed")) - before, c.errors) << c.address;
+        EXPECT_EQ(reads, QString::fromLatin1(c.address).isEmpty() ? 0 : 1) << c.address;
+    }
 }
 
 TEST_F(RunnerTest, TheCatalogueSnapshotsFillTheReferenceTables) {

@@ -123,6 +123,17 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     ASSERT_TRUE(waitUntil([&] { return state.currentTab == 2 && loaded(page); }, 10s));
     EXPECT_LT(state.totalItems, qint64(server_->store().products.size()));
     shot(QStringLiteral("catalog_admin_tab"));
+    // Each tab's figure is the number of products it lists, not their stock.
+    ASSERT_TRUE(waitUntil([&] { return state.statistics.has_value() && state.statisticsUpToDate; }, 15s));
+    const catalog::CatalogStatistics figures = *state.statistics;
+    const qint64 tabFigures[] = {figures.totalCount, figures.activeProductsCount, figures.inactiveProductsCount, figures.smallLeftProductsCount,
+                                 figures.zeroLeftProductsCount, figures.negativeProductsCount};
+    for (int i = 0; i < int(std::size(tabFigures)) && i < tabs.size(); ++i) {
+        if (!tabs[i]->isVisible() || i == state.scalesTabIndex()) continue;
+        QTest::mouseClick(tabs[i], Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return state.currentTab == i && state.productsTab == i && loaded(page); }, 10s));
+        EXPECT_EQ(state.totalItems, tabFigures[i]) << tabs[i]->text().toStdString();
+    }
     QTest::mouseClick(tabs[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return state.currentTab == 0 && loaded(page); }, 10s));
 

@@ -127,6 +127,11 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("down")); }, 60s)) << "the screen says that the service is unreachable";
     shot(tag + QStringLiteral("_unreachable"));
     for (const auto& id : paid) EXPECT_EQ(uploadsOf(id), 0) << "nothing reached the service";
+    // The side menu's progress says that sales wait, as the queue holds them: never a full bar.
+    if (auto* bar = mainPage()->progressBar()) {
+        EXPECT_TRUE(waitUntil([&] { return bar->ratios().orders < 1.0; }, 10s)) << bar->percentText().toStdString();
+        EXPECT_FALSE(bar->isComplete());
+    }
 
     // The service is back.
     if (outage == Outage::answers503) {
@@ -144,6 +149,10 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     pumpEvents(2s);
     for (const auto& id : paid) EXPECT_EQ(uploadsOf(id), 1) << "each sale once: " << id.toStdString();
     EXPECT_EQ(page->view(), new_sale::NewSalePage::View::body);
+    // Once they are there, the transactions' share is whole again without a page being opened.
+    if (auto* bar = mainPage()->progressBar()) {
+        EXPECT_TRUE(waitUntil([&] { return bar->ratios().orders == 1.0; }, 10s)) << bar->percentText().toStdString();
+    }
 }
 
 TEST_F(OutageWalkthrough, TwoSalesWhileTheServiceAnswers503ReachItOnceWhenItIsBack) {

@@ -126,7 +126,8 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorSavesTheCatalogueAndTheCustome
     shot(QStringLiteral("saves_logs_sources"));
     QTest::mouseClick(sources->downloadButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return flash() && flash()->type() == FlashBarType::error; }, 20s));
-    EXPECT_TRUE(flash()->message().contains(QStringLiteral("LOG_ZIP_PASSWORD"))) << flash()->message().toStdString();
+    EXPECT_EQ(flash()->message(), tr(QStringLiteral("DIAGNOSTIC_EXPORT_NO_PASSWORD"))) << flash()->message().toStdString();
+    EXPECT_FALSE(flash()->message().contains(QStringLiteral("not set in .env file"))) << "the library's words stay out";
     shot(QStringLiteral("saves_logs_reason"));
 
     // About the program: its dialog with the version.

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tovix::app {
 
@@ -136,6 +137,16 @@ QWidget* allSalesRoutePage(AppRouter&, const std::any& extra) {
         const auto recorded = outboundStatusFromOrderOrigin(o.createdOffline, o.serverConfirmedAtMs);
         return statuses ? statuses->read().of(o.id, OutboundEntityKind::order, recorded) : recorded;
     };
+    if (statuses) {
+        services.watchSyncStatuses = [statuses](std::function<void()> fn) {
+            // The snapshot at hand comes at once; the page has just read with it.
+            auto first = std::make_shared<bool>(true);
+            return statuses->snapshots([fn, first](const OutboundStatusSnapshot&) {
+                if (std::exchange(*first, false)) return;
+                fn();
+            });
+        };
+    }
     services.openOrder = &openSalesOrder;
     if (auto files = optionalOf<AppFiles>(c)) {
         // The printers every print uses, the folder printer of the development environment included.

@@ -253,8 +253,11 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         services.onSyncCounts = [controllers](std::function<void(const main_page::SyncCounts&)> fn) -> Subscription {
             dashboard::DashboardBloc* bloc = controllers->dashboardBloc();
             if (!bloc) return {};
+            // The transactions of every shop as the queue has them, whichever shop the dashboard
+            // shows; the controller reads them again on every change of the queue.
             auto countsOf = [](const dashboard::DashboardState& s) {
-                main_page::SyncCounts counts{s.successOrders, s.offlineOrders, s.dbProductsCount, s.apiProductsCount,
+                const dashboard::SplitFigures orders = dashboard::figuresOf(s.allShopsOrders);
+                main_page::SyncCounts counts{orders.success, orders.offline, s.dbProductsCount, s.apiProductsCount,
                                              s.dbCustomersCount, s.apiCustomersCount, s.settingsCount};
                 for (const auto& cursor : s.syncCursors) {
                     if (cursor.consecutiveFailures > 0) ++counts.failingResources;
@@ -263,20 +266,10 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
                 return counts;
             };
             fn(countsOf(bloc->state()));
-            // The downloads' state is read again now and then, whichever page is open.
-            QPointer<dashboard::DashboardBloc> weak(bloc);
-            auto* timer = new QTimer;
-            timer->setInterval(30000);
-            QObject::connect(timer, &QTimer::timeout, bloc, [weak] {
-                if (weak) weak->add(dashboard::RefreshSyncDates{});
-            });
-            timer->start();
+            bloc->add(dashboard::GetAllShopsOrders{});
             bloc->add(dashboard::RefreshSyncDates{});
             auto listening = std::make_shared<Subscription>(bloc->listen([fn, countsOf](const dashboard::DashboardState& s) { fn(countsOf(s)); }));
-            return Subscription([timer, listening] {
-                delete timer;
-                listening->cancel();
-            });
+            return Subscription([listening] { listening->cancel(); });
         };
     }
     // Closed shifts, the refused sales of a closed shift and the unsent-work summary of sign-out

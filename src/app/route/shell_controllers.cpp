@@ -12,6 +12,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
@@ -108,8 +109,6 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
         }
         }
     };
-    std::shared_ptr<LocalStorage> storage = c.get<LocalStorage>();
-    services.lastDateTimeOnline = [storage] { return storage->lastDateTimeOnline(); };
     std::shared_ptr<FirstLoadProgress> progress = c.isRegistered<FirstLoadProgress>() ? c.get<FirstLoadProgress>() : nullptr;
     QPointer<dashboard::DashboardBloc> weakBloc(bloc);
     services.showDownloadDataDialog = [progress, weakBloc](QWidget* page) -> QCoro::Task<void> {
@@ -167,6 +166,23 @@ dashboard::DashboardBloc* ShellControllers::dashboardBloc() {
     auto sync = std::make_shared<dashboard::SyncMetadataDashboardSource>(c.get<SyncMetadataDao>());
     std::shared_ptr<LocalDataWiper> wiper = c.isRegistered<LocalDataWiper>() ? c.get<LocalDataWiper>() : nullptr;
     dashboard_ = std::make_unique<dashboard::DashboardBloc>(repository, sendEvent, sync, [wiper] { return wipeAndExit(wiper); });
+    // The figures follow the outbound queue and the download cursors as they change, so the side
+    // menu's progress and the dashboard never show what was true some minutes ago.
+    dashboard::DashboardBloc::Watch queue;
+    if (c.isRegistered<OutboundStatusSnapshots>()) {
+        std::shared_ptr<OutboundStatusSnapshots> statuses = c.get<OutboundStatusSnapshots>();
+        queue = [statuses](std::function<void()> fn) { return statuses->snapshots([fn](const OutboundStatusSnapshot&) { fn(); }); };
+    }
+    dashboard::DashboardBloc::Watch cursors;
+    if (c.isRegistered<TovixSqliteDatabase>()) {
+        std::shared_ptr<TovixSqliteDatabase> db = c.get<TovixSqliteDatabase>();
+        cursors = [db](std::function<void()> fn) {
+            return db->onTablesChanged([fn](const QSet<QString>& tables) {
+                if (tables.contains(QStringLiteral("sync_metadata"))) fn();
+            });
+        };
+    }
+    dashboard_->follow(std::move(queue), std::move(cursors));
     return dashboard_.get();
 }
 

@@ -199,8 +199,8 @@ std::vector<IndexObject> textObjects() {
 // Kind 0 sums every product with a stock row in a shop, kind 1 each shop, kind 2 the stock rows
 // without a shop.
 constexpr const char* kTotalsValueColumns[] = {"stock_rows", "listed_count", "listed_quantity", "listed_retail",
-                                               "listed_supply", "all_quantity", "active_quantity", "inactive_quantity",
-                                               "negative_quantity", "small_left_count", "zero_left_count", "scalable_count"};
+                                               "listed_supply", "active_count", "inactive_count", "negative_count",
+                                               "small_left_count", "zero_left_count", "scalable_count"};
 
 std::string joined(const char* pattern) {
     std::string out;
@@ -232,14 +232,13 @@ std::string totalsRows(const std::string& where) {
 std::string totalsShares(const std::string& where) {
     const std::string rows = totalsRows(where);
     return "SELECT g.kind AS kind, g.shop_id AS shop_id, g.stock_rows AS stock_rows, g.listed AS listed_count, g.listed * v.quantity AS "
-           "listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS listed_supply, g.all_quantity AS all_quantity, "
-           "g.active_quantity AS active_quantity, g.inactive_quantity AS inactive_quantity, g.negative_quantity AS negative_quantity, "
+           "listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS listed_supply, g.active_count AS active_count, "
+           "g.inactive_count AS inactive_count, g.negative_count AS negative_count, "
            "g.small_left AS small_left_count, g.zero_left AS zero_left_count, g.scalable AS scalable_count FROM (SELECT s.product_id AS "
            "product_id, CASE WHEN s.shop_id IS NULL THEN 2 ELSE k.kind END AS kind, CASE WHEN s.shop_id IS NULL OR k.kind = 0 THEN '' ELSE "
-           "s.shop_id END AS shop_id, count(*) AS stock_rows, max(s.shop_id IS NOT NULL) AS listed, total(CASE WHEN s.simple AND s.total > 0 "
-           "THEN s.total END) AS all_quantity, total(CASE WHEN s.simple AND s.active > 0 THEN s.active END) AS active_quantity, total(CASE WHEN "
-           "s.simple AND s.inactive > 0 THEN s.inactive END) AS inactive_quantity, total(CASE WHEN s.simple AND s.active < 0 THEN -s.active "
-           "END) AS negative_quantity, max(s.small_left > 0 AND s.total <= s.small_left) AS small_left, max(s.simple AND s.active = 0) AS "
+           "s.shop_id END AS shop_id, count(*) AS stock_rows, max(s.shop_id IS NOT NULL) AS listed, max(s.active > 0) AS active_count, "
+           "max(s.inactive > 0) AS inactive_count, max(s.simple AND s.active < 0) AS negative_count, max(s.small_left > 0 AND s.total <= "
+           "s.small_left) AS small_left, max(s.simple AND s.active = 0) AS "
            "zero_left, max(s.scalable) AS scalable FROM (" +
            rows +
            ") s JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
@@ -256,10 +255,9 @@ std::string productFigures(const char* name, const char* listed) {
     };
     const std::string when = std::string("CASE WHEN ") + listed;
     add("count(" + when + " THEN 1 END)", "rows");
-    add("total(" + when + " AND s.simple AND s.total > 0 THEN s.total END)", "all");
-    add("total(" + when + " AND s.simple AND s.active > 0 THEN s.active END)", "active");
-    add("total(" + when + " AND s.simple AND s.inactive > 0 THEN s.inactive END)", "inactive");
-    add("total(" + when + " AND s.simple AND s.active < 0 THEN -s.active END)", "negative");
+    add("max(" + when + " THEN s.active > 0 END)", "active");
+    add("max(" + when + " THEN s.inactive > 0 END)", "inactive");
+    add("max(" + when + " THEN s.simple AND s.active < 0 END)", "negative");
     add("max(" + when + " THEN s.small_left > 0 AND s.total <= s.small_left END)", "small_left");
     add("max(" + when + " THEN s.simple AND s.active = 0 END)", "zero_left");
     add("max(" + when + " THEN s.scalable END)", "scalable");
@@ -274,15 +272,11 @@ std::string totalsSharesOnePass(const std::string& where) {
     const auto pick = [](const std::string& figure, const std::string& ofTheRow) {
         return "CASE k.kind WHEN 0 THEN s.listed_" + figure + " WHEN 1 THEN " + ofTheRow + " ELSE s.shopless_" + figure + " END AS ";
     };
-    const auto ofSimple = [](const char* condition, const char* value) {
-        return std::string("(CASE WHEN s.simple AND ") + condition + " THEN " + value + " ELSE 0.0 END)";
-    };
     return "SELECT k.kind AS kind, CASE WHEN k.kind = 1 THEN s.shop_id ELSE '' END AS shop_id, " + pick("rows", "1") +
            "stock_rows, (k.kind < 2) AS listed_count, (k.kind < 2) * s.quantity AS listed_quantity, (k.kind < 2) * s.retail AS listed_retail, "
            "(k.kind < 2) * s.supply AS listed_supply, " +
-           pick("all", ofSimple("s.total > 0", "s.total")) + "all_quantity, " + pick("active", ofSimple("s.active > 0", "s.active")) +
-           "active_quantity, " + pick("inactive", ofSimple("s.inactive > 0", "s.inactive")) + "inactive_quantity, " +
-           pick("negative", ofSimple("s.active < 0", "-s.active")) + "negative_quantity, " +
+           pick("active", "(s.active > 0)") + "active_count, " + pick("inactive", "(s.inactive > 0)") + "inactive_count, " +
+           pick("negative", "(s.simple AND s.active < 0)") + "negative_count, " +
            pick("small_left", "(s.small_left > 0 AND s.total <= s.small_left)") + "small_left_count, " +
            pick("zero_left", "(s.simple AND s.active = 0)") + "zero_left_count, " + pick("scalable", "s.scalable") +
            "scalable_count FROM (SELECT s.shop_id AS shop_id, s.simple AS simple, s.scalable AS scalable, s.total AS total, s.active AS active, "
@@ -357,7 +351,7 @@ void addStockTotals(std::vector<IndexObject>& into) {
     into.push_back({"search_index_stock_totals", "table",
                     "CREATE TABLE search_index_stock_totals (kind INTEGER NOT NULL, shop_id TEXT NOT NULL, stock_rows INTEGER NOT NULL, "
                     "listed_count INTEGER NOT NULL, listed_quantity REAL NOT NULL, listed_retail REAL NOT NULL, listed_supply REAL NOT NULL, "
-                    "all_quantity REAL NOT NULL, active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL, "
+                    "active_count INTEGER NOT NULL, inactive_count INTEGER NOT NULL, negative_count INTEGER NOT NULL, "
                     "small_left_count INTEGER NOT NULL, zero_left_count INTEGER NOT NULL, scalable_count INTEGER NOT NULL, "
                     "PRIMARY KEY (kind, shop_id)) WITHOUT ROWID",
                     addShares("1")});
@@ -658,13 +652,12 @@ ProductCatalogStatistics statisticsAt(const Statement& row, int first) {
     out.totalQuantity = real(1);
     out.totalRetailPrice = real(2);
     out.totalSupplyPrice = real(3);
-    out.allQuantity = real(4);
-    out.activeQuantity = real(5);
-    out.inactiveQuantity = real(6);
-    out.negativeQuantity = real(7);
-    out.smallLeftCount = row.int64(first + 8);
-    out.zeroLeftCount = row.int64(first + 9);
-    out.scalableCount = row.int64(first + 10);
+    out.activeCount = row.int64(first + 4);
+    out.inactiveCount = row.int64(first + 5);
+    out.negativeCount = row.int64(first + 6);
+    out.smallLeftCount = row.int64(first + 7);
+    out.zeroLeftCount = row.int64(first + 8);
+    out.scalableCount = row.int64(first + 9);
     return out;
 }
 

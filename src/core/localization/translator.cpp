@@ -102,8 +102,12 @@ QString Translator::language() const {
 }
 
 QString Translator::tr(const QString& key) const {
+    return trIn(language(), key);
+}
+
+QString Translator::trIn(const QString& language, const QString& key) const {
     std::lock_guard lock(mutex_);
-    for (const auto& lang : {language_, fallbackLanguage()}) {
+    for (const auto& lang : {language, fallbackLanguage()}) {
         auto table = texts_.constFind(lang);
         if (table == texts_.constEnd()) continue;
         auto it = table->constFind(key);

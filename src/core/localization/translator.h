@@ -26,6 +26,9 @@ public:
     QString language() const;
 
     QString tr(const QString& key) const;
+    // The text of `key` in `language` (unsupported codes read as the fallback language), whatever
+    // the current language is; then Russian, then the key itself.
+    QString trIn(const QString& language, const QString& key) const;
     // Replaces "{}" placeholders in order, then named "{name}" ones.
     QString tr(const QString& key, const QStringList& args, const QHash<QString, QString>& named = {}) const;
     // The text of a count: the form "<key>_ONE", "<key>_FEW" or "<key>_MANY" that the current

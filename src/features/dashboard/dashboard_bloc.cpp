@@ -3,6 +3,8 @@
 
 #include "core/localization/translator.h"
 
+#include <QTimer>
+
 namespace tovix::dashboard {
 
 QString syncWarningOf(const QMap<QString, SyncCursorInfo>& cursors, const QStringList& resources) {
@@ -95,16 +97,36 @@ DashboardBloc::DashboardBloc(std::shared_ptr<DashboardRepository> repository, Se
         const int count = co_await emit.await(std::move(reading));
         emitWith(emit, [count](DashboardState& s) { s.settingsCount = count; });
     });
-    on<GetOrders>([repo](GetOrders event, Emitter emit) -> QCoro::Task<void> {
+    on<GetOrders>([this, repo](GetOrders event, Emitter emit) -> QCoro::Task<void> {
+        ordersShop_ = event.shopId;
         auto counting = repo->getOrderSyncCounts(event.shopId);
-        const SplitFigures f = figuresOf(co_await emit.await(std::move(counting)));
-        emitWith(emit, [f](DashboardState& s) {
+        const SyncSplit split = co_await emit.await(std::move(counting));
+        const SplitFigures f = figuresOf(split);
+        const bool allShops = !event.shopId;
+        emitWith(emit, [f, split, allShops](DashboardState& s) {
             s.offlineOrders = f.offline;
             s.successOrders = f.success;
             s.processOrders = f.process;
             s.failedOrders = f.failed;
+            if (allShops) s.allShopsOrders = split;
         });
     });
+    on<GetAllShopsOrders>(
+        [repo](GetAllShopsOrders, Emitter emit) -> QCoro::Task<void> {
+            auto counting = repo->getOrderSyncCounts(std::nullopt);
+            const SyncSplit split = co_await emit.await(std::move(counting));
+            emitWith(emit, [split](DashboardState& s) { s.allShopsOrders = split; });
+        },
+        bloc::EventMode::Restartable);
+    on<OutboundQueueChanged>(
+        [this](OutboundQueueChanged, Emitter) -> QCoro::Task<void> {
+            add(GetOrders{ordersShop_});
+            if (ordersShop_) add(GetAllShopsOrders{});
+            add(GetProductSyncCounts{});
+            add(GetCustomerSyncCounts{});
+            co_return;
+        },
+        bloc::EventMode::Restartable, std::chrono::milliseconds(300));
     on<GetProductSyncCounts>([repo](GetProductSyncCounts, Emitter emit) -> QCoro::Task<void> {
         auto counting = repo->getProductSyncCounts();
         const SplitFigures f = figuresOf(co_await emit.await(std::move(counting)));
@@ -178,17 +200,40 @@ QCoro::Task<bool> DashboardBloc::readInitialSyncCompleted() {
     co_return co_await sync->readInitialSyncCompleted();
 }
 
+void DashboardBloc::follow(Watch watch, Watch watchCursors) {
+    if (isClosed()) return;
+    QPointer<DashboardBloc> self(this);
+    if (watch) {
+        queueSubscription_ = watch([self] {
+            if (self) self->add(OutboundQueueChanged{});
+        });
+    }
+    if (watchCursors) {
+        // A download writes its cursors in bursts: one read a little after the first write of one.
+        cursorsSubscription_ = watchCursors([self] {
+            if (!self || self->cursorsPending_) return;
+            self->cursorsPending_ = true;
+            QTimer::singleShot(200, self, [self] {
+                if (!self) return;
+                self->cursorsPending_ = false;
+                if (!self->isClosed()) self->add(RefreshSyncDates{});
+            });
+        });
+    }
+}
+
 void DashboardBloc::closeDashboard() {
     if (isClosed()) return;
     add(Clear{});
-    shopsSubscription_.cancel();
-    userSubscription_.cancel();
+    onClosing();
     close();
 }
 
 void DashboardBloc::onClosing() {
     shopsSubscription_.cancel();
     userSubscription_.cancel();
+    queueSubscription_.cancel();
+    cursorsSubscription_.cancel();
 }
 
 }  // namespace tovix::dashboard

@@ -24,6 +24,8 @@ struct SyncSplit {
     int needsAttention = 0;
     int onItsWay = 0;
     int synced = 0;
+    // The last time the server confirmed one of them; none when it never did.
+    std::optional<qint64> lastConfirmedAtMs;
     bool operator==(const SyncSplit&) const = default;
 };
 
@@ -80,6 +82,9 @@ struct DashboardState {
     UserEntity user = emptyUser();
     // By resource name.
     QMap<QString, SyncCursorInfo> syncCursors;
+    // The transactions of every shop, as the outbound queue has them now (the side menu's sync
+    // progress, whichever shop the dashboard shows), and when one last reached the server.
+    SyncSplit allShopsOrders;
     bool operator==(const DashboardState&) const = default;
 };
 
@@ -103,6 +108,10 @@ struct SetUser {
 };
 struct RefreshSyncDates {};
 struct ResetLocalData {};
+// The transactions of every shop, for the side menu's sync progress.
+struct GetAllShopsOrders {};
+// The outbound queue published new statuses: every sync split is read again.
+struct OutboundQueueChanged {};
 
 class DashboardRepository {
 public:
@@ -143,6 +152,11 @@ public:
 
     QCoro::Task<bool> readInitialSyncCompleted();
 
+    // Reads the sync splits again each time `watch` calls back (the outbound queue's statuses),
+    // and the cursors each time `watchCursors` does; until the controller closes.
+    using Watch = std::function<Subscription(std::function<void()>)>;
+    void follow(Watch watch, Watch watchCursors);
+
     // Clears the figures and stops following the store, then closes.
     void closeDashboard();
 
@@ -155,6 +169,11 @@ private:
     ResetAction reset_;
     Subscription shopsSubscription_;
     Subscription userSubscription_;
+    Subscription queueSubscription_;
+    Subscription cursorsSubscription_;
+    bool cursorsPending_ = false;
+    // The shop of the dashboard's order figures; none for all shops.
+    std::optional<QString> ordersShop_;
 };
 
 // The four figures of a group, as (offline, success, process, failed).

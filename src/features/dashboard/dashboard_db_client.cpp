@@ -150,11 +150,15 @@ QCoro::Task<SyncSplit> DashboardDbClient::getOrderSyncCounts(std::optional<QStri
     std::shared_ptr<OrderDao> orders = s_.orders;
     const QList<OrderOrigin> origins = co_await orders->getOrigins(companyId, shopId);
     QList<SplitRecord> records;
+    std::optional<qint64> lastConfirmed;
     for (const auto& o : origins) {
         const bool confirmed = o.createdOffline && o.serverConfirmedAtMs.has_value();
         records.push_back({o.orderId, confirmed ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
+        if (confirmed) lastConfirmed = std::max(lastConfirmed.value_or(*o.serverConfirmedAtMs), *o.serverConfirmedAtMs);
     }
-    co_return countSplit(snapshot, records, OutboundEntityKind::order);
+    SyncSplit split = countSplit(snapshot, records, OutboundEntityKind::order);
+    split.lastConfirmedAtMs = lastConfirmed;
+    co_return split;
 }
 
 QCoro::Task<int> DashboardDbClient::getSettings() {

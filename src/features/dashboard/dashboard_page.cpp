@@ -173,12 +173,17 @@ QString DashboardPage::syncedAt(const DashboardState& state, const QString& reso
     return ShopClock::wallClock(*it->lastFinishedAt).toString(pattern);
 }
 
-QString DashboardPage::onlineAt(const QString& storedUtc) {
-    // The moment is kept in UTC, as the server is told it.
-    QDateTime at = QDateTime::fromString(storedUtc, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!at.isValid()) return storedUtc;
-    at.setTimeSpec(Qt::UTC);
-    return ShopClock::wallClock(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+QString DashboardPage::ordersSyncedAt(const DashboardState& state, const QString& pattern) {
+    std::optional<QDateTime> newest;
+    const auto take = [&newest](const QDateTime& at) {
+        if (at.isValid() && (!newest || at > *newest)) newest = at;
+    };
+    if (state.allShopsOrders.lastConfirmedAtMs) take(QDateTime::fromMSecsSinceEpoch(*state.allShopsOrders.lastConfirmedAtMs, Qt::UTC));
+    for (const QString& resource : {sync_resources::ordersDelta, sync_resources::ordersBootstrap}) {
+        const auto it = state.syncCursors.find(resource);
+        if (it != state.syncCursors.end() && it->lastFinishedAt) take(*it->lastFinishedAt);
+    }
+    return newest ? ShopClock::wallClock(*newest).toString(pattern) : QString();
 }
 
 QCoro::Task<void> DashboardPage::resolveFirstLoad(QPointer<DashboardPage> self) {
@@ -343,7 +348,7 @@ void DashboardPage::render(const DashboardState& state) {
     transactions_->row(OfflineSyncHeading::synced)->setCount(state.successOrders, false);
     transactions_->row(OfflineSyncHeading::inProgress)->setCount(state.processOrders, false);
     transactions_->row(OfflineSyncHeading::failed)->setCount(state.failedOrders, state.failedOrders >= 1);
-    transactions_->setLastSync(services_.lastDateTimeOnline ? onlineAt(services_.lastDateTimeOnline()) : QString());
+    transactions_->setLastSync(ordersSyncedAt(state));
 
     const auto fillOffline = [](StatsCard* card, int offline, int synced, int process, int failed, const QString& lastSync) {
         const int percent = syncedPercent(synced, offline);

@@ -47,8 +47,6 @@ public:
 
     struct Services {
         std::function<void(const DashboardLink&)> navigate;
-        // The stored "lastDateTimeOnline" text.
-        std::function<QString()> lastDateTimeOnline;
         // Opens the first data download dialog over the page; completes when it has closed.
         std::function<QCoro::Task<void>(QWidget* page)> showDownloadDataDialog;
         // Calls back with whether the "clients" permission is active, now and on every change.
@@ -79,8 +77,9 @@ public:
     // The last-sync text of a resource: empty without a finished cursor.
     static QString syncedAt(const DashboardState& state, const QString& resource,
                             const QString& pattern = QStringLiteral("dd.MM.yyyy HH:mm"));
-    // The last moment online, kept in UTC, on the shop's clock.
-    static QString onlineAt(const QString& storedUtc);
+    // The last time transactions went to or came from the server: the newest confirmation of a
+    // sale of this till, or the newest finished download of orders; empty when neither happened.
+    static QString ordersSyncedAt(const DashboardState& state, const QString& pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
 private:
     static QCoro::Task<void> resolveFirstLoad(QPointer<DashboardPage> self);

@@ -171,8 +171,8 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
     if (!logExport_.chooseSources || !logExport_.shareLogs) logs_->hide();
     if (logExport_.watchFailures) {
         QPointer<ProgressWidget> self(this);
-        failures_ = logExport_.watchFailures([self](const QString& reason) {
-            if (self) AppFlashBar::show(self, diagnosticExportFailureText(reason), FlashBarType::error, 560);
+        failures_ = logExport_.watchFailures([self](const QString& text) {
+            if (self) AppFlashBar::show(self, text, FlashBarType::error, 560);
         });
     }
 

@@ -36,8 +36,8 @@ struct LogExport {
     // The sources the cashier chose to export; none when the choice was dismissed.
     std::function<QCoro::Task<std::optional<QStringList>>(QWidget* context)> chooseSources;
     std::function<QCoro::Task<void>(QStringList sources)> shareLogs;
-    // Calls back each time the export moves into failure, with the reason.
-    std::function<Subscription(std::function<void(QString reason)>)> watchFailures;
+    // Calls back each time the export moves into failure, with the text to show.
+    std::function<Subscription(std::function<void(QString text)>)> watchFailures;
 };
 
 class ProgressWidget : public QFrame {

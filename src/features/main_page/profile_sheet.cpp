@@ -249,6 +249,20 @@ QCoro::Task<void> ProfileSheet::changeShop() {
     closeModal(self, QStringLiteral("changeShop"));
 }
 
+namespace {
+
+QString failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DiagnosticExportFailedError& e) {
+        return diagnosticExportFailureText(e.failure(), e.reason());
+    } catch (...) {
+    }
+    return diagnosticExportFailureText(DiagnosticExportFailure::other, NetworkLogSanitizer::safeError(failure));
+}
+
+}  // namespace
+
 QCoro::Task<void> ProfileSheet::downloadLogs() {
     if (downloading_ || !services_.downloadLogs) co_return;
     QPointer<ProfileSheet> self(this);
@@ -265,7 +279,7 @@ QCoro::Task<void> ProfileSheet::downloadLogs() {
         self->downloading_ = false;
         self->logs_->setBusy(false, tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
         if (failure) {
-            AppFlashBar::show(self, diagnosticExportFailureText(NetworkLogSanitizer::safeError(failure)), FlashBarType::error, 560);
+            AppFlashBar::show(self, failureText(failure), FlashBarType::error, 560);
         }
     }
 }

@@ -122,6 +122,22 @@ LeftWidget::LeftWidget(std::shared_ptr<LocalStorage> storage, QWidget* parent) :
     column->addStretch(1);
 }
 
+QString LeftWidget::balancesLine(const QList<BalanceEntity>& balances, bool cash) const {
+    // No cash box read yet: no figure to show, and no currency pair to suggest one.
+    if (balances.isEmpty()) return QStringLiteral("—");
+    const QString retail = storage_ ? storage_->retailCurrency() : QStringLiteral("UZS");
+    auto part = [&](const BalanceEntity& b, const QString& fallbackCurrency) {
+        const auto& n = cash ? b.cashAmount : b.cashlessAmount;
+        return (formatNumber(n ? std::optional<double>(n->toDouble()) : std::nullopt) + QLatin1Char(' ') + b.currencyName.value_or(fallbackCurrency))
+            .toHtmlEscaped();
+    };
+    // The first and the last balance, each in its own currency; a single balance is shown once,
+    // not as a pair of equal halves.
+    QString line = part(balances.first(), retail);
+    if (balances.size() > 1) line += QStringLiteral("<span style=\"color:#9E9E9E\"> / </span>") + part(balances.last(), QStringLiteral("USD"));
+    return line;
+}
+
 void LeftWidget::render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId) {
     if (!selectedId) {
         dot_->hide();
@@ -140,25 +156,8 @@ void LeftWidget::render(const std::optional<CashBoxStatusEntity>& status, const 
     offline_->setVisible(!online);
     balances_->setVisible(online);
 
-    const QList<BalanceEntity> balances = status ? status->balances : QList<BalanceEntity>{};
-    const QString firstCurrency = !balances.isEmpty() && balances.first().currencyName
-                                      ? *balances.first().currencyName
-                                      : (storage_ ? storage_->retailCurrency() : QStringLiteral("UZS"));
-    const QString lastCurrency =
-        !balances.isEmpty() && balances.last().currencyName ? *balances.last().currencyName : QStringLiteral("USD");
-    auto amount = [](const std::optional<BalanceEntity>& b, bool cash) -> QString {
-        if (!b) return {};
-        const auto& n = cash ? b->cashAmount : b->cashlessAmount;
-        return formatNumber(n ? std::optional<double>(n->toDouble()) : std::nullopt);
-    };
-    const std::optional<BalanceEntity> first = balances.isEmpty() ? std::nullopt : std::optional<BalanceEntity>(balances.first());
-    const std::optional<BalanceEntity> last = balances.isEmpty() ? std::nullopt : std::optional<BalanceEntity>(balances.last());
-    auto line = [&](bool cash) {
-        return (amount(first, cash) + QLatin1Char(' ') + firstCurrency).toHtmlEscaped() + QStringLiteral("<span style=\"color:#9E9E9E\"> / </span>") +
-               (amount(last, cash) + QLatin1Char(' ') + lastCurrency).toHtmlEscaped();
-    };
-    cash_->setText(line(true));
-    cashless_->setText(line(false));
+    cash_->setText(balancesLine(status ? status->balances : QList<BalanceEntity>{}, true));
+    cashless_->setText(balancesLine(status ? status->balances : QList<BalanceEntity>{}, false));
 }
 
 // --- page -----------------------------------------------------------------------------------

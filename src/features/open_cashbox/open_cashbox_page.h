@@ -6,6 +6,7 @@
 // open a shift or join this device to the open one, then hand the shift to the host.
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -22,6 +23,7 @@ class LocalStorage;
 class SearchOption;
 class Subscription;
 class WidgetButton;
+struct BalanceEntity;
 struct CashBoxStatusEntity;
 }  // namespace tovix
 
@@ -43,6 +45,9 @@ public:
     QWidget* offlinePanel() const { return offline_; }
 
 private:
+    // The balances of one kind (cash or cashless) as one line of rich text.
+    QString balancesLine(const QList<BalanceEntity>& balances, bool cash) const;
+
     std::shared_ptr<LocalStorage> storage_;
     QLabel* dot_ = nullptr;
     QLabel* title_ = nullptr;

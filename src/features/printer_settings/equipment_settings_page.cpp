@@ -6,6 +6,7 @@
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/switches/switches.h"
+#include "core/utils/printer/printer_capabilities_service.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
@@ -40,10 +41,6 @@ QString modeKey(ReceiptPrintMode mode) {
     case ReceiptPrintMode::ask: return QStringLiteral("RECEIPT_PRINT_ASK");
     }
     return {};
-}
-
-QString sizeName(int width) {
-    return Translator::instance().tr(QStringLiteral("PRINT_SIZE_MM"), {}, {{QStringLiteral("size"), QString::number(width)}});
 }
 
 }  // namespace
@@ -113,8 +110,8 @@ void PaperSizeSelect::setWidths(const QList<int>& widths, int selected, bool ena
     shown_ = widths;
     shownWidth_ = selected;
     QList<Option> options;
-    for (int w : widths) options.push_back(Option{QString::number(w), sizeName(w), std::nullopt});
-    field_->setOptions(options, Option{QString::number(selected), sizeName(selected), std::nullopt});
+    for (int w : widths) options.push_back(Option{QString::number(w), receiptWidthName(w), std::nullopt});
+    field_->setOptions(options, Option{QString::number(selected), receiptWidthName(selected), std::nullopt});
 }
 
 DemoReceiptPreview::DemoReceiptPreview(QWidget* parent) : QWidget(parent) {

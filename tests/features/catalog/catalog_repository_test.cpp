@@ -103,7 +103,9 @@ TEST_F(CatalogRepositoryTest, APageIsClampedSortedAndLimitedToTheCurrentShop) {
 TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFigures) {
     ProductSnapshot tea = simple(QStringLiteral("p1"), QStringLiteral("Tea"), QStringLiteral("2024-01-01"));
     tea.shopStocks = {stock(QStringLiteral("s1"), 197, 197)};
-    store({tea});
+    ProductSnapshot sugar = simple(QStringLiteral("p2"), QStringLiteral("Sugar"), QStringLiteral("2024-01-02"));
+    sugar.shopStocks = {stock(QStringLiteral("s1"), 0, 0)};
+    store({tea, sugar});
     CatalogTimings fast;
     fast.pageDebounce = std::chrono::milliseconds(5);
     fast.dataChangeDebounce = std::chrono::milliseconds(20);
@@ -121,8 +123,9 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
         }
         return -1.0;
     };
-    const auto shownFigure = [&] { return bloc.state().statistics ? bloc.state().statistics->activeQuantity : -1.0; };
-    ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 197 && shownFigure() == 197; }));
+    // The "in stock" tab: sugar comes into stock with the receipt.
+    const auto shownFigure = [&] { return bloc.state().statistics ? bloc.state().statistics->activeProductsCount : -1; };
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 197 && shownFigure() == 1; }));
     const int reads = bloc.state().products.size();
 
     auto accepting = [](sql::Session& s) {
@@ -148,6 +151,10 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
             .set(&ProductImportItemTableData::sku, QString())
             .set(&ProductImportItemTableData::barcode, QString());
         ProductImportDao::addToLine(s, line, QDateTime::currentDateTime());
+        line.set(&ProductImportItemTableData::id, QStringLiteral("gr1-p2"))
+            .set(&ProductImportItemTableData::productId, QStringLiteral("p2"))
+            .set(&ProductImportItemTableData::productName, QStringLiteral("Sugar"));
+        ProductImportDao::addToLine(s, line, QDateTime::currentDateTime());
     };
     runTask(db->transaction(accepting));
     // The acceptance as the goods-receipt page runs it: the document, then the stock received.
@@ -157,7 +164,7 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
     };
     runTask(db->transaction(receiving));
     ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 199; })) << "the row follows the receipt";
-    EXPECT_TRUE(tovix::test::waitUntil([&] { return shownFigure() == 199; })) << "and so do the figures";
+    EXPECT_TRUE(tovix::test::waitUntil([&] { return shownFigure() == 2; })) << "and so do the figures";
     EXPECT_EQ(bloc.state().products.size(), reads);
     EXPECT_EQ(bloc.state().filter, CatalogSearchFilter{}) << "no new search was needed";
     bloc.close();

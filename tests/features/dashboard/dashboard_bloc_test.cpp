@@ -131,6 +131,48 @@ TEST_F(DashboardBlocTest, EachHandlerChangesOnlyItsOwnFiguresWhateverOrderTheyFi
     EXPECT_EQ(s.dbProductsCount, 40);
 }
 
+// The queue's changes and the cursors' writes are followed as they happen: a burst of queue
+// notices reads the splits once more, for the shop the dashboard shows and for every shop, and a
+// cursor write reads the cursors; after the controller closed nothing is read.
+TEST_F(DashboardBlocTest, TheFiguresFollowTheQueueAndTheCursorsAsTheyChange) {
+    Listeners<bool> queue, cursors;
+    const auto watchOf = [](Listeners<bool>& listeners) {
+        return [&listeners](std::function<void()> fn) { return listeners.subscribe([fn](const bool&) { fn(); }); };
+    };
+    bloc->follow(watchOf(queue), watchOf(cursors));
+    repository->orders = {0, 0, 2, 1};
+    bloc->add(GetOrders{QStringLiteral("s-2")});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().offlineOrders == 3; }));
+    EXPECT_EQ(bloc->state().allShopsOrders, SyncSplit{}) << "a shop's figures are not every shop's";
+
+    // Two sales reach the server: the queue says so twice in a row.
+    repository->orders = {0, 0, 0, 3};
+    repository->products = {0, 0, 1, 0};
+    repository->calls.clear();
+    repository->orderShops.clear();
+    queue.notify(true);
+    queue.notify(true);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().successOrders == 3 && bloc->state().allShopsOrders.synced == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().processProducts == 1; }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(400));
+    EXPECT_EQ(repository->orderShops, (QList<std::optional<QString>>{QStringLiteral("s-2"), std::nullopt})) << "one read for the burst";
+    EXPECT_EQ(bloc->state().processOrders, 0);
+
+    const int reads = sync->cursorReads;
+    SyncCursorInfo failing{std::nullopt, 2, QStringLiteral("timeout"), 0};
+    sync->cursors = QMap<QString, SyncCursorInfo>{{sync_resources::ordersDelta, failing}};
+    cursors.notify(true);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().syncCursors.value(sync_resources::ordersDelta).consecutiveFailures == 2; }));
+    EXPECT_EQ(sync->cursorReads, reads + 1);
+
+    bloc->closeDashboard();
+    repository->calls.clear();
+    queue.notify(true);
+    cursors.notify(true);
+    tovix::test::pumpEvents(std::chrono::milliseconds(400));
+    EXPECT_TRUE(repository->calls.isEmpty());
+}
+
 TEST_F(DashboardBlocTest, SyncDatesStayWhenTheCursorsCannotBeRead) {
     const QDateTime finished(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
     sync->cursors = QMap<QString, SyncCursorInfo>{{sync_resources::productsDelta, SyncCursorInfo{finished}}};

@@ -53,7 +53,6 @@ TEST_F(SessionShellGallery, DashboardWithFigures) {
         {sync_resources::productSettings, SyncCursorInfo{QDateTime::currentDateTimeUtc()}}};
     DashboardBloc bloc(repository, nullptr, sync, nullptr);
     DashboardPage::Services services;
-    services.lastDateTimeOnline = [] { return QStringLiteral("2026-03-01 10:00:00"); };
     DashboardPage page(&bloc, services);
     page.resize(1390, 900);
     page.setStyleSheet(QStringLiteral("#dashboardPage{background:#F4F5F7;}"));

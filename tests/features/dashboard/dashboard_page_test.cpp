@@ -34,7 +34,6 @@ struct DashboardPageTest : ::testing::Test {
               std::chrono::milliseconds dialogDelay = std::chrono::milliseconds(10)) {
         DashboardPage::Services services;
         services.navigate = [this](const DashboardLink& link) { links << link; };
-        services.lastDateTimeOnline = [] { return QStringLiteral("2026-03-01 10:00:00"); };
         services.showDownloadDataDialog = [this](QWidget*) -> QCoro::Task<void> {
             ++dialogs;
             co_return;
@@ -159,7 +158,11 @@ TEST_F(DashboardPageTest, LastSyncLinesShowTheCursorsOrNothing) {
     const tovix::test::ScopedShopZone zone(QStringLiteral("+05:00"));
     const QDateTime finished(QDate(2026, 3, 1), QTime(5, 30, 5), Qt::UTC);
     sync->cursors = QMap<QString, SyncCursorInfo>{{sync_resources::productsDelta, SyncCursorInfo{finished}},
-                                                  {sync_resources::productSettings, SyncCursorInfo{std::nullopt}}};
+                                                  {sync_resources::productSettings, SyncCursorInfo{std::nullopt}},
+                                                  {sync_resources::ordersDelta, SyncCursorInfo{finished}}};
+    // The transactions' line: the later of the last download of orders and the last sale the
+    // server confirmed.
+    repository->orders.lastConfirmedAtMs = QDateTime(QDate(2026, 3, 1), QTime(9, 0, 0), Qt::UTC).toMSecsSinceEpoch();
     const test::ScopedTexts texts(R"({"OFFLINE_SYNC_LAST_SYNC": "Synced {date}", "TRANSACTIONS_LAST_SYNC": "Online {date}"})");
     open();
     ASSERT_TRUE(waitUntil([&] { return !bloc->state().syncCursors.isEmpty(); }));
@@ -169,7 +172,11 @@ TEST_F(DashboardPageTest, LastSyncLinesShowTheCursorsOrNothing) {
     EXPECT_EQ(DashboardPage::syncedAt(bloc->state(), sync_resources::customersDelta), QString());
     EXPECT_EQ(page->productsCard()->lastSyncText(), QStringLiteral("Synced 2026-03-01 10:30:05"));
     EXPECT_EQ(page->customersCard()->lastSyncText(), QStringLiteral("Synced "));
-    EXPECT_EQ(page->transactionsCard()->lastSyncText(), QStringLiteral("Online 2026-03-01 15:00:00"));
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().allShopsOrders.lastConfirmedAtMs.has_value(); }));
+    EXPECT_EQ(page->transactionsCard()->lastSyncText(), QStringLiteral("Online 2026-03-01 14:00:00"));
+
+    // Nothing confirmed and no download of orders: no moment, whatever the connection did.
+    EXPECT_EQ(DashboardPage::ordersSyncedAt(DashboardState{}), QString());
 }
 
 TEST_F(DashboardPageTest, ACardSaysWhenItsDownloadKeepsFailingOrLeftRecordsUnread) {

@@ -253,12 +253,12 @@ TEST_F(DownloadDialogTest, TheLogExportRunsOnceAtATimeAndADismissedChoiceExports
 TEST_F(DownloadDialogTest, AFailedExportIsAnnounced) {
     openAtProgress();
     ASSERT_TRUE(failureListener);
-    failureListener(QStringLiteral("LOG_ZIP_PASSWORD not set in .env file"));
+    failureListener(QStringLiteral("DIAGNOSTIC_EXPORT_NO_PASSWORD"));
     auto* bar = dialog->findChild<AppFlashBar*>();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->type(), FlashBarType::error);
-    // The notice says why.
-    EXPECT_EQ(bar->message(), QStringLiteral("DIAGNOSTIC_EXPORT_FAILED: LOG_ZIP_PASSWORD not set in .env file"));
+    // The notice is the export's own text.
+    EXPECT_EQ(bar->message(), QStringLiteral("DIAGNOSTIC_EXPORT_NO_PASSWORD"));
     dialog.reset();
     EXPECT_FALSE(failureListener);
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,36 @@ struct PageFixture {
         return out;
     }
 };
+
+// A balance is named once in its own currency: a single one is not shown as a pair of equal
+// halves, and a cash box not read yet shows no currencies without figures.
+TEST(OpenCashboxPage, TheBalancesShowEachCurrencyOnce) {
+    MemorySettings settings;
+    LeftWidget left(settings.storage);
+    const auto plain = [](QLabel* label) { return label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))); };
+    const BalanceEntity uzs{QStringLiteral("cur-uzs"), QStringLiteral("UZS"), Number(1200), Number(300), {}, {}, {}};
+    const BalanceEntity usd{QStringLiteral("cur-usd"), QStringLiteral("USD"), Number(15), Number(0), {}, {}, {}};
+    const struct {
+        const char* name;
+        std::optional<QList<BalanceEntity>> balances;  // none: no status read
+        const char* cash;
+        const char* cashless;
+    } cases[] = {
+        {"no cash box read", std::nullopt, "—", "—"},
+        {"one currency", QList<BalanceEntity>{uzs}, "1 200 UZS", "300 UZS"},
+        {"two currencies", QList<BalanceEntity>{uzs, usd}, "1 200 UZS / 15 USD", "300 UZS / 0 USD"},
+    };
+    for (const auto& c : cases) {
+        std::optional<CashBoxStatusEntity> status;
+        if (c.balances) {
+            status = CashBoxStatusEntity{};
+            status->balances = *c.balances;
+        }
+        left.render(status, c.balances ? std::optional<QString>(QStringLiteral("cb-1")) : std::nullopt);
+        EXPECT_EQ(plain(left.cashText()), QString::fromUtf8(c.cash)) << c.name;
+        EXPECT_EQ(plain(left.cashlessText()), QString::fromUtf8(c.cashless)) << c.name;
+    }
+}
 
 TEST(OpenCashboxPage, OfflineRefusesTheActionBeforeAnything) {
     PageFixture f(std::map<QString, QString>{{QStringLiteral("internetConnection"), QStringLiteral("false")}});

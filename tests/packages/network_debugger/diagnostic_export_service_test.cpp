@@ -185,14 +185,16 @@ TEST_F(DiagnosticExportTest, FailuresLeaveNoPartialArchiveAndNoWorkFolder) {
         DiagnosticExportSources sources;
         Fault fault;
         std::string error;
+        DiagnosticExportFailure kind;  // what the user is told
     };
+    using K = DiagnosticExportFailure;
     const std::vector<Case> cases = {
-        {"no source", {}, Fault::none, "Select at least one export source"},
-        {"legacy copy fails", {S::sqlite, S::isar}, Fault::legacyCopy, "legacy copy failed"},
-        {"no worker", {S::networkLogs, S::sqlite}, Fault::none, "Network log worker unavailable"},
-        {"no log folder", {S::tovixLogs}, Fault::noLogFolder, "No application logs directory found"},
-        {"no password", {S::sqlite}, Fault::noPassword, "LOG_ZIP_PASSWORD not set in .env file"},
-        {"save place cannot be written", {S::sqlite}, Fault::unwritableTarget, "cannot save the archive"},
+        {"no source", {}, Fault::none, "Select at least one export source", K::other},
+        {"legacy copy fails", {S::sqlite, S::isar}, Fault::legacyCopy, "legacy copy failed", K::other},
+        {"no worker", {S::networkLogs, S::sqlite}, Fault::none, "Network log worker unavailable", K::other},
+        {"no log folder", {S::tovixLogs}, Fault::noLogFolder, "No application logs directory found", K::noApplicationLogs},
+        {"no password", {S::sqlite}, Fault::noPassword, "LOG_ZIP_PASSWORD not set in .env file", K::passwordNotSet},
+        {"save place cannot be written", {S::sqlite}, Fault::unwritableTarget, "cannot save the archive", K::other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +210,7 @@ TEST_F(DiagnosticExportTest, FailuresLeaveNoPartialArchiveAndNoWorkFolder) {
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
             EXPECT_EQ(std::string(e.what()).find("support-secret"), std::string::npos);
+            EXPECT_EQ(failureOf(std::current_exception()), c.kind);
         }
         EXPECT_TRUE(exportLeftovers(temp()).isEmpty()) << exportLeftovers(temp()).join(u' ').toStdString();
         EXPECT_TRUE(QDir(tempPath(QStringLiteral("saved"))).isEmpty());
@@ -301,7 +304,14 @@ TEST_F(DiagnosticExportTest, TheControllerRunsOneExportAtATimeAndKeepsTheFailure
     runTask(cubit.shareLogs({DiagnosticExportSource::isar}));
     EXPECT_EQ(cubit.state().status, DiagnosticExportStatus::failure);
     EXPECT_TRUE(cubit.state().reason.contains(QStringLiteral("legacy copy failed"))) << cubit.state().reason.toStdString();
+    EXPECT_EQ(cubit.state().failure, DiagnosticExportFailure::other);
     EXPECT_TRUE(exportLeftovers(temp()).isEmpty());
+
+    legacyFails_ = false;
+    password_.clear();
+    runTask(cubit.shareLogs({DiagnosticExportSource::sqlite}));
+    EXPECT_EQ(cubit.state().status, DiagnosticExportStatus::failure);
+    EXPECT_EQ(cubit.state().failure, DiagnosticExportFailure::passwordNotSet);
 }
 
 TEST_F(DiagnosticExportTest, ThePasswordComesFromTheEnvironmentFileAndMustNotBeEmpty) {

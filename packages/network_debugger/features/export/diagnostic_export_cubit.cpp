@@ -7,13 +7,25 @@
 
 namespace tovix::network_debugger {
 
+DiagnosticExportFailure failureOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ExportPasswordError&) {
+        return DiagnosticExportFailure::passwordNotSet;
+    } catch (const MissingLogFolderError&) {
+        return DiagnosticExportFailure::noApplicationLogs;
+    } catch (...) {
+    }
+    return DiagnosticExportFailure::other;
+}
+
 DiagnosticExportCubit::DiagnosticExportCubit(std::shared_ptr<DiagnosticExportService> service, QObject* parent)
     : bloc::Cubit<DiagnosticExportState>(QStringLiteral("DiagnosticExportCubit"), DiagnosticExportState{}, parent),
       service_(std::move(service)) {}
 
 QCoro::Task<void> DiagnosticExportCubit::shareLogs(DiagnosticExportSources sources) {
     if (state().status == DiagnosticExportStatus::inProgress || isClosed()) co_return;
-    emitState({DiagnosticExportStatus::inProgress, {}});
+    emitState({DiagnosticExportStatus::inProgress, {}, {}});
     // An update restart waits until the export is written.
     const Subscription holdingRestart = UpdateRestartBlockers::hold(QStringLiteral("diagnostic export"));
     QPointer<DiagnosticExportCubit> self(this);
@@ -27,11 +39,11 @@ QCoro::Task<void> DiagnosticExportCubit::shareLogs(DiagnosticExportSources sourc
     }
     if (!self) co_return;
     if (!failure) {
-        emitState({DiagnosticExportStatus::success, {}});
+        emitState({DiagnosticExportStatus::success, {}, {}});
         co_return;
     }
     reportError(failure);
-    emitState({DiagnosticExportStatus::failure, NetworkLogSanitizer::safeError(failure)});
+    emitState({DiagnosticExportStatus::failure, NetworkLogSanitizer::safeError(failure), failureOf(failure)});
 }
 
 }  // namespace tovix::network_debugger

@@ -20,8 +20,13 @@ struct DiagnosticExportState {
     DiagnosticExportStatus status = DiagnosticExportStatus::idle;
     // The sanitised reason of the last failure; empty otherwise.
     QString reason;
+    // What the last failure was, for the words the user reads.
+    DiagnosticExportFailure failure = DiagnosticExportFailure::other;
     bool operator==(const DiagnosticExportState&) const = default;
 };
+
+// The kind of an export's failure.
+DiagnosticExportFailure failureOf(const std::exception_ptr& error);
 
 class DiagnosticExportCubit : public bloc::Cubit<DiagnosticExportState> {
 public:

@@ -110,7 +110,7 @@ QCoro::Task<QString> DiagnosticExportService::getLogsZipPath(DiagnosticExportSou
     }
     const QString logFolder = ops_.documentsFolder() + QLatin1Char('/') + QString::fromLatin1(kApplicationLogFolderName);
     if (sources.contains(DiagnosticExportSource::tovixLogs) && !QFileInfo(logFolder).isDir()) {
-        throw StateError("No application logs directory found");
+        throw MissingLogFolderError("No application logs directory found");
     }
     const QString temporary = ops_.temporaryFolder();
     const QString password = ops_.password();

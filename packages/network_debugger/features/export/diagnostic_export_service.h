@@ -8,6 +8,7 @@
 // outlives it but the saved copy.
 
 #include "core/services/logging/diagnostic_export_source.h"
+#include "core/utils/state_error.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -31,6 +32,12 @@ class FileLogWorker;
 class ExportPasswordError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The application logs were asked for and their folder does not exist.
+class MissingLogFolderError : public StateError {
+public:
+    using StateError::StateError;
 };
 
 class DiagnosticExportService {

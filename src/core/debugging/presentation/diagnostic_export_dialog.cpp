@@ -78,9 +78,15 @@ QCoro::Task<std::optional<DiagnosticExportSources>> showDiagnosticExportDialog(Q
     co_return chosen;
 }
 
-QString diagnosticExportFailureText(const QString& reason) {
+QString diagnosticExportFailureText(DiagnosticExportFailure failure, const QString& reason) {
+    switch (failure) {
+    case DiagnosticExportFailure::passwordNotSet: return tr(QStringLiteral("DIAGNOSTIC_EXPORT_NO_PASSWORD"));
+    case DiagnosticExportFailure::noApplicationLogs: return tr(QStringLiteral("DIAGNOSTIC_EXPORT_NO_LOG_FOLDER"));
+    case DiagnosticExportFailure::other: break;
+    }
     const QString text = tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED"));
-    return reason.trimmed().isEmpty() ? text : text + QStringLiteral(": ") + reason.trimmed();
+    if (reason.trimmed().isEmpty()) return text;
+    return text + QLatin1Char('\n') + Translator::instance().tr(QStringLiteral("DIAGNOSTIC_EXPORT_DETAILS"), {}, {{QStringLiteral("error"), reason.trimmed()}});
 }
 
 }  // namespace tovix

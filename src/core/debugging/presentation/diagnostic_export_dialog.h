@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 // The choice of what the diagnostic archive holds: one check box per source, all chosen when it
 // opens; "download" stays disabled while none is chosen. Closing, cancelling or Escape gives no
 // result.
@@ -38,8 +40,22 @@ private:
     CustomButton* cancel_ = nullptr;
 };
 
-// The notice of a failed export: "DIAGNOSTIC_EXPORT_FAILED" and, when known, why.
-QString diagnosticExportFailureText(const QString& reason);
+// The notice of a failed export: what to do when the cause is known, else "DIAGNOSTIC_EXPORT_FAILED"
+// with the error's text as the details on the next line.
+QString diagnosticExportFailureText(DiagnosticExportFailure failure, const QString& reason);
+
+// An export that ended in failure, as the profile sheet's action raises it.
+class DiagnosticExportFailedError : public std::runtime_error {
+public:
+    DiagnosticExportFailedError(DiagnosticExportFailure failure, const QString& reason)
+        : std::runtime_error(reason.toStdString()), failure_(failure), reason_(reason) {}
+    DiagnosticExportFailure failure() const { return failure_; }
+    const QString& reason() const { return reason_; }
+
+private:
+    DiagnosticExportFailure failure_;
+    QString reason_;
+};
 
 // Shows the dialog over `context`; the chosen sources, or none when it was closed.
 QCoro::Task<std::optional<DiagnosticExportSources>> showDiagnosticExportDialog(QWidget* context);

@@ -34,4 +34,10 @@ inline size_t qHash(DiagnosticExportSource source, size_t seed = 0) { return ::q
 
 using DiagnosticExportSources = QSet<DiagnosticExportSource>;
 
+// Why an export failed, where the user can do something about it; the rest is `other`, shown with
+// its error text as the details.
+enum class DiagnosticExportFailure { other,
+                                     passwordNotSet,
+                                     noApplicationLogs };
+
 }  // namespace tovix

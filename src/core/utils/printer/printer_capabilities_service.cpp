@@ -1,5 +1,7 @@
 #include "core/utils/printer/printer_capabilities_service.h"
 
+#include "core/localization/translator.h"
+
 #include <QPageSize>
 #include <QPrinterInfo>
 
@@ -93,6 +95,10 @@ QList<int> PrinterCapabilitiesService::getReceiptPaperWidthsMm(const QString& pr
         if (w && !widths.contains(*w)) widths.append(*w);
     }
     return widths;
+}
+
+QString receiptWidthName(int widthMm) {
+    return Translator::instance().tr(QStringLiteral("PRINT_SIZE_MM"), {}, {{QStringLiteral("size"), QString::number(widthMm)}});
 }
 
 }  // namespace tovix

@@ -54,4 +54,7 @@ private:
     PrinterCapabilitiesHost host_;
 };
 
+// A roll width as the screens name it: "PRINT_SIZE_MM" of the current language ("80 мм").
+QString receiptWidthName(int widthMm);
+
 }  // namespace tovix

@@ -72,7 +72,7 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
     on<GetOrdersByDate>([this](GetOrdersByDate event, Emitter emit) -> QCoro::Task<void> {
         // Only the newest read decides the list.
         const int run = ++listRun_;
-        emitSales(emit, [](AllSalesState& s) { s.getOrdersStatus = SubmissionStatus::inProgress; });
+        if (!event.background) emitSales(emit, [](AllSalesState& s) { s.getOrdersStatus = SubmissionStatus::inProgress; });
         if (emit.isDone()) co_return;
         const AllSalesQuery query = listQuery(emit.state(), event.tab);
         std::exception_ptr failure;

@@ -49,6 +49,9 @@ OrdersStatsEntity emptyOrdersStats();
 
 struct GetOrdersByDate {
     int tab = 0;
+    // A read again of the shown list (its rows' sync statuses moved): the rows stay on screen
+    // until the new ones arrive.
+    bool background = false;
 };
 struct GetOrdersStats {};
 struct SetFilter {

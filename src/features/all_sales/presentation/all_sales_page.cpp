@@ -2,6 +2,8 @@
 
 #include "features/all_sales/presentation/all_sales_page.h"
 
+#include "shared/presentation/widgets/orders/order_card_logic.h"
+
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
@@ -64,12 +66,6 @@ QColor salesStatusColor(OutboundEntityStatus s) {
 }
 
 QString salesCardDate(const std::optional<QString>& soldAt) { return shopTimeText(soldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
-
-double salesQuantity(const OrderEntity& o) {
-    if (!o.orderDetail) return 0;
-    const auto& d = *o.orderDetail;
-    return d.totalProductsMeasurementValue.value_or(0) + d.totalServicesMeasurementValue.value_or(0) + d.totalSetsMeasurementValue.value_or(0);
-}
 
 }  // namespace
 
@@ -149,7 +145,7 @@ QVariant SalesOrdersModel::data(const QModelIndex& index, int role) const {
     case DateRole: return salesCardDate(o.displaySoldAt);
     case CustomerRole: return o.orderDetail && o.orderDetail->customer ? o.orderDetail->customer->name.value_or(QString()) : QString();
     case AmountRole: return formatWithCurrency(o.orderDetail ? o.orderDetail->totalPrice : std::nullopt, currency_);
-    case QuantityRole: return formatNumber(salesQuantity(o)) + QLatin1Char(' ') + tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
+    case QuantityRole: return orderGoodsQuantityText(o);
     case ShopRole: return o.orderDetail && o.orderDetail->shop ? o.orderDetail->shop->name.value_or(QString()) : QString();
     case StatusRole: return int(statusOf_ ? statusOf_(o) : OutboundEntityStatus::notQueued);
     default: return {};
@@ -392,6 +388,16 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     });
 
     listening_ = bloc_->listen([this](const AllSalesState& s) { onState(s); });
+    if (services_.watchSyncStatuses) {
+        // A burst of queue changes (a batch sent) reads the figures once.
+        statusesMoved_ = new QTimer(this);
+        statusesMoved_->setSingleShot(true);
+        statusesMoved_->setInterval(250);
+        connect(statusesMoved_, &QTimer::timeout, this, &AllSalesPage::followSyncStatuses);
+        statuses_ = services_.watchSyncStatuses([this] {
+            if (!statusesMoved_->isActive()) statusesMoved_->start();
+        });
+    }
     // The permissions may have come in while the controller was being built, their pulse
     // before this page listened: the first read is owed all the same.
     if (bloc_->state().setPermissionsStatus != SubmissionStatus::inProgress) reload();
@@ -404,6 +410,7 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
 }
 
 AllSalesPage::~AllSalesPage() {
+    statuses_.cancel();
     listening_.cancel();
     if (bloc_) bloc_->close();
 }
@@ -411,6 +418,13 @@ AllSalesPage::~AllSalesPage() {
 void AllSalesPage::reload() {
     bloc_->add(GetOrdersByDate{tab_});
     bloc_->add(GetOrdersStats{});
+}
+
+void AllSalesPage::followSyncStatuses() {
+    // The tabs "all" (0) and "deleted" (2) keep their rows whatever the statuses.
+    if (tab_ != 0 && tab_ != 2) bloc_->add(GetOrdersByDate{tab_, true});
+    bloc_->add(GetOrdersStats{});
+    view_->viewport()->update();
 }
 
 void AllSalesPage::onState(const AllSalesState& s) {

@@ -14,6 +14,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -102,6 +103,8 @@ public:
         std::function<void(const QString&)> analytics;
         std::function<QString()> currency;  // "UZS" when not set
         std::function<OutboundEntityStatus(const OrderEntity&)> statusOf;
+        // Calls back each time the outbound queue publishes new statuses.
+        std::function<Subscription(std::function<void()>)> watchSyncStatuses;
         // The order's page in a side sheet; answers "deleted", "edited" or nothing.
         std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, Permissions, QList<UserEntity>, QList<PaymentTypeEntity>)> openOrder;
         // The period report's preview and printing.
@@ -142,11 +145,16 @@ private:
     void render(const AllSalesState& s);
     void onState(const AllSalesState& s);
     void reload();
+    // The sync statuses moved: the figures are read again, and the list where its tab picks rows
+    // by status; the rows' marks are drawn again.
+    void followSyncStatuses();
     QCoro::Task<void> openOrder(OrderEntity order);
 
     Services services_;
     bloc::Owned<AllSalesBloc> bloc_;
     Subscription listening_;
+    Subscription statuses_;
+    QTimer* statusesMoved_ = nullptr;
     int tab_ = 0;
     bool filterPulse_ = false;
     bool permissionsPulse_ = false;

@@ -280,8 +280,8 @@ void PreviewDialog::render(const ReceiptPreviewState& s) {
     if (s.selectedPrinter) chosenPrinter = Option{s.selectedPrinter->url, s.selectedPrinter->name, std::nullopt};
     printer_->setOptions(printers, chosenPrinter);
     QList<Option> sizes;
-    for (int w : s.sizes) sizes.push_back(Option{QString::number(w), QString::number(w) + QStringLiteral(" mm"), std::nullopt});
-    size_->setOptions(sizes, Option{QString::number(s.selectedSize), QString::number(s.selectedSize) + QStringLiteral(" mm"), std::nullopt});
+    for (int w : s.sizes) sizes.push_back(Option{QString::number(w), receiptWidthName(w), std::nullopt});
+    size_->setOptions(sizes, Option{QString::number(s.selectedSize), receiptWidthName(s.selectedSize), std::nullopt});
     print_->setLoading(s.isPrinting);
     last_ = s;
 }

@@ -166,6 +166,15 @@ public:
 
 }  // namespace
 
+QString debtCardAmount(const ClientDebtEntity& debt, const QString& currency) {
+    const double amount = debt.amount.value_or(0);
+    const double paid = debt.paidAmount.value_or(0);
+    // What is still owed, once part of it came back; a debt repaid in full keeps its amount.
+    if (paid <= 0 || paid >= amount) return debtMoney(amount, currency);
+    return Translator::instance().tr(QStringLiteral("DEBT_LEFT_OF_AMOUNT"), {},
+                                     {{QStringLiteral("left"), debtMoney(amount - paid, currency)}, {QStringLiteral("amount"), debtMoney(amount, currency)}});
+}
+
 QString debtStatusName(ClientDebtStatus status) {
     switch (status) {
     case ClientDebtStatus::fullyPaid: return tovix::tr(QStringLiteral("DEBT_STATUS_REPAID"));
@@ -280,7 +289,7 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
         const QString sync = syncText(r->sync);
         const QString action = repaid ? tovix::tr(QStringLiteral("DEBT_STATUS_REPAID")) : repayOffered_ ? tovix::tr(QStringLiteral("DEBT_REPAY"))
                                                                                                         : QString();
-        lines << debtMoney(debt.amount, currency_) << trArg(QStringLiteral("DEBT_UNTIL_DATE"), QStringLiteral("date"), debtDayText(debt.repaymentDate))
+        lines << debtCardAmount(debt, currency_) << trArg(QStringLiteral("DEBT_UNTIL_DATE"), QStringLiteral("date"), debtDayText(debt.repaymentDate))
               << debt.customerName() << (debt.shop ? debt.shop->name.value_or(QString()) : QString())
               << action << (repaid || !repayOffered_ ? QStringLiteral("0") : QStringLiteral("1")) << sync;
     }

@@ -46,6 +46,9 @@ QString debtDayText(const std::optional<QString>& stored);
 // "dd.MM.yyyy | HH:mm:ss" of a stored moment on the shop's clock, empty when missing or unreadable.
 QString debtMomentText(const std::optional<QString>& stored);
 QString debtMoney(std::optional<double> amount, const QString& currency);
+// A debt's figure on its card: the amount, or what is left of it once part was repaid
+// ("105 000 UZS из 150 000 UZS").
+QString debtCardAmount(const ClientDebtEntity& debt, const QString& currency);
 // The translated name of a status, empty for "all".
 QString debtStatusName(ClientDebtStatus status);
 

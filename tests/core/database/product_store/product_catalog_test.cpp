@@ -179,9 +179,8 @@ TEST_F(CatalogTest, Statistics) {
     EXPECT_DOUBLE_EQ(all.totalQuantity, 5 + 1 + 0 - 3);                // simple products only
     EXPECT_DOUBLE_EQ(all.totalRetailPrice, 5 * 10 + 1 * 30 + 0 * 20);  // stock rows with a price row
     EXPECT_DOUBLE_EQ(all.totalSupplyPrice, 5 * 4);
-    EXPECT_DOUBLE_EQ(all.allQuantity, 6);
-    EXPECT_DOUBLE_EQ(all.activeQuantity, 6);
-    EXPECT_DOUBLE_EQ(all.negativeQuantity, 3);  // the service's -2 is not counted
+    EXPECT_EQ(all.activeCount, 1);    // a, in two shops: one product
+    EXPECT_EQ(all.negativeCount, 1);  // d; the service's -2 is not counted
     EXPECT_EQ(all.zeroLeftCount, 1);
     EXPECT_EQ(all.scalableCount, 1);
 
@@ -192,12 +191,56 @@ TEST_F(CatalogTest, Statistics) {
     EXPECT_EQ(shop.totalCount, 2);                // a and c have stock in s2
     EXPECT_DOUBLE_EQ(shop.totalQuantity, 6);      // every shop of the listed simple products
     EXPECT_DOUBLE_EQ(shop.totalRetailPrice, 50);  // value shops only
-    EXPECT_DOUBLE_EQ(shop.allQuantity, 1);
-    EXPECT_DOUBLE_EQ(shop.negativeQuantity, 0);
+    EXPECT_EQ(shop.activeCount, 1);
+    EXPECT_EQ(shop.negativeCount, 0);
     EXPECT_EQ(shop.zeroLeftCount, 0);
 
     q.search = "no such product";
     EXPECT_EQ(runTask(search->readCatalogStatistics(q)), ProductCatalogStatistics{});
+}
+
+// Each tab's figure is the number of products the tab lists, whatever their quantities: a large
+// stock, stock in several shops, inactive stock or a service are one product each.
+TEST_F(CatalogTest, EachTabCountsTheProductsItLists) {
+    ProductSnapshot big = product("big", "Big stock", "bc-big");
+    big.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+    big.shopStocks = {stock("s1", 950, 1200), stock("s2", 40, 40)};
+    big.shopStocks[0].totalInactiveMeasurementValue = 250;
+    big.shopStocks[0].smallLeftMeasurementValue = 2000;
+    ProductSnapshot service = product("srv", "Delivery", "bc-srv");
+    service.product.productTypeId = QString::fromLatin1(kProductTypeService);
+    service.shopStocks = {stock("s1", 0, 0)};
+    store({big, service});
+
+    ProductCatalogStatisticsQuery figuresQuery;
+    figuresQuery.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+    const ProductCatalogStatistics figures = runTask(search->readCatalogStatistics(figuresQuery));
+    const struct {
+        const char* tab;
+        ProductStockCondition condition;
+        bool scalableOnly;
+        qint64 figure;
+    } tabs[] = {
+        {"all", ProductStockCondition::any, false, figures.totalCount},
+        {"in stock", ProductStockCondition::active, false, figures.activeCount},
+        {"inactive", ProductStockCondition::inactive, false, figures.inactiveCount},
+        {"running low", ProductStockCondition::smallLeft, false, figures.smallLeftCount},
+        {"none left", ProductStockCondition::zeroActive, false, figures.zeroLeftCount},
+        {"below zero", ProductStockCondition::negativeActive, false, figures.negativeCount},
+        {"scales", ProductStockCondition::any, true, figures.scalableCount},
+    };
+    for (const auto& t : tabs) {
+        ProductCatalogQuery rows;
+        rows.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+        rows.stockCondition = t.condition;
+        rows.scalableOnly = t.scalableOnly;
+        EXPECT_EQ(t.figure, runTask(search->countCatalog(rows))) << t.tab;
+    }
+    EXPECT_EQ(figures.totalCount, 6);
+    EXPECT_EQ(figures.activeCount, 2) << "a and the big stock, never their units";
+    EXPECT_EQ(figures.inactiveCount, 1);
+    EXPECT_EQ(figures.smallLeftCount, 1);
+    EXPECT_EQ(figures.zeroLeftCount, 1) << "the service at 0 is not a simple product";
 }
 
 }  // namespace

@@ -211,12 +211,11 @@ ProductSyncRecordEntity ProductSyncRecordMapper::toSyncRecordEntity(const Produc
 CatalogStatistics ProductCatalogStatisticsMapper::toCatalogStatistics(const ProductCatalogStatistics& f) {
     CatalogStatistics s;
     s.totalCount = f.totalCount;
-    s.allQuantity = f.allQuantity;
-    s.activeQuantity = f.activeQuantity;
-    s.inactiveQuantity = f.inactiveQuantity;
+    s.activeProductsCount = f.activeCount;
+    s.inactiveProductsCount = f.inactiveCount;
     s.smallLeftProductsCount = f.smallLeftCount;
     s.zeroLeftProductsCount = f.zeroLeftCount;
-    s.negativeQuantity = f.negativeQuantity;
+    s.negativeProductsCount = f.negativeCount;
     s.scalableProductsCount = f.scalableCount;
     s.totalQuantity = f.totalQuantity;
     s.totalSupplyPrice = f.totalSupplyPrice;

@@ -286,17 +286,15 @@ QString CatalogPage::placeholder(const CatalogState& state) const {
 void CatalogPage::renderTabs(const CatalogState& state) {
     const QString none = placeholder(state);
     const auto& st = state.statistics;
-    const auto count = [&](const char* key, std::optional<double> value) {
-        return trArg(QString::fromLatin1(key), QStringLiteral("count"), catalogFigure(value, none));
+    // Every tab counts the products it lists.
+    const auto count = [&](const char* key, qint64 CatalogStatistics::*figure) {
+        return trArg(QString::fromLatin1(key), QStringLiteral("count"), catalogFigure(st ? std::optional<double>(double((*st).*figure)) : std::nullopt, none));
     };
-    QStringList labels{count("CATALOG_TAB_ALL", st ? std::optional<double>(st->allQuantity) : std::nullopt),
-                       count("CATALOG_TAB_ACTIVE", st ? std::optional<double>(st->activeQuantity) : std::nullopt),
-                       count("CATALOG_TAB_INACTIVE", st ? std::optional<double>(st->inactiveQuantity) : std::nullopt),
-                       count("CATALOG_TAB_LOW_STOCK", st ? std::optional<double>(double(st->smallLeftProductsCount)) : std::nullopt),
-                       count("CATALOG_TAB_ZERO_STOCK", st ? std::optional<double>(double(st->zeroLeftProductsCount)) : std::nullopt)};
-    if (state.allowNegativeBalance) {
-        labels << count("CATALOG_TAB_NEGATIVE_STOCK", st ? std::optional<double>(st->negativeQuantity) : std::nullopt);
-    }
+    QStringList labels{count("CATALOG_TAB_ALL", &CatalogStatistics::totalCount), count("CATALOG_TAB_ACTIVE", &CatalogStatistics::activeProductsCount),
+                       count("CATALOG_TAB_INACTIVE", &CatalogStatistics::inactiveProductsCount),
+                       count("CATALOG_TAB_LOW_STOCK", &CatalogStatistics::smallLeftProductsCount),
+                       count("CATALOG_TAB_ZERO_STOCK", &CatalogStatistics::zeroLeftProductsCount)};
+    if (state.allowNegativeBalance) labels << count("CATALOG_TAB_NEGATIVE_STOCK", &CatalogStatistics::negativeProductsCount);
     if (state.isScalesIntegrationInstalled) {
         QString scales = tovix::tr(QStringLiteral("SCALES_TAB")) + QStringLiteral(" (%1)")
                                                                        .arg(catalogFigure(st ? std::optional<double>(double(st->scalableProductsCount))

@@ -467,8 +467,13 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncConfig
         limits_ = *configured_;
         co_return SnapshotPersistResult{0, 0};
     }
+    // Without an address the page sizes stay at their defaults: nothing to read, nothing failed.
+    if (deps_.configurationUrl.isEmpty()) {
+        limits_ = configured_ ? *configured_ : SyncLimits{};
+        co_return SnapshotPersistResult{0, 0};
+    }
     try {
-        if (deps_.configurationUrl.isEmpty() || !deps_.fetchText) throw std::runtime_error("no configuration address is set");
+        if (!deps_.fetchText) throw std::runtime_error("no reader for the configuration file");
         const QByteArray body = co_await deps_.fetchText(deps_.configurationUrl);
         const auto json = nlohmann::ordered_json::parse(body.toStdString());
         if (!json.is_object()) throw SyncFormatException(QStringLiteral("conf.json is not a JSON object"));

@@ -2,8 +2,10 @@
 
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
 #include "core/utils/extensions/format_number.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovix {
@@ -37,6 +39,61 @@ OrderCardFigures orderCardFigures(const OrderEntity& order) {
     f.shopName = d.shop ? d.shop->name.value_or(QString()) : QString();
     f.hasCustomerFirstName = d.customer && d.customer->firstName.has_value();
     return f;
+}
+
+namespace {
+
+QString piecesUnit() { return tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")); }
+
+// A line's unit, or none when the line names none.
+std::optional<MeasurementUnitEntity> unitOf(const OrderItemEntity& line) {
+    if (!line.product || !line.product->measurementUnit) return std::nullopt;
+    const auto& unit = *line.product->measurementUnit;
+    if (!unit.shortName || unit.shortName->trimmed().isEmpty()) return std::nullopt;
+    return unit;
+}
+
+}  // namespace
+
+QString orderGoodsUnit(const OrderEntity& order) {
+    std::optional<QString> shared;
+    if (order.orderDetail && order.orderDetail->orderItems) {
+        for (const auto& line : *order.orderDetail->orderItems) {
+            const auto unit = unitOf(line);
+            const QString name = unit ? unit->shortName->trimmed() : piecesUnit();
+            if (shared && *shared != name) return piecesUnit();
+            shared = name;
+        }
+    }
+    return shared.value_or(piecesUnit());
+}
+
+QString orderGoodsQuantityText(const OrderEntity& order) {
+    const bool isReturn = order.orderType == QStringLiteral("RETURN");
+    struct Amount {
+        QString unit;
+        std::optional<QString> precision;
+        double quantity = 0;
+    };
+    QList<Amount> amounts;
+    if (order.orderDetail && order.orderDetail->orderItems) {
+        for (const auto& line : *order.orderDetail->orderItems) {
+            const auto unit = unitOf(line);
+            const QString name = unit ? unit->shortName->trimmed() : piecesUnit();
+            const double quantity = isReturn ? -line.returnedMeasurementValue.value_or(0) : line.measurementValue.value_or(0);
+            auto it = std::find_if(amounts.begin(), amounts.end(), [&](const Amount& a) { return a.unit == name; });
+            if (it == amounts.end()) {
+                amounts.push_back(Amount{name, unit ? unit->precision : std::nullopt, quantity});
+            } else {
+                it->quantity += quantity;
+            }
+        }
+    }
+    // Without its lines the order's own totals: a count in pieces.
+    if (amounts.isEmpty()) return formatNumber(orderCardFigures(order).totalQuantity) + QLatin1Char(' ') + piecesUnit();
+    QStringList parts;
+    for (const auto& a : amounts) parts << formatMeasure(a.quantity, a.precision) + QLatin1Char(' ') + a.unit;
+    return parts.join(QStringLiteral(" + "));
 }
 
 QColor parkStatusColor(const std::optional<QString>& parkStatus) {

@@ -25,6 +25,13 @@ struct OrderCardFigures {
 };
 OrderCardFigures orderCardFigures(const OrderEntity& order);
 
+// The unit the order's goods are counted in: the short name every line's unit shares ("кг" for a
+// weighed sale), else "SHARED_UNITS_SHORT".
+QString orderGoodsUnit(const OrderEntity& order);
+// The goods of an order in their units, as a list row shows them: "1.25 кг", a return's quantity
+// counted out ("-1 шт"), and a sum per unit where the lines have several ("2 шт + 1.25 кг").
+QString orderGoodsQuantityText(const OrderEntity& order);
+
 // Yellow for "expired", blue for "active", green otherwise.
 QColor parkStatusColor(const std::optional<QString>& parkStatus);
 // The caption key of the card's status strip.

@@ -142,7 +142,7 @@ QWidget* OrderItemWidget::buildCard(OutboundEntityStatus status) {
 
     QString quantity = span(formatNumber(f.totalQuantity), kBlue);
     if (f.returnedQuantity > 0) quantity += span(QStringLiteral(" ( -") + formatNumber(f.returnedQuantity) + QStringLiteral(" )"), kRed);
-    quantity += span(QStringLiteral(" ") + tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")), kBlue);
+    quantity += span(QStringLiteral(" ") + orderGoodsUnit(order_), kBlue);
     auto* qty = pill(quantity, QStringLiteral("#EEF5FC"), QStringLiteral("orderCardQuantity"), body);
     qty->setFixedHeight(48);
     row->addWidget(qty, 0, Qt::AlignVCenter);
