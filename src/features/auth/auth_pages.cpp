@@ -55,7 +55,6 @@ QVBoxLayout* buildCard(QWidget* page) {
 
 QString shownMessage(const QString& message, const QString& notFoundKey, const QString& notFoundText) {
     if (message == notFoundText) return tovix::tr(notFoundKey);
-    if (message == QLatin1String("Connection error")) return tovix::tr(QStringLiteral("NO_INTERNET_CONNECTION"));
     return message;
 }
 

@@ -162,12 +162,22 @@ QString httpErrorText(const HttpError& error) {
 }
 
 QString errorMessage(std::exception_ptr error, const QString& stackTrace) {
-    const QString noInternet = tr(QStringLiteral("NO_INTERNET_CONNECTION"));
+    // No answer, a time-out or a 5xx all mean the server cannot be used now: the cashier reads
+    // that in the program's words, the server's or the library's only as the detail.
+    const auto unavailable = [](const QString& detail) {
+        if (detail.isEmpty()) return tr(QStringLiteral("SERVER_UNAVAILABLE"));
+        return trWith(QStringLiteral("SERVER_UNAVAILABLE_DETAIL"), {{QStringLiteral("detail"), detail}});
+    };
+    const auto statusDetail = [](const QString& message, int status) {
+        // An answer without words reads "null" from its body.
+        const bool said = !message.isEmpty() && message != QLatin1String("null");
+        return said ? message : QStringLiteral("HTTP ") + QString::number(status);
+    };
     QString text;
     try {
         std::rethrow_exception(error);
-    } catch (const SocketException&) {
-        return noInternet;
+    } catch (const SocketException& e) {
+        return unavailable(QString::fromUtf8(e.what()));
     } catch (const HttpError& e) {
         bool socketCause = false;
         if (e.cause) {
@@ -178,14 +188,26 @@ QString errorMessage(std::exception_ptr error, const QString& stackTrace) {
             } catch (...) {
             }
         }
-        if (socketCause || e.type == HttpErrorType::ConnectionError || e.type == HttpErrorType::ConnectionTimeout) {
-            return noInternet;
+        if (socketCause || ServerUnreachableException::isUnreachable(e)) return unavailable(ServerError::fromHttpError(e).errorMessage());
+        if (e.response && e.response->statusCode >= 500) {
+            QString said;
+            try {
+                said = ServerError::fromHttpError(e).errorMessage();
+            } catch (...) {
+            }
+            return unavailable(statusDetail(said, e.response->statusCode));
         }
         text = httpErrorText(e);
     } catch (const ServerError& e) {
+        if (e.statusCode() >= 500) return unavailable(statusDetail(e.errorMessage(), e.statusCode()));
         return e.errorMessage();
+    } catch (const ServerUnreachableException& e) {
+        return unavailable(e.message);
     } catch (const ServerException& e) {
+        if (e.statusCode >= 500) return unavailable(statusDetail(e.message, e.statusCode));
         return e.message;
+    } catch (const ServerApiException& e) {
+        return unavailable(e.message);
     } catch (const ApiException& e) {
         return toMessage(e).value_or(QString());
     } catch (const DbException& e) {

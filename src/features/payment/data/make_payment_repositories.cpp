@@ -90,11 +90,15 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(net::Epos
         response = co_await std::move(sending);
     } catch (const net::HttpError& e) {
         Log::e(QStringLiteral("E-POS request failed"), LogError(std::current_exception()));
-        throw net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+        const auto mapped = net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+        // No answer or a failing service: the fiscal program on this computer is down, which is
+        // not a refusal of the receipt.
+        if (net::ServerUnreachableException::isUnreachable(e) || mapped.statusCode >= 500) throw net::ServerUnreachableException(mapped);
+        throw mapped;
     }
     if (!response.error) {
         Log::e(QStringLiteral("E-POS: no `error` flag in response, treating as connection error"));
-        throw std::runtime_error("epos connection error");
+        throw net::ServerUnreachableException(QStringLiteral("epos connection error"));
     }
     if (*response.error) {
         Log::e(QStringLiteral("E-POS rejected transaction"));
