@@ -217,6 +217,29 @@ TEST_F(PartsTest, LoadersRunOnlyWhileShownAndCoverWhileLoading) {
     EXPECT_EQ(go.first().first().toString(), "/dashboardPage");
 }
 
+// A wait that ends within half a second says nothing; a longer one says what it waits for, follows
+// a change of what it waits for, and goes quiet when it ends. The next wait starts quiet again.
+TEST_F(PartsTest, AWaitNoteSpeaksOnlyOnceTheWaitLasts) {
+    auto* note = new WaitNote(window.get());
+    showWindow();
+    note->setWait("Checking the shift");
+    tovix::test::pumpEvents(std::chrono::milliseconds(200));
+    EXPECT_EQ(note->shownText(), "");
+    note->setWait("");
+    tovix::test::pumpEvents(std::chrono::milliseconds(500));
+    EXPECT_EQ(note->shownText(), "") << "a short wait passes unsaid";
+
+    note->setWait("Checking the shift");
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return note->shownText() == "Checking the shift"; }));
+    EXPECT_TRUE(note->isVisible());
+    note->setWait("Looking for this till");
+    EXPECT_EQ(note->shownText(), "Looking for this till") << "the words follow the wait at once";
+    note->setWait("");
+    EXPECT_EQ(note->shownText(), "");
+    note->setWait("Opening a new sale");
+    EXPECT_EQ(note->shownText(), "") << "a new wait starts quiet";
+}
+
 TEST_F(PartsTest, ButtonLongPressDoesNotClickAndTrailingSitsAfterTheLabel) {
     auto* b = new CustomButton("Pay", QColor(0x1F, 0x78, 0xFF), Qt::white, window.get());
     b->setGeometry(10, 10, 240, 56);

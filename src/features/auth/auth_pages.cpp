@@ -1,4 +1,6 @@
 #include "features/auth/auth_pages.h"
+
+#include "core/shared_ui/parts/loaders.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/debugging/log.h"
@@ -92,6 +94,9 @@ AuthDomainPage::AuthDomainPage(std::shared_ptr<AuthDomainRepository> repository,
     nextButton_->setObjectName(QStringLiteral("authDomainNext"));
     nextButton_->setFixedSize(kFieldWidth, 56);
     column->addWidget(nextButton_);
+    waitNote_ = new WaitNote(this);
+    waitNote_->setFixedWidth(kFieldWidth);
+    column->addWidget(waitNote_);
 
     connect(companyField_, &CustomTextField::changed, this, [this](const QString&) { bloc_->add(SetError{false}); });
     connect(companyField_, &CustomTextField::submitted, this, [this](const QString&) { submit(); });
@@ -136,6 +141,7 @@ QCoro::Task<void> AuthDomainPage::submitAsync(QPointer<AuthDomainPage> self, QSt
 void AuthDomainPage::render(const AuthDomainState& state) {
     companyField_->setHasError(state.errorCompanyName);
     nextButton_->setLoading(state.checkCompanyStatus == SubmissionStatus::inProgress);
+    waitNote_->setWait(state.checkCompanyStatus == SubmissionStatus::inProgress ? tovix::tr(QStringLiteral("AUTH_WAIT_COMPANY")) : QString());
     const int status = int(state.checkCompanyStatus);
     if (status == lastStatus_) return;
     lastStatus_ = status;
@@ -200,6 +206,9 @@ AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidg
     signInButton_->setObjectName(QStringLiteral("authSignIn"));
     signInButton_->setFixedSize(kFieldWidth, 56);
     column->addWidget(signInButton_);
+    waitNote_ = new WaitNote(this);
+    waitNote_->setFixedWidth(kFieldWidth);
+    column->addWidget(waitNote_);
 
     auto* noAccount = new QLabel(tovix::tr(QStringLiteral("AUTH_PASSWORD_NO_ACCOUNT")) + QLatin1Char(' ') +
                                      tovix::tr(QStringLiteral("AUTH_PASSWORD_CREATE_ACCOUNT")),
@@ -239,6 +248,7 @@ void AuthPasswordPage::render(const AuthPasswordState& state) {
     phoneField_->setHasError(state.errorAuth);
     passwordField_->setHasError(state.errorAuth);
     signInButton_->setLoading(state.signInStatus == SubmissionStatus::inProgress);
+    waitNote_->setWait(state.signInStatus == SubmissionStatus::inProgress ? tovix::tr(QStringLiteral("AUTH_WAIT_SIGN_IN")) : QString());
     const int status = int(state.signInStatus);
     if (status == lastStatus_) return;
     lastStatus_ = status;

@@ -12,12 +12,12 @@
 #include "core/services/logging/log.h"
 #include "core/services/session_events.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "features/main_page/main_page.h"
 
 #include <QLabel>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovix::new_sale {
@@ -95,23 +95,12 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
     auto* loaderLayout = new QVBoxLayout(loaderBox);
     loaderLayout->addStretch(1);
     loaderLayout->addWidget(new dashboard::MainLoader(loaderBox), 0, Qt::AlignCenter);
-    loaderReason_ = new QLabel(loaderBox);
+    loaderReason_ = new WaitNote(loaderBox);
     loaderReason_->setObjectName(QStringLiteral("saleLoaderReason"));
-    loaderReason_->setAlignment(Qt::AlignCenter);
-    loaderReason_->setWordWrap(true);
-    loaderReason_->hide();
-    loaderLayout->addWidget(loaderReason_, 0, Qt::AlignHCenter);
+    loaderLayout->addWidget(loaderReason_);
     loaderLayout->addStretch(1);
     loader_ = loaderBox;
     stack_->addWidget(loader_);
-    // A wait of a moment passes unsaid; a longer one says what it waits for.
-    loaderTimer_ = new QTimer(this);
-    loaderTimer_->setSingleShot(true);
-    loaderTimer_->setInterval(500);
-    connect(loaderTimer_, &QTimer::timeout, this, [this] {
-        waitLasted_ = true;
-        if (bloc_) renderWait(bloc_->state());
-    });
 
     gateHolder_ = new QWidget(this);
     auto* gateLayout = new QVBoxLayout(gateHolder_);
@@ -294,17 +283,7 @@ void NewSalePage::render(const SaleState& s) {
 
 void NewSalePage::renderWait(const SaleState& s) {
     const bool waiting = view_ == View::loader;
-    if (!waiting) {
-        loaderTimer_->stop();
-        loaderReason_->hide();
-        waitLasted_ = false;
-    } else if (!waitLasted_ && !loaderTimer_->isActive()) {
-        loaderTimer_->start();
-    }
-    if (waiting && waitLasted_) {
-        loaderReason_->setText(tovix::tr(saleWaitKey(s)));
-        loaderReason_->show();
-    }
+    loaderReason_->setWait(waiting ? tovix::tr(saleWaitKey(s)) : QString());
     // Keys pressed while the sale is being opened wait for it instead of being lost.
     auto& focus = SaleScreenFocus::instance();
     if (isVisible() && focus.mainFocus() == this) {
@@ -322,7 +301,7 @@ void NewSalePage::renderWait(const SaleState& s) {
     }
 }
 
-QString NewSalePage::waitText() const { return loaderReason_ && !loaderReason_->isHidden() ? loaderReason_->text() : QString(); }
+QString NewSalePage::waitText() const { return loaderReason_->shownText(); }
 
 void NewSalePage::renderView(const SaleState& s) {
     if (isOpenCashboxDialog(s)) {

@@ -32,9 +32,9 @@
 
 class QLabel;
 class QStackedWidget;
-class QTimer;
 
 namespace tovix {
+class WaitNote;
 class ConfirmationSource;
 class LocalStorage;
 class SessionEvents;
@@ -277,9 +277,7 @@ private:
     QLabel* error_ = nullptr;
     QWidget* loader_ = nullptr;
     // What the loader waits for, shown once the wait lasts.
-    QLabel* loaderReason_ = nullptr;
-    QTimer* loaderTimer_ = nullptr;
-    bool waitLasted_ = false;
+    WaitNote* loaderReason_ = nullptr;
     QPointer<QWidget> gatePage_;
     QWidget* gateHolder_ = nullptr;
     NewSaleBody* body_ = nullptr;
