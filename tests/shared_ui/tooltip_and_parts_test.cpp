@@ -240,6 +240,23 @@ TEST_F(PartsTest, AWaitNoteSpeaksOnlyOnceTheWaitLasts) {
     EXPECT_EQ(note->shownText(), "") << "a new wait starts quiet";
 }
 
+// A button's wait says what it waits for beside its spinner once it lasts, and only then.
+TEST_F(PartsTest, AButtonsLongWaitSaysWhatItWaitsFor) {
+    auto* button = new CustomButton("Sign in", Qt::blue, Qt::white, window.get());
+    button->setWaitText("Waiting for the server");
+    showWindow();
+    button->setLoading(true);
+    tovix::test::pumpEvents(std::chrono::milliseconds(200));
+    button->setLoading(true);  // a render repeating the state does not start the wait again
+    EXPECT_EQ(button->shownWaitText(), "");
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return button->shownWaitText() == "Waiting for the server"; }));
+    button->setLoading(false);
+    EXPECT_EQ(button->shownWaitText(), "");
+    button->setLoading(true);
+    EXPECT_EQ(button->shownWaitText(), "") << "a new wait starts quiet";
+    window->grab();  // drawn with the spinner
+}
+
 TEST_F(PartsTest, ButtonLongPressDoesNotClickAndTrailingSitsAfterTheLabel) {
     auto* b = new CustomButton("Pay", QColor(0x1F, 0x78, 0xFF), Qt::white, window.get());
     b->setGeometry(10, 10, 240, 56);

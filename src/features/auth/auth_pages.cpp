@@ -1,6 +1,5 @@
 #include "features/auth/auth_pages.h"
 
-#include "core/shared_ui/parts/loaders.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/debugging/log.h"
@@ -93,10 +92,8 @@ AuthDomainPage::AuthDomainPage(std::shared_ptr<AuthDomainRepository> repository,
     nextButton_ = new CustomButton(tovix::tr(QStringLiteral("AUTH_NEXT")), kBlue, Qt::white, this);
     nextButton_->setObjectName(QStringLiteral("authDomainNext"));
     nextButton_->setFixedSize(kFieldWidth, 56);
+    nextButton_->setWaitText(tovix::tr(QStringLiteral("AUTH_WAIT_COMPANY")));
     column->addWidget(nextButton_);
-    waitNote_ = new WaitNote(this);
-    waitNote_->setFixedWidth(kFieldWidth);
-    column->addWidget(waitNote_);
 
     connect(companyField_, &CustomTextField::changed, this, [this](const QString&) { bloc_->add(SetError{false}); });
     connect(companyField_, &CustomTextField::submitted, this, [this](const QString&) { submit(); });
@@ -141,7 +138,6 @@ QCoro::Task<void> AuthDomainPage::submitAsync(QPointer<AuthDomainPage> self, QSt
 void AuthDomainPage::render(const AuthDomainState& state) {
     companyField_->setHasError(state.errorCompanyName);
     nextButton_->setLoading(state.checkCompanyStatus == SubmissionStatus::inProgress);
-    waitNote_->setWait(state.checkCompanyStatus == SubmissionStatus::inProgress ? tovix::tr(QStringLiteral("AUTH_WAIT_COMPANY")) : QString());
     const int status = int(state.checkCompanyStatus);
     if (status == lastStatus_) return;
     lastStatus_ = status;
@@ -205,10 +201,8 @@ AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidg
     signInButton_ = new CustomButton(tovix::tr(QStringLiteral("AUTH_PASSWORD_SIGN_IN")), kBlue, Qt::white, this);
     signInButton_->setObjectName(QStringLiteral("authSignIn"));
     signInButton_->setFixedSize(kFieldWidth, 56);
+    signInButton_->setWaitText(tovix::tr(QStringLiteral("AUTH_WAIT_SIGN_IN")));
     column->addWidget(signInButton_);
-    waitNote_ = new WaitNote(this);
-    waitNote_->setFixedWidth(kFieldWidth);
-    column->addWidget(waitNote_);
 
     auto* noAccount = new QLabel(tovix::tr(QStringLiteral("AUTH_PASSWORD_NO_ACCOUNT")) + QLatin1Char(' ') +
                                      tovix::tr(QStringLiteral("AUTH_PASSWORD_CREATE_ACCOUNT")),
@@ -248,7 +242,6 @@ void AuthPasswordPage::render(const AuthPasswordState& state) {
     phoneField_->setHasError(state.errorAuth);
     passwordField_->setHasError(state.errorAuth);
     signInButton_->setLoading(state.signInStatus == SubmissionStatus::inProgress);
-    waitNote_->setWait(state.signInStatus == SubmissionStatus::inProgress ? tovix::tr(QStringLiteral("AUTH_WAIT_SIGN_IN")) : QString());
     const int status = int(state.signInStatus);
     if (status == lastStatus_) return;
     lastStatus_ = status;

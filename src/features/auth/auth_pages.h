@@ -20,7 +20,6 @@ class CustomMultiPhoneField;
 class CustomTextField;
 class LocalStorage;
 class Subscription;
-class WaitNote;
 }  // namespace tovix
 
 namespace tovix::auth {
@@ -42,7 +41,6 @@ public:
     AuthDomainBloc* bloc() const { return bloc_.get(); }
     CustomTextField* companyField() const { return companyField_; }
     CustomButton* nextButton() const { return nextButton_; }
-    WaitNote* waitNote() const { return waitNote_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,7 +56,6 @@ private:
     std::unique_ptr<Subscription> subscription_;
     CustomTextField* companyField_ = nullptr;
     CustomButton* nextButton_ = nullptr;
-    WaitNote* waitNote_ = nullptr;
     // The company name the last check was sent for (the text after the environment prefix).
     QString checkedName_;
     int lastStatus_ = 0;
@@ -101,7 +98,6 @@ public:
     CustomMultiPhoneField* phoneField() const { return phoneField_; }
     CustomTextField* passwordField() const { return passwordField_; }
     CustomButton* signInButton() const { return signInButton_; }
-    WaitNote* waitNote() const { return waitNote_; }
     QWidget* eyeButton() const { return eyeButton_; }
     const QString& phone() const { return phone_; }
 
@@ -117,7 +113,6 @@ private:
     CustomMultiPhoneField* phoneField_ = nullptr;
     CustomTextField* passwordField_ = nullptr;
     CustomButton* signInButton_ = nullptr;
-    WaitNote* waitNote_ = nullptr;
     QWidget* eyeButton_ = nullptr;
     QString phone_;
     bool passwordVisible_ = false;
