@@ -188,10 +188,10 @@ TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerA
             const QString paid = currentOrder();
             ASSERT_FALSE(paid.isEmpty());
             QElapsedTimer sincePaid;
-            const auto finished = connect(page_, &new_sale::NewSalePage::saleFinished, page_, [&sincePaid] { sincePaid.start(); });
+            const auto finished = QObject::connect(page_, &new_sale::NewSalePage::saleFinished, page_, [&sincePaid] { sincePaid.start(); });
             ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_F1));
             const bool payed = waitUntil([&] { return sincePaid.isValid(); }, 30s);
-            disconnect(finished);
+            QObject::disconnect(finished);
             ASSERT_TRUE(payed) << "F1 pays in cash";
             // The cashier scans the next product at once.
             scan(page_, barcode_);
