@@ -179,8 +179,9 @@ TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerA
     Json figures = Json::array();
     for (const auto late : {0ms, std::chrono::milliseconds(4s), std::chrono::milliseconds(15s)}) {
         slowDown(late);
-        // The reads of the sales before have come back: what is held from here on is this round's.
-        ASSERT_TRUE(waitUntil([&] { return server_->heldAnswers(QStringLiteral("/api/")) == 0; }, 60s));
+        // The shift reads of the sales before have come back: a held one from here on is this
+        // round's. (The sync keeps asking meanwhile, so other paths are never all answered.)
+        ASSERT_TRUE(waitUntil([&] { return server_->heldAnswers(kShiftRead) == 0; }, 60s));
         std::vector<double> times;
         if (page_->bloc()->state().order.items.isEmpty()) scanOne();
         for (int sale = 0; sale < 3; ++sale) {
