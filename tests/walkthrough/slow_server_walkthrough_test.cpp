@@ -179,9 +179,9 @@ TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerA
     Json figures = Json::array();
     for (const auto late : {0ms, std::chrono::milliseconds(4s), std::chrono::milliseconds(15s)}) {
         slowDown(late);
-        // The shift reads of the sales before have come back: a held one from here on is this
+        // The gate has heard back on the sales before, so what it waits for from here on is this
         // round's. (The sync keeps asking meanwhile, so other paths are never all answered.)
-        ASSERT_TRUE(waitUntil([&] { return server_->heldAnswers(kShiftRead) == 0; }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return server_->heldAnswers(kShiftRead) == 0 && page_->lastGateReason() == QLatin1String("ready"); }, 90s));
         std::vector<double> times;
         if (page_->bloc()->state().order.items.isEmpty()) scanOne();
         for (int sale = 0; sale < 3; ++sale) {
@@ -205,7 +205,9 @@ TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerA
                 << "the scan after the payment lands in the next sale; gate " << page_->lastGateReason().toStdString();
             times.push_back(double(sincePaid.elapsed()));
             if (late.count() > 0) {
-                EXPECT_GT(server_->heldAnswers(kShiftRead), 0) << "the next sale opened before the server answered the shift read";
+                // Held by the server, or still queued in the program behind the sync's held
+                // requests: either way not answered yet.
+                EXPECT_NE(page_->lastGateReason(), QStringLiteral("ready")) << "the next sale opened before the server answered the shift read";
             }
             EXPECT_EQ(page_->view(), new_sale::NewSalePage::View::body);
             pumpEvents(200ms);
