@@ -36,7 +36,7 @@ benches=(value_bench format_number_bench network_log_bench database_bench order_
 if [[ "$build" == "1" ]]; then
   bash tools/setup_deps.sh
   cmake --preset ci >/dev/null
-  cmake --build --preset ci -j "${TOVIX_JOBS:-$(nproc)}" --target "${benches[@]}" tovix_assets
+  cmake --build --preset ci -j "${TOVIX_JOBS:-$(nproc)}" --target "${benches[@]}" tovix_assets shell_walkthrough_tests
 fi
 
 out="build/bench"
@@ -81,4 +81,14 @@ for b in "${benches[@]}"; do
   echo "$status" >"$out/$b.status"
   tail -n 3 "$out/$b.log"
 done
+# The next sale after a payment on a slow line is timed on the real pages by the walkthrough.
+w=shell_walkthrough_tests
+if [[ -z "$only" || ",$only," == *",$w,"* ]]; then
+  echo "== $w (SlowServerWalkthrough.EachPayment*)"
+  status=0
+  TOVIX_WALKTHROUGH_FIGURES="$PWD/$out/$w.json" QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/walkthrough/screen.json" \
+    timeout "${TOVIX_BENCH_TIMEOUT:-3600}" "$bin/$w" --gtest_filter='SlowServerWalkthrough.EachPayment*' >"$out/$w.log" 2>&1 || status=$?
+  echo "$status" >"$out/$w.status"
+  grep '^next sale after a payment' "$out/$w.log" || tail -n 3 "$out/$w.log"
+fi
 write_table

@@ -41,6 +41,12 @@ ROWS = [
      "BM_MainRoadSale:scan_p95_ms", None),
     ("main_road_bench", "payment to queued (p95)", "from the payment's start to its success, the order written and queued", "no aim stated",
      "BM_MainRoadSale:pay_p95_ms", None),
+    # Measured by the slow-server walkthrough (SlowServerWalkthrough.EachPayment*), the real pages
+    # against the demo server with every answer held back; the yardstick is answers on time.
+    ("shell_walkthrough_tests", "next sale after a payment, answers 4 s late (worst)", "from a payment's success to the line of the scan made right after it", "under 1000 ms",
+     "NextSaleAfterAPayment/4000:worst_ms", "NextSaleAfterAPayment/0:worst_ms"),
+    ("shell_walkthrough_tests", "next sale after a payment, answers 15 s late (worst)", "the same with every answer 15 s late", "under 1000 ms",
+     "NextSaleAfterAPayment/15000:worst_ms", "NextSaleAfterAPayment/0:worst_ms"),
     ("inbound_sync_bench", "first load of the catalogue", "products pages from the demo server decoded, mapped and stored", "under 1.3x the bare inserts",
      "BM_ProductsFirstLoad:first_load_s", "BM_ProductsFirstLoad:raw_insert_s"),
     ("first_load_bench", "first download of a shop", "products, customers and orders from the demo server's cache files, as the first-load dialog runs it (200 000, 50 000 and 100 000; --quick 20 000, 5 000 and 10 000)", "under 2 min",

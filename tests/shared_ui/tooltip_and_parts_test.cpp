@@ -217,6 +217,46 @@ TEST_F(PartsTest, LoadersRunOnlyWhileShownAndCoverWhileLoading) {
     EXPECT_EQ(go.first().first().toString(), "/dashboardPage");
 }
 
+// A wait that ends within half a second says nothing; a longer one says what it waits for, follows
+// a change of what it waits for, and goes quiet when it ends. The next wait starts quiet again.
+TEST_F(PartsTest, AWaitNoteSpeaksOnlyOnceTheWaitLasts) {
+    auto* note = new WaitNote(window.get());
+    showWindow();
+    note->setWait("Checking the shift");
+    tovix::test::pumpEvents(std::chrono::milliseconds(200));
+    EXPECT_EQ(note->shownText(), "");
+    note->setWait("");
+    tovix::test::pumpEvents(std::chrono::milliseconds(500));
+    EXPECT_EQ(note->shownText(), "") << "a short wait passes unsaid";
+
+    note->setWait("Checking the shift");
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return note->shownText() == "Checking the shift"; }));
+    EXPECT_TRUE(note->isVisible());
+    note->setWait("Looking for this till");
+    EXPECT_EQ(note->shownText(), "Looking for this till") << "the words follow the wait at once";
+    note->setWait("");
+    EXPECT_EQ(note->shownText(), "");
+    note->setWait("Opening a new sale");
+    EXPECT_EQ(note->shownText(), "") << "a new wait starts quiet";
+}
+
+// A button's wait says what it waits for beside its spinner once it lasts, and only then.
+TEST_F(PartsTest, AButtonsLongWaitSaysWhatItWaitsFor) {
+    auto* button = new CustomButton("Sign in", Qt::blue, Qt::white, window.get());
+    button->setWaitText("Waiting for the server");
+    showWindow();
+    button->setLoading(true);
+    tovix::test::pumpEvents(std::chrono::milliseconds(200));
+    button->setLoading(true);  // a render repeating the state does not start the wait again
+    EXPECT_EQ(button->shownWaitText(), "");
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return button->shownWaitText() == "Waiting for the server"; }));
+    button->setLoading(false);
+    EXPECT_EQ(button->shownWaitText(), "");
+    button->setLoading(true);
+    EXPECT_EQ(button->shownWaitText(), "") << "a new wait starts quiet";
+    window->grab();  // drawn with the spinner
+}
+
 TEST_F(PartsTest, ButtonLongPressDoesNotClickAndTrailingSitsAfterTheLabel) {
     auto* b = new CustomButton("Pay", QColor(0x1F, 0x78, 0xFF), Qt::white, window.get());
     b->setGeometry(10, 10, 240, 56);

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+
 namespace tovix::app {
 namespace {
 
@@ -37,10 +42,12 @@ protected:
         ASSERT_FALSE(barcode_.isEmpty());
         window_.activateWindow();
     }
-    void slowDown() {
+    void slowDown(std::chrono::milliseconds delay = 4s) {
+        server_->faults().clear();
+        if (delay.count() == 0) return;
         demo::FaultBook::Delay late;
         late.path = QStringLiteral("*");
-        late.delay = 4s;
+        late.delay = delay;
         server_->faults().addDelay(late);
     }
 
@@ -76,21 +83,7 @@ protected:
         return waitUntil([&] { return payment->payEnabled(); }, 10s) ? payment : nullptr;
     }
     void expectEachOnTheServerOnce(const QStringList& orders) {
-        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const auto& id : orders) {
-                    if (uploadsOf(id) == 0) return false;
-                }
-                return true;
-            },
-            120s))
-            << "every sale reaches the server";
-        // Late answers and later passes send nothing again.
-        pumpEvents(6s);
-        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-        pumpEvents(6s);
-        for (const auto& id : orders) EXPECT_EQ(uploadsOf(id), 1) << "kept once: " << id.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectEachUploadedOnce(orders));
         EXPECT_EQ(page_->view(), new_sale::NewSalePage::View::body) << page_->lastGateReason().toStdString();
     }
 
@@ -171,6 +164,72 @@ TEST_F(SlowServerWalkthrough, ASaleWhoseUploadLostItsLineAfterTheServerTookItIsK
     // server's answer that it has it settles the sale.
     ASSERT_TRUE(waitUntil([&] { return server_->store().orderUploadCounts.value(order) >= 2; }, 90s)) << "sent again after the dropped line";
     ASSERT_NO_FATAL_FAILURE(expectEachOnTheServerOnce({order}));
+}
+
+// The shift read that follows each payment, as the demo server sees it.
+const QString kShiftRead = QStringLiteral("/api/v1/cashbox-current-status");
+
+// With every answer late, each payment is followed by the next sale before the server answered
+// the shift read the payment led to, and the scan made right after the payment lands in it. The
+// time from the payment's success to that scan's line is printed for answers on time, 4 s and 15 s
+// late; with TOVIX_WALKTHROUGH_FIGURES set it is also written there for tools/bench.sh.
+TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerAnswers) {
+    const QString tag = QStringLiteral("slow_next");
+    ASSERT_NO_FATAL_FAILURE(openSale(tag));
+    Json figures = Json::array();
+    for (const auto late : {0ms, std::chrono::milliseconds(4s), std::chrono::milliseconds(15s)}) {
+        slowDown(late);
+        // The gate has heard back on the sales before, so what it waits for from here on is this
+        // round's. (The sync keeps asking meanwhile, so other paths are never all answered.)
+        ASSERT_TRUE(waitUntil([&] { return server_->heldAnswers(kShiftRead) == 0 && page_->lastGateReason() == QLatin1String("ready"); }, 90s));
+        std::vector<double> times;
+        if (page_->bloc()->state().order.items.isEmpty()) scanOne();
+        for (int sale = 0; sale < 3; ++sale) {
+            // The line scanned after the last payment is what this one pays.
+            const QString paid = currentOrder();
+            ASSERT_FALSE(paid.isEmpty());
+            QElapsedTimer sincePaid;
+            const auto finished = QObject::connect(page_, &new_sale::NewSalePage::saleFinished, page_, [&sincePaid] { sincePaid.start(); });
+            ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_F1));
+            const bool payed = waitUntil([&] { return sincePaid.isValid(); }, 30s);
+            QObject::disconnect(finished);
+            ASSERT_TRUE(payed) << "F1 pays in cash";
+            // The cashier scans the next product at once.
+            scan(page_, barcode_);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto& s = page_->bloc()->state();
+                    return s.order.orderId && *s.order.orderId != paid && !s.order.items.isEmpty();
+                },
+                40s))
+                << "the scan after the payment lands in the next sale; gate " << page_->lastGateReason().toStdString();
+            times.push_back(double(sincePaid.elapsed()));
+            if (late.count() > 0) {
+                // Held by the server, or still queued in the program behind the sync's held
+                // requests: either way not answered yet.
+                EXPECT_NE(page_->lastGateReason(), QStringLiteral("ready")) << "the next sale opened before the server answered the shift read";
+            }
+            EXPECT_EQ(page_->view(), new_sale::NewSalePage::View::body);
+            pumpEvents(200ms);
+        }
+        shot(tag + QStringLiteral("_%1s_late").arg(late.count() / 1000));
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        const double worst = times.back();
+        std::cout << "next sale after a payment, answers " << late.count() << " ms late: median " << median << " ms, worst " << worst << " ms over "
+                  << times.size() << " sales" << std::endl;
+        figures.push_back({{"name", "NextSaleAfterAPayment/" + std::to_string(late.count())},
+                           {"real_time", median},
+                           {"time_unit", "ms"},
+                           {"median_ms", median},
+                           {"worst_ms", worst}});
+    }
+    const QString out = qEnvironmentVariable("TOVIX_WALKTHROUGH_FIGURES");
+    if (!out.isEmpty()) {
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(Json{{"benchmarks", figures}}.dump(2)));
+    }
 }
 
 }  // namespace

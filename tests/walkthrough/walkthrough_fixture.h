@@ -150,6 +150,11 @@ protected:
             window_.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
         }
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+    }
+
+    // The program's start-up over this home and window, as a till starts it.
+    void startProgram() {
         Startup::Steps steps;
         steps.envFilePath = tempPath(QStringLiteral(".env"));
         steps.applicationSupportFolder = tempPath();
@@ -170,6 +175,23 @@ protected:
         startup_ = std::make_unique<Startup>(window_, getIt(), steps);
         runTask(startup_->run(), 30s);
         ASSERT_EQ(startup_->outcome(), Startup::Outcome::rootView);
+    }
+
+    // The program stops as a power cut stops it, without a sign-out, and starts again on the
+    // same files, credential store and server.
+    void restartProgram() {
+        ASSERT_TRUE(startup_);
+        // The pages go with the window's content; the scopes go as the process ends, the session's
+        // without its end (no sign-out, no wipe).
+        window_.showPage(new QWidget);
+        pumpEvents(100ms);
+        auto& c = getIt();
+        while (c.scopeCount() > 0 && c.topScopeName() != QLatin1String("root")) runTask(c.dropScope(c.topScopeName()), 30s);
+        runTask(startup_->shutDown(), 30s);
+        startup_.reset();
+        bloc::HydratedStorage::install(nullptr);
+        DebugProxyService::resetForTesting();
+        ASSERT_NO_FATAL_FAILURE(startProgram());
     }
 
     // A walkthrough's own start-up settings (the distribution, for example).
@@ -471,6 +493,24 @@ protected:
         int n = 0;
         for (const auto& o : server_->store().uploadedOrders) n += jsonText(o, "order_id") == orderId || jsonText(o, "id") == orderId;
         return n;
+    }
+
+    // Every order reaches the server, and once: late answers and later passes send nothing again.
+    void expectEachUploadedOnce(const QStringList& orders) {
+        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& id : orders) {
+                    if (uploadsOf(id) == 0) return false;
+                }
+                return true;
+            },
+            120s))
+            << "every sale reaches the server";
+        pumpEvents(6s);
+        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
+        pumpEvents(6s);
+        for (const auto& id : orders) EXPECT_EQ(uploadsOf(id), 1) << "kept once: " << id.toStdString();
     }
 
     // Rung up at this till just now, so that the history's day holds it.

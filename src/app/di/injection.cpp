@@ -96,10 +96,11 @@ QCoro::Task<void> fillRootScope(Container& c) {
     auto classifier = registerRootGs1Snapshot(c);
     co_await std::move(classifier);
     // 2. to 12. Awaited as their subsystems arrive, in this order: the classifier snapshot files,
-    // the legacy object store, remote configuration, feature flags, configuration values, secure
-    // storage (over the credential storage handle, registered before it), the classifier snapshot
-    // database, the request language (over AppSettingsDao), the key-value store, the settings
-    // store and the device information.
+    // the legacy object store, remote configuration, feature flags, configuration values, the
+    // classifier snapshot database, the request language (over AppSettingsDao), the key-value
+    // store, secure storage (over the credential storage handle, registered before it, and the
+    // key-value store, which keeps the device GUID's copy), the settings store and the device
+    // information.
     // Those of them that exist, then the lazy URL table, HTTP clients and platform services.
     auto network = registerRootNetwork(c);
     co_await std::move(network);

@@ -74,18 +74,18 @@ void NetworkLogFetchTrafficLog::finishRead(quint64 entry, std::optional<int> sta
                  failure);
 }
 
-QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared_ptr<SecureStorage> platform) {
+QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared_ptr<SecureStorage> platform, std::shared_ptr<KeyValueStore> settings) {
     std::exception_ptr failure;
     std::shared_ptr<SecureStorageService> service;
     try {
-        auto creating = SecureStorageService::create(platform);
+        auto creating = SecureStorageService::create(platform, settings);
         service = co_await std::move(creating);
     } catch (const SecureStorageError&) {
         failure = std::current_exception();
     }
     if (service) co_return service;
     Log::w(QStringLiteral("Secure storage unavailable: credentials are kept in memory for this run only"), LogError(failure));
-    auto memory = SecureStorageService::create(std::make_shared<MemorySecureStorage>());
+    auto memory = SecureStorageService::create(std::make_shared<MemorySecureStorage>(), settings);
     co_return co_await std::move(memory);
 }
 

@@ -17,6 +17,7 @@
 namespace tovix {
 class ConnectivityService;
 class AppSettingsDao;
+class KeyValueStore;
 class SecureStorage;
 class SecureStorageService;
 }  // namespace tovix
@@ -83,7 +84,7 @@ private:
 // The secure storage service over the platform's credential store. Where the machine has no
 // usable credential store, the credentials are held in memory for this run only (never written
 // in the clear) and a warning is logged.
-QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared_ptr<SecureStorage> platform);
+QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared_ptr<SecureStorage> platform, std::shared_ptr<KeyValueStore> settings);
 
 // Whether the retail service can be reached and serves, as the screens tell it: the network
 // probe and what the requests meet (either may be missing). Calls back at once and on changes.

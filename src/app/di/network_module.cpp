@@ -79,7 +79,7 @@ QCoro::Task<std::shared_ptr<ConfigValuesService>> configValues(Container& c) {
 }
 
 QCoro::Task<std::shared_ptr<SecureStorageService>> secureStorage(Container& c) {
-    auto opening = openSecureStorage(c.get<SecureStorage>());
+    auto opening = openSecureStorage(c.get<SecureStorage>(), c.get<KeyValueStore>());
     co_return co_await std::move(opening);
 }
 
@@ -210,12 +210,13 @@ QCoro::Task<void> registerRootNetwork(Container& c) {
                                                           GuardedSecureStorage::Options{.waiting = &startup_notice::secureStorageWaiting});
         },
         {.env = kProd});
-    auto a7 = c.awaited<SecureStorageService>(&secureStorage);
-    co_await std::move(a7);
     auto a9 = c.awaited<net::RequestLanguage>(&requestLanguage);
     co_await std::move(a9);
     auto a10 = c.awaited<KeyValueStore>(&keyValueStore);
     co_await std::move(a10);
+    // After the settings: the device GUID's copy there outlives a credential store in memory.
+    auto a7 = c.awaited<SecureStorageService>(&secureStorage);
+    co_await std::move(a7);
     auto a11 = c.awaited<LocalStorage>(&localStorage);
     co_await std::move(a11);
     auto a12 = c.awaited<DeviceInfoService>(&deviceInfo, {.env = kProd});

@@ -10,6 +10,7 @@
 #include "features/sale/data/repositories/sale_reference_repository_impl.h"
 #include "core/database_sqlite/daos/loyalty_program_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "features/new_sale/presentation/pages/sale_gate.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "tovix_client/users/users_api_client.h"
 
@@ -42,6 +43,8 @@ void registerSaleStore(Container& c) {
         d.clientDebt = [&c](QString customerId) { return c.get<payment::MakePaymentDbClient>()->getCustomerDebtDetails(customerId); };
         return std::make_shared<sale::SaleReferenceRepositoryImpl>(d);
     });
+    // What the sale pages of the session know of the shift the gate let this device into.
+    c.lazy<new_sale::SaleGateMemory>([](Container&) { return std::make_shared<new_sale::SaleGateMemory>(); });
     c.lazy<sale::SaleSearchRepository>([](Container& c) {
         return std::make_shared<sale::SaleSearchRepositoryImpl>(c.get<TovixSqliteDatabase>(), c.get<LocalStorage>());
     });

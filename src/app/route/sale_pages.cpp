@@ -201,6 +201,7 @@ QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
         return main && main->bloc() ? main->bloc()->state().company.financesEnabled : fallback;
     };
     services.createOpenCashboxPage = &openCashboxPage;
+    services.gateMemory = optionalOf<new_sale::SaleGateMemory>(c);
     addStrandedSalesMove(c, services);
     services.createPaymentPage = paymentPageFactory(c);
     if (auto files = optionalOf<AppFiles>(c)) {

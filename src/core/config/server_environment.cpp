@@ -35,8 +35,10 @@
 #ifndef TOVIX_QA_REFERER_SUFFIX
 #define TOVIX_QA_REFERER_SUFFIX ".qa.tovix.example"
 #endif
+// The fiscal service is a program of its own on the till: the demo server's fiscal port, which
+// stays up while the retail service is out of reach.
 #ifndef TOVIX_DEV_EPOS_URL
-#define TOVIX_DEV_EPOS_URL "http://127.0.0.1:8080/epos/uzpos"
+#define TOVIX_DEV_EPOS_URL "http://127.0.0.1:8092/v1/send-epos"
 #endif
 
 namespace tovix {

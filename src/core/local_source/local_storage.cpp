@@ -7,7 +7,7 @@ namespace tovix {
 namespace storage_keys {
 
 const QSet<QString>& keptKeys() {
-    static const QSet<QString> kept{bookmarkProducts, subDomain, deviceID, computerName, osVersion,
+    static const QSet<QString> kept{bookmarkProducts, subDomain, deviceID, deviceGuid, computerName, osVersion,
                                     showScreenKeyboard, wholesale, paperSize, printer, receiptPrintMode,
                                     priceTagPrinter, keyboardType, orderSyncAttempts,
                                     // the checkout scale's extra port names

@@ -52,6 +52,7 @@ TOVIX_KEY(eposCheckBox);
 TOVIX_KEY(internetConnection);
 TOVIX_KEY(lastDateTimeOnline);
 TOVIX_KEY(deviceID);
+TOVIX_KEY(deviceGuid);
 TOVIX_KEY(computerName);
 TOVIX_KEY(osVersion);
 TOVIX_KEY(keyboardType);

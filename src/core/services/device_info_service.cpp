@@ -9,20 +9,26 @@ namespace {
 const QString kDeviceGuid = QStringLiteral("device_guid");
 }
 
-QCoro::Task<std::shared_ptr<SecureStorageService>> SecureStorageService::create(std::shared_ptr<SecureStorage> storage) {
-    std::shared_ptr<SecureStorageService> service(new SecureStorageService(std::move(storage)));
+QCoro::Task<std::shared_ptr<SecureStorageService>> SecureStorageService::create(std::shared_ptr<SecureStorage> storage,
+                                                                                std::shared_ptr<KeyValueStore> settings) {
+    std::shared_ptr<SecureStorageService> service(new SecureStorageService(std::move(storage), std::move(settings)));
     co_await service->initialize();
     co_return service;
 }
 
 QCoro::Task<void> SecureStorageService::initialize() {
-    const auto stored = co_await storage_->read(kDeviceGuid);
-    if (stored && !stored->isEmpty()) {
-        deviceGuid_ = *stored;
-        co_return;
+    const auto secured = co_await storage_->read(kDeviceGuid);
+    const std::optional<QString> copy = settings_ ? settings_->get(storage_keys::deviceGuid) : std::nullopt;
+    const bool copyUsable = copy && !QUuid::fromString(*copy).isNull();
+    if (secured && !secured->isEmpty()) {
+        deviceGuid_ = *secured;
+    } else {
+        // A credential store that forgot the GUID (held in memory only, or emptied) takes it
+        // back from the settings: the server knows this till under it.
+        deviceGuid_ = copyUsable ? *copy : QUuid::createUuid().toString(QUuid::WithoutBraces);
+        co_await storage_->write(kDeviceGuid, deviceGuid_);
     }
-    deviceGuid_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    co_await storage_->write(kDeviceGuid, deviceGuid_);
+    if (settings_ && copy != deviceGuid_) co_await settings_->put(storage_keys::deviceGuid, deviceGuid_);
 }
 
 QString PortableMachineInfo::computerName() const {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The till's identity: a device GUID made once and kept in the credential store, the
-// machine's name, product name and device id copied into the settings at start-up, and the
-// package version.
+// The till's identity: a device GUID made once and kept in the credential store and, since it is
+// no secret, in the settings as well, so that a till without a credential service is the same
+// device after a restart; the machine's name, product name and device id copied into the
+// settings at start-up, and the package version.
 
 #include "core/local_source/local_storage.h"
 #include "core/local_source/secure_storage.h"
@@ -14,15 +15,19 @@ namespace tovix {
 
 class SecureStorageService {
 public:
-    static QCoro::Task<std::shared_ptr<SecureStorageService>> create(std::shared_ptr<SecureStorage> storage);
+    // `settings` keeps the GUID's copy that outlives a credential store held in memory only.
+    static QCoro::Task<std::shared_ptr<SecureStorageService>> create(std::shared_ptr<SecureStorage> storage,
+                                                                     std::shared_ptr<KeyValueStore> settings = nullptr);
     const QString& deviceGuid() const { return deviceGuid_; }
     const std::shared_ptr<SecureStorage>& storage() const { return storage_; }
 
 private:
-    explicit SecureStorageService(std::shared_ptr<SecureStorage> storage) : storage_(std::move(storage)) {}
+    SecureStorageService(std::shared_ptr<SecureStorage> storage, std::shared_ptr<KeyValueStore> settings)
+        : storage_(std::move(storage)), settings_(std::move(settings)) {}
     QCoro::Task<void> initialize();
 
     std::shared_ptr<SecureStorage> storage_;
+    std::shared_ptr<KeyValueStore> settings_;
     QString deviceGuid_;
 };
 

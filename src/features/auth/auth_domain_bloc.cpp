@@ -69,7 +69,8 @@ QCoro::Task<void> AuthDomainBloc::onCheckCompany(CheckCompanyEvent event, Emitte
     reportError(failure);
     auto next = emit.state();
     next.checkCompanyStatus = SubmissionStatus::failure;
-    next.errorCompanyName = true;
+    // A server out of reach said nothing of the company's name.
+    next.errorCompanyName = !net::serverUnavailableDetail(failure);
     next.errorMessage = net::errorMessage(failure);
     emit(std::move(next));
 }

@@ -1,4 +1,5 @@
 #include "features/auth/auth_pages.h"
+
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/debugging/log.h"
@@ -55,7 +56,6 @@ QVBoxLayout* buildCard(QWidget* page) {
 
 QString shownMessage(const QString& message, const QString& notFoundKey, const QString& notFoundText) {
     if (message == notFoundText) return tovix::tr(notFoundKey);
-    if (message == QLatin1String("Connection error")) return tovix::tr(QStringLiteral("NO_INTERNET_CONNECTION"));
     return message;
 }
 
@@ -92,6 +92,7 @@ AuthDomainPage::AuthDomainPage(std::shared_ptr<AuthDomainRepository> repository,
     nextButton_ = new CustomButton(tovix::tr(QStringLiteral("AUTH_NEXT")), kBlue, Qt::white, this);
     nextButton_->setObjectName(QStringLiteral("authDomainNext"));
     nextButton_->setFixedSize(kFieldWidth, 56);
+    nextButton_->setWaitText(tovix::tr(QStringLiteral("AUTH_WAIT_COMPANY")));
     column->addWidget(nextButton_);
 
     connect(companyField_, &CustomTextField::changed, this, [this](const QString&) { bloc_->add(SetError{false}); });
@@ -200,6 +201,7 @@ AuthPasswordPage::AuthPasswordPage(Arguments arguments, Services services, QWidg
     signInButton_ = new CustomButton(tovix::tr(QStringLiteral("AUTH_PASSWORD_SIGN_IN")), kBlue, Qt::white, this);
     signInButton_->setObjectName(QStringLiteral("authSignIn"));
     signInButton_->setFixedSize(kFieldWidth, 56);
+    signInButton_->setWaitText(tovix::tr(QStringLiteral("AUTH_WAIT_SIGN_IN")));
     column->addWidget(signInButton_);
 
     auto* noAccount = new QLabel(tovix::tr(QStringLiteral("AUTH_PASSWORD_NO_ACCOUNT")) + QLatin1Char(' ') +

@@ -72,7 +72,8 @@ QCoro::Task<void> AuthPasswordBloc::onRequestSignIn(RequestSignInEvent event, Em
     reportError(failure);
     auto next = emit.state();
     next.signInStatus = SubmissionStatus::failure;
-    next.errorAuth = true;
+    // A server out of reach said nothing of the phone or the password.
+    next.errorAuth = !net::serverUnavailableDetail(failure);
     next.errorMessage = net::errorMessage(failure);
     emit(std::move(next));
 }

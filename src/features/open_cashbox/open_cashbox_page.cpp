@@ -1,4 +1,6 @@
 #include "features/open_cashbox/open_cashbox_page.h"
+
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/focus_chain.h"
 #include "features/shared/gcc_workarounds.h"
 
@@ -241,6 +243,8 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
     action_->setFill(AppIcons::kBrandBlue);
     action_->setFixedHeight(56);
     form->addWidget(action_);
+    waitNote_ = new WaitNote(right);
+    form->addWidget(waitNote_);
     row->addWidget(right, 1);
     outer->addWidget(card);
 
@@ -334,6 +338,13 @@ void OpenCashboxPage::press() {
     bloc_->add(DoOpenCashBoxEvent{selected_, comment_, currencyId, deviceName_, amount_, arguments_.shopId});
 }
 
+QString OpenCashboxPage::waitKey(const OpenCashboxState& state, bool joiningAfterOpen) {
+    if (state.openCashBoxStatus == SubmissionStatus::inProgress) return QStringLiteral("OPEN_CASHBOX_WAIT_OPEN");
+    if (state.joinCashboxShiftStatus == SubmissionStatus::inProgress || joiningAfterOpen) return QStringLiteral("SALE_WAIT_JOIN");
+    if (state.getCashBoxesStatus == SubmissionStatus::inProgress) return QStringLiteral("OPEN_CASHBOX_WAIT_CASHBOXES");
+    return QStringLiteral("SALE_WAIT_SHIFT");
+}
+
 void OpenCashboxPage::render(const OpenCashboxState& state) {
     left_->render(state.cashBoxStatus, selected_);
 
@@ -374,6 +385,7 @@ void OpenCashboxPage::render(const OpenCashboxState& state) {
 
     const bool busy = state.isBusy() || joiningAfterOpen_;
     spinner_->setVisible(busy);
+    waitNote_->setWait(busy ? tovix::tr(waitKey(state, joiningAfterOpen_)) : QString());
     actionLabel_->setVisible(!busy);
     actionLabel_->setText(tovix::tr(isOpen(status) ? QStringLiteral("OPEN_CASHBOX_CONNECT") : QStringLiteral("OPEN_CASHBOX_OPEN")) +
                           QStringLiteral("  →"));

@@ -22,6 +22,7 @@ class CustomTextField;
 class LocalStorage;
 class SearchOption;
 class Subscription;
+class WaitNote;
 class WidgetButton;
 struct BalanceEntity;
 struct CashBoxStatusEntity;
@@ -99,6 +100,9 @@ public:
     CustomTextField* commentField() const { return commentField_; }
     WidgetButton* actionButton() const { return action_; }
     QLabel* actionLabel() const { return actionLabel_; }
+    WaitNote* waitNote() const { return waitNote_; }
+    // The message key of what the page waits for while it is busy.
+    static QString waitKey(const OpenCashboxState& state, bool joiningAfterOpen);
     const std::optional<QString>& selectedCashboxId() const { return selected_; }
 
     void press();
@@ -128,6 +132,7 @@ private:
     WidgetButton* action_ = nullptr;
     QLabel* actionLabel_ = nullptr;
     QLabel* spinner_ = nullptr;
+    WaitNote* waitNote_ = nullptr;
 
     std::optional<QString> selected_;
     QString comment_;

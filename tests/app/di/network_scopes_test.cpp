@@ -136,6 +136,8 @@ TEST_F(NetworkScopesTest, TheRootScopeOverARealDatabaseResolvesEveryNetworkAndSe
     EXPECT_EQ(c.get<LocalStorage>()->computerName(), QSysInfo::machineHostName());
     EXPECT_FALSE(c.get<SecureStorageService>()->deviceGuid().isEmpty());
     EXPECT_EQ(c.get<net::DeviceIdentity>()->deviceGuid(), c.get<SecureStorageService>()->deviceGuid());
+    EXPECT_EQ(c.get<KeyValueStore>()->get(storage_keys::deviceGuid), std::optional<QString>(c.get<SecureStorageService>()->deviceGuid()))
+        << "the settings keep the GUID for a start without a credential service";
 
     // The request language follows the app settings without a restart.
     auto language = c.get<net::RequestLanguage>();

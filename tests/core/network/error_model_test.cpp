@@ -1,5 +1,7 @@
 #include "core/network/error/error_model.h"
 
+#include "core/localization/translator.h"
+
 #include <gtest/gtest.h>
 
 namespace tovix::test {
@@ -82,16 +84,40 @@ TEST(ApiException, SubclassFollowsTheStatus) {
     EXPECT_TRUE(toMessage(ClientException("x")));
 }
 
+// No answer, a time-out and a 5xx read as the server being unavailable, in the program's words,
+// with the server's or the library's words only as the detail; a refusal keeps the server's words.
 TEST(ErrorMessage, PicksTheTextForTheCashier) {
-    const QString noInternet = errorMessage(std::make_exception_ptr(SocketException("refused")));
-    EXPECT_EQ(errorMessage(std::make_exception_ptr(HttpError(HttpErrorType::ConnectionError, {}))), noInternet);
-    EXPECT_EQ(errorMessage(std::make_exception_ptr(HttpError(HttpErrorType::ConnectionTimeout, {}))), noInternet);
-    EXPECT_NE(errorMessage(std::make_exception_ptr(HttpError(HttpErrorType::ReceiveTimeout, {}))), noInternet);
-    EXPECT_EQ(errorMessage(std::make_exception_ptr(ServerException(""))), "");
-    EXPECT_EQ(errorMessage(std::make_exception_ptr(ServerException("Shift is closed", "20048", 400))), "Shift is closed");
-    EXPECT_EQ(errorMessage(std::make_exception_ptr(ApiException("bare"))), "");
-    const ServerError parsed = ServerError::fromHttpError(badResponse(400, R"({"error":"Shift is closed"})"));
-    EXPECT_EQ(errorMessage(std::make_exception_ptr(parsed)), "Shift is closed");
+    Translator::instance().load(QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations"));
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    const QString down = QStringLiteral("Сервер недоступен. Проверьте интернет или повторите позже");
+    const auto detail = [&](const char* d) { return down + QStringLiteral(". Подробности: ") + QString::fromUtf8(d); };
+    const QByteArray injected = R"({"error":"Injected failure"})";
+    struct Case {
+        const char* what;
+        std::exception_ptr error;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"refused socket", std::make_exception_ptr(SocketException("refused")), detail("refused")},
+        {"connection error", std::make_exception_ptr(HttpError(HttpErrorType::ConnectionError, {})), detail("Connection error")},
+        {"connection time-out", std::make_exception_ptr(HttpError(HttpErrorType::ConnectionTimeout, {})), detail("Connection timeout")},
+        {"receive time-out", std::make_exception_ptr(HttpError(HttpErrorType::ReceiveTimeout, {})), detail("Connection timeout")},
+        {"503 from the client", std::make_exception_ptr(badResponse(503, injected)), detail("Injected failure")},
+        {"503 without words", std::make_exception_ptr(badResponse(503, "")), detail("HTTP 503")},
+        {"503 from a repository", std::make_exception_ptr(ServerException("Injected failure", std::nullopt, 503)), detail("Injected failure")},
+        {"502 without a message", std::make_exception_ptr(ServerException("", std::nullopt, 502)), detail("HTTP 502")},
+        {"no answer from a repository", std::make_exception_ptr(ServerUnreachableException("Connection error", std::nullopt, 500)), detail("Connection error")},
+        {"parsed 503", std::make_exception_ptr(ServerError::fromHttpError(badResponse(503, injected))), detail("Injected failure")},
+        {"5xx of the API layer", std::make_exception_ptr(ServerApiException("HttpError [bad response]: bad (status 503)")),
+         detail("HttpError [bad response]: bad (status 503)")},
+        {"an empty refusal", std::make_exception_ptr(ServerException("")), QString()},
+        {"a refusal", std::make_exception_ptr(ServerException("Shift is closed", "20048", 400)), QStringLiteral("Shift is closed")},
+        {"parsed refusal", std::make_exception_ptr(ServerError::fromHttpError(badResponse(400, R"({"error":"Shift is closed"})"))),
+         QStringLiteral("Shift is closed")},
+        {"bare API error", std::make_exception_ptr(ApiException("bare")), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorMessage(c.error), c.expected) << c.what;
+    Translator::instance().load(QStringLiteral("/nonexistent"));
     EXPECT_EQ(DbException("error while clearing cart: x").toString(), "DbException{message: error while clearing cart: x}");
 }
 

@@ -48,6 +48,50 @@ TEST(SecureStorageService, ReadingKeepsTheStoredEntries) {
     }
 }
 
+// The GUID is no secret: the settings keep a copy, so a till whose credential store lives in
+// memory only (no credential service) is the same device after every restart and sign-out.
+TEST(SecureStorageService, TheDeviceGuidOutlivesACredentialStoreHeldInMemory) {
+    const QString known = QStringLiteral("5b0a2c1e-3f4d-4e6a-9b7c-8d9e0f1a2b3c");
+    const QString other = QStringLiteral("0f1e2d3c-4b5a-4697-a8b9-cadbecfd0e1f");
+    struct Case {
+        const char* what;
+        std::optional<QString> inCredentialStore;
+        std::optional<QString> inSettings;
+        std::optional<QString> kept;  // none: a new GUID
+    };
+    const Case cases[] = {
+        {"a first start", std::nullopt, std::nullopt, std::nullopt},
+        {"a restart without a credential service", std::nullopt, known, known},
+        {"a credential store that already holds one", known, std::nullopt, known},
+        {"the credential store wins over an older copy", known, other, known},
+        {"an emptied credential entry with a copy", QString(), known, known},
+        {"a copy that is not a GUID", std::nullopt, QStringLiteral("till-1"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto backend = std::make_shared<MemoryKeyValueBackend>();
+        auto settings = std::make_shared<KeyValueStore>(backend, nullptr);
+        if (c.inSettings) runTask(settings->put(storage_keys::deviceGuid, *c.inSettings));
+        auto secure = std::make_shared<MemorySecureStorage>();
+        if (c.inCredentialStore) secure->entries["device_guid"] = *c.inCredentialStore;
+        const QString guid = runTask(SecureStorageService::create(secure, settings))->deviceGuid();
+        if (c.kept) {
+            EXPECT_EQ(guid, *c.kept) << c.what;
+        } else {
+            EXPECT_FALSE(QUuid::fromString(guid).isNull()) << c.what;
+            EXPECT_NE(guid, known) << c.what;
+        }
+        EXPECT_EQ(secure->entries["device_guid"], guid) << c.what;
+        EXPECT_EQ(settings->get(storage_keys::deviceGuid), std::optional<QString>(guid)) << c.what;
+        // Five more starts, each with a credential store that remembers nothing, and a sign-out's wipe.
+        auto storage = runTask(LocalStorage::create(settings, std::make_shared<MemorySecureStorage>()));
+        runTask(storage->clear());
+        for (int start = 0; start < 5; ++start) {
+            EXPECT_EQ(runTask(SecureStorageService::create(std::make_shared<MemorySecureStorage>(), settings))->deviceGuid(), guid)
+                << c.what << ", start " << start;
+        }
+    }
+}
+
 struct FixedMachine : MachineInfo {
     QString computerName() const override { return "TILL-7"; }
     QString productName() const override { return "Windows 10 Pro"; }

@@ -1,5 +1,6 @@
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/localization/translator.h"
 #include "core/network/error/error_model.h"
 #include "features/auth/auth_domain_bloc.h"
 #include "features/auth/auth_pages.h"
@@ -114,6 +115,15 @@ TEST_F(AuthDomainBlocTest, FailuresMarkTheFieldAndKeepThePreviousCompany) {
         EXPECT_EQ(b.state().checkCompanyStatus, SubmissionStatus::initial) << c.what;
         EXPECT_TRUE(b.state().errorCompanyName) << "the border stays until the text changes: " << c.what;
     }
+    // A server out of reach says nothing of the name: the field stays unmarked.
+    MemorySettings s;
+    auto repo = std::make_shared<FakeDomainRepository>();
+    repo->search = [](const QString&) -> Json { throw net::ServerException(QStringLiteral("Injected failure"), {}, 503); };
+    AuthDomainBloc b(repo, s.storage);
+    b.add(CheckCompanyEvent{QStringLiteral("acme")});
+    ASSERT_TRUE(waitUntil([&] { return b.state().checkCompanyStatus == SubmissionStatus::failure; }));
+    EXPECT_FALSE(b.state().errorCompanyName);
+    EXPECT_EQ(b.state().errorMessage, tovix::tr(QStringLiteral("SERVER_UNAVAILABLE_DETAIL")));
 }
 
 TEST_F(AuthDomainBlocTest, CountryLookupStoresTheCountryOrUzAndAFailureKeepsTheStoredOne) {

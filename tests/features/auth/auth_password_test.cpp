@@ -1,5 +1,6 @@
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/localization/translator.h"
 #include "core/network/error/error_model.h"
 #include "core/network/net_fixtures.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -81,6 +82,26 @@ TEST(AuthPasswordBloc, ARefusalStoresNothingAndMarksBothFields) {
     EXPECT_TRUE(settings.storage->tovixAccessToken().isEmpty());
     EXPECT_FALSE(settings.row(QStringLiteral("userId")).has_value());
     EXPECT_FALSE(settings.row(QStringLiteral("cashboxReconnectRequired")).has_value());
+}
+
+// A server out of reach said nothing of the phone or the password: no field is marked, and the
+// cashier reads that the server is unavailable, its words as the detail.
+TEST(AuthPasswordBloc, AServerOutOfReachMarksNoField) {
+    const std::function<SignInEntity()> outages[] = {
+        []() -> SignInEntity { throw net::ServerException(QStringLiteral("Injected failure"), {}, 503); },
+        []() -> SignInEntity { throw net::ServerUnreachableException(QStringLiteral("Connection error"), {}, 500); },
+    };
+    for (const auto& outage : outages) {
+        MemorySettings settings;
+        auto repo = std::make_shared<FakePasswordRepository>();
+        repo->answer = outage;
+        AuthPasswordBloc bloc(repo, {}, {}, settings.storage);
+        bloc.add(request());
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().signInStatus == SubmissionStatus::failure; }));
+        EXPECT_FALSE(bloc.state().errorAuth);
+        EXPECT_EQ(bloc.state().errorMessage, tovix::tr(QStringLiteral("SERVER_UNAVAILABLE_DETAIL")));
+        EXPECT_TRUE(settings.storage->tovixAccessToken().isEmpty());
+    }
 }
 
 TEST(AuthPasswordBloc, ARequestWhileOneRunsIsDropped) {

@@ -83,6 +83,63 @@ TEST(SaleGate, LoaderWaitsForPermissionsAndRunningRequests) {
     EXPECT_FALSE(isSaleLoading(s)) << "a cart action keeps the body on screen";
 }
 
+// Behind an open sale the gate's server reads show no loader, and of the gate's answers only a
+// closed shift and a missing cash box take the screen; the order being opened still waits.
+TEST(SaleGate, ReadsBehindAnOpenSaleKeepItOnScreen) {
+    auto s = readyState();
+    s.permissions.insert(QStringLiteral("order-return"), PermissionEntity{});
+    struct Loading {
+        SubmissionStatus SaleState::*field;
+        bool loadsBehind;
+    };
+    for (const auto& c : {Loading{&SaleState::getUserSelfStatus, false}, Loading{&SaleState::getCashboxStatus, false},
+                          Loading{&SaleState::getHistoryDevice, false}, Loading{&SaleState::joinCashboxShift, false},
+                          Loading{&SaleState::createOrderStatus, true}, Loading{&SaleState::createPostponeStatus, true}}) {
+        auto busy = s;
+        busy.*(c.field) = running;
+        EXPECT_EQ(isSaleLoading(busy, true), c.loadsBehind) << saleWaitKey(busy).toStdString();
+        EXPECT_TRUE(isSaleLoading(busy)) << saleWaitKey(busy).toStdString();
+    }
+    const struct {
+        const char* reason;
+        bool takesTheScreen;
+    } answers[] = {{"shiftNotOpen", true}, {"hasClosingRequest", true}, {"noCurrentCashboxId", true}, {"deviceNotJoined", false}, {"cashboxReconnectRequired", false}};
+    for (const auto& a : answers) {
+        EXPECT_EQ(gateTakesTheScreenFromTheSale(CashboxGateDecision{QString::fromLatin1(a.reason), true}), a.takesTheScreen) << a.reason;
+    }
+    EXPECT_FALSE(gateTakesTheScreenFromTheSale(CashboxGateDecision{QStringLiteral("ready"), false}));
+}
+
+TEST(SaleGate, TheLoaderNamesWhatItWaitsFor) {
+    auto s = readyState();
+    EXPECT_EQ(saleWaitKey(s), QStringLiteral("SALE_WAIT_PERMISSIONS"));
+    s.permissions.insert(QStringLiteral("order-return"), PermissionEntity{});
+    const struct {
+        SubmissionStatus SaleState::*field;
+        const char* key;
+    } waits[] = {{&SaleState::getUserSelfStatus, "SALE_WAIT_USER"}, {&SaleState::joinCashboxShift, "SALE_WAIT_JOIN"}, {&SaleState::getCashboxStatus, "SALE_WAIT_SHIFT"}, {&SaleState::getHistoryDevice, "SALE_WAIT_DEVICE"}, {&SaleState::createPostponeStatus, "SALE_WAIT_POSTPONE"}, {&SaleState::createOrderStatus, "SALE_WAIT_ORDER"}};
+    for (const auto& w : waits) {
+        auto busy = s;
+        busy.*(w.field) = running;
+        EXPECT_EQ(saleWaitKey(busy), QString::fromLatin1(w.key));
+    }
+}
+
+TEST(SaleGate, TheMemoryLetsOnlyTheSameCashBoxAndShift) {
+    SaleGateMemory memory;
+    EXPECT_FALSE(memory.lets(QStringLiteral("cb1"), QStringLiteral("h1"))) << "nothing passed yet";
+    memory.passed(QStringLiteral("cb1"), QStringLiteral("h1"));
+    EXPECT_TRUE(memory.lets(QStringLiteral("cb1"), QStringLiteral("h1")));
+    EXPECT_FALSE(memory.lets(QStringLiteral("cb2"), QStringLiteral("h1"))) << "another cash box";
+    EXPECT_FALSE(memory.lets(QStringLiteral("cb1"), QStringLiteral("h2"))) << "another shift";
+    EXPECT_FALSE(memory.lets(QStringLiteral("cb1"), std::nullopt)) << "no shift stored";
+    memory.passed(QStringLiteral("cb1"), std::nullopt);
+    EXPECT_FALSE(memory.lets(QStringLiteral("cb1"), QStringLiteral("h1"))) << "a pass without a shift remembers nothing";
+    memory.passed(QStringLiteral("cb1"), QStringLiteral("h1"));
+    memory.forget();
+    EXPECT_FALSE(memory.lets(QStringLiteral("cb1"), QStringLiteral("h1")));
+}
+
 TEST(SaleGate, InputsTextQuotesTheCashBoxAndWritesAbsentPartsAsNull) {
     auto s = readyState();
     GateStoredSettings stored;

@@ -11,6 +11,7 @@
 
 #include "features/confirmation_fakes.h"
 
+#include "core/async/completer.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -69,18 +70,32 @@ public:
     }
 };
 
-// The shift as the server would tell it.
+// The shift as the server would tell it; with `late` set, every read waits until the test lets
+// the answers go (a slow line), and answers what the fields say then.
 class FakeShift : public sale::SaleShiftRepository {
 public:
     CashBoxStatusEntity status;
     std::optional<sale::HistoryDeviceEntity> device;
     QStringList joins;
     QString joinCorrelation = QStringLiteral("corr-1");
+    std::shared_ptr<async::Completer<void>> late;
+    int readsAsked = 0;
+    int readsAnswered = 0;
+    void answerLateReads() {
+        if (late) late->complete();
+        late.reset();
+    }
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override {
+        ++readsAsked;
+        if (auto waiting = late) co_await waiting->wait();
+        ++readsAnswered;
         auto copy = status;
         co_return copy;
     }
     QCoro::Task<std::optional<sale::HistoryDeviceEntity>> getCashboxHistory(qint64, QString) override {
+        ++readsAsked;
+        if (auto waiting = late) co_await waiting->wait();
+        ++readsAnswered;
         auto copy = device;
         co_return copy;
     }

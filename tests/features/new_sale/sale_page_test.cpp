@@ -578,3 +578,131 @@ TEST_F(SalePageFlow, AnOrderThatCannotOpenIsReportedOnce) {
 
 }  // namespace
 }  // namespace tovix::new_sale::test
+
+namespace tovix::new_sale::test {
+namespace {
+
+// Finances on, this device joined to the open shift of its cash box, and a line to the server
+// whose shift and device reads answer only when the test lets them.
+class SalePageSlowLine : public SalePageFlow {
+protected:
+    void SetUp() override {
+        SalePageFlow::SetUp();
+        reference->self.currentCashboxId = QStringLiteral("cb1");
+        reference->boxes = {CashboxEntity{QStringLiteral("cb1"), {}, {}, QStringLiteral("Till 1"), {}, Number(0)}};
+        setSetting(QStringLiteral("deviceIdBack"), QStringLiteral("7"));
+        shift->status.history.id = QStringLiteral("h1");
+        shift->status.history.actionType = ActionType::open;
+        sale::HistoryDeviceEntity device;
+        device.deviceId = 7;
+        shift->device = device;
+    }
+    void openSelling(std::shared_ptr<SaleGateMemory> memory) {
+        auto services = payingServices();
+        services.gateMemory = std::move(memory);
+        NewSalePageOptions options;
+        options.financeEnabled = true;
+        open(options, std::move(services));
+        grant({QStringLiteral("cashbox-shifts")});
+    }
+    QString currentOrder() const { return page->bloc()->state().order.orderId.value_or(QString()); }
+    bool sellingIn(const QString& order) const { return page->view() == NewSalePage::View::body && !order.isEmpty() && currentOrder() == order; }
+    bool sellingAnotherThan(const QString& order) const {
+        return page->view() == NewSalePage::View::body && !currentOrder().isEmpty() && currentOrder() != order;
+    }
+    bool readsPending() const { return shift->readsAsked > shift->readsAnswered; }
+    void slowLine() { shift->late = std::make_shared<async::Completer<void>>(); }
+    // Scan, L, paid: returns the paid order's id.
+    QString sellOne(const char* code, const char* productId) {
+        const QString order = currentOrder();
+        scan(QString::fromLatin1(code));
+        EXPECT_TRUE(waitUntil([&] { return storedQuantity(QString::fromLatin1(productId), order) == 1; }));
+        press(Qt::Key_L, "l");
+        EXPECT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+        finishPayment(QStringLiteral("success"));
+        return order;
+    }
+};
+
+// After a payment the next order opens from the local store while the server is still asked
+// about the shift; an answer that the shift is open leaves the sale alone, an answer that it was
+// closed elsewhere takes the screen.
+TEST_F(SalePageSlowLine, TheNextSaleOpensWhileTheServerIsStillAskedAboutTheShift) {
+    auto memory = std::make_shared<SaleGateMemory>();
+    openSelling(memory);
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && !currentOrder().isEmpty(); }));
+    EXPECT_EQ(page->lastGateReason(), QStringLiteral("ready"));
+    focusPage();
+    const int answeredBefore = shift->readsAnswered;
+    slowLine();
+
+    const QString first = sellOne("4600001", "p1");
+    ASSERT_TRUE(waitUntil([&] { return sellingAnotherThan(first); })) << "the next sale opens";
+    EXPECT_TRUE(readsPending()) << "before the server answered";
+    const QString second = currentOrder();
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p2"), second) == 1; })) << "and sells at once";
+
+    // The shift is open and the device in it: the sale on screen stays as it is.
+    shift->answerLateReads();
+    ASSERT_TRUE(waitUntil([&] { return shift->readsAnswered == answeredBefore + 2 && !readsPending(); })) << "the shift and the device read";
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_TRUE(sellingIn(second)) << page->lastGateReason().toStdString();
+    EXPECT_EQ(storedQuantity(QStringLiteral("p2"), second), 1);
+
+    // The next answer says the shift was closed elsewhere: the open-cash-box page takes over,
+    // and the sale after it goes through the whole gate again.
+    focusPage();
+    slowLine();
+    press(Qt::Key_L, "l");
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    finishPayment(QStringLiteral("success"));
+    ASSERT_TRUE(waitUntil([&] { return sellingAnotherThan(second); }));
+    EXPECT_TRUE(readsPending());
+    shift->status.history.actionType = ActionType::close;
+    shift->answerLateReads();
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::gate; }));
+    EXPECT_EQ(page->lastGateReason(), QStringLiteral("shiftNotOpen"));
+    EXPECT_FALSE(memory->lets(QStringLiteral("cb1"), QStringLiteral("h1")));
+}
+
+// A new sale page of the session ("Новая продажа" builds one) opens its sale at once as well.
+TEST_F(SalePageSlowLine, ASalePageOpenedAgainSellsBeforeTheServerAnswers) {
+    auto memory = std::make_shared<SaleGateMemory>();
+    openSelling(memory);
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && !currentOrder().isEmpty(); }));
+    page = nullptr;
+    window.reset();
+
+    slowLine();
+    openSelling(memory);
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && !currentOrder().isEmpty(); }));
+    EXPECT_TRUE(readsPending());
+    EXPECT_EQ(page->waitText(), QString());
+    shift->answerLateReads();
+    ASSERT_TRUE(waitUntil([&] { return !readsPending(); }));
+}
+
+// The first sale of the session waits for the gate: the loader says what for once the wait
+// lasts, and a key pressed meanwhile acts once the sale shows.
+TEST_F(SalePageSlowLine, TheFirstWaitSaysWhatItWaitsForAndKeepsTheKeys) {
+    slowLine();
+    openSelling(std::make_shared<SaleGateMemory>());
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::loader && readsPending(); }));
+    EXPECT_EQ(page->waitText(), QString()) << "a moment passes unsaid";
+    ASSERT_TRUE(waitUntil([&] { return !page->waitText().isEmpty(); }));
+    EXPECT_EQ(page->waitText(), tovix::tr(QStringLiteral("SALE_WAIT_SHIFT")));
+    page->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page; }));
+    press(0, "/");
+    shift->answerLateReads();
+    ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && !currentOrder().isEmpty(); }));
+    EXPECT_EQ(page->waitText(), QString());
+    EXPECT_TRUE(waitUntil([&] {
+        auto* focused = QApplication::focusWidget();
+        return focused && focused->objectName() == QStringLiteral("sale_search_input");
+    })) << "the \"/\" pressed during the wait takes the search";
+}
+
+}  // namespace
+}  // namespace tovix::new_sale::test

@@ -316,7 +316,9 @@ TEST_F(SaleShiftTest, LeavingRecordsTheCloseRequestOnlyAfterTheServerAccepted) {
     server.onJson(QStringLiteral("POST"), QStringLiteral("/api/v1/cashbox-history-device"), {{"error", "no"}}, 500);
     bloc->add(ExitCashboxShift{QStringLiteral("cb1"), QStringLiteral("h1")});
     ASSERT_TRUE(waitUntil([&] { return state().exitCashboxShift == SubmissionStatus::failure; }));
-    EXPECT_EQ(state().errorMessage, QStringLiteral("no"));
+    // A 5xx is the server out of order, said in the program's words with "no" as the detail.
+    const QString unavailable = tovix::tr(QStringLiteral("SERVER_UNAVAILABLE_DETAIL"));
+    EXPECT_EQ(state().errorMessage, unavailable);
     EXPECT_FALSE(setting("closingRequestedHistoryId").has_value());
 
     answerJoin("corr-exit");
@@ -328,7 +330,7 @@ TEST_F(SaleShiftTest, LeavingRecordsTheCloseRequestOnlyAfterTheServerAccepted) {
 
     ASSERT_EQ(outcomes.size(), 2);
     EXPECT_FALSE(outcomes[0].ok);
-    EXPECT_EQ(outcomes[0].errorMessage, QStringLiteral("no"));
+    EXPECT_EQ(outcomes[0].errorMessage, unavailable);
     EXPECT_TRUE(outcomes[1].ok);
 }
 

@@ -368,6 +368,18 @@ TEST_F(MakePaymentBlocTest, FiscalFailuresStopThePaymentBeforeAnythingIsWritten)
         EXPECT_TRUE(repository->written.isEmpty());
         EXPECT_FALSE(repository->kept);
     }
+    {
+        // The fiscal program on this computer does not answer: said as such, its library's words
+        // only as the detail.
+        repository->failSend = [] { throw net::ServerUnreachableException(QStringLiteral("Connection error"), std::nullopt, 500); };
+        auto bloc = make(100, true);
+        bloc->add(pay(true));
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::failure; }));
+        EXPECT_EQ(bloc->state().errorMessage, Translator::instance().tr(QStringLiteral("FISCAL_SERVICE_UNAVAILABLE"), {},
+                                                                        {{QStringLiteral("detail"), QStringLiteral("Connection error")}}));
+        EXPECT_TRUE(bloc->state().fiscalRefused) << "the sale may still be paid without the fiscal receipt";
+        EXPECT_TRUE(repository->written.isEmpty());
+    }
 }
 
 TEST_F(MakePaymentBlocTest, ARetryAfterAFailedLocalWriteReusesTheFiscalReceipt) {

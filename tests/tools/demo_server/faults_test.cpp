@@ -1,5 +1,7 @@
 #include "demo_fixture.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpSocket>
 
 namespace tovix::test {
@@ -30,6 +32,14 @@ TEST_F(DemoFaultsTest, RefusedConnectionsLastTheirSpanAndEndByThemselves) {
         return up;
     };
     ASSERT_TRUE(waitUntil([&] { return !connects(); }, std::chrono::seconds(2))) << "the port stops listening";
+    // The fiscal service is another program on the till: its port answers through the outage.
+    QNetworkAccessManager nam;
+    QNetworkRequest openDay(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/send-epos").arg(server->fiscalPort())));
+    openDay.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = nam.post(openDay, R"({"token":"t","method":"openZreport"})");
+    ASSERT_TRUE(waitUntil([reply] { return reply->isFinished(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << "the fiscal port stays up";
+    reply->deleteLater();
     ASSERT_TRUE(waitUntil(connects, std::chrono::seconds(5))) << "and listens again after the span";
     EXPECT_TRUE(state().is_object());
 }

@@ -141,6 +141,14 @@ bool DemoServer::resume() {
     return door_->listen(QHostAddress::LocalHost, port_);
 }
 
+int DemoServer::heldAnswers(const QString& pathPrefix) const {
+    int count = 0;
+    for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
+        if (it.key().startsWith(pathPrefix)) count += it.value();
+    }
+    return count;
+}
+
 QString DemoServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:") + QString::number(port_);
 }
@@ -221,7 +229,9 @@ void DemoServer::handle(const QHttpServerRequest& request, QHttpServerResponder&
         // A client that went away during the delay gets no answer (writing to its gone socket
         // would bring the whole service down).
         QPointer<QTcpSocket> socket(held->socket());
-        QTimer::singleShot(delay, this, [held, socket, response] {
+        ++held_[fullPath];
+        QTimer::singleShot(delay, this, [this, held, socket, response, fullPath] {
+            if (--held_[fullPath] <= 0) held_.remove(fullPath);
             if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
             respond(*held, response);
         });

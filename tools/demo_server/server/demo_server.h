@@ -10,6 +10,7 @@
 #include "store/demo_store.h"
 #include "store/gs1_snapshots.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <chrono>
@@ -80,6 +81,9 @@ public:
     WsHub& ws() { return *ws_; }
     DemoGs1Snapshots& gs1() { return *gs1_; }
     int requestCount() const { return requestCount_; }
+    // Answers a delay fault holds back now, of the paths that start with `pathPrefix` (the full
+    // path, "/api/..." included): a test tells "before the server answered" by it.
+    int heldAnswers(const QString& pathPrefix) const;
 
 private:
     void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder, const Router& router, bool api);
@@ -105,6 +109,7 @@ private:
     quint16 port_ = 0;
     quint16 fiscalPort_ = 0;
     int requestCount_ = 0;
+    QHash<QString, int> held_;  // full path -> answers held back by a delay
 };
 
 }  // namespace tovix::demo

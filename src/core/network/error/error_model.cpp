@@ -161,13 +161,16 @@ QString httpErrorText(const HttpError& error) {
     return text;
 }
 
-QString errorMessage(std::exception_ptr error, const QString& stackTrace) {
-    const QString noInternet = tr(QStringLiteral("NO_INTERNET_CONNECTION"));
-    QString text;
+std::optional<QString> serverUnavailableDetail(std::exception_ptr error) {
+    const auto statusDetail = [](const QString& message, int status) {
+        // An answer without words reads "null" from its body.
+        const bool said = !message.isEmpty() && message != QLatin1String("null");
+        return said ? message : QStringLiteral("HTTP ") + QString::number(status);
+    };
     try {
         std::rethrow_exception(error);
-    } catch (const SocketException&) {
-        return noInternet;
+    } catch (const SocketException& e) {
+        return QString::fromUtf8(e.what());
     } catch (const HttpError& e) {
         bool socketCause = false;
         if (e.cause) {
@@ -178,9 +181,39 @@ QString errorMessage(std::exception_ptr error, const QString& stackTrace) {
             } catch (...) {
             }
         }
-        if (socketCause || e.type == HttpErrorType::ConnectionError || e.type == HttpErrorType::ConnectionTimeout) {
-            return noInternet;
+        if (socketCause || ServerUnreachableException::isUnreachable(e)) return ServerError::fromHttpError(e).errorMessage();
+        if (e.response && e.response->statusCode >= 500) {
+            QString said;
+            try {
+                said = ServerError::fromHttpError(e).errorMessage();
+            } catch (...) {
+            }
+            return statusDetail(said, e.response->statusCode);
         }
+    } catch (const ServerError& e) {
+        if (e.statusCode() >= 500) return statusDetail(e.errorMessage(), e.statusCode());
+    } catch (const ServerUnreachableException& e) {
+        return e.message;
+    } catch (const ServerException& e) {
+        if (e.statusCode >= 500) return statusDetail(e.message, e.statusCode);
+    } catch (const ServerApiException& e) {
+        return e.message;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QString errorMessage(std::exception_ptr error, const QString& stackTrace) {
+    // No answer, a time-out or a 5xx all mean the server cannot be used now: the cashier reads
+    // that in the program's words, the server's or the library's only as the detail.
+    if (const auto detail = serverUnavailableDetail(error)) {
+        if (detail->isEmpty()) return tr(QStringLiteral("SERVER_UNAVAILABLE"));
+        return trWith(QStringLiteral("SERVER_UNAVAILABLE_DETAIL"), {{QStringLiteral("detail"), *detail}});
+    }
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
         text = httpErrorText(e);
     } catch (const ServerError& e) {
         return e.errorMessage();

@@ -119,6 +119,10 @@ public:
 // The text form of an HTTP client error.
 QString httpErrorText(const HttpError& error);
 
+// The failure means the server cannot be used now (no answer, a time-out, a 5xx): the words of
+// the server or of the library to show as the detail; none for any other failure.
+std::optional<QString> serverUnavailableDetail(std::exception_ptr error);
+
 // The one text shown to the cashier for any caught error.
 QString errorMessage(std::exception_ptr error, const QString& stackTrace = {});
 

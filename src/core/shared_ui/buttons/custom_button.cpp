@@ -29,6 +29,18 @@ CustomButton::CustomButton(QString label, QColor background, QColor textColor, Q
         longPressFired_ = true;
         Q_EMIT longPressed();
     });
+    wait_ = new QTimer(this);
+    wait_->setSingleShot(true);
+    wait_->setInterval(500);
+    connect(wait_, &QTimer::timeout, this, [this] {
+        waitLasted_ = loading_;
+        update();
+    });
+}
+
+void CustomButton::setWaitText(const QString& text) {
+    waitText_ = text;
+    update();
 }
 
 void CustomButton::setTrailing(QWidget* trailing) {
@@ -72,6 +84,11 @@ void CustomButton::resizeEvent(QResizeEvent* e) {
 }
 
 void CustomButton::setLoading(bool loading) {
+    if (loading && !loading_) wait_->start();
+    if (!loading) {
+        wait_->stop();
+        waitLasted_ = false;
+    }
     loading_ = loading;
     if (trailing_) trailing_->setVisible(!loading);
     if (loading) {
@@ -155,10 +172,14 @@ void CustomButton::paintEvent(QPaintEvent*) {
     f.setWeight(QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     if (loading_) {
-        const bool label = labelWhileLoading_ && !text().isEmpty();
+        const QString said = waitLasted_ && !waitText_.isEmpty() ? waitText_ : labelWhileLoading_ ? text()
+                                                                                                  : QString();
+        const bool label = !said.isEmpty();
         const double side = label ? std::min(r.height() * 0.45, double(fontSize_) + 4) : r.height() * spinnerScale_;
-        const double textWidth = label ? QFontMetricsF(f).horizontalAdvance(text()) : 0;
         const double gap = label ? 10 : 0;
+        // A long wait text is cut to what the button holds beside its spinner.
+        const QString shown = label ? QFontMetricsF(f).elidedText(said, Qt::ElideRight, std::max(0.0, r.width() - side - gap - 24)) : QString();
+        const double textWidth = label ? QFontMetricsF(f).horizontalAdvance(shown) : 0;
         const double left = r.center().x() - (side + gap + textWidth) / 2;
         const QRectF box(left, r.center().y() - side / 2, side, side);
         QPen pen(spinnerColor_, label ? 2.5 : (4 * spinnerScale_ + 4) * spinnerScale_);
@@ -169,7 +190,7 @@ void CustomButton::paintEvent(QPaintEvent*) {
         if (label) {
             p.setFont(f);
             p.setPen(textColor_);
-            p.drawText(QRectF(box.right() + gap, r.top(), textWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+            p.drawText(QRectF(box.right() + gap, r.top(), textWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
         return;
     }

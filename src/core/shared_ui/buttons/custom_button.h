@@ -26,6 +26,11 @@ public:
         labelWhileLoading_ = shown;
         update();
     }
+    // What a loading that lasts half a second says beside the spinner (what it waits for); empty:
+    // the spinner alone.
+    void setWaitText(const QString& text);
+    // The words drawn beside the spinner now: empty while the wait is short or over.
+    QString shownWaitText() const { return loading_ && waitLasted_ ? waitText_ : QString(); }
     // The disabled look (0xF9F9F9 fill, 0xBDBDBD label); presses are ignored.
     void setDisabledLook(bool disabled);
     bool isDisabledLook() const { return disabled_; }
@@ -73,6 +78,9 @@ private:
     QRectF labelRect() const;
     QWidget* trailing_ = nullptr;
     QTimer* hold_ = nullptr;
+    QTimer* wait_ = nullptr;
+    QString waitText_;
+    bool waitLasted_ = false;
     bool longPressFired_ = false;
     QColor background_;
     QColor textColor_;

@@ -140,6 +140,48 @@ void LoadingOverlayWidget::resizeEvent(QResizeEvent* e) {
     cover_->setGeometry(rect());
 }
 
+WaitNote::WaitNote(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("waitNote"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("waitNoteText"));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setWordWrap(true);
+    layout->addWidget(label_);
+    // Kept in the layout while hidden, so the page does not jump when the words come.
+    QSizePolicy keep = sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    setSizePolicy(keep);
+    hide();
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setInterval(kSayAfterMs);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        lasted_ = true;
+        label_->setText(text_);
+        show();
+    });
+}
+
+void WaitNote::setWait(const QString& text) {
+    text_ = text;
+    if (text.isEmpty()) {
+        timer_->stop();
+        lasted_ = false;
+        hide();
+        return;
+    }
+    if (lasted_) {
+        label_->setText(text);
+        show();
+    } else if (!timer_->isActive()) {
+        timer_->start();
+    }
+}
+
+QString WaitNote::shownText() const { return isHidden() ? QString() : label_->text(); }
+
 MainLoader::MainLoader(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->addStretch();

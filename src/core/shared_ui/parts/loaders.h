@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QTimer;
 class QVariantAnimation;
 
 namespace tovix {
@@ -62,6 +63,25 @@ protected:
 private:
     bool loading_ = false;
     QWidget* cover_ = nullptr;
+};
+
+// What a wait is for, in words: nothing while the wait is short, the text once it has lasted half
+// a second, and nothing again once it ends.
+class WaitNote : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSayAfterMs = 500;
+    explicit WaitNote(QWidget* parent = nullptr);
+    // The wait and what it is for; an empty text ends it.
+    void setWait(const QString& text);
+    // The words shown now: empty while the wait is short or over.
+    QString shownText() const;
+
+private:
+    QLabel* label_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QString text_;
+    bool lasted_ = false;
 };
 
 // The full-page loader: a blue ring, centred.

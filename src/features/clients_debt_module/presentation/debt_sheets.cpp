@@ -158,6 +158,7 @@ public:
         auto* header = new QHBoxLayout;
         header->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_TITLE")), QStringLiteral("debtSheetTitle"), root), 1);
         pay_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_REPAY")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
+        pay_->setWaitText(tovix::tr(QStringLiteral("DEBT_WAIT_PAYMENT")));
         pay_->setObjectName(QStringLiteral("debtPayButton"));
         pay_->setFixedSize(196, 56);
         header->addWidget(pay_);
@@ -910,6 +911,7 @@ public:
         auto* buttons = new QHBoxLayout;
         auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF2, 0xF2, 0xF2), QColor(0x22, 0x22, 0x22), root);
         save_ = new CustomButton(tovix::tr(QStringLiteral("SAVE")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
+        save_->setWaitText(tovix::tr(QStringLiteral("DEBT_WAIT_EDIT")));
         save_->setObjectName(QStringLiteral("debtSaveButton"));
         for (auto* b : {cancel, save_}) {
             b->setFixedHeight(56);

@@ -118,13 +118,17 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(net::Epos
         response = co_await std::move(sending);
     } catch (const net::HttpError& e) {
         Log::e(QStringLiteral("E-POS request failed"), LogError(std::current_exception()));
-        const net::ServerException failure = net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
-        if (!e.response && !e.notSent) throw FiscalAnswerLost(failure);
-        throw failure;
+        const auto mapped = net::ServerException::fromServerError(net::ServerError::fromHttpError(e));
+        // Sent without an answer: the fiscal service may have registered it.
+        if (!e.response && !e.notSent) throw FiscalAnswerLost(mapped);
+        // No answer or a failing service: the fiscal program on this computer is down, which is
+        // not a refusal of the receipt.
+        if (net::ServerUnreachableException::isUnreachable(e) || mapped.statusCode >= 500) throw net::ServerUnreachableException(mapped);
+        throw mapped;
     }
     if (!response.error) {
         Log::e(QStringLiteral("E-POS: no `error` flag in response, treating as connection error"));
-        throw std::runtime_error("epos connection error");
+        throw net::ServerUnreachableException(QStringLiteral("epos connection error"));
     }
     if (*response.error) {
         Log::e(QStringLiteral("E-POS rejected transaction"));

@@ -22,15 +22,19 @@ QString translated(const QString& key, const QHash<QString, QString>& named = {}
 }
 
 // The message of a fiscal failure: the service's own for a server failure, else the text.
+// The fiscal service out of reach is said as such; its refusal of the receipt stays in its own
+// words under the fiscal receipt's error.
 QString eposFailureText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const net::ServerUnreachableException& e) {
+        return translated(QStringLiteral("FISCAL_SERVICE_UNAVAILABLE"), {{QStringLiteral("detail"), e.message}});
     } catch (const net::ServerException& e) {
-        return e.message;
+        return translated(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {{QStringLiteral("message"), e.message}});
     } catch (const std::exception& e) {
-        return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
+        return translated(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {{QStringLiteral("message"), QStringLiteral("Exception: ") + QString::fromUtf8(e.what())}});
     } catch (...) {
-        return QStringLiteral("Exception");
+        return translated(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {{QStringLiteral("message"), QStringLiteral("Exception")}});
     }
 }
 
@@ -646,7 +650,7 @@ QCoro::Task<void> MakePaymentBloc::onMakePayment(DoMakePaymentEvent e, Emitter e
             throw;
         } catch (...) {
             reportError(std::current_exception());
-            fail(translated(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {{QStringLiteral("message"), eposFailureText(std::current_exception())}}), true);
+            fail(eposFailureText(std::current_exception()), true);
             co_return;
         }
     }

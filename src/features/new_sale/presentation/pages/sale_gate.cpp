@@ -33,13 +33,48 @@ CashboxGateDecision cashboxGateDecision(const SaleState& s) {
     return no("ready");
 }
 
-bool isSaleLoading(const SaleState& s) {
+bool isSaleLoading(const SaleState& s, bool gateBehind) {
     if (s.permissions.isEmpty()) return true;
-    for (auto status : {s.getUserSelfStatus, s.getCashboxStatus, s.getHistoryDevice, s.joinCashboxShift, s.createOrderStatus,
-                        s.createPostponeStatus}) {
+    if (s.createOrderStatus == kInProgress || s.createPostponeStatus == kInProgress) return true;
+    if (gateBehind) return false;
+    for (auto status : {s.getUserSelfStatus, s.getCashboxStatus, s.getHistoryDevice, s.joinCashboxShift}) {
         if (status == kInProgress) return true;
     }
     return false;
+}
+
+QString saleWaitKey(const SaleState& s) {
+    if (s.permissions.isEmpty()) return QStringLiteral("SALE_WAIT_PERMISSIONS");
+    if (s.getUserSelfStatus == kInProgress) return QStringLiteral("SALE_WAIT_USER");
+    if (s.joinCashboxShift == kInProgress) return QStringLiteral("SALE_WAIT_JOIN");
+    if (s.getCashboxStatus == kInProgress) return QStringLiteral("SALE_WAIT_SHIFT");
+    if (s.getHistoryDevice == kInProgress) return QStringLiteral("SALE_WAIT_DEVICE");
+    if (s.createPostponeStatus == kInProgress) return QStringLiteral("SALE_WAIT_POSTPONE");
+    return QStringLiteral("SALE_WAIT_ORDER");
+}
+
+bool gateTakesTheScreenFromTheSale(const CashboxGateDecision& decision) {
+    if (!decision.openCashboxPage) return false;
+    return decision.reason == QLatin1String("shiftNotOpen") || decision.reason == QLatin1String("hasClosingRequest") ||
+           decision.reason == QLatin1String("noCurrentCashboxId");
+}
+
+void SaleGateMemory::passed(const QString& cashboxId, const std::optional<QString>& historyId) {
+    if (cashboxId.isEmpty() || !historyId || historyId->isEmpty()) {
+        forget();
+        return;
+    }
+    cashboxId_ = cashboxId;
+    historyId_ = *historyId;
+}
+
+void SaleGateMemory::forget() {
+    cashboxId_.clear();
+    historyId_.clear();
+}
+
+bool SaleGateMemory::lets(const QString& cashboxId, const std::optional<QString>& historyId) const {
+    return !cashboxId_.isEmpty() && cashboxId == cashboxId_ && historyId && *historyId == historyId_;
 }
 
 GateStoredSettings GateStoredSettings::read(const LocalStorage* storage) {

@@ -24,8 +24,29 @@ struct CashboxGateDecision {
 CashboxGateDecision cashboxGateDecision(const sale::SaleState& s);
 
 // The page shows its loader: no permissions yet, or one of the gate's or the order's requests
-// is running.
-bool isSaleLoading(const sale::SaleState& s);
+// is running. With `gateBehind` the gate's reads run behind an open sale and show no loader.
+bool isSaleLoading(const sale::SaleState& s, bool gateBehind = false);
+
+// The message key of what the page's loader waits for.
+QString saleWaitKey(const sale::SaleState& s);
+
+// While the gate's reads run behind an open sale, only these answers take the screen from it: the
+// shift closed (elsewhere, or by a close request here) and no cash box at all. A device missing
+// from the open shift is joined behind the sale.
+bool gateTakesTheScreenFromTheSale(const CashboxGateDecision& decision);
+
+// The shift the gate last let this device sell in, for the session. The next sale on the same
+// cash box and shift opens from the local store at once, and the gate's server reads run behind it.
+class SaleGateMemory {
+public:
+    void passed(const QString& cashboxId, const std::optional<QString>& historyId);
+    void forget();
+    bool lets(const QString& cashboxId, const std::optional<QString>& historyId) const;
+
+private:
+    QString cashboxId_;
+    QString historyId_;
+};
 
 // What the log line shows of the stored shift settings beside the state.
 struct GateStoredSettings {

@@ -12,6 +12,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/session_events.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "features/main_page/main_page.h"
 
@@ -92,7 +93,12 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
 
     auto* loaderBox = new QWidget(this);
     auto* loaderLayout = new QVBoxLayout(loaderBox);
+    loaderLayout->addStretch(1);
     loaderLayout->addWidget(new dashboard::MainLoader(loaderBox), 0, Qt::AlignCenter);
+    loaderReason_ = new WaitNote(loaderBox);
+    loaderReason_->setObjectName(QStringLiteral("saleLoaderReason"));
+    loaderLayout->addWidget(loaderReason_);
+    loaderLayout->addStretch(1);
     loader_ = loaderBox;
     stack_->addWidget(loader_);
 
@@ -113,7 +119,11 @@ NewSalePage::~NewSalePage() {
     body_ = nullptr;
     delete grocery_.data();
     auto& focus = SaleScreenFocus::instance();
-    if (focus.mainFocus() == this) focus.setMainFocus(nullptr);
+    if (focus.mainFocus() == this) {
+        focus.dropHeldKeys();
+        focus.holdKeys(false);
+        focus.setMainFocus(nullptr);
+    }
     if (historySub_) disconnect(historySub_);
     stateSub_.cancel();
     printSub_.cancel();
@@ -131,6 +141,7 @@ void NewSalePage::openPage() {
             QStringLiteral(" storedHistoryId=") + gateText(storage ? storage->historyId() : std::nullopt) + QStringLiteral(" online=") +
             gateText(online.value_or(true)));
 
+    if (!services_.gateMemory) services_.gateMemory = std::make_shared<SaleGateMemory>();
     QString failure = services_.setupError;
     if (failure.isEmpty()) {
         try {
@@ -201,6 +212,8 @@ void NewSalePage::hideEvent(QHideEvent* e) {
     scanner_->setEnabled(false);
     auto& focus = SaleScreenFocus::instance();
     if (focus.mainFocus() == this) {
+        focus.dropHeldKeys();
+        focus.holdKeys(false);
         focus.removeKeyFeed();
         focus.setMainFocus(nullptr);
     }
@@ -251,24 +264,52 @@ void NewSalePage::react(const SaleState& s) {
 
 bool NewSalePage::isOpenCashboxDialog(const SaleState& s) {
     const auto decision = cashboxGateDecision(s);
+    const bool shown = gateBehind_ ? gateTakesTheScreenFromTheSale(decision) : decision.openCashboxPage;
     if (decision.reason != lastGateReason_) {
         lastGateReason_ = decision.reason;
-        gateLog(QStringLiteral(" gate=") + (decision.openCashboxPage ? QStringLiteral("OPEN_CASHBOX_PAGE") : QStringLiteral("sale")) +
-                QStringLiteral(" reason=") + decision.reason + QLatin1Char(' ') +
+        gateLog(QStringLiteral(" gate=") + (shown ? QStringLiteral("OPEN_CASHBOX_PAGE") : QStringLiteral("sale")) +
+                QStringLiteral(" reason=") + decision.reason + (gateBehind_ ? QStringLiteral(" behindTheSale=true ") : QStringLiteral(" ")) +
                 describeCashboxGateInputs(s, GateStoredSettings::read(services_.storage.get())));
     }
-    return decision.openCashboxPage;
+    return shown;
 }
 
 void NewSalePage::render(const SaleState& s) {
     if (!bloc_) return;
     renderView(s);
+    renderWait(s);
     updateScanner();
 }
+
+void NewSalePage::renderWait(const SaleState& s) {
+    const bool waiting = view_ == View::loader;
+    loaderReason_->setWait(waiting ? tovix::tr(saleWaitKey(s)) : QString());
+    // Keys pressed while the sale is being opened wait for it instead of being lost.
+    auto& focus = SaleScreenFocus::instance();
+    if (isVisible() && focus.mainFocus() == this) {
+        if (waiting) {
+            focus.holdKeys(true);
+        } else if (focus.holdsKeys()) {
+            QPointer<NewSalePage> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self && self->view_ != View::loader) SaleScreenFocus::instance().holdKeys(false);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+QString NewSalePage::waitText() const { return loaderReason_->shownText(); }
 
 void NewSalePage::renderView(const SaleState& s) {
     if (isOpenCashboxDialog(s)) {
         heldScans_.clear();
+        // The shift the sale ran ahead in is gone: the next sale goes through the whole gate.
+        if (gateBehind_) gateLog(QStringLiteral(" the shift read behind the sale took the screen: ") + lastGateReason_.value_or(QString()));
+        gateBehind_ = false;
+        services_.gateMemory->forget();
         showGate(s);
         return;
     }
@@ -282,7 +323,7 @@ void NewSalePage::renderView(const SaleState& s) {
     }
     const bool showsPaidOrder = paidOrderId_ && s.order.orderId == paidOrderId_;
     if (!showsPaidOrder) paidOrderId_.reset();
-    if (showsPaidOrder || isSaleLoading(s)) {
+    if (showsPaidOrder || isSaleLoading(s, gateBehind_)) {
         view_ = View::loader;
         stack_->setCurrentWidget(loader_);
         return;
@@ -358,8 +399,16 @@ void NewSalePage::reactToGate(const SaleState& s) {
         reset.getUserSelfStatus = SubmissionStatus::initial;
         bloc.add(reset);
         if (!s.user.currentCashboxId.isEmpty()) sendGetCashboxStatus(bloc, s.user.currentCashboxId);
-        // Offline the sale opens at once; online it waits for the gate.
-        if (storedOffline()) createOrder(s);
+        // Offline the sale opens at once; online it waits for the gate, unless the gate let this
+        // device into the same shift before: then it opens at once too, and the reads run behind it.
+        gateBehind_ = !storedOffline() && mayOpenAheadOfGate(s);
+        if (storedOffline()) {
+            createOrder(s);
+        } else if (gateBehind_) {
+            gateLog(QStringLiteral(" sale opened ahead of the gate: cashboxId=") + quotedCashboxId(s.user.currentCashboxId) +
+                    QStringLiteral(" historyId=") + gateText(stored().historyId));
+            createOrder(s, false);
+        }
         return;
     }
     if (finished(s.getCashboxStatus)) {
@@ -375,7 +424,7 @@ void NewSalePage::reactToGate(const SaleState& s) {
                 QStringLiteral(" historyId=") + (status ? gateText(status->history.id) : QStringLiteral("null")));
         // Unanswered, the sale goes on in the last known shift without asking for the device.
         if (s.getCashboxStatus == kFailure) {
-            createOrder(s);
+            openSaleAfterGate(s);
             return;
         }
         if (status && status->history.actionType == ActionType::open && status->history.id) {
@@ -400,12 +449,13 @@ void NewSalePage::reactToGate(const SaleState& s) {
         // A lookup that got no answer is no reason to join again: the sale goes on, as the gate
         // lets it.
         if (s.getHistoryDevice == kFailure) {
-            createOrder(s);
+            openSaleAfterGate(s);
             return;
         }
         if (s.cashboxReconnectRequired) return;
         if (joined) {
-            createOrder(s);
+            services_.gateMemory->passed(s.user.currentCashboxId, stored().historyId);
+            openSaleAfterGate(s);
         } else {
             sendJoinCashboxShift(bloc, s.user.currentCashboxId);
         }
@@ -419,7 +469,8 @@ void NewSalePage::reactToGate(const SaleState& s) {
         sale::ChangeStatusEvent reset;
         reset.joinCashboxShift = SubmissionStatus::initial;
         bloc.add(reset);
-        createOrder(s);
+        services_.gateMemory->passed(s.user.currentCashboxId, stored().historyId);
+        openSaleAfterGate(s);
         moveStrandedSalesToJoinedShift(s.user.currentCashboxId);
         return;
     }
@@ -431,6 +482,8 @@ void NewSalePage::reactToGate(const SaleState& s) {
         reset.errorMessage = QString();
         reset.joinCashboxShift = SubmissionStatus::initial;
         bloc.add(reset);
+        // Behind a sale the cashier goes on selling; the next sale goes through the whole gate.
+        services_.gateMemory->forget();
         flash(message, true);
         return;
     }
@@ -446,13 +499,21 @@ void NewSalePage::reactToGate(const SaleState& s) {
 void NewSalePage::createOrder(const SaleState& s, bool forceCreate) {
     if (!bloc_ || bloc_->isClosed()) return;
     if (bloc_->state().createOrderStatus == SubmissionStatus::inProgress || s.createOrderStatus == SubmissionStatus::inProgress) return;
-    if (s.order.orderId && !forceCreate) return;
+    // The state reacted to may be older than the order the controller has opened since.
+    if ((s.order.orderId || bloc_->state().order.orderId) && !forceCreate) return;
     sale::CreateOrderEvent create;
     create.cashBoxId = s.user.currentCashboxId;
     create.shopId = s.user.currentShopId;
     create.historyId = services_.storage ? services_.storage->historyId() : std::nullopt;
     bloc_->add(create);
     bloc_->add(sale::GetCashBoxesEvent{s.user.currentShopId});
+}
+
+void NewSalePage::openSaleAfterGate(const SaleState& s) { createOrder(s, !gateBehind_); }
+
+bool NewSalePage::mayOpenAheadOfGate(const SaleState& s) const {
+    if (s.user.currentCashboxId.isEmpty() || s.hasClosingRequest || s.cashboxReconnectRequired) return false;
+    return services_.gateMemory->lets(s.user.currentCashboxId, services_.storage ? services_.storage->historyId() : std::nullopt);
 }
 
 QCoro::Task<void> NewSalePage::moveStrandedSalesToJoinedShift(QString cashboxId) {

@@ -34,6 +34,7 @@ class QLabel;
 class QStackedWidget;
 
 namespace tovix {
+class WaitNote;
 class ConfirmationSource;
 class LocalStorage;
 class SessionEvents;
@@ -138,6 +139,9 @@ struct NewSalePageServices {
     std::function<Subscription(std::function<void(bool)>)> onConnectivity;
     // The sales history on its sync-error tab.
     std::function<void()> goToSyncErrors;
+    // The shift the gate last let this device into, shared by the session's sale pages; none: the
+    // page keeps its own.
+    std::shared_ptr<SaleGateMemory> gateMemory;
     // What the panels get.
     SalePanelServices panels;
     // Shown instead of the sale when the controller cannot be built.
@@ -163,6 +167,8 @@ public:
     ScannerBurstListener* scanner() const { return scanner_; }
     QString lastGateReason() const { return lastGateReason_.value_or(QString()); }
     QLabel* errorLabel() const { return error_; }
+    // The loader's words: empty until the wait has lasted half a second.
+    QString waitText() const;
 
     // The pay action of the billing block and the key L.
     void pay();
@@ -205,6 +211,7 @@ private:
     void react(const sale::SaleState& s);
     void render(const sale::SaleState& s);
     void renderView(const sale::SaleState& s);
+    void renderWait(const sale::SaleState& s);
     void updateScanner();
     bool isOpenCashboxDialog(const sale::SaleState& s);
     // True once per finished request: the reaction to a success or failure runs one time even
@@ -215,6 +222,10 @@ private:
     void reactToOrder(const sale::SaleState& s);
     void reactToNotices(const sale::SaleState& s);
     void createOrder(const sale::SaleState& s, bool forceCreate = true);
+    // The gate let the sale through: a fresh order, unless one was opened ahead of the gate.
+    void openSaleAfterGate(const sale::SaleState& s);
+    // The shift is known from an earlier pass of the gate: the sale opens at once.
+    bool mayOpenAheadOfGate(const sale::SaleState& s) const;
     QCoro::Task<void> moveStrandedSalesToJoinedShift(QString cashboxId);
 
     void showProductsWithSameBarcodeDialog(const sale::SaleState& s);
@@ -250,6 +261,9 @@ private:
     std::deque<sale::SaleState> pending_;
     bool reacting_ = false;
     bool opened_ = false;
+    // The order was opened from the local store before the gate's server reads answered; they
+    // run behind the sale, and only a closed shift takes the screen from it.
+    bool gateBehind_ = false;
     // Codes scanned while the loader showed; they go to the cart once the sale shows.
     QStringList heldScans_;
     // The order just paid while its receipt is being printed: the page shows its loader until a
@@ -262,6 +276,8 @@ private:
     QStackedWidget* stack_ = nullptr;
     QLabel* error_ = nullptr;
     QWidget* loader_ = nullptr;
+    // What the loader waits for, shown once the wait lasts.
+    WaitNote* loaderReason_ = nullptr;
     QPointer<QWidget> gatePage_;
     QWidget* gateHolder_ = nullptr;
     NewSaleBody* body_ = nullptr;

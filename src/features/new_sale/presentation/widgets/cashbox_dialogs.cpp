@@ -152,6 +152,7 @@ ChangeCashBoxDialog::ChangeCashBoxDialog(QString currentCashBoxId, QString curre
     head->addWidget(close);
     head->addWidget(parts::text(tovix::tr(QStringLiteral("NEW_SALE_CHANGE_CASHBOX_TITLE")), 24, true, parts::kDark, this), 1);
     apply_ = parts::button(tovix::tr(QStringLiteral("APPLY")), parts::kAccent, Qt::white, 160, this);
+    apply_->setWaitText(tovix::tr(QStringLiteral("CASHBOX_WAIT_CHANGE")));
     apply_->setObjectName(QStringLiteral("changeCashboxApply"));
     head->addWidget(apply_);
     column->addLayout(head);
@@ -426,6 +427,7 @@ ExitCashboxAlertDialog::ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors 
     cancel_ = parts::button(tovix::tr(QStringLiteral("EXIT_CASHBOX_CANCEL")), QColor(0xF9, 0xF9, 0xF9), parts::kAccent, 240, confirmation_);
     cancel_->setObjectName(QStringLiteral("exitCancel"));
     confirm_ = parts::button(tovix::tr(QStringLiteral("EXIT_CASHBOX_CONFIRM")), parts::kError, Qt::white, 240, confirmation_);
+    confirm_->setWaitText(tovix::tr(QStringLiteral("CASHBOX_WAIT_EXIT")));
     confirm_->setObjectName(QStringLiteral("exitConfirm"));
     buttons->addWidget(cancel_);
     buttons->addWidget(confirm_);

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace tovix::new_sale {
 
 namespace {
@@ -144,6 +146,13 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
     lastEvent_ = event;
     lastTimestamp_ = key->timestamp();
     lastTarget_ = target;
+    if (holding_) {
+        const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt ||
+                                  key->key() == Qt::Key_Meta || key->key() == Qt::Key_AltGr;
+        if (modifierOnly) return false;
+        heldKeys_.emplace_back(key->key(), key->text());
+        return true;
+    }
     // Every listener judges the key by the flag as it was when the key was pressed, even when
     // an earlier listener moved the focus.
     dispatching_ = true;
@@ -161,6 +170,14 @@ void SaleScreenFocus::post(int key, const QString& text) {
     keyTarget_ = nullptr;
     Q_EMIT keyPressed(key, text);
     dispatching_ = false;
+}
+
+void SaleScreenFocus::holdKeys(bool hold) {
+    if (hold == holding_) return;
+    holding_ = hold;
+    if (hold) return;
+    const auto held = std::exchange(heldKeys_, {});
+    for (const auto& [key, text] : held) post(key, text);
 }
 
 bool SaleScreenFocus::keyReaches(const QWidget* field) const {

@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 namespace tovix::new_sale {
 
 class SaleScreenFocus : public QObject {
@@ -39,6 +42,11 @@ public:
 
     // Puts a key on the stream as if it was pressed.
     void post(int key, const QString& text = {});
+    // While the page waits for its sale (its loader shows) the keys pressed on it are kept, and
+    // put on the stream in order once it stops holding them; dropHeldKeys forgets them.
+    void holdKeys(bool hold);
+    bool holdsKeys() const { return holding_; }
+    void dropHeldKeys() { heldKeys_.clear(); }
     // True when the key being handed out reaches `field` by itself: the field has the focus, or
     // the key is addressed to it (its window's focus, also while that window is not the active
     // one). A listener that would type the key into the field leaves it to the field then, so
@@ -70,6 +78,8 @@ private:
     QPointer<QWidget> keyTarget_;
     bool dispatching_ = false;
     bool atPress_ = true;
+    bool holding_ = false;
+    std::vector<std::pair<int, QString>> heldKeys_;
 };
 
 // Keeps the hotkey flag in step with the focus of `field`: false while it has the focus,

@@ -1,0 +1,194 @@
+// A till restarted as a power cut restarts it, on the real pages: without a credential service it
+// signs in again as the same device, so the server's list of devices does not grow; with one (a
+// D-Bus session of the test's own with an unlocked keyring, as a desktop has) a restart in the
+// middle of an outage opens on the stored sign-in, sells offline, and every sale reaches the
+// server once the outage ends.
+
+#include "walkthrough_fixture.h"
+
+#include "core/shared_ui/print/receipt_printing.h"
+#include "core/local_source/local_storage.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace tovix::app {
+namespace {
+
+using namespace std::chrono_literals;
+using test::pumpEvents;
+using test::waitUntil;
+using walkthrough::ShellWalkthrough;
+
+class RestartWalkthrough : public ShellWalkthrough {
+protected:
+    // A sale paid in cash by F1; returns its id once the next sale has opened.
+    QString payOneSale(new_sale::NewSalePage* page, const QString& barcode) {
+        using View = new_sale::NewSalePage::View;
+        const bool selling = waitUntil([&] { return page->view() == View::body && page->bloc()->state().order.orderId.has_value(); }, 40s);
+        EXPECT_TRUE(selling) << "gate " << page->lastGateReason().toStdString();
+        if (!selling) return {};
+        const QString order = *page->bloc()->state().order.orderId;
+        window_.activateWindow();
+        scan(page, barcode);
+        EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
+        pumpEvents(200ms);
+        press(Qt::Key_F1);
+        EXPECT_TRUE(waitUntil([&] { const auto& s = page->bloc()->state(); return s.order.orderId && *s.order.orderId != order; }, 40s))
+            << "F1 pays and the next sale opens";
+        return order;
+    }
+};
+
+// No credential service at all: the credential store lives in memory and a restart forgets the
+// sign-in, but not the device.
+class RestartWithoutKeyring : public RestartWalkthrough {
+protected:
+    RestartWithoutKeyring() : noBus_("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tovix-walkthrough-bus") {}
+    test::ScopedEnv noBus_;
+};
+
+TEST_F(RestartWithoutKeyring, EveryRestartSignsInAsTheSameDevice) {
+    const QString tag = QStringLiteral("restart_device");
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag));
+    const QString guid = storage()->store().get(storage_keys::deviceGuid).value_or(QString());
+    ASSERT_FALSE(guid.isEmpty()) << "the device GUID is kept in the settings";
+    ASSERT_EQ(server_->store().deviceNumbers.size(), 1);
+    for (int restart = 1; restart <= 2; ++restart) {
+        ASSERT_NO_FATAL_FAILURE(restartProgram());
+        ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authDomain; }, 15s))
+            << "without a credential service the sign-in is asked again; at " << router().location().toStdString();
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QString::number(restart)));
+        EXPECT_EQ(storage()->store().get(storage_keys::deviceGuid), std::optional<QString>(guid)) << "restart " << restart;
+        EXPECT_EQ(server_->store().deviceNumbers.size(), 1) << "the server knows one device after restart " << restart;
+    }
+}
+
+// A D-Bus session of the test's own with gnome-keyring unlocked in it, in the test's home; the
+// program reaches it through DBUS_SESSION_BUS_ADDRESS, never the desktop's session.
+class PrivateKeyring {
+public:
+    ~PrivateKeyring() { stop(); }
+
+    // Empty when it runs; otherwise why it cannot.
+    QString start(const QString& home) {
+        const QString busProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyringProgram = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (busProgram.isEmpty() || keyringProgram.isEmpty()) {
+            return QStringLiteral("needs dbus-daemon and gnome-keyring-daemon (Debian packages dbus and gnome-keyring)");
+        }
+        QDir(home).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        bus_.setProcessEnvironment(env);
+        bus_.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        if (!bus_.waitForStarted(5000)) return QStringLiteral("dbus-daemon did not start");
+        if (!waitUntil([&] { return bus_.canReadLine(); }, 10s)) return QStringLiteral("dbus-daemon gave no address");
+        address = QString::fromUtf8(bus_.readLine()).trimmed();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        keyring_.setProcessEnvironment(env);
+        keyring_.start(keyringProgram, {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        if (!keyring_.waitForStarted(5000)) return QStringLiteral("gnome-keyring-daemon did not start");
+        keyring_.write("walkthrough");
+        keyring_.closeWriteChannel();
+        // The secret service answers once the daemon took its name on the bus.
+        const QString ask = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+        if (ask.isEmpty()) {
+            pumpEvents(1500ms);
+            return {};
+        }
+        const bool named = waitUntil(
+            [&] {
+                QProcess probe;
+                probe.setProcessEnvironment(env);
+                probe.start(ask, {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("--print-reply"),
+                                  QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                                  QStringLiteral("string:org.freedesktop.secrets")});
+                probe.waitForFinished(3000);
+                return probe.readAllStandardOutput().contains("boolean true");
+            },
+            10s);
+        return named ? QString() : QStringLiteral("gnome-keyring-daemon did not offer the secret service");
+    }
+
+    void stop() {
+        for (QProcess* p : {&keyring_, &bus_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+
+    QString address;
+
+private:
+    QProcess bus_;
+    QProcess keyring_;
+};
+
+class RestartWithKeyring : public RestartWalkthrough {
+protected:
+    void SetUp() override {
+        const QString why = keyring_.start(tempPath(QStringLiteral("keyring_home")));
+        if (!why.isEmpty()) GTEST_SKIP() << "no credential service for this walkthrough: " << why.toStdString();
+        bus_ = std::make_unique<test::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", keyring_.address.toUtf8());
+        RestartWalkthrough::SetUp();
+    }
+    void TearDown() override {
+        if (!bus_) return;
+        RestartWalkthrough::TearDown();
+        keyring_.stop();
+        bus_.reset();
+    }
+
+    PrivateKeyring keyring_;
+    std::unique_ptr<test::ScopedEnv> bus_;
+};
+
+TEST_F(RestartWithKeyring, APowerCutDuringAnOutageOpensOnTheStoredSignInAndSellsOffline) {
+    const QString tag = QStringLiteral("restart_outage");
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag));
+    ASSERT_NO_FATAL_FAILURE(firstDownload(tag));
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::never)));
+    const QString barcode = pieceBarcode(10);
+    ASSERT_FALSE(barcode.isEmpty());
+    QStringList paid;
+    paid << payOneSale(page, barcode);
+
+    // The service fails everything, and the power goes while it does.
+    demo::FaultBook::Failure outage;
+    outage.path = QStringLiteral("*");
+    outage.status = 503;
+    outage.remaining = 1000000;
+    server_->faults().addFailure(outage);
+    paid << payOneSale(page, barcode);
+    shot(tag + QStringLiteral("_before_the_cut"));
+    ASSERT_NO_FATAL_FAILURE(restartProgram());
+
+    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::dashboardPage; }, 20s))
+        << "the stored sign-in opens the till; at " << router().location().toStdString();
+    EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active);
+    shot(tag + QStringLiteral("_restarted"));
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_after"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    paid << payOneSale(page, barcode);
+    paid << payOneSale(page, barcode);
+    shot(tag + QStringLiteral("_sold_offline"));
+    for (const auto& id : paid) ASSERT_FALSE(id.isEmpty());
+    for (const auto& id : paid.mid(1)) EXPECT_EQ(uploadsOf(id), 0) << "nothing reached the server during the outage";
+
+    server_->faults().clear();
+    ASSERT_NO_FATAL_FAILURE(expectEachUploadedOnce(paid));
+    shot(tag + QStringLiteral("_uploaded"));
+}
+
+}  // namespace
+}  // namespace tovix::app
