@@ -1,5 +1,6 @@
 #include "core/shared_ui/focus_chain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -7,6 +8,30 @@
 #include <QWidget>
 
 namespace tovix {
+
+namespace {
+
+class FirstRowMarker : public QObject {
+public:
+    explicit FirstRowMarker(QAbstractItemView* view) : QObject(view), view_(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !view_->model() || view_->currentIndex().isValid()) return false;
+        const QModelIndex first = view_->model()->index(0, 0, view_->rootIndex());
+        if (first.isValid()) view_->setCurrentIndex(first);
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+};
+
+}  // namespace
+
+void markFirstRowOnFocus(QAbstractItemView* view) {
+    if (view) new FirstRowMarker(view);
+}
 
 QWidget* firstTabStop(QWidget* within) {
     for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {

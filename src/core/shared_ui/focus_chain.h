@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractItemView;
 class QGraphicsScene;
 class QWidget;
 
@@ -21,5 +22,9 @@ QWidget* widgetWithTheKeys();
 // desktop does so by itself, a bare X server leaves no window active. In a scaled window that is
 // the view drawing the pages.
 void takeKeysBack(QWidget* page);
+
+// A list reached by Tab or a click beside its rows marks its first row, so that Enter, Space and
+// the list's own keys act on a row at once instead of waiting for an arrow key.
+void markFirstRowOnFocus(QAbstractItemView* view);
 
 }  // namespace tovix

@@ -4,6 +4,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -306,6 +307,7 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->installEventFilter(this);
+    markFirstRowOnFocus(view_);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) { activateRow(i.row()); });
     main->addWidget(view_, 1);
     empty_ = new QLabel(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), this);

@@ -437,10 +437,10 @@ ApplicationDetailsPage::ApplicationDetailsPage(ApplicationEntity application, Ap
     column->addWidget(scroll, 1);
 
     // Keys: Ctrl+E sets up (installs or edits), Ctrl+L lists the connected shops, Ctrl+D
-    // deletes, Escape goes back.
+    // deletes, Escape goes back. The card is opened from the list, whose row had the focus: the
+    // keys are the page's while it is the window's page, wherever the focus was left.
     const auto key = [this](QKeySequence sequence, auto fn) {
         auto* s = new QShortcut(sequence, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, fn);
     };
     key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] {

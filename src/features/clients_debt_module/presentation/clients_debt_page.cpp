@@ -6,6 +6,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -724,6 +725,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         openRow(i.row());
     });
     list_->installEventFilter(this);
+    markFirstRowOnFocus(list_);
     search_->installEventFilter(this);
     connect(bulk_, &QPushButton::clicked, this, [this] { bulkRepay(); });
     connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
@@ -824,8 +826,16 @@ bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
         clickedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
     }
     if (watched == search_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The field would keep Ctrl+D, Ctrl+E, Ctrl+B and Ctrl+P as editing keys of its own; in
+        // the search they are the page's, as everywhere else on the page.
+        const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & (Qt::AltModifier | Qt::ShiftModifier));
+        if ((ctrl && (key->key() == Qt::Key_D || key->key() == Qt::Key_B || key->key() == Qt::Key_P || key->key() == Qt::Key_L)) ||
+            (key->key() == Qt::Key_Escape && filter_)) {
+            keyPressEvent(key);
+            return true;
+        }
         // Down or Enter from the search goes on to the cards, the first one marked.
-        const auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         const bool onward = key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (plain && onward && model_.rowCount() > 0) {
@@ -857,6 +867,7 @@ void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
     const bool alt = e->modifiers() & Qt::AltModifier;
     if (ctrl && e->key() == Qt::Key_F) return search_->setFocus();
     if (ctrl && e->key() == Qt::Key_L) return filterButton_->toggle();
+    if (e->key() == Qt::Key_Escape && filter_) return filterButton_->setChecked(false);
     if (ctrl && e->key() == Qt::Key_D) {
         period_->openPicker();
         return;

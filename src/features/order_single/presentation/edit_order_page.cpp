@@ -419,6 +419,11 @@ void EditOrderPage::keyPressEvent(QKeyEvent* event) {
         setTab(tabIndex_ == 0 ? 1 : 0);
         return;
     }
+    // J reaches the page only where no field takes it as a letter.
+    if (event->key() == Qt::Key_J && event->modifiers() == Qt::NoModifier && customer_ && customer_->isVisible()) {
+        customer_->requestFocus();
+        return;
+    }
     if (event->key() == Qt::Key_Delete && splitView_ && splitView_->hasFocus()) {
         const int row = splitView_->currentIndex().row();
         if (row >= 0 && row < splitModel_->split().size()) {

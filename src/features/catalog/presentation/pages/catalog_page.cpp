@@ -249,6 +249,11 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     });
     auto* toggleFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(toggleFilter, &QShortcut::activated, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
+    closeFilter_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    closeFilter_->setEnabled(false);
+    connect(closeFilter_, &QShortcut::activated, this, [this] {
+        if (bloc_->state().isFilterOpen) bloc_->add(OpenCatalogFilterEvent{});
+    });
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
     connect(nextPage, &QShortcut::activated, this, [this] {
         const CatalogState& s = bloc_->state();
@@ -344,6 +349,7 @@ void CatalogPage::render(const CatalogState& state) {
 
     if (search_->text() != state.filter.query.value_or(QString()) && !search_->hasFocus()) search_->setText(state.filter.query.value_or(QString()));
     filterButton_->setText(tovix::tr(QStringLiteral("SHARED_FILTERS")) + (state.isFilterOpen ? QStringLiteral(" ▲") : QStringLiteral(" ▼")));
+    closeFilter_->setEnabled(state.isFilterOpen);
     if (state.isFilterOpen && !filterPanel_) {
         QPointer<CatalogBloc> bloc = bloc_;
         filterPanel_ = new CatalogFilterPanel(state, [bloc](const CatalogSearchFilter& f) {

@@ -6,6 +6,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_palettes.h"
 #include "core/utils/extensions/format_number.h"
@@ -17,7 +18,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -195,6 +198,8 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
         connect(search, &QObject::destroyed, this, [focused] {
             if (*focused) SaleScreenFocus::instance().releaseField(true);
         });
+        search->field()->input()->installEventFilter(this);
+        search->overlay()->list()->installEventFilter(this);
     });
     column->addWidget(customer_);
 
@@ -315,6 +320,22 @@ QCoro::Task<void> SaleRightPanel::applyReceiptDiscount(QString unit, double valu
         auto writing = storage->setDiscountUnit(unit);
         co_await std::move(writing);
     }
+}
+
+// Escape leaves the customer search for the sale's keys; F1 types nothing, so it pays in cash
+// from the search as it does from anywhere else on the page.
+bool SaleRightPanel::eventFilter(QObject* watched, QEvent* event) {
+    CustomerSearch* search = customer_ ? customer_->search() : nullptr;
+    if (event->type() != QEvent::KeyPress || !search || (watched != search->field()->input() && watched != search->overlay()->list()))
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Escape && key != Qt::Key_F1) return QWidget::eventFilter(watched, event);
+    search->overlay()->close();
+    if (QWidget* focused = search->window()->focusWidget(); focused && search->isAncestorOf(focused)) focused->clearFocus();
+    // Losing the focus hands the hotkeys back at once and the focus to the page a moment later.
+    SaleScreenFocus::instance().releaseField(true);
+    if (key == Qt::Key_F1) SaleScreenFocus::instance().post(Qt::Key_F1, QString());
+    return true;
 }
 
 void SaleRightPanel::onKey(int key) {

@@ -85,6 +85,9 @@ public:
     PromoCodes* promoCodes() const { return promo_; }
     AddNoteWidget* note() const { return note_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void render(const sale::SaleState& state);
     void renderDiscount(const sale::SaleState& state);
