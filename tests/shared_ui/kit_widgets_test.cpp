@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QStyle>
@@ -196,6 +197,35 @@ TEST_F(WidgetTest, FlashBarsAreCentredAndHideOnClose) {
     QTest::mouseClick(second->findChild<QToolButton*>("flashClose"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return gone.isNull(); }));
     EXPECT_TRUE(first->isVisible());
+}
+
+// A message over a toolbar takes no click from it: the first click on the covered button presses
+// the button and the message goes.
+TEST_F(WidgetTest, AClickOnAFlashBarReachesTheButtonItCovers) {
+    showWindow();
+    auto* covered = new QPushButton(QStringLiteral("History"), window.get());
+    covered->setGeometry(650, 40, 120, 40);
+    covered->show();
+    int pressed = 0;
+    QObject::connect(covered, &QPushButton::clicked, covered, [&pressed] { ++pressed; });
+    QPointer<AppFlashBar> bar = AppFlashBar::show(window.get(), "Device joined the shift", FlashBarType::success, 600);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->y() == 32; }));
+    const QPoint at = covered->geometry().center();
+    ASSERT_TRUE(bar->geometry().contains(at)) << "the message covers the button";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(window.get(), at));
+    EXPECT_EQ(pressed, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return bar.isNull(); }));
+    // A drag is the message's own: it dismisses without pressing what lies below.
+    QPointer<AppFlashBar> swiped = AppFlashBar::show(window.get(), "Saved", FlashBarType::success, 600);
+    ASSERT_TRUE(test::waitUntil([&] { return swiped->y() == 32; }));
+    const QPoint from = swiped->mapFrom(window.get(), at);
+    QTest::mousePress(swiped, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, -60)), QPointF(swiped->mapToGlobal(from + QPoint(0, -60))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(swiped, &move);
+    QTest::mouseRelease(swiped, Qt::LeftButton, {}, from + QPoint(0, -60));
+    ASSERT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {

@@ -137,11 +137,10 @@ public:
     SettingToggleCard* scaleCard() const { return scale_; }
     const QStringList& shownErrors() const { return shownErrors_; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void render(const PrinterSettingsState& s);
+    // F5 and the refresh button: the list read again, and a word once it is.
+    void reloadPrinters();
 
     std::unique_ptr<PrinterSettingsCubit> cubit_;
     QPointer<app_settings::AppSettingsCubit> appSettings_;
@@ -156,6 +155,8 @@ private:
     ReceiptPrintModePreferences* printMode_ = nullptr;
     SettingToggleCard* scale_ = nullptr;
     QStringList shownErrors_;
+    bool reloadAsked_ = false;
+    bool reloadFailed_ = false;
 };
 
 }  // namespace tovix::printing

@@ -52,6 +52,24 @@ CatalogSearchFilter initialCatalogFilter(const QList<CatalogSyncStatus>& statuse
 
 CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("catalogPage"));
+    // The page's own bar, tabs, search and buttons; the filter panel's and the table's kit parts
+    // draw their own.
+    setStyleSheet(QStringLiteral(
+        "QLabel#pageTitle{font-size:28px;font-weight:700;color:#222222;}"
+        "QPushButton#catalogTab{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;background:white;font-size:15px;}"
+        "QPushButton#catalogTab:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
+        "QLineEdit#catalogSearch{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;background:white;}"
+        "QPushButton#catalogFilterButton,QPushButton#catalogStatsToggle,QPushButton#catalogDownload,QPushButton#catalogStatsRetry,"
+        "QPushButton#catalogProductsRetry{min-height:44px;padding:0 16px;border:1px solid #E0E0E0;border-radius:12px;background:white;font-size:15px;}"
+        "QPushButton#catalogFilterButton:hover,QPushButton#catalogStatsToggle:hover,QPushButton#catalogDownload:hover{border-color:#1F78FF;}"
+        "#catalogStatsTile{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
+        "QLabel#catalogStatsValue{font-size:20px;font-weight:700;color:#1F78FF;}"
+        "QLineEdit#catalogPriceField{min-height:40px;padding:0 10px;border:1px solid #E0E0E0;border-radius:10px;font-size:15px;background:white;}"
+        "QPushButton#catalogFreePrice,QPushButton#catalogTableSettingsButton,QPushButton#catalogFilterResetAll{min-height:40px;padding:0 14px;"
+        "border:1px solid #E0E0E0;border-radius:10px;background:white;font-size:15px;}"
+        "QPushButton#catalogFreePrice:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
+        "QPushButton#catalogFilterApply{min-height:40px;padding:0 18px;border:none;border-radius:10px;background:#1F78FF;color:white;font-size:15px;}"
+        "QPushButton#catalogFilterApply:disabled,QPushButton#catalogFilterResetAll:disabled{background:#F5F5F5;color:#BDBDBD;}"));
     const QString companyId = services_.storage ? services_.storage->companyId() : QString();
     const QString shopId = services_.storage ? services_.storage->currentShopId().value_or(QString()) : QString();
     const bool byShops = services_.storage ? services_.storage->catalogTableByShopFilter() : false;

@@ -5,6 +5,7 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -175,6 +176,10 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
     connect(customer_, &CustomerSection::selected, this, [this](const CustomerEntity& c) {
         services_.analytics(QStringLiteral("new_sale_assign_client"));
         if (refuseIfParked()) return;
+        // Picked with the keys: once the search makes way for the customer's line the keys go
+        // back to the sale, not to the next field that the going search hands its focus to.
+        const QWidget* keys = widgetWithTheKeys();
+        handBackOnChoice_ = keys && customer_->isAncestorOf(keys);
         onCustomerSelect(c);
     });
     connect(customer_, &CustomerSection::removeRequested, this, [this] {
@@ -195,8 +200,12 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
                 SaleScreenFocus::instance().releaseField(true);
             }
         });
-        connect(search, &QObject::destroyed, this, [focused] {
+        connect(search, &QObject::destroyed, this, [this, focused] {
             if (*focused) SaleScreenFocus::instance().releaseField(true);
+            if (!handBackOnChoice_) return;
+            handBackOnChoice_ = false;
+            QMetaObject::invokeMethod(
+                this, [] { SaleScreenFocus::instance().requestMainFocus(); }, Qt::QueuedConnection);
         });
         search->field()->input()->installEventFilter(this);
         search->overlay()->list()->installEventFilter(this);

@@ -98,6 +98,8 @@ private:
     QPointer<sale::SaleBloc> bloc_;
     SalePanelServices services_;
     CustomerSection* customer_ = nullptr;
+    // A customer was picked while the keys were in the search.
+    bool handBackOnChoice_ = false;
     QWidget* discountSection_ = nullptr;
     QWidget* discountGap_ = nullptr;
     DiscountControls* discount_ = nullptr;
