@@ -66,6 +66,9 @@ protected:
         auto* page = new ClientsDebtPage(services, &window);
         page->resize(window.size());
         window.show();
+        // The page's keys are its window's, as on a desktop, where the window typed into is active.
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         return page;
     }
 
@@ -211,6 +214,9 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     ASSERT_NE(notice, nullptr);
     notice->reject();
     tovix::test::pumpEvents(50ms);
+    // A desktop gives the window its keys back once the dialog over it has gone.
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     online = true;
     QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);

@@ -297,8 +297,9 @@ TEST_F(WidgetTest, AnAwaitedDialogResumesWhenItClosesWhileOpeningOrIsDestroyed) 
     EXPECT_EQ(test::runTask(std::move(waiting)), int(QDialog::Rejected));
 }
 
-// A framed dialog is a window of its own: the window under it is dimmed while it is open and
-// clear again once it closes; a frameless overlay draws its own barrier and gets none.
+// A dialog is a window of its own: the window under it is dimmed while it is open and clear
+// again once it closes, framed or frameless (an alert, the park sheet); an overlay that covers
+// the whole window draws its own barrier and gets none.
 TEST_F(WidgetTest, TheWindowUnderAnAwaitedFramedDialogIsDimmedUntilItCloses) {
     showWindow();
     const auto veil = [this] { return window->findChild<QWidget*>(QStringLiteral("dialogVeil")); };
@@ -322,7 +323,20 @@ TEST_F(WidgetTest, TheWindowUnderAnAwaitedFramedDialogIsDimmedUntilItCloses) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(veil(), nullptr);
 
+    auto* alert = new QDialog(window.get(), Qt::FramelessWindowHint | Qt::Dialog);
+    alert->setFixedSize(768, 384);
+    auto answering = awaitDialog(alert);
+    bool dimmed = false;
+    QTimer::singleShot(10, [&] {
+        dimmed = veil() != nullptr;
+        alert->reject();
+    });
+    EXPECT_EQ(test::runTask(std::move(answering)), int(QDialog::Rejected));
+    EXPECT_TRUE(dimmed) << "a frameless dialog of its own size is dimmed under";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     auto* frameless = new QDialog(window.get(), Qt::FramelessWindowHint | Qt::Dialog);
+    frameless->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     auto closing = awaitDialog(frameless);
     QTimer::singleShot(10, [&] {
         EXPECT_EQ(veil(), nullptr);
@@ -330,6 +344,7 @@ TEST_F(WidgetTest, TheWindowUnderAnAwaitedFramedDialogIsDimmedUntilItCloses) {
     });
     EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
     delete dialog;
+    delete alert;
     delete frameless;
 }
 

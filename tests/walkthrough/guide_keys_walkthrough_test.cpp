@@ -53,9 +53,23 @@ QStringList expandKeys(QString column) {
         }
         const int plus = int(item.lastIndexOf(QLatin1Char('+')));
         const QString prefix = plus >= 0 ? item.left(plus + 1) : QString();
-        for (const QString& last : item.mid(plus + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) out << prefix + last.trimmed();
+        const QString last = item.mid(plus + 1);
+        // The slash key itself, or keys that share their modifiers.
+        if (last == QLatin1String("/")) {
+            out << item;
+            continue;
+        }
+        for (const QString& one : last.split(QLatin1Char('/'), Qt::SkipEmptyParts)) out << prefix + one.trimmed();
     }
     return out;
+}
+
+// A key as the guide spells it, as the keyboard sends it: the guide's Enter is the main
+// keyboard's Return, its PageUp and PageDown the toolkit's PgUp and PgDown.
+QKeySequence sequenceOf(QString key) {
+    key.replace(QRegularExpression(QStringLiteral("\\bEnter\\b")), QStringLiteral("Return"));
+    key.replace(QStringLiteral("PageUp"), QStringLiteral("PgUp")).replace(QStringLiteral("PageDown"), QStringLiteral("PgDown"));
+    return QKeySequence(key);
 }
 
 // The rows of the table under the guide's heading of the keys.
@@ -107,9 +121,12 @@ TEST(GuideKeyTable, SpellsEachKeyOfARowOnItsOwn) {
         {"Ctrl+Shift+D (Meta+Shift+D)", {"Ctrl+Shift+D"}},
         {"a scanner burst (keys ending with Enter)", {"scan"}},
         {"PageDown/PageUp", {"PageDown", "PageUp"}},
+        {"/", {"/"}},
         {"Ctrl+Left/Right", {"Ctrl+Left", "Ctrl+Right"}},
     };
     for (const auto& c : cases) EXPECT_EQ(expandKeys(QString::fromUtf8(c.column)), c.keys) << c.column;
+    EXPECT_EQ(sequenceOf(QStringLiteral("Ctrl+Enter")), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    EXPECT_EQ(sequenceOf(QStringLiteral("Ctrl+PageDown")), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
 
     // The guide's own table: rows under its heading, each key one the keyboard has.
     const auto rows = theGuidesRows();
@@ -118,7 +135,7 @@ TEST(GuideKeyTable, SpellsEachKeyOfARowOnItsOwn) {
         EXPECT_FALSE(row.keys.isEmpty()) << row.where.toStdString();
         for (const QString& key : row.keys) {
             if (key == QLatin1String("scan")) continue;
-            const QKeySequence sequence(key);
+            const QKeySequence sequence = sequenceOf(key);
             EXPECT_EQ(sequence.count(), 1) << row.where.toStdString() << ": " << key.toStdString();
             EXPECT_NE(sequence[0].key(), Qt::Key_unknown) << row.where.toStdString() << ": " << key.toStdString();
         }
@@ -136,7 +153,7 @@ protected:
 
     // A key as the guide spells it, pressed where the keyboard's keys go.
     void pressKey(const QString& key) {
-        const QKeySequence sequence(key);
+        const QKeySequence sequence = sequenceOf(key);
         ASSERT_EQ(sequence.count(), 1) << key.toStdString();
         press(sequence[0].key(), sequence[0].keyboardModifiers());
         pumpEvents(150ms);

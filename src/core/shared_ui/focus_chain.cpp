@@ -27,7 +27,35 @@ private:
     QAbstractItemView* view_;
 };
 
+class FocusOnShow : public QObject {
+public:
+    explicit FocusOnShow(QWidget* page) : QObject(page), page_(page) { page->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!page_->isVisible()) return;
+                QWidget* keys = page_->window()->focusWidget();
+                if (!keys || (keys != page_ && !page_->isAncestorOf(keys))) page_->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget* page_;
+};
+
 }  // namespace
+
+void takeFocusWhenShown(QWidget* page) {
+    if (!page) return;
+    if (page->focusPolicy() == Qt::NoFocus) page->setFocusPolicy(Qt::StrongFocus);
+    new FocusOnShow(page);
+}
 
 void markFirstRowOnFocus(QAbstractItemView* view) {
     if (view) new FirstRowMarker(view);

@@ -27,4 +27,9 @@ void takeKeysBack(QWidget* page);
 // the list's own keys act on a row at once instead of waiting for an arrow key.
 void markFirstRowOnFocus(QAbstractItemView* view);
 
+// A page opened from the menu or a list whose focus stays behind (on the menu's entry, on a row
+// of the page it replaced) takes the focus itself when it shows, so that its keys, shortcuts of
+// the page and its children, act from the first press.
+void takeFocusWhenShown(QWidget* page);
+
 }  // namespace tovix

@@ -1,6 +1,7 @@
 #include "features/printer_settings/equipment_settings_page.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/decorations.h"
@@ -331,11 +332,14 @@ EquipmentSettingsPage::EquipmentSettingsPage(std::shared_ptr<PrinterSettingsStor
         if (!s.isBusy() && s.receiptPrinterUrl) cubit_->printDemoReceipt();
     };
     connect(test_, &CustomButton::clicked, this, printTest);
-    // The page's keys wherever the focus was left when the menu opened it.
+    // The page's keys from the moment the menu opens it: it takes the focus when it shows.
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &EquipmentSettingsPage::reloadPrinters);
     auto* ctrlP = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    ctrlP->setContext(Qt::WidgetWithChildrenShortcut);
     connect(ctrlP, &QShortcut::activated, this, printTest);
+    takeFocusWhenShown(this);
     connect(scale_, &SettingToggleCard::toggled, this, [this](bool value) {
         if (appSettings_) appSettings_->setReadScaleWeight(value);
     });

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QShortcut;
 class QComboBox;
 class QToolButton;
 class QVBoxLayout;
@@ -188,7 +189,6 @@ public:
     static QRect groupToggleRect(const QRect& row);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     // On a group's header in the list: Space or Enter folds or unfolds it, Left folds, Right unfolds.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -208,6 +208,7 @@ private:
     ClientDebtsModel model_;
     int tab_ = 0;
     int statusTab_ = 0;
+    QShortcut* closeFilter_ = nullptr;
     QList<QPushButton*> tabs_;
     QList<QPushButton*> statusTabs_;
     QWidget* statusRow_ = nullptr;

@@ -268,6 +268,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     auto* toggleFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(toggleFilter, &QShortcut::activated, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
     closeFilter_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    // Not while a sheet over the page has the keys: its Escape is its own.
+    closeFilter_->setContext(Qt::WidgetWithChildrenShortcut);
     closeFilter_->setEnabled(false);
     connect(closeFilter_, &QShortcut::activated, this, [this] {
         if (bloc_->state().isFilterOpen) bloc_->add(OpenCatalogFilterEvent{});
