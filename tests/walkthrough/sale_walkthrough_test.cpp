@@ -774,6 +774,11 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     shot(tag + QStringLiteral("_action_menu_settings"));
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
     ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::products);
+    // Escape, where the keyboard's keys go, leaves the menu as its close button does.
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::actionMenu);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return module->leftPage() == grocery::GrocerySaleModule::products; }, 3s)) << "Escape closes the action menu";
 
     // The favourites editor from the grid's edit cell, its search page in place of the cart; a
     // result dropped on a free cell joins the favourites when applied.

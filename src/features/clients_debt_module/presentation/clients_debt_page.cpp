@@ -898,6 +898,19 @@ bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// A key handed to the page itself while its focus is elsewhere (the period's picker just closed)
+// does what its shortcut does.
+void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
+    const QKeySequence pressed(QKeyCombination(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key())));
+    for (QShortcut* shortcut : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+        if (shortcut->isEnabled() && shortcut->key() == pressed) {
+            Q_EMIT shortcut->activated();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
 QCoro::Task<void> ClientsDebtPage::openRow(int row) {
     const auto* r = model_.rowAt(row);
     // One details sheet at a time: a double click is a click and an activation.

@@ -189,6 +189,7 @@ public:
     static QRect groupToggleRect(const QRect& row);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     // On a group's header in the list: Space or Enter folds or unfolds it, Left folds, Right unfolds.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
