@@ -52,6 +52,21 @@ TEST_F(WidgetTest, PaginationReportsPagesAndIgnoresTheEnds) {
     EXPECT_TRUE(spy.isEmpty());
 }
 
+// A shop's catalogue runs to tens of thousands of pages: each number shows whole in its button.
+TEST_F(WidgetTest, PageNumbersOfALongCatalogueShowWhole) {
+    auto* bar = new PaginationWidget(window.get());
+    bar->setPages(39999, 40000);
+    showWindow();
+    ASSERT_TRUE(bar->itemTexts().contains("40000"));
+    for (auto* b : bar->findChildren<QPushButton*>()) {
+        if (b->text().size() < 2 || !b->isVisible()) continue;
+        QFont f = b->font();
+        f.setPixelSize(16);
+        f.setWeight(QFont::DemiBold);
+        EXPECT_GE(b->width(), QFontMetrics(f).horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+    }
+}
+
 TEST_F(WidgetTest, PageSizeSelectorShowsItsHintAndReportsChoices) {
     auto* sizes = new PaginationSortWidget(window.get());
     sizes->setLimit(10);
