@@ -22,6 +22,8 @@ packages=(
   g++-mingw-w64-x86-64
   # tests and benchmarks; the walkthrough also runs on a private X server without a compositor
   libgtest-dev libgmock-dev libbenchmark-dev unzip xvfb
+  # the date-sensitive tests run once more with the machine clock past the shop's midnight
+  faketime
   # fonts shipped beside the program
   fonts-roboto-unhinted fonts-inter
 )

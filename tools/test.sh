@@ -19,6 +19,29 @@ built=$(date +%s)
 export QT_QPA_PLATFORM=offscreen
 status=0
 ctest --preset ci -j "$jobs" || status=$?
+
+# The tests that read the calendar once more with the machine's clock a little after the shop's
+# midnight (the demo company's zone is +05:00, so its next day begins at 19:00 UTC): at 21:30 in
+# a machine zone of UTC, and at 19:30 in New York, west of UTC. libfaketime shifts every process
+# the tests start by the same offset. Offscreen only: the private X server does not come up
+# under the preload.
+calendar_tests='^(AllSales|SelectDateRange|SalesFilterPanel|ReceiptPreview|ClientDebt|ClientsDebt|RepaymentSplit|DebtsPeriodBar|PaymentBloc|DebtEditing|DebtDetails|CustomersWithDebt|DebtWrite|LostPayment|LostEdit|DebtPaymentOutcome|DebtRowMapping|ShopClock|DraftPostpone|Parking|DateSelect)[A-Za-z]*\.|^(OrderRepair|Debts|DebtsRepayments|SavesAndRights|Customers|GoodsReceipt)Walkthrough\.|^SaleWalkthrough\.TheAdministratorReturns'
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+if [ -f "$faketime_lib" ]; then
+  for clock in "UTC 21:30" "America/New_York 19:30"; do
+    zone=${clock% *}
+    # The last such moment before now: files the kernel stamps with the real time then never look
+    # older than the shifted clock says they are.
+    at=$(TZ=$zone date -d "today ${clock#* }" +%s)
+    [ "$at" -gt "$(date +%s)" ] && at=$(TZ=$zone date -d "yesterday ${clock#* }" +%s)
+    offset=$((at - $(date +%s)))
+    echo "calendar tests at $(TZ=$zone date -d "@$at" '+%Y-%m-%d %H:%M %Z') (machine clock shifted by ${offset} s)"
+    TZ=$zone LD_PRELOAD=$faketime_lib FAKETIME="-$((-offset))" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+      ctest --preset ci -j "$jobs" -R "$calendar_tests" -LE xvfb || status=$?
+  done
+else
+  echo "calendar tests past the shop's midnight skipped: libfaketime is missing (tools/setup_deps.sh installs it)"
+fi
 finished=$(date +%s)
 
 echo "build: $((built - start)) s, tests: $((finished - built)) s"

@@ -9,6 +9,7 @@
 #include "app/persisted_state_store.h"
 #include "app/main_window.h"
 #include "app/startup_error_app.h"
+#include "app/startup_notice.h"
 #include "app/tovix_app.h"
 #include "core/async/background_worker.h"
 #include "core/bloc/controller.h"
@@ -39,6 +40,8 @@
 
 #include <QKeyEvent>
 #include <QDebug>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -48,6 +51,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -236,9 +241,17 @@ QCoro::Task<void> Startup::runner() {
         EnvFile::load(steps_.envFilePath);
         // 6. The window, with close intercepted.
         prepareWindow();
-        // 7. The root scope.
-        auto building = steps_.configureDependencies(container_);
-        co_await std::move(building);
+        // 7. The root scope. While it waits on something outside the program (the credential
+        //    service's prompt), the window says what.
+        {
+            startup_notice::listen([this](const QString& key) { showWaitNotice(key); });
+            const auto stopListening = qScopeGuard([this] {
+                startup_notice::listen(nullptr);
+                showWaitNotice(QString());
+            });
+            auto building = steps_.configureDependencies(container_);
+            co_await std::move(building);
+        }
         // 7b. The desktop updater: a failure is logged and start-up goes on without it.
         auto updating = startDesktopUpdater();
         co_await std::move(updating);
@@ -407,6 +420,37 @@ void Startup::prepareWindow() {
         auto closing = lifecycle->onWindowClose();
         Q_UNUSED(closing);
     });
+}
+
+void Startup::showWaitNotice(const QString& messageKey) {
+    if (messageKey.isEmpty()) {
+        // The stack lets go of a page deleted under it.
+        delete waitNotice_.data();
+        return;
+    }
+    if (!window_) return;
+    auto* page = new QWidget();
+    page->setObjectName(QStringLiteral("startupWaitNotice"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(48, 48, 48, 48);
+    auto* text = new QLabel(tovix::tr(messageKey), page);
+    text->setObjectName(QStringLiteral("startupWaitText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    // Read at a glance beside the system's own window; the middle half of the page, so that the
+    // wrapped lines take the height they need.
+    QFont font = text->font();
+    font.setPointSize(15);
+    text->setFont(font);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(text, 2);
+    row->addStretch(1);
+    layout->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+    window_->showPage(page);
+    waitNotice_ = page;
 }
 
 void Startup::showError(const QString& message) {

@@ -108,6 +108,8 @@ private:
     void prepareWindow();
     void writeSessionHeader();
     void showError(const QString& message);
+    // The line of what start-up waits for; an empty key takes it away.
+    void showWaitNotice(const QString& messageKey);
 
     QPointer<MainWindow> window_;
     di::Container& container_;
@@ -115,6 +117,7 @@ private:
     Outcome outcome_ = Outcome::pending;
     QPointer<TovixApp> rootView_;
     QPointer<StartupErrorApp> errorPage_;
+    QPointer<QWidget> waitNotice_;
     QPointer<desktop_update::DesktopUpdateCubit> updater_;
     QPointer<QObject> legacyVersionCheck_;
     std::shared_ptr<DiagnosticWindowLifecycle> windowLifecycle_;

@@ -6,6 +6,7 @@
 #include "core/debugging/presentation/diagnostic_export_dialog.h"
 #include "core/di/container.h"
 #include "core/services/logging/log.h"
+#include "core/utils/functions/shop_clock.h"
 #include "database/legacy_collections.h"
 #include "database/legacy_support_copy.h"
 #include "features/dashboard/download_data_dialog.h"
@@ -82,6 +83,8 @@ std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit()
             return network ? network->droppedCount() : qint64(0);
         };
         ops.chooseSaveLocation = network_debugger::DiagnosticExportService::fileDialogSaveLocation(nullptr);
+        // The archive's name carries the shop's date and time, as every file the till writes.
+        ops.now = [] { return ShopClock::now(); };
         return std::make_shared<network_debugger::DiagnosticExportCubit>(std::make_shared<network_debugger::DiagnosticExportService>(ops));
     }();
     return cubit;

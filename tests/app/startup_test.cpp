@@ -6,13 +6,17 @@
 #include "app/session/session_scope_controller_impl.h"
 #include "app/startup.h"
 #include "app/startup_error_app.h"
+#include "app/startup_notice.h"
 #include "app/tovix_app.h"
+#include "core/async/async.h"
+#include "core/async/completer.h"
 #include "core/config/env_file.h"
 #include "core/database_sqlite/daos/debug_proxy_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/di/container.h"
+#include "core/local_source/guarded_secure_storage.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/analytics_service.h"
 #include "core/services/connectivity_service.h"
@@ -31,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -40,6 +46,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
@@ -49,6 +56,7 @@ namespace {
 
 using test::runTask;
 using test::waitUntil;
+using namespace std::chrono_literals;
 
 void writeFile(const QString& path, const QByteArray& content) {
     QFile f(path);
@@ -316,6 +324,69 @@ TEST_F(StartupFixture, TheErrorPageNeverShowsATokenAndFailingSessionBeginIsShown
     EXPECT_TRUE(errorText().startsWith(QStringLiteral("error: connect to wss://ws.example.test/socket?Authorization=[omitted] failed")))
         << errorText().toStdString();
     EXPECT_FALSE(errorText().contains(QStringLiteral("eyJ")));
+}
+
+// A credential service that never answers: the keyring's prompt that nobody answers.
+class SilentSecureStorage : public SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override {
+        co_await never_.wait();
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString, QString) override { co_await never_.wait(); }
+    QCoro::Task<void> remove(QString) override { co_await never_.wait(); }
+
+private:
+    async::Completer<void> never_;
+};
+
+TEST_F(StartupFixture, WhileTheCredentialServiceKeepsStartupWaitingTheWindowSaysWhatItWaitsFor) {
+    Translator::instance().load(QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations"));
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    const auto untranslated = qScopeGuard([] { Translator::instance().load(QStringLiteral("/nonexistent")); });
+    auto waitText = [this] {
+        auto* text = window.findChild<QLabel*>(QStringLiteral("startupWaitText"));
+        return text && text->isVisible() ? text->text() : QString();
+    };
+    QString whileWaiting;
+    QString afterTheWait;
+    bool guidInMemory = false;
+    auto s = steps();
+    s.configureDependencies = [&](di::Container& c) -> QCoro::Task<void> {
+        GuardedSecureStorage::Options options;
+        options.patience = 30ms;
+        options.limit = 600ms;
+        options.waiting = &startup_notice::secureStorageWaiting;
+        GuardedSecureStorage storage(std::make_shared<SilentSecureStorage>(), options);
+        auto reading = storage.read(QStringLiteral("device_guid"));
+        co_await async::delay(300ms);
+        whileWaiting = waitText();
+        co_await std::move(reading);
+        afterTheWait = waitText();
+        co_await storage.write(QStringLiteral("device_guid"), QStringLiteral("guid-1"));
+        guidInMemory = storage.inMemory() && co_await storage.read(QStringLiteral("device_guid")) == QStringLiteral("guid-1");
+        auto building = configureDependencies(c);
+        co_await std::move(building);
+    };
+    Startup startup(window, container, s);
+    runTask(startup.run());
+    ASSERT_EQ(startup.outcome(), Startup::Outcome::rootView) << errorText().toStdString();
+    EXPECT_TRUE(whileWaiting.startsWith(QStringLiteral("Программа ждёт системное хранилище паролей."))) << whileWaiting.toStdString();
+    // No call waits any more: the notice is gone, and start-up goes on with the credentials in memory.
+    EXPECT_EQ(afterTheWait, QString());
+    EXPECT_TRUE(guidInMemory);
+    EXPECT_EQ(shownRoute(window), QStringLiteral("/authDomain"));
+    // The log says why (the test's keychain goes the same way, on the tests' dead session bus).
+    const QStringList lines = log.all();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& block) {
+        return block.startsWith(QStringLiteral("[WARNING] Secure storage unavailable: credentials are kept in memory for this run only")) &&
+               block.contains(QStringLiteral("the credential service gave no answer within 600 ms"));
+    })) << lines.join(QLatin1Char('\n')).toStdString();
+    // Once start-up has its root scope, nobody listens: a later wait leaves the window alone.
+    startup_notice::show(QStringLiteral("SECURE_STORAGE_WAITING"));
+    EXPECT_EQ(waitText(), QString());
+    EXPECT_EQ(shownRoute(window), QStringLiteral("/authDomain"));
+    runTask(startup.shutDown());
 }
 
 TEST(StartupErrorApp, LanguageFallsBackToRussian) {

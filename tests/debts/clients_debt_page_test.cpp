@@ -1,3 +1,4 @@
+#include "core/utils/functions/shop_clock.h"
 #include "debts_fakes.h"
 
 #include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
@@ -485,7 +486,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     debt.comment = "";
     debt.orderNumber = "N-7";
     // Due beyond the days the calendar offers for a new date.
-    const QDate due = QDate::currentDate().addYears(3);
+    const QDate due = ShopClock::today().addYears(3);
     debt.repaymentDate = due.toString(QStringLiteral("yyyy-MM-dd"));
     QString saleOpened;
     services.openSale = [&](const ClientDebtEntity& d) { saleOpened = d.orderNumber.value_or(QString()); };

@@ -2,7 +2,11 @@
 // and a debt made at 23:30 in the shop's zone show 23:30 on a till whose clock is set to another
 // zone.
 
+#include "core/shared_ui/date/date_select_overlay.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/printer/file_printing.h"
+#include "features/all_sales/presentation/select_date_range.h"
+#include "features/clients_debt_module/presentation/client_debts_bloc.h"
 #include "features/clients_debt_module/presentation/debt_sheets.h"
 #include "features/order_single/data/order_entity_mapping.h"
 #include "features/order_single/presentation/order_details_section.h"
@@ -22,15 +26,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
 #include <ctime>
 
 namespace tovix {
 namespace {
 
-// The machine three hours west of UTC, for one test.
+// The machine three hours west of UTC (or as given), for one test.
 class MachineZone {
 public:
-    MachineZone() : tz_("TZ", "WST+3") { tzset(); }
+    explicit MachineZone(const char* zone = "WST+3") : tz_("TZ", zone) { tzset(); }
     ~MachineZone() { tzset(); }
 
 private:
@@ -111,6 +119,52 @@ TEST(ShopClockOnScreens, AnOrderMadeHereAndTheSameOrderDownloadedShowTheSameTime
         EXPECT_EQ(shown(sync::SyncOrderTableMapper::toSqliteSnapshot(sync::SyncOrderEntityMapper::toEntity(dto))), expected)
             << what << ", downloaded by the inbound engine";
     }
+}
+
+// The machine twelve hours west of UTC and the shop fourteen hours east: whatever the hour, the
+// shop's calendar is a day or more ahead of the machine's. Every "today" a person reads or picks,
+// and the time in a written file's name, is the shop's.
+TEST(ShopClockOnScreens, EveryTodayAndEveryFileNameIsTheShopsWhateverTheMachinesDate) {
+    const test::ShippedTextsAndIcons texts;
+    const test::ScopedShopZone shop(QStringLiteral("+14:00"));
+    const MachineZone machine("XST+12");
+    const QDate today = ShopClock::today();
+    ASSERT_GT(today, QDate::currentDate()) << "the shop is already on a later day than the machine";
+
+    // The period picker's presets and its calendar.
+    all_sales::SelectDateRange picker(std::nullopt, std::nullopt, [](auto, auto, QString) {});
+    picker.pressPreset(0);
+    EXPECT_EQ(picker.start().value_or(QDateTime()).date(), today.addDays(-1)) << "yesterday";
+    picker.pressPreset(1);
+    EXPECT_EQ(picker.start().value_or(QDateTime()).date(), today);
+    EXPECT_EQ(picker.end().value_or(QDateTime()).date(), today);
+    EXPECT_EQ(picker.field(3)->text().toInt(), today.day()) << "the end day's field";
+    EXPECT_EQ(picker.calendar()->maximumDate(), today) << "today may be picked";
+
+    // A calendar without bounds of its own ends today, and opens on today's month.
+    AppDateSelect calendar(DateSelectMode::single, std::nullopt, std::nullopt);
+    EXPECT_EQ(calendar.maximumDate(), today);
+    calendar.setShownMonth(std::nullopt);
+    EXPECT_EQ(calendar.monthShown(), today.month());
+
+    // Repayments are grouped under the day each one shows.
+    clients_debt::ClientDebtEntity debt;
+    clients_debt::ClientDebtTransactionEntity late;
+    const QDateTime lateUtc(today.addDays(-1), QTime(10, 30), Qt::UTC);  // 00:30 of today in the shop
+    late.createdAt = lateUtc.toString(Qt::ISODateWithMs);
+    debt.transactions = QList<clients_debt::ClientDebtTransactionEntity>{late};
+    const auto days = clients_debt::groupRepaymentsByDay({debt});
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(days[0].day, today.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(days[0].day, clients_debt::debtDayText(late.createdAt));
+
+    // A printed job written to a folder carries the shop's date in its name.
+    QTemporaryDir folder;
+    FilePrinting files(folder.path());
+    ASSERT_TRUE(files.printPdf(files.printers().first(), QStringLiteral("Receipt"), QByteArray("%PDF-1.4\n"), ReceiptPageFormat{}));
+    ASSERT_EQ(files.writtenFiles().size(), 1);
+    EXPECT_TRUE(QFileInfo(files.writtenFiles().first()).fileName().startsWith(QStringLiteral("receipt-") + today.toString(QStringLiteral("yyyyMMdd"))))
+        << files.writtenFiles().first().toStdString();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "core/utils/functions/shop_clock.h"
 #include "product_import/fake_product_import_repository.h"
 
 #include "core/localization/translator.h"
@@ -251,8 +252,8 @@ TEST(ProductImportListFilter, TheKitsPickersEditTheFilterAndTheStatusIsAPill) {
     EXPECT_EQ(panel.sumFromField()->text(), "250 000");
     EXPECT_EQ(panel.picked().supplySumFrom, 250000.0);
 
-    const QDate from = QDate::currentDate().addDays(-3);
-    const QDate to = QDate::currentDate();
+    const QDate from = ShopClock::today().addDays(-3);
+    const QDate to = ShopClock::today();
     panel.datesField()->calendar()->pick(from);
     panel.datesField()->calendar()->pick(to);
     EXPECT_EQ(panel.picked().createdFrom, from);

@@ -2,6 +2,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
+#include "core/utils/functions/shop_clock.h"
 #include "coro_test.h"
 #include "kit_fixture.h"
 #include "log_capture.h"
@@ -142,7 +143,7 @@ TEST_F(DateSelectTest, FocusMovingToAnotherFieldClosesTheCalendar) {
 
 TEST_F(DateSelectTest, DefaultLimitsCloseDaysOlderThanAThousandDaysAndTheFuture) {
     AppDateSelect calendar(DateSelectMode::single);
-    const QDate today = QDate::currentDate();
+    const QDate today = ShopClock::today();
     std::vector<QDate> picked;
     QObject::connect(&calendar, &AppDateSelect::datePicked, [&](QDate d) { picked.push_back(d); });
     for (const QDate d : {today.addDays(-1001), today.addDays(1), today.addDays(-1000), today}) calendar.pick(d);

@@ -88,7 +88,7 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     shot(QStringLiteral("sales_history_opened"));
 
     // The last two weeks, where the seeded sales lie.
-    const QDate today = QDate::currentDate();
+    const QDate today = ShopClock::today();
     page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
     ASSERT_TRUE(waitUntil([&] { return loaded(page) && state.maxOrdersCount >= 40; }, 15s)) << state.ordersGroups.size() << " groups, " << state.maxOrdersCount << " orders, first day "
                                                                                             // clang-format off
@@ -208,7 +208,7 @@ TEST_F(AllSalesWalkthrough, TheCashierReadsItsShopsHistory) {
 
     const QString shop = storage()->currentShopId().value_or(QString());
     ASSERT_FALSE(shop.isEmpty());
-    const QDate today = QDate::currentDate();
+    const QDate today = ShopClock::today();
     page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
     ASSERT_TRUE(waitUntil([&] { return loaded(page) && orderCount(state) > 0 && state.startDate.date() == today.addDays(-15); }, 15s))
         << state.maxOrdersCount << " orders";

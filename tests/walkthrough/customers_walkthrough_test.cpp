@@ -54,7 +54,7 @@ TEST_F(CustomersWalkthrough, TheAdministratorRegistersFindsFiltersOpensAndExport
     shot(QStringLiteral("customers_list"));
 
     // Registration with today's birthday.
-    const QDate today = QDate::currentDate();
+    const QDate today = ShopClock::today();
     // Ctrl+N registers, as the create button does.
     ASSERT_TRUE(page->createButton()->isVisible());
     QTest::keyClick(page, Qt::Key_N, Qt::ControlModifier);

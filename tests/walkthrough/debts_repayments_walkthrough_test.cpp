@@ -40,7 +40,7 @@ TEST_F(DebtsRepaymentsWalkthrough, TheTilesSumUpEachTabAndADaysRepaymentsFoldAnd
     repaid->paidAmount = 300000;
     repaid->status = QStringLiteral("fully_paid");
     repaid->transactions.clear();
-    const QDate now = QDate::currentDate();
+    const QDate now = ShopClock::today();
     int n = 0;
     for (const auto& [at, amount] : {std::pair{QDateTime(now, QTime(0, 0, 1)), 100000.0}, std::pair{QDateTime(now, QTime(0, 0, 2)), 150000.0},
                                      std::pair{QDateTime(now.addDays(-1), QTime(12, 0)), 50000.0}}) {

@@ -289,8 +289,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     queued->transactions.clear();
     queued->payments.clear();
     queued->comment = QStringLiteral("Sale on debt");
-    queued->repaymentDate = QDate::currentDate().addDays(14).toString(Qt::ISODate);
-    queued->createdAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    queued->repaymentDate = ShopClock::today().addDays(14).toString(Qt::ISODate);
+    queued->createdAt = ShopClock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     runTask(debtDao->put(*queued));
     int fresh = -1;
     ASSERT_TRUE(waitUntil([&] {

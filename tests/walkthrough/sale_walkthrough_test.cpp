@@ -103,7 +103,7 @@ protected:
         all_sales::AllSalesRepositoryImpl sales(std::make_shared<all_sales::AllSalesDbClient>(
             c.get<TovixSqliteDatabase>(), c.get<OrderDao>(), c.get<OutboundStatusSnapshots>(), c.get<LocalStorage>()));
         all_sales::AllSalesQuery today;
-        today.startDate = today.endDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        today.startDate = today.endDate = ShopClock::today().toString(QStringLiteral("yyyy-MM-dd"));
         today.limit = 1000;
         const auto stats = test::runTask(sales.getOrdersStats(today), 30s);
         const auto orders = test::runTask(sales.getOrdersByDate(today), 30s);

@@ -155,7 +155,7 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorPrintsThePeriodReportToTheFold
         return page && page->bloc()->state().getOrdersStatus != SubmissionStatus::inProgress && !page->bloc()->state().permissions.isEmpty();
     },
                           15s));
-    const QDate today = QDate::currentDate();
+    const QDate today = ShopClock::today();
     page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
     const auto& state = page->bloc()->state();
     ASSERT_TRUE(waitUntil([&] { return state.maxOrdersCount >= 40 && state.stats.totalTransactionsSum.value_or(0) > 0; }, 20s))

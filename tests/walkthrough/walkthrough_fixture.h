@@ -27,6 +27,7 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/phone/phone_field.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/auth/auth_pages.h"
 #include "features/dashboard/dashboard_page.h"
@@ -467,7 +468,7 @@ protected:
     // Rung up at this till just now, so that the history's day holds it.
     static void soldNow(OrderSnapshot& order) {
         const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        order.soldAt = QDateTime::currentDateTime().toString(format);
+        order.soldAt = ShopClock::now().toString(format);
         order.displaySoldAt = order.soldAt;
         order.soldAtUtc = QDateTime::currentDateTimeUtc().toString(format);
     }

@@ -5,11 +5,13 @@
 #include "app/di/network_adapters.h"
 #include "app/di/session_module.h"
 #include "app/session/session_services.h"
+#include "app/startup_notice.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 #include "core/di/container.h"
+#include "core/local_source/guarded_secure_storage.h"
 #include "core/local_source/key_value_store.h"
 #include "core/local_source/local_storage.h"
 #include "core/local_source/local_storage_dao_backend.h"
@@ -201,7 +203,13 @@ QCoro::Task<void> registerRootNetwork(Container& c) {
     co_await std::move(a5);
     auto a6 = c.awaited<ConfigValuesService>(&configValues, {.env = kProd});
     co_await std::move(a6);
-    c.lazy<SecureStorage>([](Container&) { return std::make_shared<KeychainSecureStorage>(); }, {.env = kProd});
+    // The system keychain, which start-up waits on only so long and says meanwhile what it waits for.
+    c.lazy<SecureStorage>(
+        [](Container&) {
+            return std::make_shared<GuardedSecureStorage>(std::make_shared<KeychainSecureStorage>(),
+                                                          GuardedSecureStorage::Options{.waiting = &startup_notice::secureStorageWaiting});
+        },
+        {.env = kProd});
     auto a7 = c.awaited<SecureStorageService>(&secureStorage);
     co_await std::move(a7);
     auto a9 = c.awaited<net::RequestLanguage>(&requestLanguage);

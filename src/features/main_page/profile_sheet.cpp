@@ -1,4 +1,5 @@
 #include "features/main_page/profile_sheet.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include "core/services/logging/network_log_sanitizer.h"
 #include "features/shared/gcc_workarounds.h"
@@ -407,7 +408,7 @@ AppInfoDialog::AppInfoDialog(const QString& version, QWidget* parent) : QWidget(
     column->addWidget(text(QStringLiteral("TOVIX 2.0 Desktop App"), "dialogTitle", this));
     column->addWidget(
         text(Translator::instance().tr(QStringLiteral("MAIN_PAGE_APP_VERSION"), {}, {{QStringLiteral("version"), version}}), "appVersion", this));
-    column->addWidget(text(QStringLiteral("© %1 Tovix").arg(QDate::currentDate().year()), "appMaker", this));
+    column->addWidget(text(QStringLiteral("© %1 Tovix").arg(ShopClock::today().year()), "appMaker", this));
 }
 
 SigningOutPage::SigningOutPage(QWidget* parent) : QWidget(parent) {

@@ -12,6 +12,7 @@
 // the demo administrator's unless --phone and --password name another user.
 
 #include "back_office_writes.h"
+#include "desktop_session.h"
 #include "driver_support.h"
 
 #include "app/di/injection.h"
@@ -244,6 +245,8 @@ int run(const Options& o) {
 }  // namespace tovix::e2e
 
 int main(int argc, char** argv) {
+    // Started by the tests, which set this already; started by hand it must not reach the desktop either.
+    tovix::test::leaveDesktopSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir documents;

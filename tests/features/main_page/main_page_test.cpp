@@ -1,5 +1,6 @@
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/utils/functions/shop_clock.h"
 #include "features/confirmation_fakes.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
@@ -185,7 +186,7 @@ TEST(MainPage, AboutTheProgramOpensTheInformationDialog) {
         ASSERT_NE(version, nullptr);
         EXPECT_TRUE(version->text().contains(QStringLiteral("2.0.0+42"))) << version->text().toStdString();
         ASSERT_NE(info->findChild<QLabel*>(QStringLiteral("appMaker")), nullptr);
-        EXPECT_TRUE(info->findChild<QLabel*>(QStringLiteral("appMaker"))->text().contains(QString::number(QDate::currentDate().year())));
+        EXPECT_TRUE(info->findChild<QLabel*>(QStringLiteral("appMaker"))->text().contains(QString::number(ShopClock::today().year())));
         if (round == 0) {
             QTest::keyClick(info, Qt::Key_Escape);
         } else {

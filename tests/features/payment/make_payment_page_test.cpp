@@ -2,6 +2,7 @@
 // into the active amount, Pay is enabled only once the total is covered, L pays, the page
 // closes with success; the on-screen receipt's rows; example pages rendered to PNG files.
 
+#include "core/utils/functions/shop_clock.h"
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/payment/presentation/new_debt_page.h"
 #include "payment_fakes.h"
@@ -290,7 +291,7 @@ TEST_F(MakePaymentPageTest, TheDebtTileShowsOnceAndOpensTheNewDebtSheet) {
     repository->customer.firstName = QStringLiteral("Bob");
     debtPage->chooseCustomer(repository->customer);
     ASSERT_TRUE(waitUntil([&] { return debtPage->removeCustomerButton() != nullptr; })) << "a chosen customer shows its card";
-    debtPage->setRepaymentDate(QDate::currentDate().addDays(5));
+    debtPage->setRepaymentDate(ShopClock::today().addDays(5));
     ASSERT_TRUE(waitUntil([&] { return debtPage->giveEnabled(); }));
     saveRender(debtPage->window(), QStringLiteral("payment_page_new_debt_sheet.png"));
     QTest::mouseClick(debtPage->giveButton(), Qt::LeftButton);
@@ -406,7 +407,7 @@ TEST_F(MakePaymentPageTest, TheNewDebtPageGivesADebtForTheChosenCustomer) {
     repository->customer.id = QStringLiteral("cu1");
     repository->customer.firstName = QStringLiteral("Bob");
     page.chooseCustomer(repository->customer);
-    page.setRepaymentDate(QDate::currentDate().addDays(10));
+    page.setRepaymentDate(ShopClock::today().addDays(10));
     ASSERT_TRUE(waitUntil([&] { return page.giveEnabled(); }));
     saveRender(&page, QStringLiteral("new_debt_page.png"));
     std::optional<double> closedWith;

@@ -1,5 +1,6 @@
 // Writes example receipts and a period report as PNG pages into the build folder for review.
 
+#include "core/utils/functions/shop_clock.h"
 #include "receipt_fixture.h"
 
 #include "coro_test.h"
@@ -43,8 +44,8 @@ TEST(ReceiptExamples, SalesReportPrintsThePeriodCountsAndIsWrittenAsPng) {
     EXPECT_TRUE(text.contains(QStringLiteral("1 234 for 0"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("3 for 45 000")));
     EXPECT_TRUE(text.contains(QStringLiteral("Aziza Karimova")));
-    EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
-    EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"))));
+    EXPECT_TRUE(text.contains(ShopClock::today().toString(QStringLiteral("dd.MM.yyyy"))));
+    EXPECT_TRUE(text.contains(ShopClock::today().toString(QStringLiteral("yyyy.MM.dd"))));
     EXPECT_TRUE(pdf.image(3).save(QDir(examplesFolder()).filePath(QStringLiteral("sales_report_80mm.png"))));
 }
 

@@ -279,6 +279,13 @@ TEST_F(DemoUploadsTest, TheFiscalServiceSignsASaleAndRefusesWhatItCannotSign) {
     EXPECT_EQ(signed_.info->receiptSeq, QStringLiteral("1"));
     EXPECT_TRUE(signed_.info->qrCodeURL.value_or(QString()).startsWith(QStringLiteral("https://")));
     EXPECT_EQ(state()["fiscal_transactions"][0]["externalID"], "order-f");
+    // The fiscal service runs on a till in the shop's zone (+05:00): its stamp, in the QR too, is
+    // the shop's wall clock the receipt prints, whatever the machine's zone.
+    const QString stamp = signed_.info->dateTime.value_or(QString());
+    EXPECT_TRUE(signed_.info->qrCodeURL.value_or(QString()).contains(QStringLiteral("&c=") + stamp)) << stamp.toStdString();
+    QDateTime stamped = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
+    stamped.setOffsetFromUtc(5 * 3600);
+    EXPECT_LT(std::abs(stamped.secsTo(QDateTime::currentDateTimeUtc())), 120) << stamp.toStdString();
 
     // A part on credit: the lines carry it as "other" and only the rest is received.
     net::EposTransactionRequest onCredit = sale;

@@ -50,7 +50,8 @@ void addFiscalRoutes(Router& r, DemoContext& c, const QString& path) {
             return DemoResponse::json({{"error", true}, {"message", "A refund needs the sold receipt"}});
         }
         const int seq = ++c.store.fiscalReceiptSeq;
-        const QString dateTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        // The fiscal service runs on the till and stamps its clock: a till in the shop's zone.
+        const QString dateTime = c.store.shopNow().toString(QStringLiteral("yyyyMMddHHmmss"));
         const QString externalId = qtext(body, "externalID");
         const QString sign = QString::fromLatin1(
             QCryptographicHash::hash((externalId + QString::number(seq) + dateTime).toUtf8(), QCryptographicHash::Sha256)

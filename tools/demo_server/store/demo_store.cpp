@@ -59,15 +59,19 @@ void DemoStore::moveShiftBalances(const Json& order, double sign) {
 }
 
 QString DemoStore::nowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString DemoStore::shopTimeText(const QDateTime& instant) const {
+QDateTime DemoStore::shopNow() const {
     const auto zone = company.find("time_zone_gmt");
     const QString gmt = zone != company.end() && zone->is_string() ? QString::fromStdString(zone->get<std::string>()) : QString();
     int offset = 0;
     if (gmt.size() >= 6) offset = (gmt.mid(1, 2).toInt() * 3600 + gmt.mid(4, 2).toInt() * 60) * (gmt.startsWith(QLatin1Char('-')) ? -1 : 1);
-    return instant.toOffsetFromUtc(offset).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime::currentDateTimeUtc().toOffsetFromUtc(offset);
+}
+
+QString DemoStore::shopTimeText(const QDateTime& instant) const {
+    return instant.toOffsetFromUtc(shopNow().offsetFromUtc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString DemoStore::utcIsoNow() {

@@ -51,11 +51,14 @@ public:
 
     // Deterministic ids: the same kind and number always give the same UUID-shaped text.
     QString makeId(const char* kind);
-    // "yyyy-MM-dd HH:mm:ss" of the store's clock (real time; the seed fixes the data only).
+    // "yyyy-MM-dd HH:mm:ss" of the store's clock in UTC, as the service stamps its records and
+    // compares them with the clients' UTC cursors (real time; the seed fixes the data only).
     static QString nowText();
     static QString utcIsoNow();
     // An instant as "yyyy-MM-dd HH:mm:ss" on the company's clock (its "time_zone_gmt", "+05:00").
     QString shopTimeText(const QDateTime& instant) const;
+    // Now on the company's clock: what a till in the shop's zone reads, and its calendar day.
+    QDateTime shopNow() const;
 
     const DemoUser* userByPhone(const QString& phone) const;
     const DemoUser* userById(const QString& id) const;

@@ -24,7 +24,7 @@ void DemoStore::seedCustomers(int count) {
     const std::pair<const char*, const char*> groupSeeds[] = {{"VIP", "group"}, {"Wholesale", "group"}, {"Staff", "group"}, {"Student", "tag"}, {"Newsletter", "tag"}, {"Birthday club", "tag"}};
     QList<QString> groupIds;
     for (std::size_t g = 0; g < std::size(groupSeeds); ++g) groupIds.push_back(makeId("group"));
-    const QDate today = QDate::currentDate();
+    const QDate today = shopNow().date();
     for (int i = 0; i < count; ++i) {
         api::customers::CustomerDto c;
         c.id = makeId("customer");
@@ -128,7 +128,7 @@ void DemoStore::seedOrders() {
     // sale was returned in part, so the return search has something to show on a new till.
     const Json& box = cashBoxes.first();
     const DemoUser& cashier = users[1];
-    const QDate today = QDateTime::currentDateTime().date();
+    const QDate today = shopNow().date();
     for (int i = 0; i < 10; ++i) {
         Json upload = Json::object();
         upload["order_id"] = makeId("order").toStdString();
@@ -229,7 +229,7 @@ void DemoStore::seedOrderHistory(int count) {
     // cash, card, QR and split payments, every third one fiscalised, some partly returned and
     // one deleted. No customers, so the debts and the customer cards keep their seed.
     if (count <= 0 || products.isEmpty() || paymentTypes.size() < 4) return;
-    const QDate today = QDateTime::currentDateTime().date();
+    const QDate today = shopNow().date();
     auto boxOf = [&](int shop) -> const Json& {
         const Json& shopId = shops[shop % shops.size()]["id"];
         for (const auto& b : cashBoxes) {

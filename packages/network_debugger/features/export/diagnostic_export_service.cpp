@@ -36,7 +36,7 @@ DiagnosticExportService::DiagnosticExportService(Operations operations) : ops_(s
 }
 
 QString DiagnosticExportService::proposedName(const QDateTime& now) {
-    return QStringLiteral("tovix_logs_") + now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".zip");
+    return QStringLiteral("tovix_logs_") + now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".zip");
 }
 
 QString DiagnosticExportService::temporaryArchivePath(const QString& folder, const QDateTime& now) {
@@ -48,7 +48,7 @@ QString DiagnosticExportService::temporaryArchivePath(const QString& folder, con
     do {
         if (stamp <= previous) stamp = previous + 1;
     } while (!lastStamp.compare_exchange_weak(previous, stamp));
-    return folder + QStringLiteral("/tovix_logs_") + now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+    return folder + QStringLiteral("/tovix_logs_") + now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
            QLatin1Char('_') + QString::number(stamp) + QStringLiteral(".zip");
 }
 

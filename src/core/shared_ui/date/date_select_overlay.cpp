@@ -6,6 +6,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,7 +33,7 @@ void noFocus(QWidget* w) {
 AppDateSelect::AppDateSelect(DateSelectMode mode, std::optional<QDate> minDate, std::optional<QDate> maxDate,
                              QWidget* parent)
     : QCalendarWidget(parent), mode_(mode) {
-    const QDate today = QDate::currentDate();
+    const QDate today = ShopClock::today();
     // Month and day names in the program's language, whatever the machine's.
     setLocale(screenLocale());
     setFirstDayOfWeek(Qt::Monday);
@@ -74,7 +75,7 @@ void AppDateSelect::setPickedRange(std::optional<QDate> start, std::optional<QDa
 }
 
 void AppDateSelect::setShownMonth(std::optional<QDate> date) {
-    const QDate d = date.value_or(QDate::currentDate());
+    const QDate d = date.value_or(ShopClock::today());
     setCurrentPage(d.year(), d.month());
 }
 
@@ -133,7 +134,7 @@ void AppDateSelect::paintCell(QPainter* painter, const QRect& rect, QDate date) 
         const int d = std::min(rect.width(), rect.height()) - 6;
         painter->drawEllipse(QRectF(rect.center().x() - d / 2.0 + 0.5, rect.center().y() - d / 2.0 + 0.5, d, d));
         text = Qt::white;
-    } else if (date == QDate::currentDate()) {
+    } else if (date == ShopClock::today()) {
         painter->setPen(QPen(kAccent, 1.5));
         painter->setBrush(Qt::NoBrush);
         const int d = std::min(rect.width(), rect.height()) - 6;

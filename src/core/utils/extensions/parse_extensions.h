@@ -8,6 +8,7 @@
 
 #include "core/utils/extensions/date_format.h"
 #include "core/utils/extensions/num.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include <QDateTime>
 #include <QString>
@@ -111,7 +112,7 @@ const auto* presentOrNull(const T& value) {
 // The first opening-hours line of today's weekday (1 Monday ... 7 Sunday), "09:00 - 18:00"
 // without one. The line's isActive is not consulted.
 template <class Shop>
-QString getTodayWorkingHours(const Shop* shop, int todayWeekDay = QDate::currentDate().dayOfWeek()) {
+QString getTodayWorkingHours(const Shop* shop, int todayWeekDay = ShopClock::today().dayOfWeek()) {
     if (!shop) return detail::kDefaultWorkingHours;
     const auto* hoursList = detail::presentOrNull(shop->workingHours);
     if (!hoursList) return detail::kDefaultWorkingHours;

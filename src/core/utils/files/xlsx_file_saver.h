@@ -4,6 +4,7 @@
 
 #include "core/utils/files/save_file_dialog.h"
 #include "core/utils/files/xlsx_workbook.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/state_error.h"
 
 #include <QCoroTask>
@@ -30,7 +31,7 @@ class XlsxFileSaver {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit XlsxFileSaver(std::shared_ptr<SaveFileDialog> dialog, Clock clock = &QDateTime::currentDateTime);
+    explicit XlsxFileSaver(std::shared_ptr<SaveFileDialog> dialog, Clock clock = &ShopClock::now);
 
     // Asks where to save "<baseName>_<yyyyMMdd_HHmmss>.xlsx", writes the file and returns its
     // path; none when the user cancelled. Encoding failures raise StateError, writing failures

@@ -41,4 +41,6 @@ QDateTime ofStoredText(const QDateTime& read) { return read.timeSpec() == Qt::Lo
 
 QDateTime now() { return wallClock(QDateTime::currentDateTimeUtc()); }
 
+QDate today() { return now().date(); }
+
 }  // namespace tovix::ShopClock

@@ -25,4 +25,7 @@ QDateTime ofStoredText(const QDateTime& read);
 // The shop's wall clock now.
 QDateTime now();
 
+// The shop's calendar day now: "today" of every picker, preset, calendar and default period.
+QDate today();
+
 }  // namespace tovix::ShopClock

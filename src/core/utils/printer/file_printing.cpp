@@ -1,5 +1,7 @@
 #include "core/utils/printer/file_printing.h"
 
+#include "core/utils/functions/shop_clock.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,7 +25,7 @@ bool FilePrinting::printPdf(const SystemPrinter& printer, const QString& jobName
     // Only letters, digits and dashes of the job name reach the file name.
     static const QRegularExpression kUnsafe(QStringLiteral("[^A-Za-z0-9-]+"));
     const QString stem = QString(jobName).replace(kUnsafe, QStringLiteral("-")).toLower() + QLatin1Char('-') +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+                         ShopClock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QDir dir(folder_);
     QString path = dir.filePath(stem + QStringLiteral(".pdf"));
     for (int n = 2; QFile::exists(path); ++n) path = dir.filePath(QStringLiteral("%1-%2.pdf").arg(stem).arg(n));

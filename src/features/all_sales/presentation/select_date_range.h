@@ -4,6 +4,8 @@
 // date-range picker it opens: presets, a range calendar and typed day, month and year fields.
 // The picker never closes itself; its owner closes the layer.
 
+#include "core/utils/functions/shop_clock.h"
+
 #include <QDateTime>
 #include <QFrame>
 #include <QPointer>
@@ -31,7 +33,7 @@ class SelectDateRange : public QFrame {
 public:
     using ApplyFn = std::function<void(std::optional<QDateTime>, std::optional<QDateTime>, QString)>;
 
-    SelectDateRange(std::optional<QDateTime> start, std::optional<QDateTime> end, ApplyFn apply, QDateTime now = QDateTime::currentDateTime(),
+    SelectDateRange(std::optional<QDateTime> start, std::optional<QDateTime> end, ApplyFn apply, QDateTime now = ShopClock::now(),
                     QWidget* parent = nullptr);
 
     const std::optional<QDateTime>& start() const { return start_; }

@@ -4,6 +4,7 @@
 
 #include "core/utils/extensions/date_format.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include <QPointer>
 #include <QSet>
@@ -96,7 +97,8 @@ QList<DebtPaymentsDay> groupRepaymentsByDay(const QList<ClientDebtEntity>& debts
         auto owner = std::make_shared<const ClientDebtEntity>(d);
         for (const auto& t : *d.transactions) {
             const auto at = parseDateTime(t.createdAt);
-            const QString key = at ? shown.format(*at) : QStringLiteral("0");
+            // The day on the shop's clock, as each repayment's own line shows it.
+            const QString key = at ? shown.format(ShopClock::ofStoredText(*at)) : QStringLiteral("0");
             auto copy = t;
             copy.debt = owner;
             auto it = std::find_if(days.begin(), days.end(), [&](const DebtPaymentsDay& g) { return g.day == key; });

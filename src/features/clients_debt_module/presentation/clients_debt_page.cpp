@@ -1,4 +1,5 @@
 #include "features/shared/gcc_workarounds.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 
@@ -409,8 +410,9 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
     dateOptions.hint = tovix::tr(QStringLiteral("DEBT_DATE_HINT"));
     dateOptions.mode = DateSelectMode::single;
     if (day_) dateOptions.date = day_->startOfDay();
-    dateOptions.minDate = QDate::currentDate().addDays(-1000);
-    dateOptions.maxDate = QDate::currentDate().addDays(1000);
+    const QDate today = ShopClock::today();
+    dateOptions.minDate = today.addDays(-1000);
+    dateOptions.maxDate = today.addDays(1000);
     date_ = new DateSelectOverlay(dateOptions, this);
     date_->setObjectName(QStringLiteral("debtRepaymentDay"));
     connect(date_, &DateSelectOverlay::dateChanged, this, [this](std::optional<QDateTime> d) {

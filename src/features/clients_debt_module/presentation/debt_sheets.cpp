@@ -882,7 +882,7 @@ public:
         date_->setLocale(screenLocale());
         // A new date is today or within a year; the date the debt has stays shown as it is, also
         // when it lies outside (the field would show the nearest allowed day instead).
-        QDate earliest = QDate::currentDate(), latest = QDate::currentDate().addDays(365);
+        QDate earliest = ShopClock::today(), latest = earliest.addDays(365);
         if (const auto d = bloc_->state().repaymentDate; d && d->date().isValid()) {
             earliest = std::min(earliest, d->date());
             latest = std::max(latest, d->date());

@@ -1,4 +1,5 @@
 #include "features/shared/gcc_workarounds.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include "features/create_customer/presentation/create_customer_page.h"
 
@@ -122,7 +123,7 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     year_ = birthPart(QStringLiteral("CREATE_CUSTOMER_YEAR_HINT"), 4, QStringLiteral("createCustomerYear"), this);
     connect(day_, &QLineEdit::textEdited, this, [this] { birthPartChanged(day_, 31); });
     connect(month_, &QLineEdit::textEdited, this, [this] { birthPartChanged(month_, 12); });
-    connect(year_, &QLineEdit::textEdited, this, [this] { birthPartChanged(year_, QDate::currentDate().year()); });
+    connect(year_, &QLineEdit::textEdited, this, [this] { birthPartChanged(year_, ShopClock::today().year()); });
     parts->addWidget(day_);
     parts->addWidget(month_);
     parts->addWidget(year_);

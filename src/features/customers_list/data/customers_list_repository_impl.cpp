@@ -1,4 +1,5 @@
 #include "features/customers_list/data/customers_list_repository_impl.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include "core/async/slices_ahead.h"
 #include "core/async/async.h"
@@ -23,7 +24,7 @@ std::shared_ptr<CustomersListRepositoryImpl> CustomersListRepositoryImpl::ofSess
                                                                                     std::shared_ptr<LocalStorage> storage) {
     return std::make_shared<CustomersListRepositoryImpl>(
         std::move(customers), std::move(columns), std::move(deletion), [storage] { return storage->companyId(); },
-        [] { return QDateTime::currentDateTime(); });
+        [] { return ShopClock::now(); });
 }
 
 QCoro::Task<CustomersPageEntity> CustomersListRepositoryImpl::getCustomers(CustomersListFilterEntity filter, int limit, int page) {

@@ -1,4 +1,5 @@
 #include "features/customers_list/presentation/customers_list_filter_panel.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -79,7 +80,7 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     grid->addWidget(groups_, 0, 0);
     grid->addWidget(tags_, 0, 1);
     grid->addWidget(dateRange(
-                        QStringLiteral("CUSTOMERS_LIST_FILTER_BIRTHDAY"), f.birthday, QDate(QDate::currentDate().year() + 1, 12, 31),
+                        QStringLiteral("CUSTOMERS_LIST_FILTER_BIRTHDAY"), f.birthday, QDate(ShopClock::today().year() + 1, 12, 31),
                         [this](auto r) { cubit_->setBirthday(std::move(r)); }, &birthday_),
                     0, 2);
 
@@ -100,7 +101,7 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     grid->addWidget(labelled(trArg(QStringLiteral("CUSTOMERS_LIST_FILTER_PURCHASE_AMOUNT"), QStringLiteral("currency"), currency), amounts, this), 1,
                     0);
     grid->addWidget(dateRange(
-                        QStringLiteral("CUSTOMERS_LIST_FILTER_LAST_PURCHASE"), f.lastPurchase, QDate::currentDate(),
+                        QStringLiteral("CUSTOMERS_LIST_FILTER_LAST_PURCHASE"), f.lastPurchase, ShopClock::today(),
                         [this](auto r) { cubit_->setLastPurchase(std::move(r)); }, &lastPurchase_),
                     1, 1);
 
@@ -126,7 +127,7 @@ CustomersListFilterPanel::CustomersListFilterPanel(CustomersListFilterEntity fil
     grid->addWidget(labelled(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_NO_PURCHASE")), period, this), 1, 2);
 
     grid->addWidget(dateRange(
-                        QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTERED_AT"), f.registration, QDate::currentDate(),
+                        QStringLiteral("CUSTOMERS_LIST_FILTER_REGISTERED_AT"), f.registration, ShopClock::today(),
                         [this](auto r) { cubit_->setRegistration(std::move(r)); }, &registration_),
                     2, 0);
     QList<Option> shopEntries;

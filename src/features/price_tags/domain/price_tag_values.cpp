@@ -1,4 +1,5 @@
 #include "features/price_tags/domain/price_tag_values.h"
+#include "core/utils/functions/shop_clock.h"
 
 #include "core/debugging/log.h"
 #include "core/localization/translator.h"
@@ -56,7 +57,7 @@ QString PriceTagValueResolver::resolve(const QString& currency, const PriceTagPr
     if (key == QLatin1String("brand")) return product.brandName;
     if (key == QLatin1String("plu")) return product.scalePlu ? QStringLiteral("PLU: ") + QString::number(*product.scalePlu) : QString();
     if (key == QLatin1String("print_date")) {
-        return tovix::tr(QStringLiteral("PRICE_TAG_PRINT_DATE")) + QLatin1Char(' ') + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        return tovix::tr(QStringLiteral("PRICE_TAG_PRINT_DATE")) + QLatin1Char(' ') + ShopClock::today().toString(QStringLiteral("dd.MM.yyyy"));
     }
     if (key.isEmpty()) return {};
     const auto& values = element.type == PriceTagPropertyType::customField ? product.customFields : product.attributes;
