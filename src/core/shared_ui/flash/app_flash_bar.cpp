@@ -136,9 +136,11 @@ void AppFlashBar::mouseReleaseEvent(QMouseEvent* e) {
         dismiss();
     } else if (!dismissing_) {
         move(restPos_);
-        // A click that lands on the message is meant for what it covers (a toolbar's button):
-        // the message gives way and the click goes on, so no first click is lost.
-        passClickOn(e->globalPosition().toPoint(), e->button());
+        // A click (a press that hardly moved) that lands on the message is meant for what it
+        // covers (a toolbar's button): the message gives way and the click goes on, so no first
+        // click is lost. A short drag only puts the message back.
+        constexpr int kClickJitter = 4;
+        if (d.manhattanLength() <= kClickJitter) passClickOn(e->globalPosition().toPoint(), e->button());
     }
 }
 
