@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
 
@@ -539,6 +540,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     EXPECT_EQ(comment->text(), commentBefore) << "and types nothing into it";
     EXPECT_TRUE(saleOpened.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return editing->findChildren<QPushButton*>("debtRepaymentHeader").size() == 1; }));
+    auto* repayments = editing->findChild<QScrollArea*>("debtRepayments");
+    ASSERT_NE(repayments, nullptr);
+    const QImage drawn = repayments->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() - 4), QColor(Qt::white)) << "the repayments lie on the sheet's white, not the window's grey";
     QTest::mouseClick(editing->findChild<QPushButton*>("debtRepaymentHeader"), Qt::LeftButton);
     auto* amount = editing->findChild<QLineEdit*>("debtRepaymentAmount");
     ASSERT_NE(amount, nullptr);
