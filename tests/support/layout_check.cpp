@@ -163,6 +163,8 @@ void checkScrollArea(const QScrollArea* area, QStringList& faults) {
 // end of each row under its edge.
 void checkList(const QListView* list, QStringList& faults) {
     if (list->flow() != QListView::TopToBottom || list->isWrapping() || !list->horizontalScrollBar()->isVisible()) return;
+    // The toolkit's own file dialog.
+    if (list->window()->inherits("QFileDialog")) return;
     faults << QStringLiteral("list scrolls sideways (view %1 px): ").arg(list->viewport()->width()) + describe(list);
 }
 
@@ -202,7 +204,12 @@ QStringList layoutFaults(QWidget* window) {
     // windows shown over them.
     const auto* box = window->findChild<ScalingBox*>();
     QWidget* pages = box && box->isScaled() ? box->child() : nullptr;
-    if (pages) checkTree(pages, faults);
+    if (pages) {
+        // A page held wider than the scaled view lays it out loses its right edge.
+        if (pages->width() > box->layoutSize().width() + kSlack)
+            faults << QStringLiteral("the pages (%1 px) are wider than the scaled view lays them out (%2 px)").arg(pages->width()).arg(box->layoutSize().width());
+        checkTree(pages, faults);
+    }
     const QRect frame = window->frameGeometry();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == window || top == pages || !top->isVisible() || passing(top)) continue;

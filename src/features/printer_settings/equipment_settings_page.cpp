@@ -327,18 +327,14 @@ EquipmentSettingsPage::EquipmentSettingsPage(std::shared_ptr<PrinterSettingsStor
     connect(receiptPrinter_, &PrinterSelect::chosen, this, [this](const QString& url) { cubit_->selectReceiptPrinter(url); });
     connect(priceTagPrinter_, &PrinterSelect::chosen, this, [this](const QString& url) { cubit_->selectPriceTagPrinter(url); });
     connect(paperSize_, &PaperSizeSelect::chosen, this, [this](int width) { cubit_->selectPaperSize(width); });
-    const auto printTest = [this] {
-        const auto& s = cubit_->state();
-        if (!s.isBusy() && s.receiptPrinterUrl) cubit_->printDemoReceipt();
-    };
-    connect(test_, &CustomButton::clicked, this, printTest);
+    connect(test_, &CustomButton::clicked, this, &EquipmentSettingsPage::printTest);
     // The page's keys from the moment the menu opens it: it takes the focus when it shows.
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &EquipmentSettingsPage::reloadPrinters);
     auto* ctrlP = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     ctrlP->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(ctrlP, &QShortcut::activated, this, printTest);
+    connect(ctrlP, &QShortcut::activated, this, &EquipmentSettingsPage::printTest);
     takeFocusWhenShown(this);
     connect(scale_, &SettingToggleCard::toggled, this, [this](bool value) {
         if (appSettings_) appSettings_->setReadScaleWeight(value);
@@ -365,6 +361,17 @@ void EquipmentSettingsPage::reloadPrinters() {
     reloadAsked_ = true;
     reloadFailed_ = false;
     cubit_->loadPrinters();
+}
+
+void EquipmentSettingsPage::printTest() {
+    const auto& s = cubit_->state();
+    if (!s.isBusy() && s.receiptPrinterUrl) cubit_->printDemoReceipt();
+}
+
+void EquipmentSettingsPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) return reloadPrinters();
+    if (event->key() == Qt::Key_P && event->modifiers() == Qt::ControlModifier) return printTest();
+    QWidget::keyPressEvent(event);
 }
 
 void EquipmentSettingsPage::render(const PrinterSettingsState& s) {

@@ -137,10 +137,16 @@ public:
     SettingToggleCard* scaleCard() const { return scale_; }
     const QStringList& shownErrors() const { return shownErrors_; }
 
+protected:
+    // The page's keys also where its shortcuts are not reached (the page drawn in a scaled view).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void render(const PrinterSettingsState& s);
     // F5 and the refresh button: the list read again, and a word once it is.
     void reloadPrinters();
+    // Ctrl+P and the test button.
+    void printTest();
 
     std::unique_ptr<PrinterSettingsCubit> cubit_;
     QPointer<app_settings::AppSettingsCubit> appSettings_;

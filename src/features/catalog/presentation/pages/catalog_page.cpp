@@ -7,6 +7,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
@@ -119,7 +120,9 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
 
     // Tabs.
     tabsRow_ = new QWidget(this);
-    auto* tabsLayout = new QHBoxLayout(tabsRow_);
+    // The tabs go on to a second line where the page is narrower than their counts, rather than
+    // holding the page wider than the window.
+    auto* tabsLayout = new FlowLayout(8, 8, tabsRow_);
     tabsLayout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 7; ++i) {
         auto* tab = new QPushButton(tabsRow_);
@@ -129,7 +132,6 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
         tabsLayout->addWidget(tab);
         tabs_ << tab;
     }
-    tabsLayout->addStretch();
     layout->addWidget(tabsRow_);
     statsFailure_ = new QWidget(this);
     auto* failureRow = new QHBoxLayout(statsFailure_);
