@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,24 @@ TEST_F(AllSalesPageTest, ListsDayGroupsAndOpensOrders) {
 
     QTest::keyClick(page->ordersView(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(reports, 1);
+}
+
+// A list taller than the page shows its scroll bar; the cards narrow beside it and the list
+// never scrolls sideways, also after the page is widened and narrowed again.
+TEST_F(AllSalesPageTest, CardsNarrowBesideTheScrollBar) {
+    auto page = make();
+    repo->permissions.listeners.notify(salesRights({"orders"}));
+    ASSERT_TRUE(waitUntil([&] { return page->ordersModel()->groupCount() == 2; }));
+    QListView* view = page->ordersView();
+    for (const QSize size : {QSize(1390, 480), QSize(1600, 480), QSize(1100, 480)}) {
+        page->resize(size);
+        tovix::test::pumpEvents(std::chrono::milliseconds(30));
+        ASSERT_TRUE(view->verticalScrollBar()->isVisible()) << "the list is taller than the page";
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << size.width();
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << size.width();
+        for (int row = 0; row < page->ordersModel()->rowCount(); ++row)
+            EXPECT_LE(view->visualRect(page->ordersModel()->index(row)).right(), view->viewport()->width()) << "row " << row << " at " << size.width();
+    }
 }
 
 TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {

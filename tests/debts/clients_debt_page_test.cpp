@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
 
@@ -68,6 +69,9 @@ protected:
         auto* page = new ClientsDebtPage(services, &window);
         page->resize(window.size());
         window.show();
+        // The page's keys are its window's, as on a desktop, where the window typed into is active.
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         return page;
     }
 
@@ -226,6 +230,9 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     ASSERT_NE(notice, nullptr);
     notice->reject();
     tovix::test::pumpEvents(50ms);
+    // A desktop gives the window its keys back once the dialog over it has gone.
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     online = true;
     QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
@@ -547,6 +554,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     EXPECT_EQ(comment->text(), commentBefore) << "and types nothing into it";
     EXPECT_TRUE(saleOpened.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return editing->findChildren<QPushButton*>("debtRepaymentHeader").size() == 1; }));
+    auto* repayments = editing->findChild<QScrollArea*>("debtRepayments");
+    ASSERT_NE(repayments, nullptr);
+    const QImage drawn = repayments->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() - 4), QColor(Qt::white)) << "the repayments lie on the sheet's white, not the window's grey";
     QTest::mouseClick(editing->findChild<QPushButton*>("debtRepaymentHeader"), Qt::LeftButton);
     auto* amount = editing->findChild<QLineEdit*>("debtRepaymentAmount");
     ASSERT_NE(amount, nullptr);

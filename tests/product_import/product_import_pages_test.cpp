@@ -19,7 +19,10 @@
 #include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,6 +179,28 @@ TEST_F(DraftPageTest, TheColumnsDialogOnlyAppliesAChangedSet) {
     pumpEvents(20ms);
     EXPECT_EQ(page->table()->draftModel()->columnCount(), 4);
     EXPECT_EQ(page->table()->draftModel()->columnOf(ProductImportColumn::markup), -1);
+}
+
+// A narrow page scrolls the draft's table sideways under its columns button: at either end of
+// the scroll the button covers no column's name, and at the right end the last one shows whole.
+TEST_F(DraftPageTest, TheColumnsButtonCoversNoColumnName) {
+    page->resize(1000, 900);
+    pumpEvents(20ms);
+    QTableView* table = page->table();
+    QHeaderView* header = table->horizontalHeader();
+    auto* button = table->findChild<QToolButton*>(QStringLiteral("product-import-columns-button"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_GT(table->horizontalScrollBar()->maximum(), 0) << "the columns are wider than the page";
+    for (const int value : {0, table->horizontalScrollBar()->maximum()}) {
+        table->horizontalScrollBar()->setValue(value);
+        pumpEvents(10ms);
+        const QRect names(header->viewport()->mapTo(table, QPoint(0, 0)), header->viewport()->size());
+        EXPECT_FALSE(names.intersects(button->geometry())) << "scrolled to " << value;
+    }
+    // Scrolled to the end, the last column shows as wide as it is laid out, the button beside it.
+    const int last = header->logicalIndex(header->count() - 1);
+    const auto laidOut = draftColumnWidths(visibleDraftColumns({}), 0);
+    EXPECT_GE(header->viewport()->width() - header->sectionViewportPosition(last), laidOut.last() + 24);
 }
 
 TEST(ProductImportTableLayout, GrowingColumnsShareTheSpareWidth) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QStyle>
@@ -49,6 +50,21 @@ TEST_F(WidgetTest, PaginationReportsPagesAndIgnoresTheEnds) {
     QTest::mouseClick(bar->findChild<QPushButton*>("paginationNext"), Qt::LeftButton);
     QTest::mouseClick(bar->findChild<QPushButton*>("paginationPrevious"), Qt::LeftButton);
     EXPECT_TRUE(spy.isEmpty());
+}
+
+// A shop's catalogue runs to tens of thousands of pages: each number shows whole in its button.
+TEST_F(WidgetTest, PageNumbersOfALongCatalogueShowWhole) {
+    auto* bar = new PaginationWidget(window.get());
+    bar->setPages(39999, 40000);
+    showWindow();
+    ASSERT_TRUE(bar->itemTexts().contains("40000"));
+    for (auto* b : bar->findChildren<QPushButton*>()) {
+        if (b->text().size() < 2 || !b->isVisible()) continue;
+        QFont f = b->font();
+        f.setPixelSize(16);
+        f.setWeight(QFont::DemiBold);
+        EXPECT_GE(b->width(), QFontMetrics(f).horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+    }
 }
 
 TEST_F(WidgetTest, PageSizeSelectorShowsItsHintAndReportsChoices) {
@@ -198,6 +214,35 @@ TEST_F(WidgetTest, FlashBarsAreCentredAndHideOnClose) {
     EXPECT_TRUE(first->isVisible());
 }
 
+// A message over a toolbar takes no click from it: the first click on the covered button presses
+// the button and the message goes.
+TEST_F(WidgetTest, AClickOnAFlashBarReachesTheButtonItCovers) {
+    showWindow();
+    auto* covered = new QPushButton(QStringLiteral("History"), window.get());
+    covered->setGeometry(650, 40, 120, 40);
+    covered->show();
+    int pressed = 0;
+    QObject::connect(covered, &QPushButton::clicked, covered, [&pressed] { ++pressed; });
+    QPointer<AppFlashBar> bar = AppFlashBar::show(window.get(), "Device joined the shift", FlashBarType::success, 600);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->y() == 32; }));
+    const QPoint at = covered->geometry().center();
+    ASSERT_TRUE(bar->geometry().contains(at)) << "the message covers the button";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(window.get(), at));
+    EXPECT_EQ(pressed, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return bar.isNull(); }));
+    // A drag is the message's own: it dismisses without pressing what lies below.
+    QPointer<AppFlashBar> swiped = AppFlashBar::show(window.get(), "Saved", FlashBarType::success, 600);
+    ASSERT_TRUE(test::waitUntil([&] { return swiped->y() == 32; }));
+    const QPoint from = swiped->mapFrom(window.get(), at);
+    QTest::mousePress(swiped, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, -60)), QPointF(swiped->mapToGlobal(from + QPoint(0, -60))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(swiped, &move);
+    QTest::mouseRelease(swiped, Qt::LeftButton, {}, from + QPoint(0, -60));
+    ASSERT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
     showWindow();
     auto* dialog = new CommonAlertDialog(
@@ -267,8 +312,9 @@ TEST_F(WidgetTest, AnAwaitedDialogResumesWhenItClosesWhileOpeningOrIsDestroyed) 
     EXPECT_EQ(test::runTask(std::move(waiting)), int(QDialog::Rejected));
 }
 
-// A framed dialog is a window of its own: the window under it is dimmed while it is open and
-// clear again once it closes; a frameless overlay draws its own barrier and gets none.
+// A dialog is a window of its own: the window under it is dimmed while it is open and clear
+// again once it closes, framed or frameless (an alert, the park sheet); an overlay that covers
+// the whole window draws its own barrier and gets none.
 TEST_F(WidgetTest, TheWindowUnderAnAwaitedFramedDialogIsDimmedUntilItCloses) {
     showWindow();
     const auto veil = [this] { return window->findChild<QWidget*>(QStringLiteral("dialogVeil")); };
@@ -292,7 +338,20 @@ TEST_F(WidgetTest, TheWindowUnderAnAwaitedFramedDialogIsDimmedUntilItCloses) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(veil(), nullptr);
 
+    auto* alert = new QDialog(window.get(), Qt::FramelessWindowHint | Qt::Dialog);
+    alert->setFixedSize(768, 384);
+    auto answering = awaitDialog(alert);
+    bool dimmed = false;
+    QTimer::singleShot(10, [&] {
+        dimmed = veil() != nullptr;
+        alert->reject();
+    });
+    EXPECT_EQ(test::runTask(std::move(answering)), int(QDialog::Rejected));
+    EXPECT_TRUE(dimmed) << "a frameless dialog of its own size is dimmed under";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     auto* frameless = new QDialog(window.get(), Qt::FramelessWindowHint | Qt::Dialog);
+    frameless->setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     auto closing = awaitDialog(frameless);
     QTimer::singleShot(10, [&] {
         EXPECT_EQ(veil(), nullptr);
@@ -300,6 +359,7 @@ TEST_F(WidgetTest, TheWindowUnderAnAwaitedFramedDialogIsDimmedUntilItCloses) {
     });
     EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
     delete dialog;
+    delete alert;
     delete frameless;
 }
 

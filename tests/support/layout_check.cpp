@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -158,6 +159,15 @@ void checkScrollArea(const QScrollArea* area, QStringList& faults) {
         faults << QStringLiteral("scrolls sideways (content %1 px, view %2): ").arg(content->width()).arg(area->viewport()->width()) + describe(area);
 }
 
+// A list of rows one under the other is as wide as it shows; one that scrolls sideways hides the
+// end of each row under its edge.
+void checkList(const QListView* list, QStringList& faults) {
+    if (list->flow() != QListView::TopToBottom || list->isWrapping() || !list->horizontalScrollBar()->isVisible()) return;
+    // The toolkit's own file dialog.
+    if (list->window()->inherits("QFileDialog")) return;
+    faults << QStringLiteral("list scrolls sideways (view %1 px): ").arg(list->viewport()->width()) + describe(list);
+}
+
 void checkTree(const QWidget* root, QStringList& faults) {
     const auto children = root->findChildren<QWidget*>();
     for (const QWidget* w : children) {
@@ -167,6 +177,7 @@ void checkTree(const QWidget* root, QStringList& faults) {
         else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) checkField(edit, faults);
         else if (const auto* header = qobject_cast<const QHeaderView*>(w)) checkHeader(header, faults);
         else if (const auto* area = qobject_cast<const QScrollArea*>(w)) checkScrollArea(area, faults);
+        else if (const auto* list = qobject_cast<const QListView*>(w)) checkList(list, faults);
     }
 }
 
@@ -203,7 +214,14 @@ QStringList layoutFaults(QWidget* window) {
                 faults << QStringLiteral("drawn as a window with a title bar in the scaled view: ") + name;
             const QRectF scene = proxy->scene() ? proxy->scene()->sceneRect() : QRectF();
             if (!scene.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(proxy->sceneBoundingRect()))
-                faults << QStringLiteral("lies past the scaled pages: ") + name;
+                faults << QStringLiteral("lies past the scaled pages (%1,%2 %3x%4 in %5x%6): ")
+                                  .arg(proxy->sceneBoundingRect().x())
+                                  .arg(proxy->sceneBoundingRect().y())
+                                  .arg(proxy->sceneBoundingRect().width())
+                                  .arg(proxy->sceneBoundingRect().height())
+                                  .arg(scene.width())
+                                  .arg(scene.height()) +
+                              name;
         } else {
             if (!top->windowFlags().testFlag(Qt::FramelessWindowHint)) faults << QStringLiteral("a window of its own with a frame: ") + name;
             if (!frame.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(top->frameGeometry()))

@@ -3,7 +3,7 @@
 // What a person sees of a window's sheets and texts, read from the widget tree: a sheet or dialog
 // that opens as a window of its own or lies past the window's edge, a widget that lies past its
 // parent's edge, a text cut short by the width it was given (a label, a field's placeholder, a
-// table's header) and a scroll area that scrolls sideways.
+// table's header) and a scroll area or a list of rows that scrolls sideways.
 
 #include <QStringList>
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace tovix::test {
@@ -52,6 +53,28 @@ TEST(LayoutCheck, ACutLabelAWidgetPastItsParentAndAFramedDialogAreFaultsAnElided
     QApplication::processEvents();
     faults = layoutFaults(&window);
     EXPECT_TRUE(mentions(faults, QStringLiteral("a window of its own with a frame: QDialog 'framedDialog'"))) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A list of rows wider than it shows scrolls sideways and hides the end of each row; a list
+// whose rows fit does not.
+TEST(LayoutCheck, AListOfRowsThatScrollsSidewaysIsAFault) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* wide = new QListWidget(&window);
+    wide->setObjectName(QStringLiteral("wideRows"));
+    wide->setGeometry(0, 0, 200, 100);
+    wide->addItem(QStringLiteral("A row far wider than the list that shows it, so the end of it is hidden"));
+    auto* fits = new QListWidget(&window);
+    fits->setObjectName(QStringLiteral("rowsThatFit"));
+    fits->setGeometry(0, 110, 200, 100);
+    fits->addItem(QStringLiteral("Fits"));
+    window.show();
+    QApplication::processEvents();
+
+    const QStringList faults = layoutFaults(&window);
+    EXPECT_TRUE(mentions(faults, QStringLiteral("list scrolls sideways"))) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mentions(faults, QStringLiteral("'wideRows'"))) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(mentions(faults, QStringLiteral("'rowsThatFit'"))) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -273,12 +273,18 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         return std::string(f ? f->metaObject()->className() : "none") + " " + (f ? f->objectName().toStdString() : std::string()) +
                ", active " + (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     };
-    ASSERT_TRUE(waitUntil([&] { return products->input()->window()->focusWidget() == products->input(); }, 5s))
-        << "the product search has the focus again; focus " << focusText();
+    // The keys are the sale's again: the page's, or the product search's for the next scan.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QWidget* f = products->input()->window()->focusWidget();
+            return f == products->input() || (f == page && new_sale::SaleScreenFocus::instance().hotkeysEnabled());
+        },
+        5s))
+        << "the sale has the keys again; focus " << focusText();
     shot(tag + QStringLiteral("_with_customer"));
 
-    // The search field keeps the focus after each scan, so L would be typed into it: arrow down
-    // hands the focus to the page, and then L pays.
+    // Where the search field has the focus L would be typed into it: arrow down hands the focus
+    // to the page (where the page has it already, it only moves along the cart), and then L pays.
     QWidget* focused = window_.focusWidget() ? window_.focusWidget() : &window_;
     QTest::keyClick(focused, Qt::Key_Down);
     pumpEvents(50ms);
@@ -774,6 +780,11 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     shot(tag + QStringLiteral("_action_menu_settings"));
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
     ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::products);
+    // Escape, where the keyboard's keys go, leaves the menu as its close button does.
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), grocery::GrocerySaleModule::actionMenu);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return module->leftPage() == grocery::GrocerySaleModule::products; }, 3s)) << "Escape closes the action menu";
 
     // The favourites editor from the grid's edit cell, its search page in place of the cart; a
     // result dropped on a free cell joins the favourites when applied.

@@ -260,18 +260,11 @@ protected:
 
     // On the shops' screens every sheet and dialog lies inside the window and every text has
     // the room it needs; a fault fails the test once, at the first step that shows it.
-    // Sheets still known to break it are being mended: until then the faults are printed, and
-    // TOVIX_LAYOUT_CHECK=1 makes them fail the test.
     void checkLayout(const QString& step) {
-        static const bool failing = qEnvironmentVariable("TOVIX_LAYOUT_CHECK") == QLatin1String("1");
         for (const QString& fault : test::layoutFaults(&window_)) {
             if (layoutFaultsSeen_.contains(fault)) continue;
             layoutFaultsSeen_.insert(fault);
-            if (failing) {
-                ADD_FAILURE() << step.toStdString() << ": " << fault.toStdString();
-            } else {
-                std::cout << "layout fault at " << step.toStdString() << ": " << fault.toStdString() << std::endl;
-            }
+            ADD_FAILURE() << "layout fault at " << step.toStdString() << ": " << fault.toStdString();
         }
     }
 

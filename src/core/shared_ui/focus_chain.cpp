@@ -1,5 +1,6 @@
 #include "core/shared_ui/focus_chain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -7,6 +8,58 @@
 #include <QWidget>
 
 namespace tovix {
+
+namespace {
+
+class FirstRowMarker : public QObject {
+public:
+    explicit FirstRowMarker(QAbstractItemView* view) : QObject(view), view_(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !view_->model() || view_->currentIndex().isValid()) return false;
+        const QModelIndex first = view_->model()->index(0, 0, view_->rootIndex());
+        if (first.isValid()) view_->setCurrentIndex(first);
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+};
+
+class FocusOnShow : public QObject {
+public:
+    explicit FocusOnShow(QWidget* page) : QObject(page), page_(page) { page->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!page_->isVisible()) return;
+                QWidget* keys = page_->window()->focusWidget();
+                if (!keys || (keys != page_ && !page_->isAncestorOf(keys))) page_->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget* page_;
+};
+
+}  // namespace
+
+void takeFocusWhenShown(QWidget* page) {
+    if (!page) return;
+    if (page->focusPolicy() == Qt::NoFocus) page->setFocusPolicy(Qt::StrongFocus);
+    new FocusOnShow(page);
+}
+
+void markFirstRowOnFocus(QAbstractItemView* view) {
+    if (view) new FirstRowMarker(view);
+}
 
 QWidget* firstTabStop(QWidget* within) {
     for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractItemView;
 class QGraphicsScene;
 class QWidget;
 
@@ -21,5 +22,14 @@ QWidget* widgetWithTheKeys();
 // desktop does so by itself, a bare X server leaves no window active. In a scaled window that is
 // the view drawing the pages.
 void takeKeysBack(QWidget* page);
+
+// A list reached by Tab or a click beside its rows marks its first row, so that Enter, Space and
+// the list's own keys act on a row at once instead of waiting for an arrow key.
+void markFirstRowOnFocus(QAbstractItemView* view);
+
+// A page opened from the menu or a list whose focus stays behind (on the menu's entry, on a row
+// of the page it replaced) takes the focus itself when it shows, so that its keys, shortcuts of
+// the page and its children, act from the first press.
+void takeFocusWhenShown(QWidget* page);
 
 }  // namespace tovix

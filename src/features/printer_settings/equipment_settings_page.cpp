@@ -1,6 +1,7 @@
 #include "features/printer_settings/equipment_settings_page.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/decorations.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tovix::printing {
@@ -318,16 +320,19 @@ EquipmentSettingsPage::EquipmentSettingsPage(std::shared_ptr<PrinterSettingsStor
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    connect(refresh_, &CustomButton::clicked, this, [this] {
-        if (!cubit_->state().isBusy()) cubit_->loadPrinters();
-    });
+    connect(refresh_, &CustomButton::clicked, this, &EquipmentSettingsPage::reloadPrinters);
     connect(receiptPrinter_, &PrinterSelect::chosen, this, [this](const QString& url) { cubit_->selectReceiptPrinter(url); });
     connect(priceTagPrinter_, &PrinterSelect::chosen, this, [this](const QString& url) { cubit_->selectPriceTagPrinter(url); });
     connect(paperSize_, &PaperSizeSelect::chosen, this, [this](int width) { cubit_->selectPaperSize(width); });
-    connect(test_, &CustomButton::clicked, this, [this] {
-        const auto& s = cubit_->state();
-        if (!s.isBusy() && s.receiptPrinterUrl) cubit_->printDemoReceipt();
-    });
+    connect(test_, &CustomButton::clicked, this, &EquipmentSettingsPage::printTest);
+    // The page's keys from the moment the menu opens it: it takes the focus when it shows.
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &EquipmentSettingsPage::reloadPrinters);
+    auto* ctrlP = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    ctrlP->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(ctrlP, &QShortcut::activated, this, &EquipmentSettingsPage::printTest);
+    takeFocusWhenShown(this);
     connect(scale_, &SettingToggleCard::toggled, this, [this](bool value) {
         if (appSettings_) appSettings_->setReadScaleWeight(value);
     });
@@ -348,13 +353,37 @@ EquipmentSettingsPage::~EquipmentSettingsPage() {
     cubit_->close();
 }
 
+void EquipmentSettingsPage::reloadPrinters() {
+    if (cubit_->state().isBusy()) return;
+    reloadAsked_ = true;
+    reloadFailed_ = false;
+    cubit_->loadPrinters();
+}
+
+void EquipmentSettingsPage::printTest() {
+    const auto& s = cubit_->state();
+    if (!s.isBusy() && s.receiptPrinterUrl) cubit_->printDemoReceipt();
+}
+
+void EquipmentSettingsPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) return reloadPrinters();
+    if (event->key() == Qt::Key_P && event->modifiers() == Qt::ControlModifier) return printTest();
+    QWidget::keyPressEvent(event);
+}
+
 void EquipmentSettingsPage::render(const PrinterSettingsState& s) {
     if (!s.failureKey.isEmpty()) {
         shownErrors_.push_back(s.failureKey);
         AppFlashBar::show(this, tovix::tr(s.failureKey), FlashBarType::error);
+        reloadFailed_ = reloadAsked_;
+    }
+    if (reloadAsked_ && !s.isLoading) {
+        reloadAsked_ = false;
+        if (!reloadFailed_) AppFlashBar::show(this, tovix::tr(QStringLiteral("PRINT_PRINTERS_REFRESHED")), FlashBarType::success);
     }
     const bool idle = !s.isBusy();
     refresh_->setDisabledLook(!idle);
+    refresh_->setLoading(s.isLoading);
     receiptPrinter_->setPrinters(s.printers, s.receiptPrinterUrl, idle);
     priceTagPrinter_->setPrinters(s.printers, s.priceTagPrinterUrl, idle);
     paperSize_->setWidths(s.paperSizesMm, s.paperSizeMm, idle);
@@ -362,19 +391,6 @@ void EquipmentSettingsPage::render(const PrinterSettingsState& s) {
     test_->setText(tovix::tr(s.isPrinting ? QStringLiteral("PRINT_SENDING") : QStringLiteral("PRINT_TEST")));
     test_->setLoading(s.isPrinting);
     test_->setDisabledLook(!s.isPrinting && (!idle || !s.receiptPrinterUrl));
-}
-
-void EquipmentSettingsPage::keyPressEvent(QKeyEvent* event) {
-    const auto& s = cubit_->state();
-    if (event->key() == Qt::Key_F5) {
-        if (!s.isBusy()) cubit_->loadPrinters();
-        return;
-    }
-    if (event->key() == Qt::Key_P && (event->modifiers() & Qt::ControlModifier)) {
-        if (!s.isBusy() && s.receiptPrinterUrl) cubit_->printDemoReceipt();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace tovix::printing

@@ -138,10 +138,15 @@ public:
     const QStringList& shownErrors() const { return shownErrors_; }
 
 protected:
+    // The page's keys also where its shortcuts are not reached (the page drawn in a scaled view).
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void render(const PrinterSettingsState& s);
+    // F5 and the refresh button: the list read again, and a word once it is.
+    void reloadPrinters();
+    // Ctrl+P and the test button.
+    void printTest();
 
     std::unique_ptr<PrinterSettingsCubit> cubit_;
     QPointer<app_settings::AppSettingsCubit> appSettings_;
@@ -156,6 +161,8 @@ private:
     ReceiptPrintModePreferences* printMode_ = nullptr;
     SettingToggleCard* scale_ = nullptr;
     QStringList shownErrors_;
+    bool reloadAsked_ = false;
+    bool reloadFailed_ = false;
 };
 
 }  // namespace tovix::printing

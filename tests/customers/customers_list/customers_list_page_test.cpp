@@ -17,7 +17,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,6 +112,31 @@ TEST_F(CustomersPageTest, NothingFoundShowsThePlaceholderWithoutPaging) {
     EXPECT_TRUE(page->emptyPlaceholder()->isVisible());
     EXPECT_FALSE(page->pagingRow()->isVisible());
     EXPECT_FALSE(page->table()->isVisible());
+}
+
+// The table is wider than the page and scrolls sideways under the column settings button: at
+// either end of the scroll the button covers no column's name, and at the right end the last
+// column shows whole beside it.
+TEST_F(CustomersPageTest, TheColumnSettingsButtonCoversNoColumnName) {
+    runTask(dao->addBulk({customer("p1", "Person 1")}));
+    open({"client-card"});
+    CustomersTable* table = page->table();
+    QTableView* view = table->view();
+    QHeaderView* header = view->horizontalHeader();
+    auto* button = table->findChild<QToolButton*>(QStringLiteral("customersColumnSettings"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 0) << "the columns are wider than the page";
+    for (const int value : {0, view->horizontalScrollBar()->maximum()}) {
+        view->horizontalScrollBar()->setValue(value);
+        test::pumpEvents(std::chrono::milliseconds(10));
+        const QRect names(header->viewport()->mapTo(table, QPoint(0, 0)), header->viewport()->size());
+        EXPECT_FALSE(names.intersects(button->geometry())) << "scrolled to " << value;
+    }
+    // Scrolled to the end, the last column shows as wide as it is laid out, the button beside it.
+    const int last = header->logicalIndex(header->count() - 1);
+    const CustomersListColumn lastColumn = table->model()->columns().at(last);
+    EXPECT_GE(header->viewport()->width() - header->sectionViewportPosition(last), CustomersTable::columnWidth(lastColumn));
 }
 
 TEST(CustomersTableParts, HighlightsBadgesAndColumnMoves) {

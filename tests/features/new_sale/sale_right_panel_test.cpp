@@ -307,15 +307,15 @@ public:
 // The line's discount sheet, then the customer chosen by keyboard in the search's list (Down
 // into it, Enter), in a window as wide as the pages are laid out and in narrower ones that draw
 // them scaled (narrowed while shown, or narrow from the start as on a small till): after the
-// sheet the page takes the keys again, the customer is on the sale and the product search has
-// the focus for the next scan; from there Down and L pay as after any scan.
+// sheet the page takes the keys again, the customer is on the sale and the keys go back to the
+// page, so L pays at once.
 enum class Screen { wide,
                     narrowedWhileShown,
                     narrowFromTheStart };
 
 class CustomerPickedByKeyboard : public SaleRightPanelStore, public ::testing::WithParamInterface<Screen> {};
 
-TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
+TEST_P(CustomerPickedByKeyboard, HandsTheKeysBackToThePage) {
     const Screen screen = GetParam();
     CustomerDao customers(*db);
     for (const char* id : {"cu1", "cu2"}) {
@@ -385,14 +385,14 @@ TEST_P(CustomerPickedByKeyboard, HandsTheFocusToTheProductSearch) {
     QTest::keyClick(keyTarget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return bloc->state().customer.id == QStringLiteral("cu1"); }));
     ASSERT_TRUE(waitUntil([&] { return right->customerTile() != nullptr && right->customerSearch() == nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return products->hasFocus(); })) << "the product search takes the focus back";
+    // The going search gives the keys back to the page, not to the product search: L pays at
+    // once instead of being typed into the search.
+    ASSERT_TRUE(waitUntil([&] { return SaleScreenFocus::instance().hotkeysEnabled(); })) << "the page takes the keys back";
     pumpEvents(std::chrono::milliseconds(50));
-    EXPECT_TRUE(products->hasFocus()) << "and keeps it once the customer search is gone";
-    EXPECT_FALSE(SaleScreenFocus::instance().hotkeysEnabled()) << "keys typed in the search are no hotkeys";
-    // As after a scan: Down hands the focus to the page, and L pays.
-    QTest::keyClick(keyTarget(), Qt::Key_Down);
-    ASSERT_TRUE(waitUntil([&] { return !products->hasFocus() && SaleScreenFocus::instance().hotkeysEnabled(); }));
+    EXPECT_FALSE(products->hasFocus()) << "and the caret is not left in the product search";
+    EXPECT_TRUE(SaleScreenFocus::instance().hotkeysEnabled());
     QTest::keyClick(keyTarget(), Qt::Key_L);
+    EXPECT_TRUE(products->text().isEmpty()) << "L is no text of the search";
     EXPECT_EQ(pays, 1);
 }
 

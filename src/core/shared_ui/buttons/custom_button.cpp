@@ -198,8 +198,11 @@ void CustomButton::paintEvent(QPaintEvent*) {
     p.setPen(disabled_ ? QColor(0xBD, 0xBD, 0xBD) : textColor_);
     if (trailing_) {
         p.drawText(labelRect(), Qt::AlignCenter, text());
-    } else {
+    } else if (QFontMetricsF(f).horizontalAdvance(text()) <= r.width()) {
         p.drawText(r, Qt::AlignCenter, text());
+    } else {
+        // A label wider than the button goes on two lines rather than lose its ends on both sides.
+        p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
     }
     if (isDown()) {
         p.setPen(Qt::NoPen);

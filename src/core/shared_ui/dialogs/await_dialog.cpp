@@ -32,12 +32,15 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 0x8A)); }
 };
 
-// Overlays that cover the window themselves (frameless) draw their own barrier.
+// Overlays that cover the whole window themselves draw their own barrier; a frameless dialog of
+// its own size (an alert, the park sheet) is dimmed under like a framed one.
 QWidget* veilFor(QDialog* dialog) {
     QWidget* parent = dialog->parentWidget();
-    if (!parent || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint)) return nullptr;
+    if (!parent || !dialog->isWindow()) return nullptr;
     QWidget* window = parent->window();
     if (!window->isVisible()) return nullptr;
+    const bool covers = dialog->width() >= window->width() && dialog->height() >= window->height();
+    if (dialog->windowFlags().testFlag(Qt::FramelessWindowHint) && covers) return nullptr;
     return new DialogVeil(window);
 }
 

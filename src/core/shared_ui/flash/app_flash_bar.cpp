@@ -5,7 +5,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
@@ -134,7 +136,29 @@ void AppFlashBar::mouseReleaseEvent(QMouseEvent* e) {
         dismiss();
     } else if (!dismissing_) {
         move(restPos_);
+        // A click (a press that hardly moved) that lands on the message is meant for what it
+        // covers (a toolbar's button): the message gives way and the click goes on, so no first
+        // click is lost. A short drag only puts the message back.
+        constexpr int kClickJitter = 4;
+        if (d.manhattanLength() <= kClickJitter) passClickOn(e->globalPosition().toPoint(), e->button());
     }
+}
+
+void AppFlashBar::passClickOn(const QPoint& global, Qt::MouseButton button) {
+    QWidget* host = parentWidget();
+    if (!host) return;
+    hide();
+    const QPoint inHost = host->mapFromGlobal(global);
+    QPointer<QWidget> target = host->childAt(inHost);
+    dismissing_ = true;
+    deleteLater();
+    if (!target) return;
+    const QPointF local = target->mapFromGlobal(QPointF(global));
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    if (!target) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
 }
 
 }  // namespace tovix

@@ -39,6 +39,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // Hides the message and hands a click at `global` to the widget below it.
+    void passClickOn(const QPoint& global, Qt::MouseButton button);
     AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
     QString message_;
     FlashBarType type_;

@@ -4,6 +4,7 @@
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/styles/app_icons.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,7 +14,11 @@ namespace tovix {
 namespace {
 QPushButton* itemButton(const QString& text, bool selected, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setFixedSize(40, 40);
+    // 40 square, wider where the number needs it ("40000" of a shop's catalogue).
+    QFont bold = b->font();
+    bold.setPixelSize(16);
+    bold.setWeight(QFont::DemiBold);
+    b->setFixedSize(std::max(40, QFontMetrics(bold).horizontalAdvance(text) + 16), 40);
     b->setObjectName(selected ? QStringLiteral("paginationSelected") : QStringLiteral("paginationPage"));
     b->setStyleSheet(selected ? QStringLiteral("QPushButton { border: 1px solid #CFCFCF; border-radius: 16px; font-size: 16px; font-weight: 600; background: transparent; }")
                               : QStringLiteral("QPushButton { border: none; border-radius: 16px; font-size: 14px; font-weight: 600; background: transparent; }"

@@ -6,6 +6,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -154,7 +155,11 @@ QVariant SalesOrdersModel::data(const QModelIndex& index, int role) const {
 
 QSize SalesOrderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int kind = index.data(SalesOrdersModel::KindRole).toInt();
-    return QSize(option.rect.width(), kind == SalesOrdersModel::header ? kHeaderHeight : kCardHeight + 8);
+    // As wide as the list shows, also once its scroll bar takes part of it: no row runs under
+    // the scroll bar or makes the list scroll sideways.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    return QSize(width, kind == SalesOrdersModel::header ? kHeaderHeight : kCardHeight + 8);
 }
 
 void SalesOrderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -300,8 +305,11 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     view_->setUniformItemSizes(false);
     view_->setMouseTracking(true);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setResizeMode(QListView::Adjust);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->installEventFilter(this);
+    markFirstRowOnFocus(view_);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) { activateRow(i.row()); });
     main->addWidget(view_, 1);
     empty_ = new QLabel(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), this);

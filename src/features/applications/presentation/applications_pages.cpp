@@ -1,6 +1,7 @@
 #include "features/applications/presentation/applications_pages.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/services/remote_config/remote_config_service.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
@@ -437,12 +438,14 @@ ApplicationDetailsPage::ApplicationDetailsPage(ApplicationEntity application, Ap
     column->addWidget(scroll, 1);
 
     // Keys: Ctrl+E sets up (installs or edits), Ctrl+L lists the connected shops, Ctrl+D
-    // deletes, Escape goes back.
+    // deletes, Escape goes back. The card is opened from the list, whose row kept the focus: the
+    // card takes it when it shows.
     const auto key = [this](QKeySequence sequence, auto fn) {
         auto* s = new QShortcut(sequence, this);
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, fn);
     };
+    takeFocusWhenShown(this);
     key(QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
         if (edit_->isVisible() || install_->isVisible()) requestOnboarding();
     });

@@ -7,6 +7,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -30,6 +31,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -735,7 +737,40 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         openRow(i.row());
     });
     list_->installEventFilter(this);
+    markFirstRowOnFocus(list_);
     search_->installEventFilter(this);
+    // The page's keys while the focus is anywhere inside it (its search too), never while a sheet
+    // over it has the keys; the page takes the focus when it opens.
+    const auto key = [this](QKeySequence sequence, std::function<void()> fn) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(fn));
+        return shortcut;
+    };
+    takeFocusWhenShown(this);
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { search_->setFocus(Qt::ShortcutFocusReason); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { filterButton_->toggle(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { period_->openPicker(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { bulkRepay(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { repayRow(list_->currentIndex().row()); });
+    key(QKeySequence(Qt::ALT | Qt::Key_1), [this] { switchTab(0); });
+    key(QKeySequence(Qt::ALT | Qt::Key_2), [this] { switchTab(1); });
+    for (int i = 0; i < 5; ++i) {
+        key(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] {
+            if (tab_ == 0) chooseStatus(i);
+        });
+    }
+    key(QKeySequence(Qt::Key_PageDown), [this] {
+        const auto& s = bloc_->state();
+        if (s.page < s.pageCount()) load(s.filter, s.page + 1, false);
+    });
+    key(QKeySequence(Qt::Key_PageUp), [this] {
+        const auto& s = bloc_->state();
+        if (s.page > 1) load(s.filter, s.page - 1, false);
+    });
+    // Only while the filter is open, so Escape stays the sheets' and the fields' otherwise.
+    closeFilter_ = key(QKeySequence(Qt::Key_Escape), [this] { filterButton_->setChecked(false); });
+    closeFilter_->setEnabled(false);
     connect(bulk_, &QPushButton::clicked, this, [this] { bulkRepay(); });
     connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
     load({}, 1, true);
@@ -767,6 +802,7 @@ void ClientsDebtPage::chooseStatus(int index) {
 }
 
 void ClientsDebtPage::toggleFilter(bool open) {
+    closeFilter_->setEnabled(open);
     if (filter_) {
         filter_->hide();
         filter_->deleteLater();
@@ -834,9 +870,19 @@ bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         clickedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
     }
-    if (watched == search_ && event->type() == QEvent::KeyPress) {
-        // Down or Enter from the search goes on to the cards, the first one marked.
+    if (watched == search_ && event->type() == QEvent::ShortcutOverride) {
+        // The field would keep Ctrl+D, Ctrl+B, Ctrl+P and Ctrl+F as editing keys of its own; in
+        // the search they are the page's, as everywhere else on the page.
         const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & (Qt::AltModifier | Qt::ShiftModifier));
+        if (ctrl && (key->key() == Qt::Key_D || key->key() == Qt::Key_B || key->key() == Qt::Key_P || key->key() == Qt::Key_L || key->key() == Qt::Key_F)) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Down or Enter from the search goes on to the cards, the first one marked.
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         const bool onward = key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (plain && onward && model_.rowCount() > 0) {
@@ -863,28 +909,16 @@ bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// A key handed to the page itself while its focus is elsewhere (the period's picker just closed)
+// does what its shortcut does.
 void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    const bool alt = e->modifiers() & Qt::AltModifier;
-    if (ctrl && e->key() == Qt::Key_F) return search_->setFocus();
-    if (ctrl && e->key() == Qt::Key_L) return filterButton_->toggle();
-    if (ctrl && e->key() == Qt::Key_D) {
-        period_->openPicker();
-        return;
+    const QKeySequence pressed(QKeyCombination(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key())));
+    for (QShortcut* shortcut : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+        if (shortcut->isEnabled() && shortcut->key() == pressed) {
+            Q_EMIT shortcut->activated();
+            return;
+        }
     }
-    if (ctrl && e->key() == Qt::Key_B) {
-        bulkRepay();
-        return;
-    }
-    if (ctrl && e->key() == Qt::Key_P) {
-        repayRow(list_->currentIndex().row());
-        return;
-    }
-    if (alt && (e->key() == Qt::Key_1 || e->key() == Qt::Key_2)) return switchTab(e->key() == Qt::Key_1 ? 0 : 1);
-    if (ctrl && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5 && tab_ == 0) return chooseStatus(e->key() - Qt::Key_1);
-    const auto& s = bloc_->state();
-    if (e->key() == Qt::Key_PageDown && s.page < s.pageCount()) return load(s.filter, s.page + 1, false);
-    if (e->key() == Qt::Key_PageUp && s.page > 1) return load(s.filter, s.page - 1, false);
     QWidget::keyPressEvent(e);
 }
 

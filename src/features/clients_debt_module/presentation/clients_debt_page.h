@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QShortcut;
 class QComboBox;
 class QToolButton;
 class QVBoxLayout;
@@ -208,6 +209,7 @@ private:
     ClientDebtsModel model_;
     int tab_ = 0;
     int statusTab_ = 0;
+    QShortcut* closeFilter_ = nullptr;
     QList<QPushButton*> tabs_;
     QList<QPushButton*> statusTabs_;
     QWidget* statusRow_ = nullptr;

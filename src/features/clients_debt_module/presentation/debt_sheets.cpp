@@ -52,7 +52,14 @@ const QString kDebtSheetStyle = QStringLiteral(
     "QLineEdit,QComboBox,QDateEdit{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
     "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
     "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
-    "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;}"
+    "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;outline:none;}"
+    "QListView#debtorsList::item{padding:14px 16px;border-bottom:1px solid #F0F0F0;color:#222222;}"
+    "QListView#debtorsList::item:selected,QListView#debtorsList::item:hover{background:#EAF2FF;color:#222222;}"
+    // The repayments of the edit sheet: cards on the sheet's white, a card's line opens it.
+    "QScrollArea#debtRepayments,QWidget#debtRepaymentCards{background:white;}"
+    "QFrame#debtRepaymentCard{background:#F7F7F7;border-radius:12px;}"
+    "QPushButton#debtRepaymentHeader{border:none;background:transparent;text-align:left;padding:12px 0;font-size:15px;color:#222222;}"
+    "QLabel#debtRepaymentType{font-size:15px;color:#6F6F6F;}"
     "QFrame#debtWriteUnknown{background:#FFF4E5;border:1px solid #FFB74D;border-radius:12px;}"
     "QLabel#debtWriteUnknownText{color:#8A4B00;font-size:14px;border:none;}");
 
@@ -859,9 +866,11 @@ public:
             switch_->setFixedHeight(56);
             body->addWidget(switch_);
             auto* scroll = new QScrollArea(pages);
+            scroll->setObjectName(QStringLiteral("debtRepayments"));
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             auto* cards = new QWidget(scroll);
+            cards->setObjectName(QStringLiteral("debtRepaymentCards"));
             cards_ = new QVBoxLayout(cards);
             cards_->setContentsMargins(0, 0, 0, 0);
             cards_->setSpacing(12);

@@ -41,6 +41,14 @@ bool highlighted(CustomersListColumn column) {
     return column == CustomersListColumn::id || column == CustomersListColumn::fullName || column == CustomersListColumn::phone;
 }
 
+// The column settings button sits at the header's right end: the header draws its sections short
+// of it, so the button covers no column's name however far the table scrolls.
+constexpr int kSettingsRoom = 40 + 8 + 8;
+class HeaderBesideSettings : public QHeaderView {
+public:
+    explicit HeaderBesideSettings(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setViewportMargins(0, 0, kSettingsRoom, 0); }
+};
+
 }  // namespace
 
 QFont customerBadgeFont() {
@@ -321,6 +329,7 @@ CustomersTable::CustomersTable(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("customersTableView"));
+    view_->setHorizontalHeader(new HeaderBesideSettings(view_));
     model_ = new CustomersTableModel(this);
     delegate_ = new CustomersTableDelegate(this);
     view_->setModel(model_);
@@ -392,7 +401,9 @@ void CustomersTable::setContent(QList<CustomerListItemEntity> customers, QList<C
         const QSignalBlocker quiet(header);
         for (int logical = 0; logical < header->count(); ++logical) header->moveSection(header->visualIndex(logical), logical);
     }
-    for (int i = 0; i < visible.size(); ++i) view_->setColumnWidth(i, columnWidth(visible[i]));
+    // The last column as wide again as the room kept for the settings button, so scrolled to the
+    // end its name shows whole beside the button.
+    for (int i = 0; i < visible.size(); ++i) view_->setColumnWidth(i, columnWidth(visible[i]) + (i + 1 == visible.size() ? kSettingsRoom : 0));
     // Every row of the page shows; the page scrolls, not the grid.
     setFixedHeight(rows * (kRowHeight + 1) + 79);
     settings_->raise();

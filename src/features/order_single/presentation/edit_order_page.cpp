@@ -157,6 +157,24 @@ bool PaymentSplitModel::setData(const QModelIndex& index, const QVariant& value,
 EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("editOrderPage"));
     setFixedWidth(OrderPage::kDetailsWidth);
+    // The form's fields and lists in the look of the application's other forms.
+    setStyleSheet(QStringLiteral(
+        "#editOrderPage{background:white;}"
+        "QLabel#editOrderCaption{color:#6F6F6F;font-size:14px;}"
+        "QLabel#editOrderTitle{color:#222222;font-size:24px;font-weight:700;}"
+        "QLabel#editFieldLabel{color:#6F6F6F;font-size:14px;}"
+        "QLabel#editOrderLockNote{color:#E53935;font-size:14px;}"
+        "QLabel#editOrderTotal,QLabel#editOrderToPay{color:#222222;font-size:16px;font-weight:600;}"
+        "QDateTimeEdit#editOrderDate,QComboBox#editOrderCashier,QComboBox#editOrderSeller,QLineEdit#editOrderComment{"
+        "min-height:48px;border:1px solid #E0E0E0;border-radius:12px;padding:0 14px;font-size:16px;background:#F7F7F7;}"
+        "QDateTimeEdit#editOrderDate:focus,QComboBox#editOrderCashier:focus,QComboBox#editOrderSeller:focus,QLineEdit#editOrderComment:focus{"
+        "border-color:#1F78FF;background:white;}"
+        "QDateTimeEdit#editOrderDate::drop-down,QComboBox#editOrderCashier::drop-down,QComboBox#editOrderSeller::drop-down{border:none;width:32px;}"
+        "QListView#offeredPaymentTypes{border:none;background:transparent;outline:none;font-size:15px;}"
+        "QListView#offeredPaymentTypes::item{border:1px solid #1F78FF;border-radius:12px;color:#1F78FF;margin:4px;padding:8px;}"
+        "QListView#offeredPaymentTypes::item:selected,QListView#offeredPaymentTypes::item:hover{background:#EAF2FF;}"
+        "QTableView#selectedPaymentTypes{border:1px solid #E0E0E0;border-radius:12px;gridline-color:#F0F0F0;font-size:15px;"
+        "selection-background-color:#EAF2FF;selection-color:#222222;}"));
     const OrderEntity& order = in_.order;
     const auto& d = order.orderDetail;
     const double total = d ? d->totalPrice.value_or(0) : 0;
@@ -417,6 +435,11 @@ void EditOrderPage::keyPressEvent(QKeyEvent* event) {
     }
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_Tab) {
         setTab(tabIndex_ == 0 ? 1 : 0);
+        return;
+    }
+    // J reaches the page only where no field takes it as a letter.
+    if (event->key() == Qt::Key_J && event->modifiers() == Qt::NoModifier && customer_ && customer_->isVisible()) {
+        customer_->requestFocus();
         return;
     }
     if (event->key() == Qt::Key_Delete && splitView_ && splitView_->hasFocus()) {

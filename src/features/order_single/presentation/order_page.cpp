@@ -579,6 +579,9 @@ QCoro::Task<void> OrderPage::replaceCustomer() {
     });
     auto* sheet = new BarrierSheet(window(), sheetPage, 384, BarrierSheet::Placement::right, true);
     sheet->setObjectName(QStringLiteral("changeClientSheet"));
+    // The sheet's keys (J, Escape, Ctrl+Enter) are its page's from the start.
+    sheetPage->setFocusPolicy(Qt::StrongFocus);
+    sheetPage->setFocus(Qt::OtherFocusReason);
     std::optional<CustomerEntity> chosen;
     connect(sheetPage, &ChangeClientSheet::finished, sheet, [sheet, &chosen](std::optional<CustomerEntity> c) {
         chosen = std::move(c);

@@ -7,6 +7,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
@@ -52,6 +53,24 @@ CatalogSearchFilter initialCatalogFilter(const QList<CatalogSyncStatus>& statuse
 
 CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("catalogPage"));
+    // The page's own bar, tabs, search and buttons; the filter panel's and the table's kit parts
+    // draw their own.
+    setStyleSheet(QStringLiteral(
+        "QLabel#pageTitle{font-size:28px;font-weight:700;color:#222222;}"
+        "QPushButton#catalogTab{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;background:white;font-size:15px;}"
+        "QPushButton#catalogTab:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
+        "QLineEdit#catalogSearch{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;background:white;}"
+        "QPushButton#catalogFilterButton,QPushButton#catalogStatsToggle,QPushButton#catalogDownload,QPushButton#catalogStatsRetry,"
+        "QPushButton#catalogProductsRetry{min-height:44px;padding:0 16px;border:1px solid #E0E0E0;border-radius:12px;background:white;font-size:15px;}"
+        "QPushButton#catalogFilterButton:hover,QPushButton#catalogStatsToggle:hover,QPushButton#catalogDownload:hover{border-color:#1F78FF;}"
+        "#catalogStatsTile{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
+        "QLabel#catalogStatsValue{font-size:20px;font-weight:700;color:#1F78FF;}"
+        "QLineEdit#catalogPriceField{min-height:40px;padding:0 10px;border:1px solid #E0E0E0;border-radius:10px;font-size:15px;background:white;}"
+        "QPushButton#catalogFreePrice,QPushButton#catalogTableSettingsButton,QPushButton#catalogFilterResetAll{min-height:40px;padding:0 14px;"
+        "border:1px solid #E0E0E0;border-radius:10px;background:white;font-size:15px;}"
+        "QPushButton#catalogFreePrice:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
+        "QPushButton#catalogFilterApply{min-height:40px;padding:0 18px;border:none;border-radius:10px;background:#1F78FF;color:white;font-size:15px;}"
+        "QPushButton#catalogFilterApply:disabled,QPushButton#catalogFilterResetAll:disabled{background:#F5F5F5;color:#BDBDBD;}"));
     const QString companyId = services_.storage ? services_.storage->companyId() : QString();
     const QString shopId = services_.storage ? services_.storage->currentShopId().value_or(QString()) : QString();
     const bool byShops = services_.storage ? services_.storage->catalogTableByShopFilter() : false;
@@ -101,7 +120,9 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
 
     // Tabs.
     tabsRow_ = new QWidget(this);
-    auto* tabsLayout = new QHBoxLayout(tabsRow_);
+    // The tabs go on to a second line where the page is narrower than their counts, rather than
+    // holding the page wider than the window.
+    auto* tabsLayout = new FlowLayout(8, 8, tabsRow_);
     tabsLayout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 7; ++i) {
         auto* tab = new QPushButton(tabsRow_);
@@ -111,7 +132,6 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
         tabsLayout->addWidget(tab);
         tabs_ << tab;
     }
-    tabsLayout->addStretch();
     layout->addWidget(tabsRow_);
     statsFailure_ = new QWidget(this);
     auto* failureRow = new QHBoxLayout(statsFailure_);
@@ -249,6 +269,13 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     });
     auto* toggleFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(toggleFilter, &QShortcut::activated, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
+    closeFilter_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    // Not while a sheet over the page has the keys: its Escape is its own.
+    closeFilter_->setContext(Qt::WidgetWithChildrenShortcut);
+    closeFilter_->setEnabled(false);
+    connect(closeFilter_, &QShortcut::activated, this, [this] {
+        if (bloc_->state().isFilterOpen) bloc_->add(OpenCatalogFilterEvent{});
+    });
     auto* nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
     connect(nextPage, &QShortcut::activated, this, [this] {
         const CatalogState& s = bloc_->state();
@@ -342,6 +369,7 @@ void CatalogPage::render(const CatalogState& state) {
 
     if (search_->text() != state.filter.query.value_or(QString()) && !search_->hasFocus()) search_->setText(state.filter.query.value_or(QString()));
     filterButton_->setText(tovix::tr(QStringLiteral("SHARED_FILTERS")) + (state.isFilterOpen ? QStringLiteral(" ▲") : QStringLiteral(" ▼")));
+    closeFilter_->setEnabled(state.isFilterOpen);
     if (state.isFilterOpen && !filterPanel_) {
         QPointer<CatalogBloc> bloc = bloc_;
         filterPanel_ = new CatalogFilterPanel(state, [bloc](const CatalogSearchFilter& f) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QLabel;
+class QShortcut;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -102,6 +103,8 @@ private:
     QLineEdit* search_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     CatalogFilterPanel* filterPanel_ = nullptr;
+    // Escape closes the open filter panel; off while it is closed, so Escape stays the sheets'.
+    QShortcut* closeFilter_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptySubtitle_ = nullptr;

@@ -66,6 +66,7 @@ MultiSelectableSearch* selector(const QString& labelKey, QList<Option> options, 
 
 QLineEdit* priceField(const QString& hintKey, std::optional<double> value, QWidget* parent) {
     auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("catalogPriceField"));
     field->setPlaceholderText(tovix::tr(hintKey));
     if (value) field->setText(formatNumber(*value));
     return field;
@@ -168,6 +169,7 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     freeOff_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_OFF")), freeBox);
     freeReset_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_RESET")), freeBox);
     for (QPushButton* b : {freeOn_, freeOff_}) b->setCheckable(true);
+    for (QPushButton* b : {freeOn_, freeOff_, freeReset_}) b->setObjectName(QStringLiteral("catalogFreePrice"));
     freeRow->addWidget(freeOn_);
     freeRow->addWidget(freeOff_);
     freeRow->addWidget(freeReset_);

@@ -56,7 +56,11 @@ int drawLinkSpans(QPainter& p, const QVariantList& spans, int x, int y, int heig
 class LinkResultDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {680, 72}; }
+    // As wide as the list shows, beside its scroll bar too: no result runs under it.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        return {view ? view->viewport()->width() : 680, 72};
+    }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -237,6 +241,8 @@ LinkBarcodeSheet::LinkBarcodeSheet(QString barcode, LinkBarcodeBloc* bloc, QStri
     list_->setItemDelegate(new LinkResultDelegate(list_));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     list_->installEventFilter(this);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { select(i.row()); });
     area_->addWidget(loading);

@@ -370,11 +370,15 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     if (leftPage() == products) keyListeners_.notify(key);
     if (!bloc_ || bloc_->isClosed()) return;
     auto* search = searchField();
+    const int page = leftPage();
     if (key == Qt::Key_Escape) {
-        search->clearFocus();
+        // Back one step: the note to the action menu, any other side page to the products; the
+        // favourites editor answers Escape itself.
+        if (page == notes) showLeftPage(actionMenu);
+        else if (page == client || page == chequeDiscount || page == actionMenu) showLeftPage(products);
+        else if (page == products) search->clearFocus();
         return;
     }
-    const int page = leftPage();
     QLineEdit* clientField = client_->field();
     QLineEdit* discountField = discount_->field();
     // A key that reaches a field by itself is the field's alone: typed here too, it would arrive twice.

@@ -65,6 +65,8 @@ CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* par
     note_ = new QPlainTextEdit(this);
     note_->setObjectName(QStringLiteral("postponeNote"));
     note_->setPlaceholderText(tovix::tr(QStringLiteral("NEW_SALE_POSTPONE_NOTE_HINT")));
+    // Tab goes on to the print box, as in every other field of the sheet.
+    note_->setTabChangesFocus(true);
     note_->setFixedHeight(3 * QFontMetrics(note_->font()).lineSpacing() + 24);
     note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #EAEAEA; border-radius: 16px; padding: 8px; font-size: 16px; }"));
     column->addWidget(note_);

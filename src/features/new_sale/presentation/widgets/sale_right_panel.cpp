@@ -5,7 +5,9 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_palettes.h"
 #include "core/utils/extensions/format_number.h"
@@ -17,7 +19,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -172,6 +176,10 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
     connect(customer_, &CustomerSection::selected, this, [this](const CustomerEntity& c) {
         services_.analytics(QStringLiteral("new_sale_assign_client"));
         if (refuseIfParked()) return;
+        // Picked with the keys: once the search makes way for the customer's line the keys go
+        // back to the sale, not to the next field that the going search hands its focus to.
+        const QWidget* keys = widgetWithTheKeys();
+        handBackOnChoice_ = keys && customer_->isAncestorOf(keys);
         onCustomerSelect(c);
     });
     connect(customer_, &CustomerSection::removeRequested, this, [this] {
@@ -192,9 +200,15 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
                 SaleScreenFocus::instance().releaseField(true);
             }
         });
-        connect(search, &QObject::destroyed, this, [focused] {
+        connect(search, &QObject::destroyed, this, [this, focused] {
             if (*focused) SaleScreenFocus::instance().releaseField(true);
+            if (!handBackOnChoice_) return;
+            handBackOnChoice_ = false;
+            QMetaObject::invokeMethod(
+                this, [] { SaleScreenFocus::instance().requestMainFocus(); }, Qt::QueuedConnection);
         });
+        search->field()->input()->installEventFilter(this);
+        search->overlay()->list()->installEventFilter(this);
     });
     column->addWidget(customer_);
 
@@ -315,6 +329,22 @@ QCoro::Task<void> SaleRightPanel::applyReceiptDiscount(QString unit, double valu
         auto writing = storage->setDiscountUnit(unit);
         co_await std::move(writing);
     }
+}
+
+// Escape leaves the customer search for the sale's keys; F1 types nothing, so it pays in cash
+// from the search as it does from anywhere else on the page.
+bool SaleRightPanel::eventFilter(QObject* watched, QEvent* event) {
+    CustomerSearch* search = customer_ ? customer_->search() : nullptr;
+    if (event->type() != QEvent::KeyPress || !search || (watched != search->field()->input() && watched != search->overlay()->list()))
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Escape && key != Qt::Key_F1) return QWidget::eventFilter(watched, event);
+    search->overlay()->close();
+    if (QWidget* focused = search->window()->focusWidget(); focused && search->isAncestorOf(focused)) focused->clearFocus();
+    // Losing the focus hands the hotkeys back at once and the focus to the page a moment later.
+    SaleScreenFocus::instance().releaseField(true);
+    if (key == Qt::Key_F1) SaleScreenFocus::instance().post(Qt::Key_F1, QString());
+    return true;
 }
 
 void SaleRightPanel::onKey(int key) {

@@ -85,6 +85,9 @@ public:
     PromoCodes* promoCodes() const { return promo_; }
     AddNoteWidget* note() const { return note_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void render(const sale::SaleState& state);
     void renderDiscount(const sale::SaleState& state);
@@ -95,6 +98,8 @@ private:
     QPointer<sale::SaleBloc> bloc_;
     SalePanelServices services_;
     CustomerSection* customer_ = nullptr;
+    // A customer was picked while the keys were in the search.
+    bool handBackOnChoice_ = false;
     QWidget* discountSection_ = nullptr;
     QWidget* discountGap_ = nullptr;
     DiscountControls* discount_ = nullptr;

@@ -142,6 +142,14 @@ private:
     ProductImportDraftTable* table_;
 };
 
+// The columns button sits at the header's right end: the header draws its sections short of it,
+// so the button covers no column's name however far the table scrolls (the last column is wider
+// by as much, so scrolled to the end its name shows whole).
+class HeaderBesideColumnsButton : public QHeaderView {
+public:
+    explicit HeaderBesideColumnsButton(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setViewportMargins(0, 0, 40 + 16 + 16, 0); }
+};
+
 }  // namespace
 
 QList<std::optional<ProductImportColumn>> visibleDraftColumns(const QSet<ProductImportColumn>& hidden) {
@@ -315,6 +323,7 @@ QVariant ProductImportDraftTableModel::data(const QModelIndex& index, int role) 
 ProductImportDraftTable::ProductImportDraftTable(ProductImportDraftTableActions actions, QWidget* parent)
     : QTableView(parent), actions_(std::move(actions)), model_(new ProductImportDraftTableModel(this)) {
     setObjectName(QStringLiteral("productImportDraftTable"));
+    setHorizontalHeader(new HeaderBesideColumnsButton(this));
     setModel(model_);
     setItemDelegate(new DraftCellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -113,6 +113,7 @@ void ReturnOrderPage::toggle(int row) {
 
 void ReturnOrderPage::render(const OrderState& s) {
     const bool loading = s.getOrderStatus == SubmissionStatus::inProgress;
+    const bool arrived = !loading && !body_->isVisibleTo(this);
     loader_->setVisible(loading);
     body_->setVisible(!loading);
     const OrderEntity& order = s.order;
@@ -135,6 +136,8 @@ void ReturnOrderPage::render(const OrderState& s) {
     const int current = lines_->currentIndex().row();
     model_->setRows(std::move(rows), in_.currency);
     if (model_->rowCount() > 0) lines_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
+    // The lines were hidden behind the loader when the sheet opened: the keys go to them now.
+    if (arrived) lines_->setFocus(Qt::OtherFocusReason);
     selectAll_->setChecked(!items.isEmpty() && s.itemSelection.size() == items.size());
     selectAll_->setEnabled(!locked);
     payments_->setOrder(order, in_.currency);

@@ -260,11 +260,15 @@ PickList::PickList(QWidget* parent) : QListView(parent) {
 
 void PickList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && current.isValid() && !(current.flags() & Qt::ItemIsUserCheckable)) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool checkable = current.isValid() && (current.flags() & Qt::ItemIsUserCheckable);
+    if (plain && enter && current.isValid() && !checkable) {
         Q_EMIT rowActivated(current.row());
         return;
     }
-    if (event->key() == Qt::Key_Space && current.isValid() && (current.flags() & Qt::ItemIsUserCheckable)) {
+    // Space or Enter ticks a line; with a modifier Enter stays the sheet's.
+    if (plain && (event->key() == Qt::Key_Space || enter) && checkable) {
         Q_EMIT rowToggled(current.row());
         return;
     }

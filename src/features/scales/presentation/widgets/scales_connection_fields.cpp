@@ -6,6 +6,7 @@
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpressionValidator>
@@ -59,12 +60,36 @@ ScalesIpField::ScalesIpField(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 4; ++i) {
         CustomTextField* octet = octets_[i];
         if (i < 3) octet->setNextFocus(octets_[i + 1]->input());
+        octet->input()->installEventFilter(this);
         connect(octet->input(), &QLineEdit::textEdited, this, [this, i](const QString& text) {
             Q_EMIT octetEdited(i);
-            if (text.size() == 3 && i < 3) octets_[i + 1]->input()->setFocus(Qt::TabFocusReason);
+            if (text.size() == 3 && i < 3) {
+                octets_[i + 1]->input()->setFocus(Qt::TabFocusReason);
+                advancedTo_ = i + 1;
+            }
         });
     }
     v->addLayout(row);
+}
+
+// A third digit already moved on to the next part: the Tab or the dot a person types after it
+// out of habit is that same move, not one more.
+bool ScalesIpField::eventFilter(QObject* watched, QEvent* event) {
+    const int index = advancedTo_;
+    if (index < 0 || index >= octets_.size()) return QWidget::eventFilter(watched, event);
+    QLineEdit* entered = octets_[index]->input();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (watched == entered && plain && entered->text().isEmpty() && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Period)) {
+            advancedTo_ = -1;
+            return true;
+        }
+        if (watched == entered) advancedTo_ = -1;
+    } else if (event->type() == QEvent::FocusOut && watched == entered) {
+        advancedTo_ = -1;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<QString> ScalesIpField::texts() const {

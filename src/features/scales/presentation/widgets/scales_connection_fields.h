@@ -28,8 +28,13 @@ Q_SIGNALS:
     // The user changed octet `index`.
     void octetEdited(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QList<CustomTextField*> octets_;
+    // The part a third digit moved the focus to, until it is typed in or left.
+    int advancedTo_ = -1;
 };
 
 // At most four digits (the form takes ports up to 65535; the field keeps four characters).

@@ -104,7 +104,10 @@ QWidget* CustomerSearch::row(const CustomerEntity& c) const {
         auto* icon = new QLabel(w);
         icon->setPixmap(AppIcons::add().pixmap(QSizeF(20, 20), icon->devicePixelRatioF()));
         line->addWidget(icon);
-        auto* text = new QLabel(trArg(QStringLiteral("SEARCH_SUGGEST_ADD_CUSTOMER"), QStringLiteral("name"), name), w);
+        // A long name wraps between its words, never between a word and its quotation marks.
+        QString offer = trArg(QStringLiteral("SEARCH_SUGGEST_ADD_CUSTOMER"), QStringLiteral("name"), name.trimmed());
+        offer.replace(QStringLiteral("«"), QStringLiteral("«\u2060")).replace(QStringLiteral("»"), QStringLiteral("\u2060»"));
+        auto* text = new QLabel(offer, w);
         text->setObjectName(QStringLiteral("rowTitle"));
         text->setWordWrap(true);
         text->setMaximumHeight(44);  // two lines at most
