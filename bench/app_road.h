@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -61,9 +62,13 @@ inline QApplication& app() {
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
+    // The loop sleeps until an event comes, as the program's does: processEvents with a time
+    // limit never waits, and its spinning took a core from the threads being timed.
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (clock.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
