@@ -578,7 +578,11 @@ public:
                                    historyPage);
         historyEmpty_->setObjectName(QStringLiteral("debtHistoryEmpty"));
         historyEmpty_->setAlignment(Qt::AlignCenter);
-        historyEmpty_->setFixedHeight(270);
+        // Up to its full height where the window has room; a short window (1366x768) keeps the
+        // sheet's buttons inside it.
+        historyEmpty_->setMinimumHeight(120);
+        historyEmpty_->setMaximumHeight(270);
+        historyEmpty_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         historyColumn->addWidget(historyEmpty_);
         historyColumn->addStretch(0);
         pages_->addWidget(historyPage);
