@@ -141,15 +141,18 @@ void addCustomersRoutes(Router& r, DemoContext& c) {
         const QString after = req.queryValue(QStringLiteral("last_update_date"));
         const QString lastId = req.queryValue(QStringLiteral("last_id"));
         const bool withDeleted = req.queryValue(QStringLiteral("with_deleted")) == QLatin1String("true");
-        QList<Json> sorted = c.store.customers;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Json& a, const Json& b) {
-            return std::pair(lastUpdateOf(a), qtext(a, "id")) < std::pair(lastUpdateOf(b), qtext(b, "id"));
-        });
+        // The customers in their change order by reference: a shop's fifty thousand records are
+        // not copied for every page.
+        std::vector<std::pair<std::pair<QString, QString>, const Json*>> sorted;
+        sorted.reserve(std::size_t(c.store.customers.size()));
+        for (const auto& cu : c.store.customers) sorted.push_back({{lastUpdateOf(cu), qtext(cu, "id")}, &cu});
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         Json page = Json::array();
         qint64 matching = 0;
-        for (const auto& cu : sorted) {
+        for (const auto& [key, held] : sorted) {
+            const Json& cu = *held;
             if (!withDeleted && cu["deleted_at"].is_number() && cu["deleted_at"].get<double>() > 0) continue;
-            if (!after.isEmpty() && std::pair(lastUpdateOf(cu), qtext(cu, "id")) <= std::pair(after, lastId)) continue;
+            if (!after.isEmpty() && key <= std::pair(after, lastId)) continue;
             ++matching;
             if (int(page.size()) < limit) page.push_back(cu);
         }

@@ -68,6 +68,11 @@ public:
     // index's check) should the load not reach its end, and the settings put back.
     QCoro::Task<void> suspendIndexesForLoad();
     QCoro::Task<void> restoreIndexesAfterLoad();
+    // The connection settings of a bulk load alone, around a first load of other tables (the
+    // customers, the orders): a large page cache and few copies of the log into the file. Nothing
+    // is done while the catalogue's own load holds them.
+    QCoro::Task<void> holdLoadSettings();
+    QCoro::Task<void> releaseLoadSettings();
     // The connection settings of a bulk load (pragma and value).
     static const std::vector<std::pair<const char*, qint64>>& loadSettings();
     // The declared indexes of the product tables that a bulk load leaves out (none unique).
@@ -168,6 +173,7 @@ private:
     // The connection settings a bulk load changed, as they were; read and written on the
     // database thread only.
     std::vector<std::pair<std::string, qint64>> settingsBeforeLoad_;
+    std::vector<std::pair<std::string, qint64>> settingsHeld_;
 };
 
 }  // namespace tovix

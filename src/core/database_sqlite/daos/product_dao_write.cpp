@@ -620,6 +620,32 @@ QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
     co_await std::move(building);
 }
 
+QCoro::Task<void> ProductDao::holdLoadSettings() {
+    auto body = [this](sql::Session& s) {
+        if (!settingsBeforeLoad_.empty() || !settingsHeld_.empty()) return;
+        const auto owed = s.takeAutocheckpointOwed();
+        for (const auto& [name, value] : kLoadSettings) {
+            const bool mark = owed && std::string_view(name) == "wal_autocheckpoint";
+            settingsHeld_.emplace_back(name, mark ? *owed : sql::pragmaInteger(s, name).value_or(0));
+            s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
+        }
+    };
+    auto holding = db_.run(std::move(body));
+    co_await std::move(holding);
+}
+
+QCoro::Task<void> ProductDao::releaseLoadSettings() {
+    auto body = [this](sql::Session& s) {
+        for (const auto& [name, value] : settingsHeld_) {
+            if (name == "wal_autocheckpoint") s.restoreAutocheckpointWhenQuiet(value);
+            else s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
+        }
+        settingsHeld_.clear();
+    };
+    auto releasing = db_.run(std::move(body));
+    co_await std::move(releasing);
+}
+
 QCoro::Task<bool> ProductDao::importAll(QList<ProductSnapshot> snapshots) {
     if (snapshots.isEmpty()) co_return true;
     auto body = [snapshots](sql::Session& s) { putAll(s, snapshots); };

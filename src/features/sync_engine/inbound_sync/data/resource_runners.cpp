@@ -292,6 +292,24 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
     // tables' secondary indexes, and builds them once at the end, whichever way the load ends (as
     // the first load through the delta's pages does).
     const bool firstLoad = d.resource == SyncResource::productsBootstrap && !cursor.lastSuccessfulWatermarkUtc && local_;
+    if (!firstLoad && !cursor.lastSuccessfulWatermarkUtc && local_) {
+        // The customers' and the orders' first loads write as many rows as the catalogue's, with
+        // the same connection settings.
+        auto holding = local_->productDao().holdLoadSettings();
+        co_await std::move(holding);
+        std::optional<ResourceRunOutcome> out;
+        std::exception_ptr failure;
+        try {
+            auto loading = load(d, c, passStart);
+            out = co_await std::move(loading);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        auto releasing = local_->productDao().releaseLoadSettings();
+        co_await std::move(releasing);
+        if (failure) std::rethrow_exception(failure);
+        co_return *out;
+    }
     if (!firstLoad) {
         auto loading = load(d, c, passStart);
         ResourceRunOutcome out = co_await std::move(loading);
