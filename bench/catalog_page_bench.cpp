@@ -142,6 +142,11 @@ struct CatalogPageStore {
 
     CatalogPageStore() {
         pageBenchApp();
+        // TOVIX_BENCH_KEEP leaves the store's file behind for reading its query plans by hand.
+        if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::printf("store kept in %s\n", qPrintable(dir.path()));
+        }
         db = settle(TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("catalog.sqlite")), false));
         settle(db->companyDao().add(CompanyTableData{.id = QStringLiteral("company")}));  // the shops' company
         QList<ShopSnapshot> shops;
@@ -153,13 +158,17 @@ struct CatalogPageStore {
             shops.push_back(shop);
         }
         settle(db->shopDao().replaceAll(shops));
+        // Loaded as the first load stores the catalogue: the indexes paused and built once at the
+        // end, so that the page reads the store as the program holds it afterwards.
         const auto loading = PageClock::now();
+        settle(productDaoOf(*db).suspendIndexesForLoad());
         for (int first = 0; first < kCatalogProducts; first += kCatalogChunk) {
             QList<ProductSnapshot> chunk;
             chunk.reserve(kCatalogChunk);
             for (int n = first; n < first + kCatalogChunk; ++n) chunk.push_back(catalogProduct(n));
             if (!settle(productDaoOf(*db).importAll(std::move(chunk)))) std::fprintf(stderr, "import failed at %d\n", first);
         }
+        settle(productDaoOf(*db).restoreIndexesAfterLoad());
         std::printf("%d products in %d shops loaded in %.0f ms\n", kCatalogProducts, int(kCatalogShops.size()), msFrom(loading));
         std::fflush(stdout);
         repository = CatalogRepositoryImpl::create(CatalogStores{db, nullptr, nullptr});
@@ -223,8 +232,6 @@ void timePagePair(CatalogPageStore& s, PairTimes& times, int run) {
 
 void BM_CatalogRepositoryPage(benchmark::State& state) {
     auto& s = pageStore();
-    // The load wrote without the first load's pause of the index: the first read that narrows by
-    // the index brings the products it noted up to date, once.
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
     std::printf("page, the first read after the load: %.0f ms\n", msFrom(first));
@@ -238,30 +245,50 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogRepositoryPage)->Iterations(6)->Unit(benchmark::kMillisecond);
 
+ProductCatalogStatisticsQuery bareStatisticsQuery(const CatalogSearchFilter& f) {
+    return CatalogProductsDbClient::toStatisticsQuery(f, kCatalogShops, std::nullopt, std::nullopt);
+}
+
+// The tab figures through the repository beside the bare store call, both with the filter `f`.
+void timeStatisticsPair(CatalogPageStore& s, PairTimes& times, const CatalogSearchFilter& f) {
+    timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getStatistics(f); });
+    timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] { return productSearchDaoOf(*s.db).readCatalogStatistics(bareStatisticsQuery(f)); });
+}
+
+// The figures of the page as it opens: no search, no filter.
 void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     auto& s = pageStore();
     const CatalogSearchFilter everything;
-    // The load wrote without the first load's pause of the index: the first read sums what it
-    // wrote into the kept totals.
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(s.repository->getStatistics(everything)));
     std::printf("statistics, the first read after the load: %.0f ms\n", msFrom(first));
     PairTimes times;
     int n = 0;
     for (auto _ : state) {
-        timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getStatistics(everything); });
-        timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] {
-            return productSearchDaoOf(*s.db).readCatalogStatistics(
-                CatalogProductsDbClient::toStatisticsQuery(everything, kCatalogShops, std::nullopt, std::nullopt));
-        });
+        timeStatisticsPair(s, times, everything);
         ++n;
     }
     reportPair(state, "statistics", times, n);
 }
 BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// One product rewritten (as a sync page or an edit does), then the page the change stream asks for.
-void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
+// The figures follow the page's filter: the same search and categories as its page.
+void BM_CatalogFilteredStatistics(benchmark::State& state) {
+    auto& s = pageStore();
+    PairTimes times;
+    int n = 0;
+    for (auto _ : state) {
+        timeStatisticsPair(s, times, pageFilter());
+        ++n;
+    }
+    reportPair(state, "statistics of the page's filter", times, n);
+}
+BENCHMARK(BM_CatalogFilteredStatistics)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// One product rewritten (as a sync page or an edit does), then what the change stream asks for
+// before the database thread has caught up with the write.
+template <class Read>
+void timeAfterOneWrite(benchmark::State& state, const char* name, Read read) {
     auto& s = pageStore();
     PairTimes times;
     double writeMs = 0;
@@ -272,15 +299,25 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
         auto t = PageClock::now();
         settle(productDaoOf(*s.db).addUpdate(changed));
         writeMs += msFrom(t);
-        timePagePair(s, times, n);
+        read(s, times, n);
         ++n;
     }
-    reportPair(state, "page after one product write", times, n);
+    reportPair(state, name, times, n);
     state.counters["write_ms"] = writeMs / n;
     std::printf("  the write itself: %.2f ms\n", writeMs / n);
     std::fflush(stdout);
 }
+
+void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
+    timeAfterOneWrite(state, "page after one product write", [](CatalogPageStore& s, PairTimes& times, int run) { timePagePair(s, times, run); });
+}
 BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogStatisticsAfterOneWrite(benchmark::State& state) {
+    timeAfterOneWrite(state, "statistics of the page's filter after one product write",
+                      [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, pageFilter()); });
+}
+BENCHMARK(BM_CatalogStatisticsAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 QList<CatalogXlsxColumn> exportColumns() {
     QList<TableSettingOption> options;
@@ -299,8 +336,6 @@ QList<CatalogXlsxColumn> exportColumns() {
 // export's from before the read, the workbook's from before its cells were copied out.
 void BM_CatalogExportAll(benchmark::State& state) {
     auto& s = pageStore();
-    // The load wrote without the first load's pause of the index: the first search brings it up
-    // to date once, which is no part of what an export costs.
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).searchCatalogIds(bareQuery(CatalogSearchFilter{}))));
     std::printf("ids, the first read after the load: %.0f ms\n", msFrom(first));
