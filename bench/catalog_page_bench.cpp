@@ -1,10 +1,12 @@
 // The catalogue page's reads over 200 000 products in three shops, through CatalogRepository,
-// beside the bare store calls it stands on: a page of 50 with a search, a category filter and
-// a sort; the figures; the same page again after one product is written. Then the spreadsheet
-// export of every product (ids, slices, rows, workbook, encoded bytes) beside the same cells
-// put through XlsxWorkbook alone, in seconds and peak memory. Ratios are printed as counters, and
-// each case's line as soon as it ends, so a slow run still shows what it measured.
-// 50 000 products by default; TOVIX_BENCH_PRODUCTS=200000 for the full catalogue.
+// beside the bare store calls it stands on, on a store loaded as the first load writes it: a
+// page of 50 with a search, a category filter and a sort; the tab figures as the page opens and
+// those of its search and categories; the page and those figures again right after one product
+// is written. Then the spreadsheet export of every product (ids, slices, rows, workbook, encoded
+// bytes) beside the same cells put through XlsxWorkbook alone, in seconds and peak memory.
+// Ratios are printed as counters, and each case's line as soon as it ends, so a slow run still
+// shows what it measured. TOVIX_BENCH_PRODUCTS sets another size; TOVIX_BENCH_KEEP keeps the
+// store's file for reading its query plans by hand.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/company_dao.h"
@@ -41,7 +43,7 @@ using PageClock = std::chrono::steady_clock;
 
 const int kCatalogProducts = [] {
     const int asked = qEnvironmentVariableIntValue("TOVIX_BENCH_PRODUCTS");
-    return asked > 0 ? asked : 50000;
+    return asked > 0 ? asked : 200000;
 }();
 const int kCatalogChunk = std::min(kCatalogProducts, 25000);
 const QStringList kCatalogShops{QStringLiteral("north"), QStringLiteral("south"), QStringLiteral("depot")};
