@@ -1,10 +1,12 @@
 // The catalogue page's reads over 200 000 products in three shops, through CatalogRepository,
-// beside the bare store calls it stands on: a page of 50 with a search, a category filter and
-// a sort; the figures; the same page again after one product is written. Then the spreadsheet
-// export of every product (ids, slices, rows, workbook, encoded bytes) beside the same cells
-// put through XlsxWorkbook alone, in seconds and peak memory. Ratios are printed as counters, and
-// each case's line as soon as it ends, so a slow run still shows what it measured.
-// 50 000 products by default; TOVIX_BENCH_PRODUCTS=200000 for the full catalogue.
+// beside the bare store calls it stands on, on a store loaded as the first load writes it: a
+// page of 50 with a search, a category filter and a sort; the tab figures as the page opens and
+// those of its search and categories; the page and those figures again right after one product
+// is written. Then the spreadsheet export of every product (ids, slices, rows, workbook, encoded
+// bytes) beside the same cells put through XlsxWorkbook alone, in seconds and peak memory.
+// Ratios are printed as counters, and each case's line as soon as it ends, so a slow run still
+// shows what it measured. TOVIX_BENCH_PRODUCTS sets another size; TOVIX_BENCH_KEEP keeps the
+// store's file for reading its query plans by hand.
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/company_dao.h"
@@ -41,7 +43,7 @@ using PageClock = std::chrono::steady_clock;
 
 const int kCatalogProducts = [] {
     const int asked = qEnvironmentVariableIntValue("TOVIX_BENCH_PRODUCTS");
-    return asked > 0 ? asked : 50000;
+    return asked > 0 ? asked : 200000;
 }();
 const int kCatalogChunk = std::min(kCatalogProducts, 25000);
 const QStringList kCatalogShops{QStringLiteral("north"), QStringLiteral("south"), QStringLiteral("depot")};
@@ -142,6 +144,11 @@ struct CatalogPageStore {
 
     CatalogPageStore() {
         pageBenchApp();
+        // TOVIX_BENCH_KEEP leaves the store's file behind for reading its query plans by hand.
+        if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::printf("store kept in %s\n", qPrintable(dir.path()));
+        }
         db = settle(TovixSqliteDatabase::openFile(dir.filePath(QStringLiteral("catalog.sqlite")), false));
         settle(db->companyDao().add(CompanyTableData{.id = QStringLiteral("company")}));  // the shops' company
         QList<ShopSnapshot> shops;
@@ -153,13 +160,17 @@ struct CatalogPageStore {
             shops.push_back(shop);
         }
         settle(db->shopDao().replaceAll(shops));
+        // Loaded as the first load stores the catalogue: the indexes paused and built once at the
+        // end, so that the page reads the store as the program holds it afterwards.
         const auto loading = PageClock::now();
+        settle(productDaoOf(*db).suspendIndexesForLoad());
         for (int first = 0; first < kCatalogProducts; first += kCatalogChunk) {
             QList<ProductSnapshot> chunk;
             chunk.reserve(kCatalogChunk);
             for (int n = first; n < first + kCatalogChunk; ++n) chunk.push_back(catalogProduct(n));
             if (!settle(productDaoOf(*db).importAll(std::move(chunk)))) std::fprintf(stderr, "import failed at %d\n", first);
         }
+        settle(productDaoOf(*db).restoreIndexesAfterLoad());
         std::printf("%d products in %d shops loaded in %.0f ms\n", kCatalogProducts, int(kCatalogShops.size()), msFrom(loading));
         std::fflush(stdout);
         repository = CatalogRepositoryImpl::create(CatalogStores{db, nullptr, nullptr});
@@ -223,8 +234,6 @@ void timePagePair(CatalogPageStore& s, PairTimes& times, int run) {
 
 void BM_CatalogRepositoryPage(benchmark::State& state) {
     auto& s = pageStore();
-    // The load wrote without the first load's pause of the index: the first read that narrows by
-    // the index brings the products it noted up to date, once.
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1)));
     std::printf("page, the first read after the load: %.0f ms\n", msFrom(first));
@@ -238,30 +247,50 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogRepositoryPage)->Iterations(6)->Unit(benchmark::kMillisecond);
 
+ProductCatalogStatisticsQuery bareStatisticsQuery(const CatalogSearchFilter& f) {
+    return CatalogProductsDbClient::toStatisticsQuery(f, kCatalogShops, std::nullopt, std::nullopt);
+}
+
+// The tab figures through the repository beside the bare store call, both with the filter `f`.
+void timeStatisticsPair(CatalogPageStore& s, PairTimes& times, const CatalogSearchFilter& f) {
+    timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getStatistics(f); });
+    timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] { return productSearchDaoOf(*s.db).readCatalogStatistics(bareStatisticsQuery(f)); });
+}
+
+// The figures of the page as it opens: no search, no filter.
 void BM_CatalogRepositoryStatistics(benchmark::State& state) {
     auto& s = pageStore();
     const CatalogSearchFilter everything;
-    // The load wrote without the first load's pause of the index: the first read sums what it
-    // wrote into the kept totals.
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(s.repository->getStatistics(everything)));
     std::printf("statistics, the first read after the load: %.0f ms\n", msFrom(first));
     PairTimes times;
     int n = 0;
     for (auto _ : state) {
-        timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getStatistics(everything); });
-        timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] {
-            return productSearchDaoOf(*s.db).readCatalogStatistics(
-                CatalogProductsDbClient::toStatisticsQuery(everything, kCatalogShops, std::nullopt, std::nullopt));
-        });
+        timeStatisticsPair(s, times, everything);
         ++n;
     }
     reportPair(state, "statistics", times, n);
 }
 BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// One product rewritten (as a sync page or an edit does), then the page the change stream asks for.
-void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
+// The figures follow the page's filter: the same search and categories as its page.
+void BM_CatalogFilteredStatistics(benchmark::State& state) {
+    auto& s = pageStore();
+    PairTimes times;
+    int n = 0;
+    for (auto _ : state) {
+        timeStatisticsPair(s, times, pageFilter());
+        ++n;
+    }
+    reportPair(state, "statistics of the page's filter", times, n);
+}
+BENCHMARK(BM_CatalogFilteredStatistics)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// One product rewritten (as a sync page or an edit does), then what the change stream asks for
+// before the database thread has caught up with the write.
+template <class Read>
+void timeAfterOneWrite(benchmark::State& state, const char* name, Read read) {
     auto& s = pageStore();
     PairTimes times;
     double writeMs = 0;
@@ -272,15 +301,25 @@ void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
         auto t = PageClock::now();
         settle(productDaoOf(*s.db).addUpdate(changed));
         writeMs += msFrom(t);
-        timePagePair(s, times, n);
+        read(s, times, n);
         ++n;
     }
-    reportPair(state, "page after one product write", times, n);
+    reportPair(state, name, times, n);
     state.counters["write_ms"] = writeMs / n;
     std::printf("  the write itself: %.2f ms\n", writeMs / n);
     std::fflush(stdout);
 }
+
+void BM_CatalogReloadAfterOneWrite(benchmark::State& state) {
+    timeAfterOneWrite(state, "page after one product write", [](CatalogPageStore& s, PairTimes& times, int run) { timePagePair(s, times, run); });
+}
 BENCHMARK(BM_CatalogReloadAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogStatisticsAfterOneWrite(benchmark::State& state) {
+    timeAfterOneWrite(state, "statistics of the page's filter after one product write",
+                      [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, pageFilter()); });
+}
+BENCHMARK(BM_CatalogStatisticsAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 QList<CatalogXlsxColumn> exportColumns() {
     QList<TableSettingOption> options;
@@ -299,8 +338,6 @@ QList<CatalogXlsxColumn> exportColumns() {
 // export's from before the read, the workbook's from before its cells were copied out.
 void BM_CatalogExportAll(benchmark::State& state) {
     auto& s = pageStore();
-    // The load wrote without the first load's pause of the index: the first search brings it up
-    // to date once, which is no part of what an export costs.
     const auto first = PageClock::now();
     benchmark::DoNotOptimize(settle(productSearchDaoOf(*s.db).searchCatalogIds(bareQuery(CatalogSearchFilter{}))));
     std::printf("ids, the first read after the load: %.0f ms\n", msFrom(first));

@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/catalog/data/data_source/catalog_db_clients.h"
 
 #include "bench_task_wait.h"
 
@@ -592,14 +593,14 @@ void BM_ReadsDuringInboundDelta(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadsDuringInboundDelta)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The page's query as the catalogue page builds it from its filter, for the three shops.
 ProductCatalogQuery catalogQuery() {
-    ProductCatalogQuery q;
-    q.search = QStringLiteral("сыр");
-    q.categoryIds = {QStringLiteral("cat-3"), QStringLiteral("cat-5")};
-    q.stockShopIds = kShops;
-    q.order = ProductCatalogOrder::retailPrice;
-    q.descending = true;
-    return q;
+    catalog::CatalogSearchFilter f;
+    f.query = QStringLiteral("сыр");
+    f.categories = {Option{QStringLiteral("cat-3"), QStringLiteral("Категория 3"), std::nullopt},
+                    Option{QStringLiteral("cat-5"), QStringLiteral("Категория 5"), std::nullopt}};
+    f.sort = catalog::CatalogTableSorting{catalog::CatalogTableSort::desc, catalog::CatalogTableColumnTypes::retailPrice};
+    return catalog::CatalogProductsDbClient::toQuery(f, kShops, std::nullopt, std::nullopt);
 }
 
 void BM_CatalogPage(benchmark::State& state) {
@@ -627,10 +628,8 @@ BENCHMARK(BM_CatalogPage)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogStatistics(benchmark::State& state) {
     auto& s = store();
-    ProductCatalogStatisticsQuery q;
-    q.stockShopIds = kShops;
-    q.tabShopIds = kShops;
-    q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+    // The figures the catalogue page asks for as it opens, for the three shops.
+    const ProductCatalogStatisticsQuery q = catalog::CatalogProductsDbClient::toStatisticsQuery(catalog::CatalogSearchFilter{}, kShops, std::nullopt, std::nullopt);
     // Without the searches before it (a filter), the first read sums the products the import
     // wrote into the kept totals.
     auto first = Clock::now();

@@ -94,9 +94,10 @@ bool readsNarrowRows(const ProductCatalogQuery& q, SearchPath path) {
     }
 }
 
-// The markers tell of a product only once the catch-up has written them; while products are
-// noted, their links are looked up instead.
-constexpr const char* kNoneNoted = " and not exists (select 1 from search_index_stock_noted)";
+// The markers tell of a product only once the catch-up has written them: the noted products'
+// links are looked up instead. While a few are noted (a write the catch-up has not reached yet)
+// the markers still narrow the others; past that many, the catch-up of a bulk write is under way
+// and the links of every hit are looked up.
 
 // The index rows of products that may meet a condition naming any of `ids`: those with the
 // marker of one of their codes. None where an id's code has no marker; an id without a code is
@@ -104,17 +105,19 @@ constexpr const char* kNoneNoted = " and not exists (select 1 from search_index_
 void appendMarkerChoice(SqlText& markers, int kind, const char* codes, const char* column, const QStringList& ids) {
     namespace index = sql::search_index;
     if (ids.isEmpty()) return;
-    markers.add(" || coalesce((select case when max(code) <= ").add(std::to_string(index::kLastCode)).add(kNoneNoted);
+    markers.add(" || coalesce((select case when max(code) <= ").add(std::to_string(index::kLastCode)).add(" and ").add(kFewNoted);
     markers.add(" then ' AND (' || group_concat('flags : \"' || char(1, ").add(std::to_string(kind)).add(", ");
     markers.add(std::to_string(index::kFirstCode)).add(" + code) || '\"', ' OR ') || ')' end from ").add(codes).add(" where ").add(column);
     markers.add(" in (").add(placeholders(ids.size())).add(")), '')").bindTexts(ids);
 }
 
-// Whether the markers of `ids` narrow the MATCH (the condition of `appendMarkerChoice`): an
-// uncorrelated value, worked out once per statement.
+// Whether the markers of `ids` decide the condition for the product `p`: they narrowed the MATCH
+// (the condition of `appendMarkerChoice`, an uncorrelated value worked out once per statement)
+// and the product is not noted, so that its markers are up to date.
 void appendMarkersDecide(SqlText& q, const char* codes, const char* column, const QStringList& ids) {
-    q.add("coalesce((select max(code) <= ").add(std::to_string(sql::search_index::kLastCode)).add(kNoneNoted).add(" from ").add(codes).add(" where ");
-    q.add(column).add(" in (").add(placeholders(ids.size())).add(")), 0)").bindTexts(ids);
+    q.add("(coalesce((select max(code) <= ").add(std::to_string(sql::search_index::kLastCode)).add(" and ").add(kFewNoted).add(" from ").add(codes).add(" where ");
+    q.add(column).add(" in (").add(placeholders(ids.size())).add(")), 0) and not exists (select 1 from search_index_stock_noted n where n.product_id = p.id))");
+    q.bindTexts(ids);
 }
 
 // What the markers can tell of a page's conditions: in the categories. Visibility and a stock
@@ -187,7 +190,8 @@ SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, Search
     } else {
         if (marked && !q.categoryIds.isEmpty()) {
             // The categories' markers in the MATCH have kept only the products linked to one of
-            // them; the links are looked up only where the markers could not narrow.
+            // them; the links are looked up only where the markers could not narrow, and for the
+            // noted products.
             sql.add(" and (");
             appendMarkersDecide(sql, "search_index_categories", "category_id", q.categoryIds);
             appendIn(sql, " or exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in (", q.categoryIds, ")))");

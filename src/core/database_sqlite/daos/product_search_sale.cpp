@@ -54,10 +54,16 @@ void product_search_detail::appendSearch(SqlText& q, const QStringList& terms, b
             phrases.push_back(textColumns(v, includeAdditionalBarcodes) + sql::search_index::matchPhrase(v));
         }
         if (!phrases.isEmpty()) {
-            q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?");
-            q.bind(phrases.join(QStringLiteral(" AND ")));
-            q.add(markers.sql());
-            for (const auto& v : markers.variables()) q.bind(v);
+            const QString match = phrases.join(QStringLiteral(" AND "));
+            q.add(" and p.rowid in (select rowid from search_index_products where search_index_products match ?").bind(match);
+            if (!markers.sql().empty()) {
+                q.add(markers.sql());
+                for (const auto& v : markers.variables()) q.bind(v);
+                // The markers of a product the catch-up has still to write may be those of before
+                // the write: a few such products are matched by their texts alone.
+                q.add(" union all select n.rowid from (select p2.rowid as rowid from ").add(kFewNotedIds).add(" m join products p2 on p2.id = m.product_id where ");
+                q.add(kFewNoted).add(") n where exists (select 1 from search_index_products where rowid = n.rowid and search_index_products match ?)").bind(match);
+            }
             q.add(")");
         }
         lowered = unserved;

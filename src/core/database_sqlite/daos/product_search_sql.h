@@ -19,9 +19,14 @@ inline qint64 countOf(sql::Session& s, const SqlText& q) {
     return stmt->step() ? stmt->int64(0) : 0;
 }
 
+// Whether a few products at most are noted for the search index's catch-up (a write it has not
+// reached yet): their markers may be stale, and up to so many are looked up one by one.
+inline constexpr const char* kFewNoted = "(select count(*) from (select 1 from search_index_stock_noted limit 257)) <= 256";
+inline constexpr const char* kFewNotedIds = "(select product_id from search_index_stock_noted limit 257)";
+
 // The search words of `terms`. On the indexed path, `markers` (an SQL text expression with its
 // variables) is added to the index's MATCH text, so that the index also narrows its rows by the
-// markers it names.
+// markers it names; a few noted products are matched by their texts alone beside them.
 void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path, const SqlText& markers);
 
 // Fills the temporary status table for one read and empties it afterwards, in one transaction.

@@ -441,6 +441,78 @@ TEST_F(SearchIndexEquivalenceTest, ASearchBehindAPendingCatchUpAnswersWithoutWai
               true);
 }
 
+// A category filter beside a search the index serves, read before the catch-up has written the
+// markers of the products whose links just changed: linked anew, unlinked, moved to another
+// category. The markers still narrow the other products; the answers are those of the plain
+// conditions, with a few products noted and with more than the markers wait for.
+TEST_F(SearchIndexEquivalenceTest, ACategoryFilterBehindNotedLinkChangesAnswersAsThePlainConditions) {
+    const auto catalogue = fillCatalogue();
+    const auto start = std::chrono::steady_clock::now();
+    while (onDb(*db, [](sql::Session& s) { return sql::search_index::pending(s); })) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "the catch-up did not finish";
+    }
+    struct Case {
+        const char* name;
+        const char* links;  // the link changes, each product of them noted
+    } cases[] = {
+        {"a few links changed",
+         "insert or ignore into product_category_link (product_id, category_id) select id, 'c1' from products where rowid % 37 = 1;"
+         "delete from product_category_link where rowid in (select rowid from product_category_link where category_id = 'c0' limit 3);"
+         "update or ignore product_category_link set category_id = 'c2' where rowid in (select rowid from product_category_link where "
+         "category_id = 'c1' limit 3);"},
+        {"more links changed than the markers wait for",
+         "insert or ignore into product_category_link (product_id, category_id) select id, 'c0' from products;"
+         "delete from product_category_link where category_id = 'c1' and rowid % 2 = 0;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Answers {
+            bool noted = false;
+            QList<std::pair<qint64, QStringList>> indexed, tables;
+            QList<ProductCatalogStatistics> figures, figuresByTables;
+        };
+        QList<ProductCatalogQuery> queries;
+        for (int i = 0; i < 80; ++i) {
+            ProductCatalogQuery q;
+            q.search = piece(catalogue);
+            q.categoryIds = {QStringLiteral("c%1").arg(below(3))};
+            if (coin(40)) q.categoryIds.push_back(QStringLiteral("c%1").arg(below(3)));
+            if (coin(30)) q.stockShopIds = {QStringLiteral("s1"), QStringLiteral("s2")};
+            q.order = coin() ? ProductCatalogOrder::retailPrice : ProductCatalogOrder::createdAt;
+            q.descending = coin();
+            q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+            if (!q.search.isEmpty()) queries.push_back(q);
+        }
+        // The change and the reads in one body, so that no catch-up runs between them.
+        const Answers a = onDb(*db, [&](sql::Session& s) {
+            Answers out;
+            s.exec(c.links);
+            out.noted = sql::search_index::pending(s);
+            for (const auto& q : queries) {
+                for (const auto path : {SearchPath::indexed, SearchPath::tables}) {
+                    (path == SearchPath::indexed ? out.indexed : out.tables).push_back({ProductSearchDao::count(s, q, path), ProductSearchDao::ids(s, q, path)});
+                    ProductCatalogStatisticsQuery st;
+                    st.search = q.search;
+                    st.categoryIds = q.categoryIds;
+                    st.stockShopIds = q.stockShopIds;
+                    st.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+                    (path == SearchPath::indexed ? out.figures : out.figuresByTables).push_back(ProductSearchDao::statistics(s, st, path));
+                }
+            }
+            return out;
+        });
+        EXPECT_TRUE(a.noted);
+        ASSERT_EQ(a.indexed.size(), queries.size());
+        int found = 0;
+        for (qsizetype i = 0; i < queries.size(); ++i) {
+            EXPECT_EQ(a.indexed[i], a.tables[i]) << queries[i].search.toStdString() << " in " << queries[i].categoryIds.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(a.figures[i], a.figuresByTables[i]) << queries[i].search.toStdString();
+            found += a.tables[i].first > 0;
+        }
+        EXPECT_GT(found, 10);  // the filters found products, not only empty answers
+    }
+}
+
 // The totals kept per shop answer the unfiltered statistics: after every kind of write, through
 // the store and by hand, they give what the statement sums afresh.
 TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWrite) {
