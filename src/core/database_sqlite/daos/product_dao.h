@@ -174,6 +174,9 @@ private:
     // database thread only.
     std::vector<std::pair<std::string, qint64>> settingsBeforeLoad_;
     std::vector<std::pair<std::string, qint64>> settingsHeld_;
+    // The connection's values of the load settings, and their return.
+    static std::vector<std::pair<std::string, qint64>> settingsOf(sql::Session& s);
+    static void restoreSettings(sql::Session& s, const std::vector<std::pair<std::string, qint64>>& settings);
 };
 
 }  // namespace tovix

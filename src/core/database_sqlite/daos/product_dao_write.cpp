@@ -580,20 +580,33 @@ const std::vector<const sql::IndexInfo*>& ProductDao::loadIndexes() {
     return indexes;
 }
 
+std::vector<std::pair<std::string, qint64>> ProductDao::settingsOf(sql::Session& s) {
+    // A mark still owed from a load before is the connection's own.
+    const auto owed = s.takeAutocheckpointOwed();
+    std::vector<std::pair<std::string, qint64>> out;
+    for (const auto& [name, value] : kLoadSettings) {
+        const bool mark = owed && std::string_view(name) == "wal_autocheckpoint";
+        out.emplace_back(name, mark ? *owed : sql::pragmaInteger(s, name).value_or(0));
+    }
+    return out;
+}
+
+void ProductDao::restoreSettings(sql::Session& s, const std::vector<std::pair<std::string, qint64>>& settings) {
+    for (const auto& [name, value] : settings) {
+        // The log the load left is copied into the file once the database is quiet, not by the
+        // next commit (the load's cursor) past the connection's own mark.
+        if (name == "wal_autocheckpoint") s.restoreAutocheckpointWhenQuiet(value);
+        else s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
+    }
+}
+
 QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
     auto body = [this](sql::Session& s) {
         sql::search_index::suspend(s);
         s.transaction([](sql::Session& tx) {
             for (const auto* i : loadIndexes()) tx.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
         });
-        if (settingsBeforeLoad_.empty()) {
-            // A mark still owed from a load before is the connection's own.
-            const auto owed = s.takeAutocheckpointOwed();
-            for (const auto& [name, value] : kLoadSettings) {
-                const bool mark = owed && std::string_view(name) == "wal_autocheckpoint";
-                settingsBeforeLoad_.emplace_back(name, mark ? *owed : sql::pragmaInteger(s, name).value_or(0));
-            }
-        }
+        if (settingsBeforeLoad_.empty()) settingsBeforeLoad_ = settingsOf(s);
         for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
     };
     auto suspending = db_.run(std::move(body));
@@ -608,13 +621,7 @@ QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
             for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
         });
         sql::search_index::ensure(s, &totals);
-        for (const auto& [name, value] : settingsBeforeLoad_) {
-            // The log the load left is copied into the file once the database is quiet, not by
-            // the next commit (the load's cursor) past the connection's own mark.
-            if (name == "wal_autocheckpoint") s.restoreAutocheckpointWhenQuiet(value);
-            else s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
-        }
-        settingsBeforeLoad_.clear();
+        restoreSettings(s, std::exchange(settingsBeforeLoad_, {}));
     };
     auto building = db_.run(std::move(body));
     co_await std::move(building);
@@ -623,25 +630,15 @@ QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
 QCoro::Task<void> ProductDao::holdLoadSettings() {
     auto body = [this](sql::Session& s) {
         if (!settingsBeforeLoad_.empty() || !settingsHeld_.empty()) return;
-        const auto owed = s.takeAutocheckpointOwed();
-        for (const auto& [name, value] : kLoadSettings) {
-            const bool mark = owed && std::string_view(name) == "wal_autocheckpoint";
-            settingsHeld_.emplace_back(name, mark ? *owed : sql::pragmaInteger(s, name).value_or(0));
-            s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
-        }
+        settingsHeld_ = settingsOf(s);
+        for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
     };
     auto holding = db_.run(std::move(body));
     co_await std::move(holding);
 }
 
 QCoro::Task<void> ProductDao::releaseLoadSettings() {
-    auto body = [this](sql::Session& s) {
-        for (const auto& [name, value] : settingsHeld_) {
-            if (name == "wal_autocheckpoint") s.restoreAutocheckpointWhenQuiet(value);
-            else s.exec("PRAGMA " + name + " = " + std::to_string(value) + ";");
-        }
-        settingsHeld_.clear();
-    };
+    auto body = [this](sql::Session& s) { restoreSettings(s, std::exchange(settingsHeld_, {})); };
     auto releasing = db_.run(std::move(body));
     co_await std::move(releasing);
 }

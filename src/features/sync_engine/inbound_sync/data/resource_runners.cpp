@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,25 @@ private:
     std::vector<Request> ramp_;
 };
 
+// `run` after `before`, and `after` once `run` has ended, whichever way it ends.
+QCoro::Task<ResourceRunOutcome> bracketed(std::function<QCoro::Task<void>()> before, std::function<QCoro::Task<ResourceRunOutcome>()> run,
+                                          std::function<QCoro::Task<void>()> after) {
+    auto starting = before();
+    co_await std::move(starting);
+    std::optional<ResourceRunOutcome> out;
+    std::exception_ptr failure;
+    try {
+        auto running = run();
+        out = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto ending = after();
+    co_await std::move(ending);
+    if (failure) std::rethrow_exception(failure);
+    co_return *out;
+}
+
 }  // namespace
 
 QCoro::Task<ResourceRunOutcome> SnapshotResourceRunner::execute(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor, QDateTime passStart) {
@@ -111,20 +131,12 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
         ResourceRunOutcome out = co_await std::move(paging);
         co_return out;
     }
-    auto suspending = local_->productDao().suspendIndexesForLoad();
-    co_await std::move(suspending);
-    std::optional<ResourceRunOutcome> out;
-    std::exception_ptr failure;
-    try {
-        auto paging = executePages(d, c, cursor, passStart, ProductDao::loadPagesPerTransaction());
-        out = co_await std::move(paging);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    auto building = local_->productDao().restoreIndexesAfterLoad();
-    co_await std::move(building);
-    if (failure) std::rethrow_exception(failure);
-    co_return *out;
+    ProductDao& products = local_->productDao();
+    auto loading = bracketed([&products] { return products.suspendIndexesForLoad(); },
+                             [this, d, c, cursor, passStart] { return executePages(d, c, cursor, passStart, ProductDao::loadPagesPerTransaction()); },
+                             [&products] { return products.restoreIndexesAfterLoad(); });
+    ResourceRunOutcome out = co_await std::move(loading);
+    co_return out;
 }
 
 QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDescriptor d, SyncRunContext c, InboundSyncCursor cursor, QDateTime passStart,
@@ -292,43 +304,20 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
     // tables' secondary indexes, and builds them once at the end, whichever way the load ends (as
     // the first load through the delta's pages does).
     const bool firstLoad = d.resource == SyncResource::productsBootstrap && !cursor.lastSuccessfulWatermarkUtc && local_;
-    if (!firstLoad && !cursor.lastSuccessfulWatermarkUtc && local_) {
-        // The customers' and the orders' first loads write as many rows as the catalogue's, with
-        // the same connection settings.
-        auto holding = local_->productDao().holdLoadSettings();
-        co_await std::move(holding);
-        std::optional<ResourceRunOutcome> out;
-        std::exception_ptr failure;
-        try {
-            auto loading = load(d, c, passStart);
-            out = co_await std::move(loading);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        auto releasing = local_->productDao().releaseLoadSettings();
-        co_await std::move(releasing);
-        if (failure) std::rethrow_exception(failure);
-        co_return *out;
-    }
-    if (!firstLoad) {
-        auto loading = load(d, c, passStart);
+    const auto loadIt = [this, d, c, passStart] { return load(d, c, passStart); };
+    if (!firstLoad && (cursor.lastSuccessfulWatermarkUtc || !local_)) {
+        auto loading = loadIt();
         ResourceRunOutcome out = co_await std::move(loading);
         co_return out;
     }
-    auto suspending = local_->productDao().suspendIndexesForLoad();
-    co_await std::move(suspending);
-    std::optional<ResourceRunOutcome> out;
-    std::exception_ptr failure;
-    try {
-        auto loading = load(d, c, passStart);
-        out = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    auto building = local_->productDao().restoreIndexesAfterLoad();
-    co_await std::move(building);
-    if (failure) std::rethrow_exception(failure);
-    co_return *out;
+    ProductDao& products = local_->productDao();
+    // The customers' and the orders' first loads write as many rows as the catalogue's, with the
+    // same connection settings.
+    auto loading = firstLoad ? bracketed([&products] { return products.suspendIndexesForLoad(); }, loadIt,
+                                         [&products] { return products.restoreIndexesAfterLoad(); })
+                             : bracketed([&products] { return products.holdLoadSettings(); }, loadIt, [&products] { return products.releaseLoadSettings(); });
+    ResourceRunOutcome out = co_await std::move(loading);
+    co_return out;
 }
 
 QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::load(SyncResourceDescriptor d, SyncRunContext c, QDateTime passStart) {
