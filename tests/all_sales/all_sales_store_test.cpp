@@ -4,6 +4,9 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "features/all_sales/presentation/all_sales_bloc.h"
 #include "features/all_sales/presentation/all_sales_export.h"
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/localization/translator.h"
+#include "shared/presentation/widgets/orders/order_card_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,50 @@ OrderItemRecord salesLine(const char* id, double sold, double returned, double p
     l.price = price;
     l.totalPrice = total;
     return l;
+}
+
+OrderItemRecord salesWeighed(const char* id, double sold, const char* unit, const char* precision) {
+    OrderItemRecord l = salesLine(id, sold, 0, 1000, 1000 * sold);
+    OrderProductRecord product;
+    OrderMeasurementUnitRecord u;
+    u.shortName = QString::fromUtf8(unit);
+    u.precision = QString::fromLatin1(precision);
+    product.measurementUnit = u;
+    l.product = product;
+    return l;
+}
+
+// The goods tile adds the rows up unit by unit: pieces and kilograms apart, as each row shows
+// them; a return's goods and a service stay out, a sale without lines counts its stored pieces.
+TEST_F(AllSalesStoreTest, TheGoodsTileAddsUpTheRowsInTheirUnits) {
+    auto mixed = salesOrder(QStringLiteral("mixed"), QStringLiteral("2024-05-01 09:00:00"));
+    mixed.orderDetail->totalProductsMeasurementValue = 2.25;
+    mixed.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("piece", 1, 0, 1000, 1000), salesWeighed("apples", 1.25, "кг", "0.000")};
+    auto weighed = salesOrder(QStringLiteral("weighed"), QStringLiteral("2024-05-01 10:00:00"));
+    weighed.orderDetail->orderItems = QList<OrderItemRecord>{salesWeighed("pears", 0.5, " кг ", "0.000")};
+    auto service = salesLine("delivery", 1, 0, 5000, 5000);
+    service.productTypeId = QString::fromLatin1(kProductTypeService);
+    weighed.orderDetail->orderItems->push_back(service);
+    auto bare = salesOrder(QStringLiteral("bare"), QStringLiteral("2024-05-01 11:00:00"));
+    auto back = salesOrder(QStringLiteral("back"), QStringLiteral("2024-05-01 12:00:00"));
+    back.orderType = QStringLiteral("RETURN");
+    back.orderDetail->orderItems = QList<OrderItemRecord>{salesWeighed("apples-r", 0, "кг", "0.000")};
+    back.orderDetail->orderItems->front().returnedMeasurementValue = 1;
+    put({mixed, weighed, bare, back});
+
+    const QString pieces = tovix::tr(QStringLiteral("SHARED_UNITS_SHORT"));
+    const auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+    QMap<QString, QString> rows;
+    for (const auto& group : runTask(repository->getOrdersByDate(q)).groups)
+        for (const auto& o : group.orders) rows.insert(o.id.value_or(QString()), orderGoodsQuantityText(o));
+    EXPECT_EQ(rows.value(QStringLiteral("mixed")), QStringLiteral("1 ") + pieces + QStringLiteral(" + 1.25 кг"));
+    EXPECT_EQ(rows.value(QStringLiteral("bare")), QStringLiteral("2 ") + pieces);
+
+    const auto stats = runTask(repository->getOrdersStats(q));
+    EXPECT_EQ(unitQuantitiesText(stats.productUnits), QStringLiteral("3 ") + pieces + QStringLiteral(" + 1.75 кг"));
+    // Pieces only: a single unit, no sum sign.
+    const auto quiet = runTask(repository->getOrdersStats(period(QStringLiteral("2024-06-01"), QStringLiteral("2024-06-01"))));
+    EXPECT_EQ(unitQuantitiesText(quiet.productUnits), QStringLiteral("0 ") + pieces);
 }
 
 // Sales, returns and an exchange in cash and by card, with a sale outside the period and a

@@ -204,7 +204,12 @@ QStringList layoutFaults(QWidget* window) {
     // windows shown over them.
     const auto* box = window->findChild<ScalingBox*>();
     QWidget* pages = box && box->isScaled() ? box->child() : nullptr;
-    if (pages) checkTree(pages, faults);
+    if (pages) {
+        // A page held wider than the scaled view lays it out loses its right edge.
+        if (pages->width() > box->layoutSize().width() + kSlack)
+            faults << QStringLiteral("the pages (%1 px) are wider than the scaled view lays them out (%2 px)").arg(pages->width()).arg(box->layoutSize().width());
+        checkTree(pages, faults);
+    }
     const QRect frame = window->frameGeometry();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == window || top == pages || !top->isVisible() || passing(top)) continue;

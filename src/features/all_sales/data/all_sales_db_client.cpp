@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -19,6 +20,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -75,6 +79,46 @@ double salesReturnedPieces(sql::Session& s, const QStringList& orderIds) {
         "where o.order_type in ('RETURN', 'EXCHANGE') and i.order_id in (select value from json_each(?))");
     stmt->bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact)));
     return stmt->step() ? stmt->real(0) : 0;
+}
+
+// The goods the sales and exchanges gave out, by the unit of each line's product as the rows show
+// them (no unit: pieces), services apart. A sale without lines counts its stored total in pieces.
+QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedOrder>& rows) {
+    QStringList ids;
+    for (const auto& r : rows)
+        if (r.orderType != QLatin1String("RETURN")) ids.push_back(r.id);
+    QList<UnitQuantityEntity> out;
+    const auto add = [&](const QString& unit, const std::optional<QString>& precision, double quantity) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return u.unit == unit; });
+        if (it == out.end()) {
+            out.push_back(UnitQuantityEntity{unit, precision, quantity});
+        } else {
+            it->quantity += quantity;
+            if (!it->precision) it->precision = precision;
+        }
+    };
+    QSet<QString> withLines;
+    if (!ids.isEmpty()) {
+        const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+        auto stmt = s.prepare("select distinct order_id from order_items where order_id in (select value from json_each(?))");
+        stmt->bindAll(list);
+        while (stmt->step()) withLines.insert(stmt->text(0));
+        auto goods = s.prepare(
+            "select coalesce(trim(p.measurement_unit_short_name), ''), max(p.measurement_unit_precision), sum(coalesce(i.measurement_value, 0)) "
+            "from order_items i left join order_item_products p on p.order_id = i.order_id and p.item_id = i.item_id "
+            "where i.order_id in (select value from json_each(?)) and coalesce(i.product_type_id, '') <> ? group by 1");
+        goods->bindAll(list, QString::fromLatin1(kProductTypeService));
+        while (goods->step()) {
+            const QString precision = goods->text(1);
+            add(goods->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), goods->real(2));
+        }
+    }
+    double unlined = 0;
+    for (const auto& r : rows)
+        if (r.orderType != QLatin1String("RETURN") && !withLines.contains(r.id)) unlined += r.productsMeasurement.value_or(0);
+    if (unlined != 0 || out.isEmpty()) add(QString(), std::nullopt, unlined);
+    std::stable_sort(out.begin(), out.end(), [](const UnitQuantityEntity& a, const UnitQuantityEntity& b) { return a.unit.isEmpty() && !b.unit.isEmpty(); });
+    return out;
 }
 
 }  // namespace
@@ -311,9 +355,12 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
         }
     }
     // The period report prints the takings by payment type and the pieces that came back.
-    auto summing = db_->run([ids](sql::Session& session) { return std::make_pair(salesPaymentTotals(session, ids), salesReturnedPieces(session, ids)); });
-    const auto [byPaymentType, returned] = co_await std::move(summing);
+    auto summing = db_->run([ids, rows](sql::Session& session) {
+        return std::make_tuple(salesPaymentTotals(session, ids), salesReturnedPieces(session, ids), salesGoodsByUnit(session, rows));
+    });
+    const auto [byPaymentType, returned, goods] = co_await std::move(summing);
     s.paymentTypesStats = byPaymentType;
+    s.productUnits = goods;
     const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
     const OutboundStatusCounts counts = snapshot.count(records);
     s.count = rows.size();

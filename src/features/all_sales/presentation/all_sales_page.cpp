@@ -490,7 +490,7 @@ void AllSalesPage::render(const AllSalesState& s) {
     for (int k = 0; k < 4; ++k) tileLines_[0][k]->setText(tovix::tr(first4[k][0]) + QLatin1Char('\n') + first4[k][1]);
     tileTitle_[1]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS")));
     tileValue_[1]->setText(i(st.online.value_or(0) + st.success.value_or(0)));
-    const QStringList second6[] = {{QStringLiteral("REPORT_PRODUCTS"), n(st.productCount)},
+    const QStringList second6[] = {{QStringLiteral("REPORT_PRODUCTS"), st.productUnits.isEmpty() ? n(st.productCount) : unitQuantitiesText(st.productUnits)},
                                    {QStringLiteral("ALL_SALES_STATS_SERVICES"), n(st.serviceCount)},
                                    {QStringLiteral("ALL_SALES_STATS_RETURNS"), n(st.returnOrderCount)},
                                    {QStringLiteral("EXCEL_RETURNS_SUM"), formatWithCurrency(st.returnOrderSum.value_or(0), currency)},

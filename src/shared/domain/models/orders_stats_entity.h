@@ -13,6 +13,16 @@ struct PaymentTypeStatsEntity {
 };
 TOVIX_VALUE(PaymentTypeStatsEntity, name, amount)
 
+// A quantity of goods in one unit: the unit's short name (empty for pieces) and its precision.
+struct UnitQuantityEntity {
+    QString unit;
+    std::optional<QString> precision;
+    double quantity = 0;
+
+    bool operator==(const UnitQuantityEntity&) const = default;
+};
+TOVIX_VALUE(UnitQuantityEntity, unit, precision, quantity)
+
 // The sales statistics of a period.
 struct OrdersStatsEntity {
     std::optional<qint64> count;
@@ -35,12 +45,14 @@ struct OrdersStatsEntity {
     std::optional<double> totalReturnedMeasurementValue;
     std::optional<double> totalExchangeMeasurementValue;
     QList<PaymentTypeStatsEntity> paymentTypesStats;
+    // The goods the sales and exchanges gave out, per unit, pieces first.
+    QList<UnitQuantityEntity> productUnits;
 
     bool operator==(const OrdersStatsEntity&) const = default;
 };
 TOVIX_VALUE(OrdersStatsEntity, count, fail, success, online, offline, productCount, serviceCount, returnOrderCount,
             returnOrderSum, exchangeOrderCount, exchangeOrderSum, totalTransactionsSum, totalReturnalsCount,
             totalReturnalsSum, totalExchangesCount, totalExchangesSum, totalProductsMeasurementValue,
-            totalReturnedMeasurementValue, totalExchangeMeasurementValue, paymentTypesStats)
+            totalReturnedMeasurementValue, totalExchangeMeasurementValue, paymentTypesStats, productUnits)
 
 }  // namespace tovix

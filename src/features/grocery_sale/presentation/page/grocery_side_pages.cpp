@@ -337,6 +337,11 @@ void GroceryTotalDiscountSection::rebuildChips() {
         const QString label = amount ? formatNumber(value) + QLatin1Char(' ') + currency_ : formatNumber(v) + QStringLiteral("%");
         auto* chip = new CustomButton(label, QColor(0xF5, 0xF5, 0xF5), kSideAccent, chips_);
         chip->setFixedHeight(48);
+        // The chips share the row and narrow with the column (cut with an ellipsis, whole on
+        // hover) rather than holding the screen wider than a small window.
+        chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        chip->setMinimumWidth(72);
+        chip->setToolTip(label);
         chipsLayout_->addWidget(chip, 1);
         connect(chip, &QAbstractButton::clicked, this, [this, value] { field_->setText(formatNumber(value)); });
     }

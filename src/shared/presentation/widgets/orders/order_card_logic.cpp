@@ -68,22 +68,23 @@ QString orderGoodsUnit(const OrderEntity& order) {
     return shared.value_or(piecesUnit());
 }
 
+QString unitQuantitiesText(const QList<UnitQuantityEntity>& amounts) {
+    QStringList parts;
+    for (const auto& a : amounts) parts << formatMeasure(a.quantity, a.precision) + QLatin1Char(' ') + (a.unit.isEmpty() ? piecesUnit() : a.unit);
+    return parts.join(QStringLiteral(" + "));
+}
+
 QString orderGoodsQuantityText(const OrderEntity& order) {
     const bool isReturn = order.orderType == QStringLiteral("RETURN");
-    struct Amount {
-        QString unit;
-        std::optional<QString> precision;
-        double quantity = 0;
-    };
-    QList<Amount> amounts;
+    QList<UnitQuantityEntity> amounts;
     if (order.orderDetail && order.orderDetail->orderItems) {
         for (const auto& line : *order.orderDetail->orderItems) {
             const auto unit = unitOf(line);
             const QString name = unit ? unit->shortName->trimmed() : piecesUnit();
             const double quantity = isReturn ? -line.returnedMeasurementValue.value_or(0) : line.measurementValue.value_or(0);
-            auto it = std::find_if(amounts.begin(), amounts.end(), [&](const Amount& a) { return a.unit == name; });
+            auto it = std::find_if(amounts.begin(), amounts.end(), [&](const UnitQuantityEntity& a) { return a.unit == name; });
             if (it == amounts.end()) {
-                amounts.push_back(Amount{name, unit ? unit->precision : std::nullopt, quantity});
+                amounts.push_back(UnitQuantityEntity{name, unit ? unit->precision : std::nullopt, quantity});
             } else {
                 it->quantity += quantity;
             }
@@ -91,9 +92,7 @@ QString orderGoodsQuantityText(const OrderEntity& order) {
     }
     // Without its lines the order's own totals: a count in pieces.
     if (amounts.isEmpty()) return formatNumber(orderCardFigures(order).totalQuantity) + QLatin1Char(' ') + piecesUnit();
-    QStringList parts;
-    for (const auto& a : amounts) parts << formatMeasure(a.quantity, a.precision) + QLatin1Char(' ') + a.unit;
-    return parts.join(QStringLiteral(" + "));
+    return unitQuantitiesText(amounts);
 }
 
 QColor parkStatusColor(const std::optional<QString>& parkStatus) {

@@ -5,6 +5,7 @@
 #include "core/shared_ui/status/outbound_status.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/order_item_entity.h"
+#include "shared/domain/models/orders_stats_entity.h"
 
 #include <QColor>
 #include <QStringList>
@@ -31,6 +32,8 @@ QString orderGoodsUnit(const OrderEntity& order);
 // The goods of an order in their units, as a list row shows them: "1.25 кг", a return's quantity
 // counted out ("-1 шт"), and a sum per unit where the lines have several ("2 шт + 1.25 кг").
 QString orderGoodsQuantityText(const OrderEntity& order);
+// Quantities in their units joined as a row shows them ("1 шт + 1.25 кг"); no unit is pieces.
+QString unitQuantitiesText(const QList<UnitQuantityEntity>& amounts);
 
 // Yellow for "expired", blue for "active", green otherwise.
 QColor parkStatusColor(const std::optional<QString>& parkStatus);
