@@ -43,6 +43,9 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 
 // Which step of the load a table's rows belong to.
 std::string stepOfTable(const std::string& name) {
+    // The search index's tables by what they index: "search_index_orders…", "…_customer…".
+    if (name.rfind("search_index_order", 0) == 0) return "orders";
+    if (name.rfind("search_index_customer", 0) == 0) return "customers";
     if (name == "products" || name.rfind("product_", 0) == 0 || name.rfind("search_index", 0) == 0) return "products";
     if (name.rfind("customer", 0) == 0) return "customers";
     if (name.rfind("order", 0) == 0) return "orders";

@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/utils/functions/shop_clock.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
 
@@ -30,6 +31,11 @@ QVariant FileDialogWords::data(const QModelIndex& index, int role) const {
     if (index.column() == kTypeColumn) return typeText(info.isDir(), info.suffix());
     const QDateTime modified = info.lastModified();
     return modified.isValid() ? ShopClock::wallClock(modified).toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+}
+
+QWidget* fileDialogOwner(QWidget* parent) {
+    QWidget* over = parent ? parent->window() : QApplication::activeWindow();
+    return over && over->isVisible() ? over : nullptr;
 }
 
 void speakProgramLanguage(QFileDialog* dialog) {

@@ -8,6 +8,7 @@
 #include <QIdentityProxyModel>
 
 class QFileDialog;
+class QWidget;
 
 namespace tovix {
 
@@ -24,5 +25,10 @@ public:
 
 // Puts the words on a dialog (its own widgets, not the system's dialog).
 void speakProgramLanguage(QFileDialog* dialog);
+
+// The window a file dialog stands over: the parent's, else the active one, never a window already
+// closed. A dialog just closed can still be the active window, and its deletion would take the
+// file dialog with it, answered as cancelled.
+QWidget* fileDialogOwner(QWidget* parent);
 
 }  // namespace tovix

@@ -4,7 +4,6 @@
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/utils/files/file_dialog_words.h"
 
-#include <QApplication>
 #include <QFileDialog>
 
 namespace tovix {
@@ -26,11 +25,7 @@ QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSaveLocation(QString
 
 QCoro::Task<std::optional<QString>> QtSaveFileDialog::choose(QPointer<QWidget> parent, QString title, QString suggestedName,
                                                              QStringList extensions) {
-    QWidget* over = parent ? parent->window() : QApplication::activeWindow();
-    // Not over a window already going: a dialog just closed can still be the active window, and
-    // its deletion would take this one with it, a save answered as cancelled.
-    if (over && !over->isVisible()) over = nullptr;
-    auto* dialog = new QFileDialog(over, title, documentsFolder(), nameFilter(extensions));
+    auto* dialog = new QFileDialog(fileDialogOwner(parent), title, documentsFolder(), nameFilter(extensions));
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
     speakProgramLanguage(dialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

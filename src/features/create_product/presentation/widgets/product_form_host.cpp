@@ -8,7 +8,6 @@
 #include "core/utils/files/file_dialog_words.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 
-#include <QApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -25,7 +24,7 @@ namespace {
 const QString kPhotoFilter = QStringLiteral("images (*.jpg *.jpeg *.png)");
 
 QPointer<QFileDialog> photoDialog(QWidget* parent, QFileDialog::FileMode mode) {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : QApplication::activeWindow());
+    QPointer<QFileDialog> dialog = new QFileDialog(fileDialogOwner(parent));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     speakProgramLanguage(dialog);
     dialog->setFileMode(mode);

@@ -227,13 +227,6 @@ QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource,
     co_return written;
 }
 
-QCoro::Task<qint64> InboundCacheDataSource::writeRows(SyncResource resource, std::vector<Json> rows, CacheDownloadResult* totals) {
-    auto preparing = async::runInPool([resource, rows = std::move(rows)] { return prepareRows(resource, rows); });
-    PreparedRows prepared = co_await std::move(preparing);
-    auto writing = writePrepared(resource, {std::move(prepared)}, totals);
-    co_return co_await std::move(writing);
-}
-
 namespace {
 
 // The rows the chunk list announces: each chunk's own count where every chunk gives one, else the
@@ -443,15 +436,20 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource 
                 if (c != row.end() && c->is_string() && QString::fromStdString(c->get<std::string>()) != company) continue;
                 rows.push_back(row);
             }
-            Q_UNUSED(resource);
-            return rows;
+            // The file's rows read, timed and mapped here on the pool, as a downloaded chunk's are.
+            LocalFile read;
+            read.rows = qint64(rows.size());
+            for (const auto& row : rows) read.snapshotAt = latest(read.snapshotAt, rowTime(resource, row));
+            if (!rows.empty()) read.prepared = prepareRows(resource, rows);
+            return read;
         };
-        std::vector<Json> rows = co_await async::runInPool(parse);
-        yielded += qint64(rows.size());
-        for (const auto& row : rows) out.snapshotAt = latest(out.snapshotAt, rowTime(resource, row));
+        LocalFile read = co_await async::runInPool(parse);
+        yielded += read.rows;
+        out.snapshotAt = latest(out.snapshotAt, read.snapshotAt);
         token.throwIfCancelled();
-        if (!rows.empty()) {
-            out.persisted += co_await writeRows(resource, std::move(rows), &out);
+        if (read.rows > 0) {
+            auto writing = writePrepared(resource, {std::move(read.prepared)}, &out);
+            out.persisted += co_await std::move(writing);
         }
         onRows(out.fetched, 0);
         onEvent(SyncBootstrapEvent::progress);

@@ -99,7 +99,12 @@ private:
     QCoro::Task<ReadyChunk> fetchChunk(SyncResource resource, nlohmann::ordered_json chunk, SyncCancellationToken token);
     // Adds the rows received and skipped to `totals`; answers the rows written, one transaction.
     QCoro::Task<qint64> writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals);
-    QCoro::Task<qint64> writeRows(SyncResource resource, std::vector<nlohmann::ordered_json> rows, CacheDownloadResult* totals);
+    // An on-disk copy's rows for the current company, read on the pool.
+    struct LocalFile {
+        qint64 rows = 0;
+        std::optional<QDateTime> snapshotAt;
+        PreparedRows prepared;
+    };
 
     CacheDataSourceDeps deps_;
 };
