@@ -297,6 +297,31 @@ int rowsOnScreen(ProductSearchDialog* dialog) {
     return n;
 }
 
+// A further word answers a new list, shown from its first hit: the old list's offset left the
+// first row half hidden under the card's top.
+TEST_F(SaleSearchFieldStore, ANewWordShowsTheNewListFromItsFirstHit) {
+    putNumbered(24, QStringLiteral("Green tea"), QStringLiteral("G"));
+    build();
+    QTest::keyClicks(input, QStringLiteral("green"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 10 && dialog->field()->hasFocus(); }));
+    auto* bar = dialog->list()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    pumpEvents(100ms);
+    bar->setValue(bar->maximum() / 2);
+    ASSERT_GT(bar->value(), 0);
+    SearchItemProduct* old = dialog->rows().first();
+    QTest::keyClicks(dialog->field(), QStringLiteral(" t"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->rows().isEmpty() && dialog->rows().first() != old && dialog->rows().first()->isVisible(); }));
+    pumpEvents(100ms);
+    EXPECT_EQ(bar->value(), 0);
+    SearchItemProduct* first = dialog->rows().first();
+    QWidget* viewport = dialog->list()->viewport();
+    EXPECT_TRUE(viewport->rect().contains(QRect(first->mapTo(viewport, QPoint(0, 0)), first->size())))
+        << "the first hit is whole, its top at " << first->mapTo(viewport, QPoint(0, 0)).y();
+}
+
 struct ListRoom {
     int windowHeight;
     int listHeight;  // the list's maximum, or the room below the field

@@ -331,6 +331,9 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
     shownText_ = field_->text();
     card_->setVisible(!products.isEmpty());
     list_->updateGeometry();
+    // New words answer a new list: it starts at its first hit, not at the old list's offset,
+    // which left the first row half under the card's top.
+    if (!appending) list_->verticalScrollBar()->setValue(0);
     if (markedId) {
         for (int i = 0; i < rows_.size(); ++i) {
             if (rows_[i]->product().id == markedId) {
