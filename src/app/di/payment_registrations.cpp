@@ -47,8 +47,7 @@ void registerPayment(Container& c) {
     c.factory<payment::MakePaymentRepository>([](Container& c) {
         return std::make_shared<payment::MakePaymentRepositoryImpl>(c.get<payment::MakePaymentDbClient>(),
                                                                     c.get<net::EposTransactionsApiClient>(),
-                                                                    c.get<api::orders::OrdersApiClient>(), c.get<LocalStorage>(),
-                                                                    c.get<sale::OrderSequence>());
+                                                                    c.get<api::orders::OrdersApiClient>(), c.get<LocalStorage>());
     });
     c.factory<payment::CompanyPaymentTypesRepository>(
         [](Container& c) { return std::make_shared<payment::CompanyPaymentTypesRepositoryImpl>(c.get<TovixSqliteDatabase>()); });
