@@ -10,6 +10,7 @@
 #include "kit_fixture.h"
 #include "window_input.h"
 
+#include <QDialog>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -86,6 +87,53 @@ TEST_F(SelectFieldsTest, SearchOptionOpensWithAllOptionsAndTypingDropsTheChoiceS
     EXPECT_EQ(field->text(), "Sam");
     field->setOptions(all, std::nullopt);
     EXPECT_EQ(field->text(), "");
+}
+
+// A list longer than the dialog it drops from (a dialog of two fields choosing one of many
+// cash boxes) is not cut at the dialog's edge: it lies over the dialog inside the window below,
+// as many rows as fit there, the rest scrolled to; the field's keys walk it.
+TEST_F(SelectFieldsTest, AListLongerThanItsDialogShowsWholeOverTheWindowBelow) {
+    showWindow();
+    QList<Option> boxes;
+    for (int i = 1; i <= 12; ++i) boxes << opt(QString::number(i), QStringLiteral("Касса %1").arg(i));
+    QDialog dialog(window.get(), Qt::Dialog | Qt::FramelessWindowHint);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* field = new SearchOption({.options = boxes});
+    column->addWidget(field);
+    column->addStretch();
+    dialog.setFixedWidth(400);
+    dialog.move(window->mapToGlobal(QPoint(400, 200)));
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(field->field()->input(), Qt::LeftButton);
+    waitShown(field->overlay());
+    QFrame* card = field->overlay()->card();
+    ASSERT_TRUE(field->overlay()->cardHasOwnWindow()) << "the dialog is " << dialog.height() << " high";
+    const QRect shown(card->mapToGlobal(QPoint(0, 0)), card->size());
+    EXPECT_GT(shown.bottom(), dialog.geometry().bottom()) << "past the dialog's edge, not cut by it";
+    EXPECT_TRUE(window->geometry().contains(shown)) << "inside the window below";
+    EXPECT_GE(card->height(), 200) << "the list's own height, not the room the dialog had";
+    auto* list = field->overlay()->list();
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the other rows scroll";
+    EXPECT_FALSE(card->isActiveWindow());
+
+    QTest::keyClick(field->field()->input(), Qt::Key_Down);
+    QTest::keyClick(field->field()->input(), Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    QTest::keyClick(field->field()->input(), Qt::Key_Return);
+    ASSERT_TRUE(field->chosen());
+    EXPECT_EQ(field->chosen()->key, "2");
+    EXPECT_FALSE(card->isVisible());
+
+    // A short list that fits stays a part of the dialog.
+    dialog.setMinimumHeight(480);
+    field->setOptions(boxes.mid(0, 2), std::nullopt);
+    QTest::mouseClick(field->field()->input(), Qt::LeftButton);
+    waitShown(field->overlay());
+    EXPECT_FALSE(field->overlay()->cardHasOwnWindow());
+    EXPECT_EQ(card->parentWidget(), &dialog);
+    dialog.reject();
+    EXPECT_FALSE(card->isVisible()) << "the card goes with its dialog";
 }
 
 TEST_F(SelectFieldsTest, SearchOptionDisabledListsNothingAndClearOnSelectEmptiesTheText) {

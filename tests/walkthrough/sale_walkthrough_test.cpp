@@ -26,6 +26,10 @@
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
+#include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
+#include "shared/presentation/widgets/select/search_option.h"
 #include "features/all_sales/data/all_sales_repository_impl.h"
 #include "features/all_sales/presentation/all_sales_export.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
@@ -74,6 +78,50 @@ struct SaleWay {
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
     void sell(const QString& tag, SaleWay way);
+
+    // A drop-down list or calendar lies whole inside the window: inside the dialog it is a part
+    // of, or, as a window of its own over a dialog too small for it, inside the window below.
+    void expectWhole(SearchFieldWithOverlay* overlay) {
+        QFrame* card = overlay->card();
+        ASSERT_TRUE(waitUntil([&] { return card->isVisible() && card->height() > 0; }, 5s));
+        pumpEvents(100ms);
+        if (!card->isWindow()) {
+            EXPECT_TRUE(card->parentWidget()->rect().contains(card->geometry()))
+                << "cut at its dialog's edge: " << card->geometry().bottom() << " in " << card->parentWidget()->height();
+        }
+        const QRect frame(window_.mapToGlobal(QPoint(0, 0)), window_.size());
+        const QRect shown(card->mapToGlobal(QPoint(0, 0)), card->mapToGlobal(QPoint(card->width() - 1, card->height() - 1)));
+        EXPECT_TRUE(frame.adjusted(-1, -1, 1, 1).contains(shown)) << "past the window: bottom " << shown.bottom() << " of " << frame.bottom();
+    }
+
+    // The cash boxes to move to drop whole from their small dialog; the dialog is left as it was.
+    void lookAtTheCashBoxes(new_sale::NewSalePage* page, const QString& tag) {
+        auto* button = page->findChild<QAbstractButton*>(QStringLiteral("sale_cashbox_button"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<new_sale::CashBoxOperations>() != nullptr; }, 5s));
+        auto* change = qobject_cast<QAbstractButton*>(shown<new_sale::CashBoxOperations>()->changeRow());
+        ASSERT_NE(change, nullptr);
+        QTest::mouseClick(change, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ChangeCashBoxDialog>() != nullptr; }, 5s));
+        auto* dialog = shown<new_sale::ChangeCashBoxDialog>();
+        SearchOption* boxes = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            boxes = dialog->findChild<SearchOption*>(QStringLiteral("cashBoxField"));
+            return boxes && boxes->isVisible() && boxes->isEnabled() && !boxes->searchOptions(QString()).isEmpty();
+        },
+                              10s))
+            << "the shop's cash boxes arrive";
+        QTest::mouseClick(boxes->field()->input(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return boxes->overlay()->isOpen() && !boxes->overlay()->isLoading() && boxes->overlay()->list()->count() > 0; }, 5s));
+        expectWhole(boxes->overlay());
+        shot(tag + QStringLiteral("_cash_boxes"));
+        QTest::keyClick(boxes->field()->input(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !boxes->overlay()->isOpen(); }, 5s));
+        dialog->reject();
+        ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ChangeCashBoxDialog>() == nullptr; }, 5s));
+        window_.activateWindow();
+    }
 
     // After a cash refund of today: the server's shift cash is what it was less the refund, the
     // period report counts each of today's orders once by its type, and the export refunds the
@@ -203,6 +251,9 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s)) << "a fresh order opens";
     const QString orderId = *page->bloc()->state().order.orderId;
     shot(tag + QStringLiteral("_empty_cart"));
+    if (!way.serverAway && !way.payByQr) {
+        ASSERT_NO_FATAL_FAILURE(lookAtTheCashBoxes(page, tag));
+    }
     if (way.serverAway) server_->suspend();
 
     // Keys go where a person's would: the window is the active one.
@@ -620,6 +671,15 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     QTest::mouseClick(parkButton, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::CreatePostponeSheet>() != nullptr; }, 10s)) << "the park button opens the parking sheet";
     auto* park = shown<new_sale::CreatePostponeSheet>();
+    // The sheet's calendar opens whole, over the sheet and past its lower edge where it must.
+    auto* parkDate = park->findChild<DateSelectOverlay*>(QStringLiteral("postponeDate"));
+    ASSERT_NE(parkDate, nullptr);
+    QTest::mouseClick(parkDate->overlay()->field()->input(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return parkDate->overlay()->isOpen(); }, 5s));
+    expectWhole(parkDate->overlay());
+    shot(tag + QStringLiteral("_parking_calendar"));
+    QTest::keyClick(parkDate->overlay()->field()->input(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !parkDate->overlay()->isOpen(); }, 5s));
     auto* tomorrow = park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"));
     ASSERT_NE(tomorrow, nullptr);
     QTest::mouseClick(tomorrow, Qt::LeftButton);

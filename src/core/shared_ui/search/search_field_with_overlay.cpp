@@ -1,17 +1,22 @@
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -64,10 +69,12 @@ SearchFieldWithOverlay::SearchFieldWithOverlay(CustomTextField* field, QWidget* 
     card_ = new QFrame(nullptr);
     card_->setObjectName(QStringLiteral("suggestionsCard"));
     card_->setStyleSheet(QStringLiteral("#suggestionsCard { background: white; border-radius: 16px; }"
+                                        "#suggestionsCard[ownWindow=\"true\"] { border: 1px solid #EAEAEA; }"
                                         "QListWidget { background: transparent; border: none; outline: none; }"
                                         "QListWidget::item { border-radius: 12px; }"
                                         "QListWidget::item:selected, QListWidget::item:hover { background: #F5F5F5; }"));
     auto* shadow = new QGraphicsDropShadowEffect(card_);
+    shadow_ = shadow;
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 4);
     shadow->setColor(QColor(0, 0, 0, 30));
@@ -87,6 +94,7 @@ SearchFieldWithOverlay::SearchFieldWithOverlay(CustomTextField* field, QWidget* 
     nothing_->setFixedHeight(0);
     stack_->addWidget(nothing_);
     card_->hide();
+    card_->installEventFilter(this);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
 
@@ -107,6 +115,7 @@ SearchFieldWithOverlay::SearchFieldWithOverlay(CustomTextField* field, QWidget* 
 
 SearchFieldWithOverlay::~SearchFieldWithOverlay() {
     if (closeOnTapOutside_) qApp->removeEventFilter(this);
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
     delete card_.data();
 }
 
@@ -141,9 +150,9 @@ bool SearchFieldWithOverlay::contains(const QWidget* w) const {
 void SearchFieldWithOverlay::open() {
     if (!card_ || !window()) return;
     if (!isOpen()) {
-        card_->setParent(window());
-        card_->setWindowFlags(Qt::Widget);
+        hostedBy(ownWindow_ && windowBelow());
         if (closeOnTapOutside_) qApp->installEventFilter(this);
+        watchWindow();
         showEntries();
         card_->show();
         card_->raise();
@@ -156,8 +165,59 @@ void SearchFieldWithOverlay::close(bool keepFocus) {
     if (!isOpen()) return;
     card_->hide();
     if (closeOnTapOutside_) qApp->removeEventFilter(this);
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = nullptr;
     if (keepFocus) field_->input()->setFocus();
     Q_EMIT closedList();
+}
+
+void SearchFieldWithOverlay::watchWindow() {
+    if (watchedWindow_ == window()) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+}
+
+QWidget* SearchFieldWithOverlay::windowBelow() const {
+    QWidget* own = window();
+    // A dialog is a window over the one it was opened from; the page's own window has none below.
+    if (!own || !own->parentWidget() || own->windowType() != Qt::Dialog) return nullptr;
+    return own->parentWidget()->window();
+}
+
+bool SearchFieldWithOverlay::keysStayInField() const {
+    // A window of its own that never takes the keys: the field walks its list. Drawn inside the
+    // scaled view of the pages, the card is an item of the same window and takes them itself.
+    return ownWindow_ && !card_->graphicsProxyWidget();
+}
+
+void SearchFieldWithOverlay::hostedBy(bool ownWindow) {
+    const bool wasShown = card_->isVisible();
+    if (ownWindow == ownWindow_ && card_->parentWidget() == window()) return;
+    ownWindow_ = ownWindow;
+    if (ownWindow) {
+        // Longer than the dialog it opens from: a frameless window of its own over that dialog, so
+        // the dialog's edge does not cut it. It never takes the focus from the field.
+        card_->setParent(window(), Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        card_->setAttribute(Qt::WA_ShowWithoutActivating);
+        card_->setAttribute(Qt::WA_TranslucentBackground, platformComposesWindows());
+        list_->setFocusPolicy(Qt::NoFocus);
+    } else {
+        card_->setParent(window());
+        card_->setWindowFlags(Qt::Widget);
+        card_->setAttribute(Qt::WA_TranslucentBackground, false);
+        card_->clearMask();
+        list_->setFocusPolicy(Qt::StrongFocus);
+    }
+    // A window's shadow would fall outside it, where nothing is drawn; its edge is a line instead.
+    shadow_->setEnabled(!ownWindow);
+    card_->setProperty("ownWindow", ownWindow);
+    card_->style()->unpolish(card_);
+    card_->style()->polish(card_);
+    if (wasShown) {
+        card_->show();
+        card_->raise();
+    }
 }
 
 void SearchFieldWithOverlay::setEntries(QVariantList entries) {
@@ -230,12 +290,31 @@ void SearchFieldWithOverlay::place() {
         content = stack_->currentWidget()->sizeHint().height();
         if (stack_->currentWidget() == nothing_) content = 0;
     }
-    const int height = std::min(maxHeight_, content + 16);
-    const QPoint topLeft = field_->mapTo(window(), QPoint(0, field_->height() + kGap));
+    int height = std::min(maxHeight_, content + 16);
     // As wide as the field, or as its contents need (a calendar's seven columns), kept inside the window.
     const int width = std::max(field_->width(), card_->minimumSizeHint().width());
-    const int left = std::max(0, std::min(topLeft.x(), window()->width() - width));
-    card_->setGeometry(left, topLeft.y(), width, content == 0 ? 0 : height);
+    const QPoint below(0, field_->height() + kGap);
+    const QPoint topLeft = field_->mapTo(window(), below);
+    QWidget* host = windowBelow();
+    const bool fitsInside = topLeft.y() + height + kEdge <= window()->height();
+    hostedBy(!fitsInside && host);
+    if (!ownWindow_) {
+        const int left = std::max(0, std::min(topLeft.x(), window()->width() - width));
+        card_->setGeometry(left, topLeft.y(), width, content == 0 ? 0 : height);
+        return;
+    }
+    // Over the dialog, inside the window below it; a list longer than the room scrolls.
+    const QPoint at = host->mapFromGlobal(field_->mapToGlobal(below));
+    height = std::min(height, host->height() - at.y() - kEdge);
+    const int left = std::max(0, std::min(at.x(), host->width() - width));
+    const QPoint global = host->mapToGlobal(QPoint(left, at.y()));
+    card_->setGeometry(global.x(), global.y(), width, content == 0 ? 0 : std::max(0, height));
+    if (!card_->testAttribute(Qt::WA_TranslucentBackground)) {
+        // Without a compositor the window's corners are cut by a mask, not left as grey wedges.
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(card_->rect()), kRadius, kRadius);
+        card_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    }
 }
 
 void SearchFieldWithOverlay::choose(int row) {
@@ -245,7 +324,30 @@ void SearchFieldWithOverlay::choose(int row) {
     Q_EMIT selected(entry);
 }
 
+bool SearchFieldWithOverlay::lostTheKeys() const {
+    if (contains(widgetWithTheKeys())) return false;
+    // The card's own window made active by a platform that does not honour its flags: the keys
+    // go back to the field.
+    return !(ownWindow_ && QApplication::activeWindow() == card_);
+}
+
 bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == card_ && event->type() == QEvent::WindowActivate && ownWindow_) {
+        QTimer::singleShot(0, this, [this] {
+            if (!isOpen() || !window()) return;
+            window()->activateWindow();
+            field_->input()->setFocus(Qt::ActiveWindowFocusReason);
+        });
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == watchedWindow_ && isOpen()) {
+        // A card of its own window goes with the dialog and follows it.
+        if (event->type() == QEvent::Hide) {
+            close();
+            return QWidget::eventFilter(watched, event);
+        }
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) place();
+    }
     if (watched == field_->input()) {
         switch (event->type()) {
         case QEvent::FocusIn:
@@ -258,13 +360,28 @@ bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             if (closeOnFocusLoss_) {
                 QTimer::singleShot(0, this, [this] {
-                    if (!contains(widgetWithTheKeys())) close();
+                    if (lostTheKeys()) close();
                 });
             }
             break;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if ((key == Qt::Key_Down || key == Qt::Key_Up) && isOpen() && stack_->currentWidget() == list_ && list_->count() > 0) {
+            const bool rows = isOpen() && stack_->currentWidget() == list_ && list_->count() > 0;
+            if (rows && keysStayInField()) {
+                // The field keeps the keys and walks the list of the card's own window.
+                const int current = list_->currentRow();
+                if (key == Qt::Key_Down || key == Qt::Key_Up) {
+                    const int next = current < 0 ? (key == Qt::Key_Down ? 0 : list_->count() - 1)
+                                                 : std::clamp(current + (key == Qt::Key_Down ? 1 : -1), 0, list_->count() - 1);
+                    list_->setCurrentRow(next);
+                    return true;
+                }
+                if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current >= 0) {
+                    choose(current);
+                    return true;
+                }
+            }
+            if ((key == Qt::Key_Down || key == Qt::Key_Up) && rows) {
                 list_->setFocus();
                 list_->setCurrentRow(key == Qt::Key_Down ? 0 : list_->count() - 1);
                 return true;
@@ -290,7 +407,7 @@ bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == list_ && event->type() == QEvent::FocusOut && closeOnFocusLoss_) {
         QTimer::singleShot(0, this, [this] {
-            if (!contains(widgetWithTheKeys())) close();
+            if (lostTheKeys()) close();
         });
     } else if (closeOnTapOutside_ && event->type() == QEvent::MouseButtonPress && isOpen()) {
         // Judged by where the press lands: a press that a child ignores travels up to the window.

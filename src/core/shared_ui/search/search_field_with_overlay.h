@@ -14,6 +14,7 @@
 #include <functional>
 
 class QFrame;
+class QGraphicsEffect;
 class QListWidget;
 class QStackedWidget;
 class QScrollBar;
@@ -30,6 +31,9 @@ public:
 
     static constexpr int kTypingDelayMs = 300;
     static constexpr int kGap = 12;
+    // Room kept between the card and the window's bottom edge.
+    static constexpr int kEdge = 8;
+    static constexpr int kRadius = 16;
 
     // The part lays `field` out and owns it.
     explicit SearchFieldWithOverlay(CustomTextField* field, QWidget* parent = nullptr);
@@ -58,6 +62,8 @@ public:
     bool isLoading() const { return loading_; }
 
     QFrame* card() const { return card_; }
+    // The card is a window of its own over the dialog the field is in: longer than that dialog.
+    bool cardHasOwnWindow() const { return ownWindow_; }
     QListWidget* list() const { return list_; }
     QScrollBar* listScrollBar() const;
     // Whether `w` is the field, the card or inside either.
@@ -77,9 +83,17 @@ private:
     void showEntries();
     void place();
     void choose(int row);
+    void hostedBy(bool ownWindow);
+    void watchWindow();
+    QWidget* windowBelow() const;
+    bool keysStayInField() const;
+    bool lostTheKeys() const;
 
     CustomTextField* field_ = nullptr;
     QPointer<QFrame> card_;
+    QGraphicsEffect* shadow_ = nullptr;
+    QPointer<QWidget> watchedWindow_;
+    bool ownWindow_ = false;
     QStackedWidget* stack_ = nullptr;
     QListWidget* list_ = nullptr;
     QWidget* loadingView_ = nullptr;
