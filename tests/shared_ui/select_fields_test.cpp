@@ -11,6 +11,10 @@
 #include "window_input.h"
 
 #include <QDialog>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -134,6 +138,50 @@ TEST_F(SelectFieldsTest, AListLongerThanItsDialogShowsWholeOverTheWindowBelow) {
     EXPECT_EQ(card->parentWidget(), &dialog);
     dialog.reject();
     EXPECT_FALSE(card->isVisible()) << "the card goes with its dialog";
+}
+
+// The same in a narrow window, where the pages and the dialogs over them are drawn in a scaled
+// view: the card is an item of that view over the dialog's, not cut by it.
+TEST_F(SelectFieldsTest, AListLongerThanItsDialogInTheScaledViewIsAnItemOverTheDialog) {
+    auto* pages = new QWidget;
+    ScalingBox box(pages);
+    box.resize(1000, 700);
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    ASSERT_TRUE(box.isScaled());
+    QList<Option> boxes;
+    for (int i = 1; i <= 12; ++i) boxes << opt(QString::number(i), QStringLiteral("Касса %1").arg(i));
+    auto* dialog = new QDialog(pages, Qt::Dialog | Qt::FramelessWindowHint);
+    auto* column = new QVBoxLayout(dialog);
+    auto* field = new SearchOption({.options = boxes});
+    column->addWidget(field);
+    column->addStretch();
+    dialog->setFixedWidth(400);
+    dialog->open();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->graphicsProxyWidget() != nullptr; }));
+    // A click of the window over the field, through the view and the dialog's item.
+    auto* view = box.findChild<QGraphicsView*>();
+    QLineEdit* input = field->field()->input();
+    const QPointF inScene = dialog->graphicsProxyWidget()->mapToScene(QPointF(input->mapTo(dialog, input->rect().center())));
+    QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(&box, view->mapFromScene(inScene)));
+    waitShown(field->overlay());
+    QFrame* card = field->overlay()->card();
+    ASSERT_TRUE(field->overlay()->cardHasOwnWindow());
+    QGraphicsProxyWidget* item = card->graphicsProxyWidget();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parentItem(), dialog->graphicsProxyWidget());
+    const QRectF shown = item->sceneBoundingRect();
+    EXPECT_GT(shown.bottom(), dialog->graphicsProxyWidget()->sceneBoundingRect().bottom()) << "past the dialog's edge";
+    EXPECT_TRUE(item->scene()->sceneRect().contains(shown)) << "inside the scaled pages";
+    EXPECT_GE(card->height(), 200);
+    ASSERT_NO_FATAL_FAILURE(test::keyToTheWindow(box, Qt::Key_Down));
+    ASSERT_NO_FATAL_FAILURE(test::keyToTheWindow(box, Qt::Key_Down));
+    ASSERT_NO_FATAL_FAILURE(test::keyToTheWindow(box, Qt::Key_Return));
+    ASSERT_TRUE(field->chosen());
+    EXPECT_EQ(field->chosen()->key, "2");
+    EXPECT_FALSE(card->isVisible());
+    dialog->reject();
 }
 
 TEST_F(SelectFieldsTest, SearchOptionDisabledListsNothingAndClearOnSelectEmptiesTheText) {

@@ -68,6 +68,8 @@ SearchFieldWithOverlay::SearchFieldWithOverlay(CustomTextField* field, QWidget* 
 
     card_ = new QFrame(nullptr);
     card_->setObjectName(QStringLiteral("suggestionsCard"));
+    // Its style sheet's white also where it is a window or a scene's item of its own.
+    card_->setAttribute(Qt::WA_StyledBackground);
     card_->setStyleSheet(QStringLiteral("#suggestionsCard { background: white; border-radius: 16px; }"
                                         "#suggestionsCard[ownWindow=\"true\"] { border: 1px solid #EAEAEA; }"
                                         "QListWidget { background: transparent; border: none; outline: none; }"
@@ -150,6 +152,7 @@ bool SearchFieldWithOverlay::contains(const QWidget* w) const {
 void SearchFieldWithOverlay::open() {
     if (!card_ || !window()) return;
     if (!isOpen()) {
+        opened_ = true;
         hostedBy(ownWindow_ && windowBelow());
         if (closeOnTapOutside_) qApp->installEventFilter(this);
         watchWindow();
@@ -163,6 +166,7 @@ void SearchFieldWithOverlay::open() {
 
 void SearchFieldWithOverlay::close(bool keepFocus) {
     if (!isOpen()) return;
+    opened_ = false;
     card_->hide();
     if (closeOnTapOutside_) qApp->removeEventFilter(this);
     if (watchedWindow_) watchedWindow_->removeEventFilter(this);
@@ -186,29 +190,46 @@ QWidget* SearchFieldWithOverlay::windowBelow() const {
 }
 
 bool SearchFieldWithOverlay::keysStayInField() const {
-    // A window of its own that never takes the keys: the field walks its list. Drawn inside the
-    // scaled view of the pages, the card is an item of the same window and takes them itself.
-    return ownWindow_ && !card_->graphicsProxyWidget();
+    // A card over the dialog never takes the keys: the field walks its list.
+    return ownWindow_;
 }
 
 void SearchFieldWithOverlay::hostedBy(bool ownWindow) {
-    const bool wasShown = card_->isVisible();
-    if (ownWindow == ownWindow_ && card_->parentWidget() == window()) return;
+    const bool wasShown = isOpen();
+    QGraphicsProxyWidget* dialogItem = ownWindow ? window()->graphicsProxyWidget() : nullptr;
+    const bool same = ownWindow == ownWindow_ && (cardItem_ ? cardItem_->parentItem() == dialogItem : card_->parentWidget() == window());
+    if (same) return;
     ownWindow_ = ownWindow;
-    if (ownWindow) {
+    if (cardItem_) {
+        cardItem_->setWidget(nullptr);
+        delete cardItem_.data();
+    }
+    if (dialogItem) {
+        // The dialog is drawn in the scaled view of the pages: the card is an item of that scene
+        // over the dialog's item, which does not clip it.
+        card_->setParent(nullptr, Qt::FramelessWindowHint);
+        // Opaque, so that its style sheet's white is drawn; a mask rounds it.
+        card_->setAttribute(Qt::WA_TranslucentBackground, false);
+        cardItem_ = new QGraphicsProxyWidget(dialogItem);
+        cardItem_->setZValue(1);
+        cardItem_->setWidget(card_);
+        // A plain item, not a window of the scene: showing it must not take the keys from the field.
+        cardItem_->setWindowFlags(Qt::Widget);
+        cardItem_->setFlag(QGraphicsItem::ItemIsPanel, false);
+        cardItem_->setFlag(QGraphicsItem::ItemIsFocusable, false);
+    } else if (ownWindow) {
         // Longer than the dialog it opens from: a frameless window of its own over that dialog, so
         // the dialog's edge does not cut it. It never takes the focus from the field.
         card_->setParent(window(), Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
         card_->setAttribute(Qt::WA_ShowWithoutActivating);
         card_->setAttribute(Qt::WA_TranslucentBackground, platformComposesWindows());
-        list_->setFocusPolicy(Qt::NoFocus);
     } else {
         card_->setParent(window());
         card_->setWindowFlags(Qt::Widget);
         card_->setAttribute(Qt::WA_TranslucentBackground, false);
         card_->clearMask();
-        list_->setFocusPolicy(Qt::StrongFocus);
     }
+    list_->setFocusPolicy(ownWindow ? Qt::NoFocus : Qt::StrongFocus);
     // A window's shadow would fall outside it, where nothing is drawn; its edge is a line instead.
     shadow_->setEnabled(!ownWindow);
     card_->setProperty("ownWindow", ownWindow);
@@ -281,7 +302,7 @@ void SearchFieldWithOverlay::showEntries() {
 }
 
 void SearchFieldWithOverlay::place() {
-    if (!card_ || !window() || card_->parentWidget() != window()) return;
+    if (!card_ || !window() || !opened_) return;
     int content = 0;
     if (stack_->currentWidget() == list_) {
         for (int i = 0; i < list_->count(); ++i) content += list_->sizeHintForRow(i);
@@ -303,18 +324,31 @@ void SearchFieldWithOverlay::place() {
         card_->setGeometry(left, topLeft.y(), width, content == 0 ? 0 : height);
         return;
     }
+    if (cardItem_) {
+        // In the dialog's item, down to the scene's edge.
+        const QGraphicsProxyWidget* dialogItem = window()->graphicsProxyWidget();
+        const qreal sceneBottom = dialogItem->mapFromScene(QPointF(0, dialogItem->scene()->sceneRect().bottom())).y();
+        height = std::min(height, int(sceneBottom) - topLeft.y() - kEdge);
+        const int left = std::max(0, std::min(topLeft.x(), window()->width() - width));
+        cardItem_->setGeometry(QRectF(left, topLeft.y(), width, content == 0 ? 0 : std::max(0, height)));
+        roundByMask();
+        return;
+    }
     // Over the dialog, inside the window below it; a list longer than the room scrolls.
     const QPoint at = host->mapFromGlobal(field_->mapToGlobal(below));
     height = std::min(height, host->height() - at.y() - kEdge);
     const int left = std::max(0, std::min(at.x(), host->width() - width));
     const QPoint global = host->mapToGlobal(QPoint(left, at.y()));
     card_->setGeometry(global.x(), global.y(), width, content == 0 ? 0 : std::max(0, height));
-    if (!card_->testAttribute(Qt::WA_TranslucentBackground)) {
-        // Without a compositor the window's corners are cut by a mask, not left as grey wedges.
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(card_->rect()), kRadius, kRadius);
-        card_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
-    }
+    roundByMask();
+}
+
+void SearchFieldWithOverlay::roundByMask() {
+    // Without a compositor a window's corners are cut by a mask, not left as grey wedges.
+    if (card_->testAttribute(Qt::WA_TranslucentBackground)) return;
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(card_->rect()), kRadius, kRadius);
+    card_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 }
 
 void SearchFieldWithOverlay::choose(int row) {

@@ -15,6 +15,7 @@
 
 class QFrame;
 class QGraphicsEffect;
+class QGraphicsProxyWidget;
 class QListWidget;
 class QStackedWidget;
 class QScrollBar;
@@ -88,12 +89,15 @@ private:
     QWidget* windowBelow() const;
     bool keysStayInField() const;
     bool lostTheKeys() const;
+    void roundByMask();
 
     CustomTextField* field_ = nullptr;
     QPointer<QFrame> card_;
     QGraphicsEffect* shadow_ = nullptr;
+    QPointer<QGraphicsProxyWidget> cardItem_;  // the card's item in the scaled view's scene
     QPointer<QWidget> watchedWindow_;
     bool ownWindow_ = false;
+    bool opened_ = false;  // between open() and close()
     QStackedWidget* stack_ = nullptr;
     QListWidget* list_ = nullptr;
     QWidget* loadingView_ = nullptr;
