@@ -188,7 +188,7 @@ TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForg
     sale.orderDetail->totalPrice = 15000;
     runTask(orderStore->put(sale));
     auto payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, nullptr);
-    payment::MakePaymentRepositoryImpl checks(payments, nullptr, ordersApi, settings);
+    payment::MakePaymentRepositoryImpl checks(payments, nullptr, ordersApi, settings, nullptr);
     payment::PrecheckRequest qr;
     qr.orderId = id;
     PaymentTypeEntity tovixPay;

@@ -47,7 +47,8 @@ void registerPayment(Container& c) {
     c.factory<payment::MakePaymentRepository>([](Container& c) {
         return std::make_shared<payment::MakePaymentRepositoryImpl>(c.get<payment::MakePaymentDbClient>(),
                                                                     c.get<net::EposTransactionsApiClient>(),
-                                                                    c.get<api::orders::OrdersApiClient>(), c.get<LocalStorage>());
+                                                                    c.get<api::orders::OrdersApiClient>(), c.get<LocalStorage>(),
+                                                                    c.get<sale::OrderSequence>());
     });
     c.factory<payment::CompanyPaymentTypesRepository>(
         [](Container& c) { return std::make_shared<payment::CompanyPaymentTypesRepositoryImpl>(c.get<TovixSqliteDatabase>()); });

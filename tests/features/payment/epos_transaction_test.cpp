@@ -156,7 +156,7 @@ protected:
         ASSERT_TRUE(server.start());
         fx = std::make_unique<tovix::test::NetFixture>(tovix::test::hostsFor(server.baseUrl()));
         epos = std::make_shared<net::EposTransactionsApiClient>(fx->factory->createEpos(), *fx->urls);
-        repository = std::make_shared<MakePaymentRepositoryImpl>(nullptr, epos, nullptr, nullptr);
+        repository = std::make_shared<MakePaymentRepositoryImpl>(nullptr, epos, nullptr, nullptr, nullptr);
     }
     net::EposTransactionRequest sale() const {
         EposTransactionInput input;
@@ -220,7 +220,7 @@ TEST_F(FiscalServiceTest, ARefusalAMissingFlagAndNoServiceAreFailures) {
     }
     tovix::test::NetFixture nowhere(tovix::test::hostsFor(QStringLiteral("http://127.0.0.1:1")));
     auto unreachable = std::make_shared<net::EposTransactionsApiClient>(nowhere.factory->createEpos(), *nowhere.urls);
-    MakePaymentRepositoryImpl offline(nullptr, unreachable, nullptr, nullptr);
+    MakePaymentRepositoryImpl offline(nullptr, unreachable, nullptr, nullptr, nullptr);
     EXPECT_THROW(runTask(offline.sendTransaction(sale())), net::ServerException);
 }
 

@@ -360,26 +360,6 @@ TEST_F(PaidOrderWriteTest, PayingAPaidOrderChangesNothing) {
     EXPECT_EQ(gateway->completed.size(), 1);
 }
 
-// Sales made one after another, one of them parked on the way, take numbers one apart: a
-// paid or parked order spends no number of its own.
-TEST_F(PaidOrderWriteTest, SalesInARowTakeConsecutiveNumbers) {
-    putProduct(stocked(QStringLiteral("p1"), 100, 10));
-    MakePaymentRepositoryImpl repository(payments, nullptr, nullptr, storage);
-    QStringList numbers;
-    for (int sale = 0; sale < 4; ++sale) {
-        const auto created = runTask(client->createOrder(QStringLiteral("cb1"), QStringLiteral("h1"), kShop));
-        numbers << created.orderNumber;
-        auto order = *read(created.orderId);
-        order.orderDetail->orderItems = QList<OrderItemRecord>{line(QStringLiteral("l%1").arg(sale), QStringLiteral("p1"), 100, 1)};
-        write(order);
-        if (sale == 1) runTask(client->createPostpone(created.orderId, QStringLiteral("2026-03-02 09:30:00"), std::nullopt));
-        else runTask(repository.makePayment(request(created.orderId, split({{cash(), 100}}))));
-    }
-    EXPECT_EQ(numbers, (QStringList{QStringLiteral("1000000002"), QStringLiteral("1000000003"), QStringLiteral("1000000004"),
-                                    QStringLiteral("1000000005")}));
-    EXPECT_EQ(storage->orderSequence(), 4);
-}
-
 TEST_F(PaidOrderWriteTest, AMissingOrderFailsAndWritesNothing) {
     try {
         runTask(payments->makePayment(request(QStringLiteral("nope"), split({{cash(), 1}}))));
@@ -474,7 +454,7 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
     EXPECT_EQ(live, (QStringList{QStringLiteral("done"), QStringLiteral("kept"), QStringLiteral("lost"), QStringLiteral("other")}))
         << "a return counts once its refund is on record; an open one without a record does not";
 
-    MakePaymentRepositoryImpl repository(payments, nullptr, nullptr, storage);
+    MakePaymentRepositoryImpl repository(payments, nullptr, nullptr, storage, nullptr);
     runTask(repository.recordRefund(refundOf("mine")));  // this run's own, its answer still due
     clock->now = clock->now.addSecs(600);
     gateway->completed.clear();

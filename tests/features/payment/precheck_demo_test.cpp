@@ -43,7 +43,7 @@ protected:
     }
 
     std::unique_ptr<payment::MakePaymentRepositoryImpl> repository(std::chrono::milliseconds limit = payment::kPrecheckTimeLimit) {
-        return std::make_unique<payment::MakePaymentRepositoryImpl>(payments, nullptr, ordersApi, settings, limit);
+        return std::make_unique<payment::MakePaymentRepositoryImpl>(payments, nullptr, ordersApi, settings, nullptr, limit);
     }
     // A new sale of one demo product, kept only in the local store as the sale page leaves it.
     OrderSnapshot freshSale(const QString& id) {

@@ -71,7 +71,7 @@ TEST_F(SaleStoreWritesTest, TheRepositoryMapsTheWrittenCartAndClearsIt) {
     EXPECT_EQ(cleared.totalPrice, Number(0));
 }
 
-TEST_F(SaleStoreWritesTest, ParkingReservesEveryLinesQuantityAndSpendsNoOrderNumber) {
+TEST_F(SaleStoreWritesTest, ParkingReservesEveryLinesQuantityAndConsumesASequenceValue) {
     putProduct(stocked(QStringLiteral("p"), 100, 10));
     auto returned = line(QStringLiteral("r"), QStringLiteral("p"), 100, 2);
     returned.returnedMeasurementValue = 1.0;
@@ -87,7 +87,10 @@ TEST_F(SaleStoreWritesTest, ParkingReservesEveryLinesQuantityAndSpendsNoOrderNum
     const auto stock = product(QStringLiteral("p"))->shopStocks.front();
     EXPECT_EQ(stock.totalActiveMeasurementValue, 5.0);
     EXPECT_EQ(stock.totalInactiveMeasurementValue, 5.0);
-    EXPECT_EQ(storage->orderSequence(), 7) << "the next order moves the sequence itself";
+    EXPECT_EQ(storage->orderSequence(), 8);
+
+    runTask(client->createPostpone(QStringLiteral("missing"), QStringLiteral("2026-03-02 09:30:00"), std::nullopt));
+    EXPECT_EQ(storage->orderSequence(), 8);
 }
 
 TEST_F(SaleStoreWritesTest, ALineDiscountGivesATypedPriceItsWholesalePriceBackInTheCurrentShop) {

@@ -67,12 +67,13 @@ QString fiscalSignOf(const std::optional<EposInfoEntity>& info) { return info ? 
 MakePaymentRepositoryImpl::MakePaymentRepositoryImpl(std::shared_ptr<MakePaymentDbClient> db,
                                                      std::shared_ptr<net::EposTransactionsApiClient> epos,
                                                      std::shared_ptr<api::orders::OrdersApiClient> orders,
-                                                     std::shared_ptr<LocalStorage> settings,
+                                                     std::shared_ptr<LocalStorage> settings, std::shared_ptr<sale::OrderSequence> sequence,
                                                      std::chrono::milliseconds precheckTimeLimit)
     : db_(std::move(db)),
       epos_(std::move(epos)),
       orders_(std::move(orders)),
       settings_(std::move(settings)),
+      sequence_(std::move(sequence)),
       precheckTimeLimit_(precheckTimeLimit) {}
 
 QCoro::Task<void> MakePaymentRepositoryImpl::addDebt(double amount, QString comment, QDateTime createdAt, CustomerEntity customer,
@@ -159,9 +160,11 @@ QCoro::Task<void> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest requ
     auto writing = db_->makePayment(request);
     const bool paidNow = co_await std::move(writing);
     refundsInFlight().remove(request.orderId);
-    // The order sequence is not moved here: the next sale's order takes the next number itself,
-    // and a value spent here left every sale's number two above the last one.
     if (!paidNow || request.orderType != QStringLiteral("SALE")) co_return;
+    if (sequence_) {
+        auto advancing = sequence_->advance();
+        co_await std::move(advancing);
+    }
     // The client-debt row only for a debt the payment still takes on credit.
     if (request.createdDebt && !request.createdDebt->id.isEmpty() && request.payments.contains(kDebtId)) {
         auto adding = db_->addClientDebt(*request.createdDebt);

@@ -17,6 +17,9 @@ class EposTransactionsApiClient;
 namespace api::orders {
 class OrdersApiClient;
 }
+namespace sale {
+class OrderSequence;
+}
 }  // namespace tovix
 
 namespace tovix::payment {
@@ -29,6 +32,7 @@ class MakePaymentRepositoryImpl final : public MakePaymentRepository {
 public:
     MakePaymentRepositoryImpl(std::shared_ptr<MakePaymentDbClient> db, std::shared_ptr<net::EposTransactionsApiClient> epos,
                               std::shared_ptr<api::orders::OrdersApiClient> orders, std::shared_ptr<LocalStorage> settings,
+                              std::shared_ptr<sale::OrderSequence> sequence,
                               std::chrono::milliseconds precheckTimeLimit = kPrecheckTimeLimit);
 
     QCoro::Task<void> addDebt(double amount, QString comment, QDateTime createdAt, CustomerEntity customer, QString debtId,
@@ -53,6 +57,7 @@ private:
     std::shared_ptr<net::EposTransactionsApiClient> epos_;
     std::shared_ptr<api::orders::OrdersApiClient> orders_;
     std::shared_ptr<LocalStorage> settings_;
+    std::shared_ptr<sale::OrderSequence> sequence_;
     std::chrono::milliseconds precheckTimeLimit_;
 };
 

@@ -293,8 +293,9 @@ QCoro::Task<void> SaleDbClient::createPostpone(QString orderId, QString futureTi
         };
         auto parking = db_->transaction(std::move(park));
         order = co_await std::move(parking);
-        // The parked order keeps its number; the sequence stays, as the next order moves it.
         if (!order) co_return;
+        auto advancing = sequence_->advance();
+        co_await std::move(advancing);
     } catch (...) {
         rethrowWith(QStringLiteral("error create postpone: "), std::current_exception());
     }
