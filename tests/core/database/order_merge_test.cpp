@@ -47,6 +47,39 @@ TEST_F(OrderMergeTest, NewOrdersAreWrittenAsReceivedWithAConfirmationTime) {
     EXPECT_EQ(runTask(dao().count()), 2);
 }
 
+// New orders are written without looking for rows of theirs to remove; what a page writes is
+// still exactly each order's rows, whether the order is new, repeated in the page or stored.
+TEST_F(OrderMergeTest, EachOrderHasExactlyItsLastRowsWhetherNewRepeatedOrStored) {
+    auto first = fullOrder(QStringLiteral("a"), 3);
+    auto again = fullOrder(QStringLiteral("a"), 1);
+    EXPECT_TRUE(runTask(dao().addBulk({first, fullOrder(QStringLiteral("b"), 2), again})));
+    EXPECT_EQ(rowsOf("order_items", QStringLiteral("a")), 1);
+    EXPECT_EQ(rowsOf("order_items", QStringLiteral("b")), 2);
+    const qint64 sellersOfB = rowsOf("order_item_sellers", QStringLiteral("b"));
+    EXPECT_GT(sellersOfB, 0);
+    // Stored now: the next page replaces their rows.
+    EXPECT_TRUE(runTask(dao().addBulk({fullOrder(QStringLiteral("a"), 2), simpleOrder(QStringLiteral("b"))})));
+    EXPECT_EQ(rowsOf("order_items", QStringLiteral("a")), 2);
+    EXPECT_EQ(rowsOf("order_items", QStringLiteral("b")), 0);
+    EXPECT_EQ(rowsOf("order_item_sellers", QStringLiteral("b")), 0);
+    EXPECT_EQ(runTask(dao().count()), 2);
+}
+
+TEST_F(OrderMergeTest, AFirstLoadWritesWithoutTheSecondaryIndexesAndBuildsThemAfter) {
+    const std::string secondary = "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%' AND tbl_name LIKE 'order%' "
+                                  "AND name NOT LIKE 'search_index%'";
+    const qint64 before = scalar(secondary);
+    EXPECT_GT(before, 0);
+    runTask(dao().suspendIndexesForLoad());
+    EXPECT_EQ(scalar(secondary), 0);
+    EXPECT_TRUE(runTask(dao().addBulk({fullOrder(QStringLiteral("a"))})));
+    runTask(dao().restoreIndexesAfterLoad());
+    EXPECT_EQ(scalar(secondary), before);
+    auto expected = fullOrder(QStringLiteral("a"));
+    if (!expected.serverConfirmedAtMs) expected.serverConfirmedAtMs = 777;
+    EXPECT_EQ(read(QStringLiteral("a")), expected);
+}
+
 TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
     struct Case {
         const char* kind;

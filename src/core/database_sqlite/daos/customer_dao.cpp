@@ -523,6 +523,24 @@ QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
     co_return false;
 }
 
+namespace {
+
+std::vector<const sql::IndexInfo*> loadIndexes() {
+    return secondaryIndexesOf({CustomerTable::kName, CustomerPhoneNumberTable::kName, CustomerCardTable::kName, CustomerGroupTable::kName});
+}
+
+}  // namespace
+
+QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
+    auto suspending = db_.transaction([](sql::Session& s) { dropIndexes(s, loadIndexes()); });
+    co_await std::move(suspending);
+}
+
+QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
+    auto building = db_.transaction([](sql::Session& s) { createIndexes(s, loadIndexes()); });
+    co_await std::move(building);
+}
+
 QCoro::Task<std::optional<QSet<QString>>> CustomerDao::applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds) {
     auto body = [page = std::move(page), removedIds = std::move(removedIds), pendingAmong = pendingMutationsAmong](sql::Session& s) {
         const QStringList removedList = distinctNonEmpty(removedIds);

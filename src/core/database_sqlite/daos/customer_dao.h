@@ -39,6 +39,10 @@ public:
     QCoro::Task<void> put(CustomerSnapshot snapshot);
     QCoro::Task<bool> importAll(QList<CustomerSnapshot> snapshots);
     QCoro::Task<bool> addBulk(QList<CustomerSnapshot> page);
+    // A first load writes the customer tables without their secondary indexes and builds them
+    // once at the end. An index a stopped load left out comes back when the file is next opened.
+    QCoro::Task<void> suspendIndexesForLoad();
+    QCoro::Task<void> restoreIndexesAfterLoad();
     // The ids deleted; nothing after a failure (logged).
     QCoro::Task<std::optional<QSet<QString>>> applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds);
     QCoro::Task<int> putExternalId(QString id, std::optional<QString> externalId);

@@ -5,6 +5,7 @@
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
+#include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/logging/log.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <string_view>
 
 namespace tovix {
 
@@ -213,7 +215,7 @@ void OrderDao::putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots) {
 // kept in the in-memory statement journal, which each statement's end walks from its start: a
 // page of thousands of orders written under one more savepoint than it needs grew slower with
 // every order already written.
-void OrderDao::writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots) {
+void OrderDao::writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots, const QSet<QString>& unstored) {
     if (snapshots.isEmpty()) return;
     const auto idless = std::count_if(snapshots.begin(), snapshots.end(), [](const OrderSnapshot& o) { return !o.id || o.id->isEmpty(); });
     if (idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(idless));
@@ -236,7 +238,11 @@ void OrderDao::writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots)
             rows.addOrder(latest.ids.front(), latest.byId[latest.ids.front()]);
             if (rewriteStoredOrder(tx, rows)) return;
         }
-        for (const auto& chunk : splitIntoSqlChunks(latest.ids)) deleteChildRows(tx, chunk);
+        QStringList stored;
+        for (const auto& id : latest.ids) {
+            if (!unstored.contains(id)) stored.push_back(id);
+        }
+        for (const auto& chunk : splitIntoSqlChunks(stored)) deleteChildRows(tx, chunk);
         auto groups = OrderRows::groupsOf(latest);
         OrderRows group;
         while (groups.next(group)) {
@@ -541,11 +547,13 @@ void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) 
         if (!stored.isEmpty()) pending = pendingMutationsAmong(tx, stored.keys());
         const qint64 now = nowMs();
         QList<OrderSnapshot> writes;
+        QSet<QString> unstored;
         for (const auto& o : incoming) {
             const QString id = o.id.value_or(QString());
             const auto it = stored.constFind(id);
             const std::optional<OrderSnapshot> existing = it == stored.constEnd() ? std::nullopt : std::optional<OrderSnapshot>(*it);
             if (id.isEmpty() || !pending.contains(id)) {
+                if (!existing) unstored.insert(id);
                 writes.push_back(mergeFromServer(existing, o, now));
             } else if (existing && !existing->serverConfirmedAtMs) {
                 OrderSnapshot stamped = *existing;
@@ -553,7 +561,7 @@ void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) 
                 writes.push_back(stamped);
             }
         }
-        writeAll(tx, writes);
+        writeAll(tx, writes, unstored);
     });
 }
 
@@ -569,6 +577,26 @@ QCoro::Task<bool> OrderDao::addBulk(QList<OrderSnapshot> incoming) {
         Log::e(QStringLiteral("add order error 1"), std::current_exception());
         co_return false;
     }
+}
+
+namespace {
+
+std::vector<const sql::IndexInfo*> loadIndexes() {
+    std::vector<std::string_view> tables{OrderTable::kName};
+    for (const char* t : kOwnedTables) tables.push_back(t);
+    return secondaryIndexesOf(tables);
+}
+
+}  // namespace
+
+QCoro::Task<void> OrderDao::suspendIndexesForLoad() {
+    auto suspending = db_.transaction([](sql::Session& s) { dropIndexes(s, loadIndexes()); });
+    co_await std::move(suspending);
+}
+
+QCoro::Task<void> OrderDao::restoreIndexesAfterLoad() {
+    auto building = db_.transaction([](sql::Session& s) { createIndexes(s, loadIndexes()); });
+    co_await std::move(building);
 }
 
 OrderSkipFieldsRecord OrderDao::mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored, const std::optional<SkipFieldsEntity>& update) {

@@ -94,8 +94,10 @@ public:
     // ---- on the database thread (callers hold the transaction) ----
 
     static void putAll(sql::Session& s, const QList<OrderSnapshot>& snapshots);
-    // putAll's body, inside the caller's transaction without a savepoint of its own.
-    static void writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots);
+    // putAll's body, inside the caller's transaction without a savepoint of its own. The orders
+    // of `unstored` are known to have no stored row (nor child rows): nothing of theirs is
+    // looked for to be removed.
+    static void writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots, const QSet<QString>& unstored = {});
     static std::optional<OrderSnapshot> get(sql::Session& s, const QString& id);
     static QList<OrderSnapshot> hydrateIds(sql::Session& s, const QStringList& ids);
     static QList<OrderSnapshot> hydrate(sql::Session& s, const QList<OrderTableData>& rows);
@@ -171,6 +173,10 @@ public:
 
     // A page of server orders merged and written in one transaction; false (logged) on failure.
     QCoro::Task<bool> addBulk(QList<OrderSnapshot> incoming);
+    // A first load writes the order tables without their secondary indexes and builds them once
+    // at the end. An index a stopped load left out comes back when the file is next opened.
+    QCoro::Task<void> suspendIndexesForLoad();
+    QCoro::Task<void> restoreIndexesAfterLoad();
     QCoro::Task<void> markChanged(QString orderId, std::optional<SkipFieldsEntity> update);
     // Runs in one transaction (joined when the caller holds one).
     QCoro::Task<void> deleteOrder(QString orderId);

@@ -177,5 +177,18 @@ TEST_F(CustomerDaoTest, SmallReadsAndDeletes) {
     EXPECT_EQ(runTask(dao->count()), 0);
 }
 
+TEST_F(CustomerDaoTest, AFirstLoadWritesWithoutTheSecondaryIndexesAndBuildsThemAfter) {
+    const std::string secondary = "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%' AND tbl_name LIKE "
+                                  "'customer%' AND name NOT LIKE 'search_index%'";
+    const std::string before = one(secondary);
+    EXPECT_NE(before, "0");
+    runTask(dao->suspendIndexesForLoad());
+    EXPECT_EQ(one(secondary), "0");
+    EXPECT_TRUE(runTask(dao->addBulk({customer("01", "Ali", {"998901234567"})})));
+    runTask(dao->restoreIndexesAfterLoad());
+    EXPECT_EQ(one(secondary), before);
+    EXPECT_EQ(idsOf(runTask(dao->searchByPhoneNumber({"998901234567"}))), QStringList{"01"});
+}
+
 }  // namespace
 }  // namespace tovix::test

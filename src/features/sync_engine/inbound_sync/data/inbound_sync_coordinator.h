@@ -156,6 +156,8 @@ public:
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
     QCoro::Task<QStringList> readReconcilableProductIds();
     ProductDao& productDao() const { return *products_; }
+    OrderDao& orderDao() const { return *orders_; }
+    CustomerDao& customerDao() const { return *customers_; }
 
 private:
     std::shared_ptr<ProductDao> products_;

@@ -1,5 +1,7 @@
 #include "features/sync_engine/inbound_sync/data/resource_runners.h"
 
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
@@ -311,11 +313,38 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
         co_return out;
     }
     ProductDao& products = local_->productDao();
+    if (firstLoad) {
+        auto loading = bracketed([&products] { return products.suspendIndexesForLoad(); }, loadIt, [&products] { return products.restoreIndexesAfterLoad(); });
+        ResourceRunOutcome out = co_await std::move(loading);
+        co_return out;
+    }
     // The customers' and the orders' first loads write as many rows as the catalogue's, with the
-    // same connection settings.
-    auto loading = firstLoad ? bracketed([&products] { return products.suspendIndexesForLoad(); }, loadIt,
-                                         [&products] { return products.restoreIndexesAfterLoad(); })
-                             : bracketed([&products] { return products.holdLoadSettings(); }, loadIt, [&products] { return products.releaseLoadSettings(); });
+    // same connection settings, and without their tables' secondary indexes.
+    std::function<QCoro::Task<void>()> suspend, restore;
+    if (d.resource == SyncResource::ordersBootstrap) {
+        OrderDao& orders = local_->orderDao();
+        suspend = [&orders] { return orders.suspendIndexesForLoad(); };
+        restore = [&orders] { return orders.restoreIndexesAfterLoad(); };
+    } else {
+        CustomerDao& customers = local_->customerDao();
+        suspend = [&customers] { return customers.suspendIndexesForLoad(); };
+        restore = [&customers] { return customers.restoreIndexesAfterLoad(); };
+    }
+    const auto before = [&products, suspend]() -> QCoro::Task<void> {
+        co_await products.holdLoadSettings();
+        co_await suspend();
+    };
+    const auto after = [&products, restore]() -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            co_await restore();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await products.releaseLoadSettings();
+        if (failure) std::rethrow_exception(failure);
+    };
+    auto loading = bracketed(before, loadIt, after);
     ResourceRunOutcome out = co_await std::move(loading);
     co_return out;
 }
