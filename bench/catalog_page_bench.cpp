@@ -282,41 +282,34 @@ void BM_CatalogRepositoryStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The figures follow the page's filter: the same search and categories as its page.
-void BM_CatalogFilteredStatistics(benchmark::State& state) {
+// Runs of `read` (a pair of reads, the repository's and the bare one, added to the sums) reported as `name`.
+template <class Read>
+void timeRuns(benchmark::State& state, const char* name, Read read) {
     auto& s = pageStore();
     PairTimes times;
     int n = 0;
     for (auto _ : state) {
-        timeStatisticsPair(s, times, pageFilter());
+        read(s, times, n);
         ++n;
     }
-    reportPair(state, "statistics of the page's filter", times, n);
+    reportPair(state, name, times, n);
+}
+
+// The figures follow the page's filter: the same search and categories as its page.
+void BM_CatalogFilteredStatistics(benchmark::State& state) {
+    timeRuns(state, "statistics of the page's filter", [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, pageFilter()); });
 }
 BENCHMARK(BM_CatalogFilteredStatistics)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // A common word with no category: its page and its figures.
 void BM_CatalogCommonWordPage(benchmark::State& state) {
-    auto& s = pageStore();
-    PairTimes times;
-    int n = 0;
-    for (auto _ : state) {
-        timePagePair(s, times, n, commonWordFilter());
-        ++n;
-    }
-    reportPair(state, "page of 50, a common word", times, n);
+    timeRuns(state, "page of 50, a common word",
+             [](CatalogPageStore& s, PairTimes& times, int run) { timePagePair(s, times, run, commonWordFilter()); });
 }
 BENCHMARK(BM_CatalogCommonWordPage)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogCommonWordStatistics(benchmark::State& state) {
-    auto& s = pageStore();
-    PairTimes times;
-    int n = 0;
-    for (auto _ : state) {
-        timeStatisticsPair(s, times, commonWordFilter());
-        ++n;
-    }
-    reportPair(state, "statistics of a common word", times, n);
+    timeRuns(state, "statistics of a common word", [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, commonWordFilter()); });
 }
 BENCHMARK(BM_CatalogCommonWordStatistics)->Iterations(6)->Unit(benchmark::kMillisecond);
 
