@@ -1,8 +1,8 @@
 // The catalogue page's reads over 200 000 products in three shops, through CatalogRepository,
 // beside the bare store calls it stands on, on a store loaded as the first load writes it: a
 // page of 50 with a search, a category filter and a sort; the tab figures as the page opens and
-// those of its search and categories; the page and those figures again right after one product
-// is written. Then the spreadsheet export of every product (ids, slices, rows, workbook, encoded
+// those of its search and categories; the page and figures of a common word with no category;
+// each page and its figures again right after one product is written. Then the spreadsheet export of every product (ids, slices, rows, workbook, encoded
 // bytes) beside the same cells put through XlsxWorkbook alone, in seconds and peak memory.
 // Ratios are printed as counters, and each case's line as soon as it ends, so a slow run still
 // shows what it measured. TOVIX_BENCH_PRODUCTS sets another size; TOVIX_BENCH_KEEP keeps the
@@ -137,6 +137,16 @@ CatalogSearchFilter pageFilter() {
     return f;
 }
 
+// A word about a quarter of the products carry, typed with no category and the page's own
+// order (newest first), as the page sends it while the cashier types.
+CatalogSearchFilter commonWordFilter() {
+    CatalogSearchFilter f;
+    f.query = QStringLiteral("сыр");
+    f.limit = 50;
+    f.page = 1;
+    return f;
+}
+
 struct CatalogPageStore {
     QTemporaryDir dir;
     std::shared_ptr<TovixSqliteDatabase> db;
@@ -216,12 +226,10 @@ void timeRead(TovixSqliteDatabase& db, double& wallMs, double& cpuMs, Read read)
 
 // The filtered page through the repository and the same page from the bare store call, by turns
 // the one or the other first, so that neither always finds the pages the other just read.
-void timePagePair(CatalogPageStore& s, PairTimes& times, int run) {
-    const auto throughRepository = [&] {
-        timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getProductsPage(pageFilter()); });
-    };
+void timePagePair(CatalogPageStore& s, PairTimes& times, int run, const CatalogSearchFilter& f = pageFilter()) {
+    const auto throughRepository = [&] { timeRead(*s.db, times.repositoryMs, times.repositoryCpuMs, [&] { return s.repository->getProductsPage(f); }); };
     const auto bare = [&] {
-        timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] { return productSearchDaoOf(*s.db).readCatalogPage(bareQuery(pageFilter()), 50, 1); });
+        timeRead(*s.db, times.bareMs, times.bareCpuMs, [&] { return productSearchDaoOf(*s.db).readCatalogPage(bareQuery(f), f.limit, f.page); });
     };
     if (run % 2 == 0) {
         throughRepository();
@@ -274,18 +282,36 @@ void BM_CatalogRepositoryStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogRepositoryStatistics)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The figures follow the page's filter: the same search and categories as its page.
-void BM_CatalogFilteredStatistics(benchmark::State& state) {
+// Runs of `read` (a pair of reads, the repository's and the bare one, added to the sums) reported as `name`.
+template <class Read>
+void timeRuns(benchmark::State& state, const char* name, Read read) {
     auto& s = pageStore();
     PairTimes times;
     int n = 0;
     for (auto _ : state) {
-        timeStatisticsPair(s, times, pageFilter());
+        read(s, times, n);
         ++n;
     }
-    reportPair(state, "statistics of the page's filter", times, n);
+    reportPair(state, name, times, n);
+}
+
+// The figures follow the page's filter: the same search and categories as its page.
+void BM_CatalogFilteredStatistics(benchmark::State& state) {
+    timeRuns(state, "statistics of the page's filter", [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, pageFilter()); });
 }
 BENCHMARK(BM_CatalogFilteredStatistics)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// A common word with no category: its page and its figures.
+void BM_CatalogCommonWordPage(benchmark::State& state) {
+    timeRuns(state, "page of 50, a common word",
+             [](CatalogPageStore& s, PairTimes& times, int run) { timePagePair(s, times, run, commonWordFilter()); });
+}
+BENCHMARK(BM_CatalogCommonWordPage)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogCommonWordStatistics(benchmark::State& state) {
+    timeRuns(state, "statistics of a common word", [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, commonWordFilter()); });
+}
+BENCHMARK(BM_CatalogCommonWordStatistics)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // One product rewritten (as a sync page or an edit does), then what the change stream asks for
 // before the database thread has caught up with the write.
@@ -320,6 +346,18 @@ void BM_CatalogStatisticsAfterOneWrite(benchmark::State& state) {
                       [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, pageFilter()); });
 }
 BENCHMARK(BM_CatalogStatisticsAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogCommonWordAfterOneWrite(benchmark::State& state) {
+    timeAfterOneWrite(state, "page of a common word after one product write",
+                      [](CatalogPageStore& s, PairTimes& times, int run) { timePagePair(s, times, run, commonWordFilter()); });
+}
+BENCHMARK(BM_CatalogCommonWordAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogCommonWordStatisticsAfterOneWrite(benchmark::State& state) {
+    timeAfterOneWrite(state, "statistics of a common word after one product write",
+                      [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, commonWordFilter()); });
+}
+BENCHMARK(BM_CatalogCommonWordStatisticsAfterOneWrite)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 QList<CatalogXlsxColumn> exportColumns() {
     QList<TableSettingOption> options;

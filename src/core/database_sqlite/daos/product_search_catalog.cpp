@@ -4,6 +4,8 @@
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
+#include <string_view>
+
 namespace tovix {
 
 using namespace product_search_detail;
@@ -76,6 +78,9 @@ void append(SqlText& into, const SqlText& from) {
     into.add(from.sql());
     for (const auto& v : from.variables()) into.bind(v);
 }
+
+constexpr std::string_view kNarrowTable = "from search_index_rows p";
+constexpr const char* kNarrowRows = "from search_index_rows p where p.is_visible = 1";
 
 // Whether a page's conditions and order read no product column beyond the narrow rows beside
 // the search index (id, visibility, type, creation time), once the index decides the search.
@@ -171,7 +176,7 @@ SqlText ProductSearchDao::pageConditions(const ProductCatalogQuery& q, SearchPat
 SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, SearchPath path, bool narrowRows) {
     SqlText sql;
     // The narrow rows hold the columns read here under the products' own names.
-    sql.add(narrowRows ? "from search_index_rows p where p.is_visible = 1" : "from products p where p.is_visible = 1");
+    sql.add(narrowRows ? kNarrowRows : "from products p where p.is_visible = 1");
     // Where the index serves the search, its markers leave few rows, and each is looked up;
     // without, the linked products are read as one set, built once.
     const bool marked = path == SearchPath::indexed && tovix::sql::search_index::canServe(q.search.toLower());
@@ -362,12 +367,40 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
     return out;
 }
 
+std::optional<std::pair<qint64, QStringList>> ProductSearchDao::newestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
+                                                                           SearchPath path) {
+    if (q.order != ProductCatalogOrder::createdAt || !q.descending || !readsNarrowRows(q, path)) return std::nullopt;
+    std::pair<qint64, QStringList> out{count(s, q, path), {}};
+    const qint64 total = out.first;
+    if (total == 0) return out;
+    const qint64 skip = (std::clamp<qint64>(page, 1, (total + limit - 1) / limit) - 1) * limit;
+    if (!walkPays(skip, limit, highestRowid(s), total)) {
+        ProductCatalogQuery window = q;
+        window.offset = skip;
+        window.limit = limit;
+        out.second = ids(s, window, path);
+        return out;
+    }
+    // The same conditions, read along the index of the order until the page is full.
+    const SqlText conditions = pageConditions(q, path);
+    SqlText sql;
+    sql.add("select p.id from search_index_rows p indexed by search_index_rows_sale_order").add(conditions.sql().substr(kNarrowTable.size()));
+    for (const auto& v : conditions.variables()) sql.bind(v);
+    sql.add(" order by p.created_at desc, p.id limit ? offset ?").bind(limit).bind(skip);
+    auto stmt = prepared(s, sql);
+    while (stmt->step()) out.second.push_back(stmt->text(0));
+    return out;
+}
+
 QCoro::Task<ProductCatalogPageSnapshot> ProductSearchDao::readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page) {
     if (limit < 1) throw CatalogArgumentError(QStringLiteral("limit"), QStringLiteral("a page holds at least one card"), QString::number(limit));
     auto body = [query, limit, page](sql::Session& s) {
         return s.transaction([&](sql::Session& t) {
             return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) {
-                if (const auto onePass = pageInOnePass(tx, query, limit, page, pathFor(tx))) {
+                const SearchPath path = pathFor(tx);
+                auto counted = newestPage(tx, query, limit, page, path);
+                if (!counted) counted = pageInOnePass(tx, query, limit, page, path);
+                if (const auto& onePass = counted) {
                     const auto& [total, ids] = *onePass;
                     const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
                     return ProductCatalogPageSnapshot{ProductDao::hydrateIds(tx, ids), total, std::clamp<qint64>(page, 1, last)};

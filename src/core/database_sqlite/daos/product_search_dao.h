@@ -137,6 +137,10 @@ public:
     // orders by a key; nothing where the page is read by count and ids apart.
     static std::optional<std::pair<qint64, QStringList>> pageInOnePass(sql::Session& s, const ProductCatalogQuery& query, qint64 limit,
                                                                        qint64 page, SearchPath path);
+    // The same for a page newest first over the narrow rows: counted, then read along the sale
+    // order where the hits are many enough for the page's ones to come early in it.
+    static std::optional<std::pair<qint64, QStringList>> newestPage(sql::Session& s, const ProductCatalogQuery& query, qint64 limit, qint64 page,
+                                                                    SearchPath path);
     // On the indexed path, the totals kept per shop answer where no filter narrows the products.
     static ProductCatalogStatistics statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
                                                std::optional<SearchPath> path = std::nullopt);

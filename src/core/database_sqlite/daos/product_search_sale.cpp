@@ -197,9 +197,6 @@ QList<ProductSnapshot> productsAt(sql::Session& s, const std::vector<qint64>& ro
     return ProductDao::hydrate(s, products);
 }
 
-// The highest rowid of the sale order's rows: a bound on their count at the cost of one look-up.
-qint64 highestRowid(sql::Session& s) { return countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows")); }
-
 // A page of hits met along the sale order.
 struct Walked {
     QList<ProductSnapshot> products;
@@ -290,11 +287,8 @@ std::pair<qint64, QList<ProductSnapshot>> pageOfHits(sql::Session& s, std::vecto
     const qint64 skip = (page - 1) * pageSize;
     std::vector<qint64> rows;
     if (skip < total) {
-        // Along the order, the page's hits are met after about (skip + pageSize) * rows /
-        // total rows; sorting the hits costs about as much as reading a few rows each.
-        const qint64 rowCount = highestRowid(s);
         const double budget = 4.0 * double(total) + 1000;
-        bool walked = double(skip + pageSize) * double(rowCount) / double(total) <= budget;
+        bool walked = walkPays(skip, pageSize, highestRowid(s), total);
         if (walked) {
             auto walk = s.prepare("select product_rowid from search_index_rows indexed by search_index_rows_sale_order order by created_at desc, id");
             qint64 read = 0, met = 0;

@@ -19,6 +19,16 @@ inline qint64 countOf(sql::Session& s, const SqlText& q) {
     return stmt->step() ? stmt->int64(0) : 0;
 }
 
+// The highest rowid of the sale order's rows: a bound on their count at the cost of one look-up.
+inline qint64 highestRowid(sql::Session& s) { return countOf(s, SqlText().add("select coalesce(max(product_rowid), 0) from search_index_rows")); }
+
+// Whether a page newest first of `total` hits is read sooner along the sale order than by
+// sorting the hits: along the order, its hits are met after about (skip + pageSize) * rows /
+// total rows; sorting the hits costs about as much as reading a few rows each.
+inline bool walkPays(qint64 skip, qint64 pageSize, qint64 rowCount, qint64 total) {
+    return total > 0 && double(skip + pageSize) * double(rowCount) / double(total) <= 4.0 * double(total) + 1000;
+}
+
 // Whether a few products at most are noted for the search index's catch-up (a write it has not
 // reached yet): their markers may be stale, and up to so many are looked up one by one.
 inline constexpr const char* kFewNoted = "(select count(*) from (select 1 from search_index_stock_noted limit 257)) <= 256";

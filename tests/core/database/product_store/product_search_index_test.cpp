@@ -155,7 +155,7 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
     const auto catalogue = fillCatalogue();
     ASSERT_TRUE(onDb(*db, [](sql::Session& s) { return ProductSearchDao::pathFor(s) == SearchPath::indexed; }));
     const QStringList shops{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
-    int found = 0;
+    int found = 0, readNewest = 0;
     for (int round = 0; round < 300; ++round) {
         if (round % 10 == 9) writeOneRowByHand();
         const QString text = randomText(catalogue);
@@ -198,18 +198,29 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         };
         EXPECT_EQ(catalog(SearchPath::indexed), catalog(SearchPath::tables)) << enumName(q.order);
 
-        // A catalogue page read in one pass: its total, and the page clamped as count and ids clamp it.
+        // A catalogue page read in one pass, and one newest first read along the sale order: its
+        // total, and the page clamped as count and ids clamp it.
         const qint64 limit = 1 + below(6), asked = below(5);
-        const auto onePass = onDb(*db, [&](sql::Session& s) { return ProductSearchDao::pageInOnePass(s, q, limit, asked, SearchPath::indexed); });
-        if (onePass) {
-            const auto apart = onDb(*db, [&](sql::Session& s) {
-                const qint64 total = ProductSearchDao::count(s, q, SearchPath::tables);
-                ProductCatalogQuery window = q;
+        const auto apart = [&](const ProductCatalogQuery& asks) {
+            return onDb(*db, [&](sql::Session& s) {
+                const qint64 total = ProductSearchDao::count(s, asks, SearchPath::tables);
+                ProductCatalogQuery window = asks;
                 window.limit = limit;
                 window.offset = (std::clamp<qint64>(asked, 1, total == 0 ? 1 : (total + limit - 1) / limit) - 1) * limit;
                 return std::pair{total, ProductSearchDao::ids(s, window, SearchPath::tables)};
             });
-            EXPECT_EQ(*onePass, apart) << enumName(q.order);
+        };
+        const auto onePass = onDb(*db, [&](sql::Session& s) { return ProductSearchDao::pageInOnePass(s, q, limit, asked, SearchPath::indexed); });
+        if (onePass) {
+            EXPECT_EQ(*onePass, apart(q)) << enumName(q.order);
+        }
+        ProductCatalogQuery newestFirst = q;
+        newestFirst.order = ProductCatalogOrder::createdAt;
+        newestFirst.descending = true;
+        const auto newest = onDb(*db, [&](sql::Session& s) { return ProductSearchDao::newestPage(s, newestFirst, limit, asked, SearchPath::indexed); });
+        if (newest) {
+            EXPECT_EQ(*newest, apart(newestFirst));
+            ++readNewest;
         }
 
         ProductCatalogStatisticsQuery st;
@@ -224,6 +235,7 @@ TEST_F(SearchIndexEquivalenceTest, RandomSearchesFiltersAndSortsAnswerAsThePlain
         EXPECT_EQ(statistics(SearchPath::indexed), statistics(SearchPath::tables));
     }
     EXPECT_GT(found, 100);  // the searches found products, not only empty answers
+    EXPECT_GT(readNewest, 0);
 }
 
 // The sale search the index decides alone (words it serves, shorter words beside them, the stock
