@@ -404,8 +404,11 @@ private:
 // A bulk load's connection settings: the write-ahead log copied into the file every 128 MB
 // rather than after each page (a page rewrites the key pages of the one before it; copied
 // once for several pages), and room for the keys and the pages a page writes in the cache and
-// the mapped file, which a shop's catalogue outgrows otherwise.
+// the mapped file, which a shop's catalogue outgrows otherwise. The load's commits are not
+// synced one by one: its cursor moves only after the last, and that commit, in full, syncs the
+// log with every frame before it; a power cut meanwhile loses rows the next run loads again.
 const std::vector<std::pair<const char*, qint64>> kLoadSettings{
+    {"synchronous", 1},
     {"wal_autocheckpoint", 32768},
     {"cache_size", -262144},
     {"mmap_size", 1073741824},

@@ -25,6 +25,8 @@ TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchab
         });
     };
     const auto checkpointPages = [this] { return onDb(*db, [](sql::Session& s) { return std::get<qint64>(*s.scalar("PRAGMA wal_autocheckpoint")); }); };
+    const auto syncLevel = [this] { return onDb(*db, [](sql::Session& s) { return std::get<qint64>(*s.scalar("PRAGMA synchronous")); }); };
+    const qint64 usualSync = syncLevel();
     const QStringList declared = indexes();
     ASSERT_EQ(ProductDao::loadIndexes().size(), 6u) << "every index the load leaves out is declared";
     for (const bool finished : {true, false}) {
@@ -32,6 +34,8 @@ TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchab
         runTask(dao->clear());
         runTask(dao->suspendIndexesForLoad());
         for (const auto* i : ProductDao::loadIndexes()) EXPECT_FALSE(indexes().contains(QString::fromUtf8(i->name))) << i->name;
+        // The load's commits are not synced one by one; the connection's own level comes back.
+        EXPECT_EQ(syncLevel(), 1);
         for (int page = 0; page < 3; ++page) {
             QList<ProductSnapshot> rows;
             for (int i = 0; i < 40; ++i) {
@@ -50,6 +54,7 @@ TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchab
                 pumpEvents(std::chrono::milliseconds(50));
                 return checkpointPages() == 1000;
             }));
+            EXPECT_EQ(syncLevel(), usualSync);
         } else {
             closeDb(db);
             db = openDb();
