@@ -344,6 +344,17 @@ void CatalogBloc::ensureStatistics(bool retry) {
     add(LoadCatalogStatisticsEvent{});
 }
 
+void CatalogBloc::showStatistics(const Emitter& emit, const CatalogStatisticsRequest& request, const CatalogStatistics& figures) {
+    shownStatisticsRequest_ = request;
+    failedStatisticsRequest_.reset();
+    emitCatalog(emit, [&](CatalogState& s) {
+        s.statistics = figures;
+        s.statisticsStatus = SubmissionStatus::success;
+        s.statisticsError.reset();
+        s.statisticsUpToDate = true;
+    });
+}
+
 // Kept figures are asked for before the page, so that they are read ahead of it on the database
 // thread instead of waiting for its rows; figures the store must count still follow the page.
 void CatalogBloc::askForKeptStatistics() {
@@ -368,14 +379,7 @@ void CatalogBloc::registerStatisticsHandlers() {
                 co_return;
             }
             if (!figures || emit.isDone() || requestOf(emit.state()) != request || shownStatisticsRequest_ == request) co_return;
-            shownStatisticsRequest_ = request;
-            failedStatisticsRequest_.reset();
-            emitCatalog(emit, [&](CatalogState& s) {
-                s.statistics = *figures;
-                s.statisticsStatus = SubmissionStatus::success;
-                s.statisticsError.reset();
-                s.statisticsUpToDate = true;
-            });
+            showStatistics(emit, request, *figures);
         },
         bloc::EventMode::Restartable);
     on<LoadCatalogStatisticsEvent>(
@@ -404,16 +408,7 @@ void CatalogBloc::registerStatisticsHandlers() {
                 try {
                     auto reading = repository_->getStatistics(filter);
                     const CatalogStatistics figures = co_await emit.await(std::move(reading));
-                    if (requestOf(emit.state()) == request) {
-                        shownStatisticsRequest_ = request;
-                        failedStatisticsRequest_.reset();
-                        emitCatalog(emit, [&](CatalogState& s) {
-                            s.statistics = figures;
-                            s.statisticsStatus = SubmissionStatus::success;
-                            s.statisticsError.reset();
-                            s.statisticsUpToDate = true;
-                        });
-                    }
+                    if (requestOf(emit.state()) == request) showStatistics(emit, request, figures);
                 } catch (const bloc::HandlerCancelled&) {
                     throw;
                 } catch (...) {

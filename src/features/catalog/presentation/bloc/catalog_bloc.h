@@ -162,6 +162,7 @@ private:
     void followStatistics(const Emitter& emit);
     void ensureStatistics(bool retry = false);
     void askForKeptStatistics();
+    void showStatistics(const Emitter& emit, const CatalogStatisticsRequest& request, const CatalogStatistics& figures);
     void askForPage(const Emitter& emit, const CatalogSearchFilter& filter);
     CatalogStatisticsRequest requestOf(const CatalogState& state) const { return {dataVersion_, catalogStatisticsKeyOf(state)}; }
     QString supplyCurrency() const;
