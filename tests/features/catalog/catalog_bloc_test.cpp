@@ -225,6 +225,39 @@ TEST_F(CatalogBlocTest, StatisticsFollowDataAndFilterButNotPagingOrSorting) {
     EXPECT_EQ(repository->statisticsReads.size(), 3);
 }
 
+// Figures the store keeps ready show while the page is still being read, also after a data
+// change; figures it must count wait for the page, as before.
+TEST_F(CatalogBlocTest, KeptFiguresComeAheadOfTheRowsAndCountedOnesAfterThem) {
+    repository->keepsFigures = true;
+    repository->pageGate.close();
+    make();
+    bloc->add(GetCatalogProductsEvent{state().filter});
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(state().productsStatus, SubmissionStatus::inProgress);
+    EXPECT_EQ(state().statistics, repository->figures);
+    EXPECT_TRUE(state().statisticsUpToDate);
+
+    repository->figures.totalCount = 8;
+    repository->catalogChanges->notify(true);
+    ASSERT_TRUE(waitUntil([&] { return state().statistics && state().statistics->totalCount == 8; }));
+    EXPECT_TRUE(state().statisticsUpToDate);
+    repository->pageGate.open();
+    ASSERT_TRUE(waitUntil([&] { return state().productsStatus == SubmissionStatus::success; }));
+    settle();
+    EXPECT_TRUE(repository->statisticsReads.isEmpty()) << "kept figures are not counted again after the page";
+
+    repository->pageGate.close();
+    bloc->add(GetCatalogProductsEvent{filterWith([](auto& f) { f.query = QStringLiteral("tea"); })});
+    ASSERT_TRUE(waitUntil([&] { return repository->pageGate.waiting() == 1; }));
+    settle();
+    EXPECT_FALSE(state().statistics.has_value());
+    EXPECT_TRUE(repository->statisticsReads.isEmpty());
+    repository->pageGate.open();
+    ASSERT_TRUE(waitUntil([&] { return state().statisticsUpToDate; }));
+    ASSERT_EQ(repository->statisticsReads.size(), 1);
+    EXPECT_EQ(repository->statisticsReads.last().query, QStringLiteral("tea"));
+}
+
 TEST_F(CatalogBlocTest, AFailedStatisticsRequestWaitsForRetryOrANewRequest) {
     repository->failStatistics = true;
     make();

@@ -71,6 +71,8 @@ public:
     Gate writeGate;
     QList<CatalogSearchFilter> pageReads;
     QList<CatalogSearchFilter> statisticsReads;
+    bool keepsFigures = false;
+    QList<CatalogSearchFilter> keptReads;
     CatalogStatistics figures{7, 5, 2, 1, 1, 0, 3, 10, 100, 200};
     CompanyCurrencyEntity currency{QStringLiteral("c1"), 12650, QStringLiteral("UZS"), QStringLiteral("USD")};
     QMap<QString, CatalogTableSettingsEntity> layouts;  // by company + "/" + shop
@@ -128,6 +130,13 @@ public:
         co_await statisticsGate.pass();
         if (failStatistics) throw std::runtime_error("statistics failed");
         co_return CatalogStatistics(figures);
+    }
+    // With `keepsFigures` the figures of a filter without a search are kept ready, as the store's
+    // totals are.
+    QCoro::Task<std::optional<CatalogStatistics>> getKeptStatistics(CatalogSearchFilter filter) override {
+        keptReads.push_back(filter);
+        if (!keepsFigures || filter.query.value_or(QString()).isEmpty() == false) co_return std::nullopt;
+        co_return std::optional<CatalogStatistics>(figures);
     }
     QCoro::Task<QList<CatalogExportProductEntity>> downloadTable(CatalogSearchFilter) override {
         if (failExport) throw std::runtime_error("export read failed");

@@ -98,6 +98,34 @@ TEST_F(CatalogRepositoryTest, APageIsClampedSortedAndLimitedToTheCurrentShop) {
     EXPECT_EQ(figures.totalCount, 7);
 }
 
+// The figures read ahead of the page are those the full read counts, also right after a write
+// whose products the index has still to catch up on; a search or a filter leaves them to it.
+TEST_F(CatalogRepositoryTest, KeptFiguresEqualTheCountedOnesOrAreNone) {
+    ProductSnapshot tea = simple(QStringLiteral("p1"), QStringLiteral("Tea"), QStringLiteral("2024-01-01"));
+    tea.shopStocks = {stock(QStringLiteral("s1"), 4, 4), stock(QStringLiteral("s2"), -2, -2)};
+    tea.shopPrices = {price(QStringLiteral("s1"), 100, 50), price(QStringLiteral("s2"), 110, 50)};
+    ProductSnapshot sugar = simple(QStringLiteral("p2"), QStringLiteral("Sugar"), QStringLiteral("2024-01-02"));
+    sugar.shopStocks = {stock(QStringLiteral("s2"), 0, 0)};
+    store({tea, sugar});
+    const CatalogSearchFilter none;
+    const auto kept = [&] { return runTask(repository->getKeptStatistics(none)); };
+    ASSERT_TRUE(kept().has_value());
+    EXPECT_EQ(*kept(), runTask(repository->getStatistics(none)));
+
+    sugar.shopStocks = {stock(QStringLiteral("s1"), 7, 7), stock(QStringLiteral("s2"), 1, 1)};
+    store({sugar});
+    ASSERT_TRUE(kept().has_value());
+    EXPECT_EQ(kept()->activeProductsCount, 2);
+    EXPECT_EQ(*kept(), runTask(repository->getStatistics(none)));
+
+    CatalogSearchFilter searched;
+    searched.query = QStringLiteral("tea");
+    EXPECT_FALSE(runTask(repository->getKeptStatistics(searched)).has_value());
+    CatalogSearchFilter bySync;
+    bySync.syncStatuses = {CatalogSyncStatus::synced};
+    EXPECT_FALSE(runTask(repository->getKeptStatistics(bySync)).has_value());
+}
+
 // A goods receipt accepted while the catalogue is open reaches the shown page and its figures
 // without a new search: the acceptance's store writes are a catalogue change like any other.
 TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFigures) {

@@ -111,6 +111,9 @@ public:
     QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
     QCoro::Task<QList<ProductSnapshot>> hydrateIds(QStringList ids);
     QCoro::Task<ProductCatalogStatistics> readCatalogStatistics(ProductCatalogStatisticsQuery query);
+    // The same figures where the totals kept per shop give them (no search, no filter), without
+    // running the statement; none otherwise. Cheap enough to read ahead of a page.
+    QCoro::Task<std::optional<ProductCatalogStatistics>> readKeptCatalogStatistics(ProductCatalogStatisticsQuery query);
 
     static const QSet<QString>& catalogTables();
     // The written tables among the fifteen behind a catalogue row, per commit.

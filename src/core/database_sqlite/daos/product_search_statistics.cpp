@@ -136,4 +136,11 @@ QCoro::Task<ProductCatalogStatistics> ProductSearchDao::readCatalogStatistics(Pr
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<std::optional<ProductCatalogStatistics>> ProductSearchDao::readKeptCatalogStatistics(ProductCatalogStatisticsQuery query) {
+    if (!countsAsKept(query)) co_return std::nullopt;
+    auto body = [query](sql::Session& s) { return s.transaction([&](sql::Session& tx) { return keptStatistics(tx, query); }); };
+    auto reading = db_.run(std::move(body));
+    co_return co_await std::move(reading);
+}
+
 }  // namespace tovix

@@ -196,6 +196,16 @@ QCoro::Task<ProductCatalogStatistics> CatalogProductsDbClient::getStatistics(Cat
     co_return co_await std::move(figures);
 }
 
+QCoro::Task<std::optional<ProductCatalogStatistics>> CatalogProductsDbClient::getKeptStatistics(CatalogSearchFilter filter) {
+    // A chosen sync status always takes the statement.
+    if (!filter.syncStatuses.isEmpty()) co_return std::nullopt;
+    auto reading = localShopIds();
+    QStringList shops = co_await std::move(reading);
+    ProductCatalogStatisticsQuery q = toStatisticsQuery(filter, std::move(shops), currentShopId(), std::nullopt);
+    auto figures = productSearchDaoOf(*s_.db).readKeptCatalogStatistics(std::move(q));
+    co_return co_await std::move(figures);
+}
+
 QCoro::Task<void> CatalogProductsDbClient::streamProducts(CatalogSearchFilter filter,
                                                           std::function<QCoro::Task<void>(std::shared_ptr<const ProductExportSlice>)> onSlice) {
     auto reading = localShopIds();

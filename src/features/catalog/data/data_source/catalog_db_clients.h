@@ -41,6 +41,7 @@ public:
 
     QCoro::Task<ProductCatalogPageSnapshot> getProductsPage(CatalogSearchFilter filter);
     QCoro::Task<ProductCatalogStatistics> getStatistics(CatalogSearchFilter filter);
+    QCoro::Task<std::optional<ProductCatalogStatistics>> getKeptStatistics(CatalogSearchFilter filter);
     // Every matching product in query order, as much of it as a sheet row shows: the ids first,
     // then slices of 500 handed to `onSlice` as they are read, the next one read while a slice is
     // handed on (each hand-over awaited before the next). Failures are thrown.

@@ -93,6 +93,13 @@ QCoro::Task<CatalogStatistics> CatalogRepositoryImpl::getStatistics(CatalogSearc
     co_return ProductCatalogStatisticsMapper::toCatalogStatistics(figures);
 }
 
+QCoro::Task<std::optional<CatalogStatistics>> CatalogRepositoryImpl::getKeptStatistics(CatalogSearchFilter filter) {
+    auto reading = products_->getKeptStatistics(std::move(filter));
+    const std::optional<ProductCatalogStatistics> figures = co_await std::move(reading);
+    if (!figures) co_return std::nullopt;
+    co_return ProductCatalogStatisticsMapper::toCatalogStatistics(*figures);
+}
+
 QCoro::Task<QList<CatalogExportProductEntity>> CatalogRepositoryImpl::downloadTable(CatalogSearchFilter filter) {
     // A failed read is passed on: an export of nothing would look like a finished one.
     auto records = std::make_shared<QList<CatalogExportProductEntity>>();
@@ -124,6 +131,8 @@ QCoro::Task<void> CatalogRepositoryImpl::downloadTableSlices(CatalogSearchFilter
 }
 
 // The default for repositories that read everything at once.
+QCoro::Task<std::optional<CatalogStatistics>> CatalogRepository::getKeptStatistics(CatalogSearchFilter) { co_return std::nullopt; }
+
 QCoro::Task<void> CatalogRepository::downloadTableSlices(CatalogSearchFilter filter, ExportSliceSink onSlice) {
     auto reading = downloadTable(std::move(filter));
     QList<CatalogExportProductEntity> all = co_await std::move(reading);

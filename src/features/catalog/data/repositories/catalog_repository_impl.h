@@ -30,6 +30,7 @@ public:
 
     QCoro::Task<CatalogProductsPageEntity> getProductsPage(CatalogSearchFilter filter) override;
     QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) override;
+    QCoro::Task<std::optional<CatalogStatistics>> getKeptStatistics(CatalogSearchFilter filter) override;
     QCoro::Task<QList<CatalogExportProductEntity>> downloadTable(CatalogSearchFilter filter) override;
     QCoro::Task<void> downloadTableSlices(CatalogSearchFilter filter, ExportSliceSink onSlice) override;
     QCoro::Task<std::optional<CatalogProductDetailsEntity>> getProductDetails(QString productId) override;

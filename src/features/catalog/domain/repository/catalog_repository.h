@@ -47,6 +47,9 @@ public:
 
     virtual QCoro::Task<CatalogProductsPageEntity> getProductsPage(CatalogSearchFilter filter) = 0;
     virtual QCoro::Task<CatalogStatistics> getStatistics(CatalogSearchFilter filter) = 0;
+    // The same figures where the store keeps them ready (no search, no filter), read in well
+    // under a millisecond; none where only `getStatistics` can count them. By default none.
+    virtual QCoro::Task<std::optional<CatalogStatistics>> getKeptStatistics(CatalogSearchFilter filter);
     virtual QCoro::Task<QList<CatalogExportProductEntity>> downloadTable(CatalogSearchFilter filter) = 0;
     // The same records in the same order, handed to `onSlice` a slice at a time as they are read;
     // each hand-over is awaited before the next. A failed read is thrown. By default one slice

@@ -254,6 +254,7 @@ QList<TableSettingOption> CatalogBloc::tableOptionsFor(const QList<ShopEntity>& 
 void CatalogBloc::askForPage(const Emitter& emit, const CatalogSearchFilter& filter) {
     emitCatalog(emit, [](CatalogState& s) { s.productsStatus = SubmissionStatus::inProgress; });
     if (emit.isDone()) return;
+    askForKeptStatistics();
     add(LoadCatalogPageEvent{filter, false});
 }
 
@@ -301,7 +302,9 @@ void CatalogBloc::registerPageHandlers() {
     on<CatalogDataChangedEvent>([this](CatalogDataChangedEvent, Emitter emit) -> QCoro::Task<void> {
         ++dataVersion_;
         followStatistics(emit);
-        if (!emit.isDone()) add(LoadCatalogPageEvent{emit.state().filter, true});
+        if (emit.isDone()) co_return;
+        askForKeptStatistics();
+        add(LoadCatalogPageEvent{emit.state().filter, true});
         co_return;
     });
 }
@@ -341,7 +344,44 @@ void CatalogBloc::ensureStatistics(bool retry) {
     add(LoadCatalogStatisticsEvent{});
 }
 
+void CatalogBloc::showStatistics(const Emitter& emit, const CatalogStatisticsRequest& request, const CatalogStatistics& figures) {
+    shownStatisticsRequest_ = request;
+    failedStatisticsRequest_.reset();
+    emitCatalog(emit, [&](CatalogState& s) {
+        s.statistics = figures;
+        s.statisticsStatus = SubmissionStatus::success;
+        s.statisticsError.reset();
+        s.statisticsUpToDate = true;
+    });
+}
+
+// Kept figures are asked for before the page, so that they are read ahead of it on the database
+// thread instead of waiting for its rows; figures the store must count still follow the page.
+void CatalogBloc::askForKeptStatistics() {
+    if (isClosed() || shownStatisticsRequest_ == requestOf(state())) return;
+    add(LoadKeptCatalogStatisticsEvent{});
+}
+
 void CatalogBloc::registerStatisticsHandlers() {
+    on<LoadKeptCatalogStatisticsEvent>(
+        [this](LoadKeptCatalogStatisticsEvent, Emitter emit) -> QCoro::Task<void> {
+            const CatalogStatisticsRequest request = requestOf(emit.state());
+            if (shownStatisticsRequest_ == request) co_return;
+            std::optional<CatalogStatistics> figures;
+            try {
+                auto reading = repository_->getKeptStatistics(emit.state().filter);
+                figures = co_await emit.await(std::move(reading));
+            } catch (const bloc::HandlerCancelled&) {
+                throw;
+            } catch (...) {
+                // The full read after the page reports it.
+                Log::w(QStringLiteral("catalog kept figures unreadable, counting them after the page"), std::current_exception());
+                co_return;
+            }
+            if (!figures || emit.isDone() || requestOf(emit.state()) != request || shownStatisticsRequest_ == request) co_return;
+            showStatistics(emit, request, *figures);
+        },
+        bloc::EventMode::Restartable);
     on<LoadCatalogStatisticsEvent>(
         [this](LoadCatalogStatisticsEvent, Emitter emit) -> QCoro::Task<void> {
             // Cleared on every way out; the controller may be gone by then.
@@ -356,6 +396,8 @@ void CatalogBloc::registerStatisticsHandlers() {
             do {
                 statisticsRerun_ = false;
                 const CatalogStatisticsRequest request = requestOf(emit.state());
+                // The kept figures may have come meanwhile.
+                if (shownStatisticsRequest_ == request) break;
                 const CatalogSearchFilter filter = emit.state().filter;
                 inFlightStatisticsRequest_ = request;
                 emitCatalog(emit, [](CatalogState& s) {
@@ -366,16 +408,7 @@ void CatalogBloc::registerStatisticsHandlers() {
                 try {
                     auto reading = repository_->getStatistics(filter);
                     const CatalogStatistics figures = co_await emit.await(std::move(reading));
-                    if (requestOf(emit.state()) == request) {
-                        shownStatisticsRequest_ = request;
-                        failedStatisticsRequest_.reset();
-                        emitCatalog(emit, [&](CatalogState& s) {
-                            s.statistics = figures;
-                            s.statisticsStatus = SubmissionStatus::success;
-                            s.statisticsError.reset();
-                            s.statisticsUpToDate = true;
-                        });
-                    }
+                    if (requestOf(emit.state()) == request) showStatistics(emit, request, figures);
                 } catch (const bloc::HandlerCancelled&) {
                     throw;
                 } catch (...) {

@@ -82,6 +82,8 @@ struct LoadCatalogPageEvent {
     bool background = false;
 };
 struct LoadCatalogStatisticsEvent {};
+// The figures the store keeps ready, read ahead of the page.
+struct LoadKeptCatalogStatisticsEvent {};
 struct RetryCatalogStatisticsEvent {};
 struct CatalogDataChangedEvent {};
 struct OpenCatalogFilterEvent {};
@@ -159,6 +161,8 @@ private:
     void dataChangeNotice();
     void followStatistics(const Emitter& emit);
     void ensureStatistics(bool retry = false);
+    void askForKeptStatistics();
+    void showStatistics(const Emitter& emit, const CatalogStatisticsRequest& request, const CatalogStatistics& figures);
     void askForPage(const Emitter& emit, const CatalogSearchFilter& filter);
     CatalogStatisticsRequest requestOf(const CatalogState& state) const { return {dataVersion_, catalogStatisticsKeyOf(state)}; }
     QString supplyCurrency() const;
