@@ -295,6 +295,14 @@ void timeRuns(benchmark::State& state, const char* name, Read read) {
     reportPair(state, name, times, n);
 }
 
+// The page as the catalogue opens: no search, no filter, newest first.
+void BM_CatalogOpeningPage(benchmark::State& state) {
+    CatalogSearchFilter opening;
+    opening.limit = 50;
+    timeRuns(state, "opening page of 50, no search", [&](CatalogPageStore& s, PairTimes& times, int run) { timePagePair(s, times, run, opening); });
+}
+BENCHMARK(BM_CatalogOpeningPage)->Iterations(6)->Unit(benchmark::kMillisecond);
+
 // The figures follow the page's filter: the same search and categories as its page.
 void BM_CatalogFilteredStatistics(benchmark::State& state) {
     timeRuns(state, "statistics of the page's filter", [](CatalogPageStore& s, PairTimes& times, int) { timeStatisticsPair(s, times, pageFilter()); });

@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
@@ -81,6 +82,7 @@ void append(SqlText& into, const SqlText& from) {
 
 constexpr std::string_view kNarrowTable = "from search_index_rows p";
 constexpr const char* kNarrowRows = "from search_index_rows p where p.is_visible = 1";
+constexpr std::string_view kProductRows = "from products p where ";
 
 // Whether a page's conditions and order read no product column beyond the narrow rows beside
 // the search index (id, visibility, type, creation time), once the index decides the search.
@@ -176,7 +178,7 @@ SqlText ProductSearchDao::pageConditions(const ProductCatalogQuery& q, SearchPat
 SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, SearchPath path, bool narrowRows) {
     SqlText sql;
     // The narrow rows hold the columns read here under the products' own names.
-    sql.add(narrowRows ? kNarrowRows : "from products p where p.is_visible = 1");
+    sql.add(narrowRows ? kNarrowRows : std::string(kProductRows) + "p.is_visible = 1");
     // Where the index serves the search, its markers leave few rows, and each is looked up;
     // without, the linked products are read as one set, built once.
     const bool marked = path == SearchPath::indexed && tovix::sql::search_index::canServe(q.search.toLower());
@@ -392,13 +394,63 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::newestPage(sql::
     return out;
 }
 
+std::optional<std::pair<qint64, QStringList>> ProductSearchDao::keptNewestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit,
+                                                                               qint64 page, SearchPath path) {
+    if (path != SearchPath::indexed || q.order != ProductCatalogOrder::createdAt || !q.descending || q.stockCondition != ProductStockCondition::any ||
+        q.scalableOnly || (q.lineInImportId && !q.lineInImportId->isEmpty()) || !q.excludedProductTypeIds.isEmpty()) {
+        return std::nullopt;
+    }
+    ProductCatalogStatisticsQuery figures;
+    figures.search = q.search;
+    figures.stockShopIds = q.stockShopIds;
+    figures.tabShopIds = q.stockShopIds;
+    figures.priceShopIds = q.priceShopIds;
+    figures.supplyPrice = q.supplyPrice;
+    figures.retailPrice = q.retailPrice;
+    figures.wholesalePrice = q.wholesalePrice;
+    figures.brandIds = q.brandIds;
+    figures.categoryIds = q.categoryIds;
+    figures.supplierIds = q.supplierIds;
+    figures.skuIds = q.skuIds;
+    figures.measurementUnitIds = q.measurementUnitIds;
+    figures.showFreePrice = q.showFreePrice;
+    figures.syncFilter = q.syncFilter;
+    figures.currentShopId = q.currentShopId;
+    // The count does not depend on the simple type; the totals are kept for this one.
+    figures.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+    const auto kept = keptStatistics(s, figures);
+    if (!kept) return std::nullopt;
+    std::pair<qint64, QStringList> out{kept->totalCount, {}};
+    const qint64 total = out.first;
+    if (total == 0) return out;
+    const qint64 skip = (std::clamp<qint64>(page, 1, (total + limit - 1) / limit) - 1) * limit;
+    if (!walkPays(skip, limit, highestRowid(s), total)) {
+        ProductCatalogQuery window = q;
+        window.offset = skip;
+        window.limit = limit;
+        out.second = ids(s, window, path);
+        return out;
+    }
+    const SqlText conditions = pageConditions(q, path);
+    if (!conditions.sql().starts_with(kProductRows)) return std::nullopt;
+    SqlText sql;
+    sql.add("select r.id from search_index_rows r indexed by search_index_rows_sale_order join products p on p.rowid = r.product_rowid where ");
+    sql.add(conditions.sql().substr(kProductRows.size()));
+    for (const auto& v : conditions.variables()) sql.bind(v);
+    sql.add(" order by r.created_at desc, r.id limit ? offset ?").bind(limit).bind(skip);
+    auto stmt = prepared(s, sql);
+    while (stmt->step()) out.second.push_back(stmt->text(0));
+    return out;
+}
+
 QCoro::Task<ProductCatalogPageSnapshot> ProductSearchDao::readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page) {
     if (limit < 1) throw CatalogArgumentError(QStringLiteral("limit"), QStringLiteral("a page holds at least one card"), QString::number(limit));
     auto body = [query, limit, page](sql::Session& s) {
         return s.transaction([&](sql::Session& t) {
             return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) {
                 const SearchPath path = pathFor(tx);
-                auto counted = newestPage(tx, query, limit, page, path);
+                auto counted = keptNewestPage(tx, query, limit, page, path);
+                if (!counted) counted = newestPage(tx, query, limit, page, path);
                 if (!counted) counted = pageInOnePass(tx, query, limit, page, path);
                 if (const auto& onePass = counted) {
                     const auto& [total, ids] = *onePass;

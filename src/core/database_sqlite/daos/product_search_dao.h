@@ -144,6 +144,11 @@ public:
     // order where the hits are many enough for the page's ones to come early in it.
     static std::optional<std::pair<qint64, QStringList>> newestPage(sql::Session& s, const ProductCatalogQuery& query, qint64 limit, qint64 page,
                                                                     SearchPath path);
+    // The same for the catalogue's opening page (no search, no filter, newest first): counted by
+    // the totals kept per shop and read along the sale order; nothing where the totals do not
+    // give the count.
+    static std::optional<std::pair<qint64, QStringList>> keptNewestPage(sql::Session& s, const ProductCatalogQuery& query, qint64 limit, qint64 page,
+                                                                        SearchPath path);
     // On the indexed path, the totals kept per shop answer where no filter narrows the products.
     static ProductCatalogStatistics statistics(sql::Session& s, const ProductCatalogStatisticsQuery& query,
                                                std::optional<SearchPath> path = std::nullopt);

@@ -39,6 +39,9 @@ inline constexpr const char* kFewNotedIds = "(select product_id from search_inde
 // markers it names; a few noted products are matched by their texts alone beside them.
 void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path, const SqlText& markers);
 
+// The figures from the totals kept per shop, where they equal the statement's; none otherwise.
+std::optional<ProductCatalogStatistics> keptStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q);
+
 // Fills the temporary status table for one read and empties it afterwards, in one transaction.
 template <class F>
 auto withSyncFilter(sql::Session& s, const std::optional<ProductCatalogSyncFilter>& filter, F action) {

@@ -53,7 +53,9 @@ bool countsAsKept(const ProductCatalogStatisticsQuery& q) {
 // The figures from the totals kept per shop, where they equal the statement's: every stock row
 // lies in a shop the query counts (then "a stock row in the listed shops" is "a stock row", and
 // the tab shops hold every row). Otherwise nothing, and the statement runs.
-std::optional<ProductCatalogStatistics> keptStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q) {
+}  // namespace
+
+std::optional<ProductCatalogStatistics> product_search_detail::keptStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q) {
     if (!countsAsKept(q) || !sql::search_index::ready(s)) return std::nullopt;
     using Totals = sql::search_index::StockTotals;
     const QList<Totals> totals = sql::search_index::stockTotals(s);
@@ -78,8 +80,6 @@ std::optional<ProductCatalogStatistics> keptStatistics(sql::Session& s, const Pr
     out.totalSupplyPrice = listed->figures.totalSupplyPrice;
     return out;
 }
-
-}  // namespace
 
 SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuery& q, SearchPath path) {
     SqlText sql;

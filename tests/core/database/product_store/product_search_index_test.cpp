@@ -583,6 +583,7 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
         {"a product removed", [&] { runTask(dao->clearExcept({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("e")})); }},
     };
     const QStringList shops{s1, s2, s3};
+    int keptPages = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.write();
@@ -599,8 +600,27 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
                 });
                 EXPECT_EQ(kept, fresh) << current.value_or(QStringLiteral("-")).toStdString() << " " << tabs.join(',').toStdString();
             }
+            // The opening page counted by the totals: as the page counted and read apart.
+            ProductCatalogQuery opening;
+            opening.stockShopIds = shops;
+            opening.currentShopId = current;
+            opening.descending = true;
+            for (const qint64 page : {1, 2, 9}) {
+                const auto [kept, apart] = onDb(*db, [&](sql::Session& s) {
+                    const qint64 total = ProductSearchDao::count(s, opening, SearchPath::tables);
+                    ProductCatalogQuery window = opening;
+                    window.limit = 2;
+                    window.offset = (std::clamp<qint64>(page, 1, total == 0 ? 1 : (total + 1) / 2) - 1) * 2;
+                    return std::pair{ProductSearchDao::keptNewestPage(s, opening, 2, page, SearchPath::indexed),
+                                     std::pair{total, ProductSearchDao::ids(s, window, SearchPath::tables)}};
+                });
+                if (!kept) continue;
+                EXPECT_EQ(*kept, apart) << current.value_or(QStringLiteral("-")).toStdString() << " page " << page;
+                ++keptPages;
+            }
         }
     }
+    EXPECT_GT(keptPages, 0);
     // The totals the writes left are those built afresh from the tables.
     const auto keptRows = [this] {
         return onDb(*db, [](sql::Session& s) {
