@@ -11,6 +11,7 @@
 #include "features/catalog/data/repositories/catalog_repository_impl.h"
 #include "features/catalog/presentation/utils/catalog_export.h"
 #include "core/shared_ui/status/outbound_entity_status.h"
+#include "core/utils/functions/shop_clock.h"
 #include "features/session_fixtures.h"
 
 #include "catalog_fakes.h"
@@ -166,8 +167,8 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
             .set(&ProductImportTableData::status, QStringLiteral("draft"))
             .set(&ProductImportTableData::createdByUserId, QStringLiteral("u1"))
             .set(&ProductImportTableData::createdByName, QStringLiteral("Keeper"))
-            .set(&ProductImportTableData::createdAt, QDateTime::currentDateTime())
-            .set(&ProductImportTableData::updatedAt, QDateTime::currentDateTime())
+            .set(&ProductImportTableData::createdAt, ShopClock::now())
+            .set(&ProductImportTableData::updatedAt, ShopClock::now())
             .set(&ProductImportTableData::localRevision, qint64(0));
         ProductImportDao::createDraft(s, doc);
         ProductImportItemTableCompanion line;
@@ -178,16 +179,16 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
             .set(&ProductImportItemTableData::productName, QStringLiteral("Tea"))
             .set(&ProductImportItemTableData::sku, QString())
             .set(&ProductImportItemTableData::barcode, QString());
-        ProductImportDao::addToLine(s, line, QDateTime::currentDateTime());
+        ProductImportDao::addToLine(s, line, ShopClock::now());
         line.set(&ProductImportItemTableData::id, QStringLiteral("gr1-p2"))
             .set(&ProductImportItemTableData::productId, QStringLiteral("p2"))
             .set(&ProductImportItemTableData::productName, QStringLiteral("Sugar"));
-        ProductImportDao::addToLine(s, line, QDateTime::currentDateTime());
+        ProductImportDao::addToLine(s, line, ShopClock::now());
     };
     runTask(db->transaction(accepting));
     // The acceptance as the goods-receipt page runs it: the document, then the stock received.
     auto receiving = [](sql::Session& s) {
-        if (!ProductImportDao::acceptDraft(s, QStringLiteral("gr1"), QDateTime::currentDateTime())) throw std::runtime_error("not accepted");
+        if (!ProductImportDao::acceptDraft(s, QStringLiteral("gr1"), ShopClock::now())) throw std::runtime_error("not accepted");
         ProductImportDao::receiveLines(s, QStringLiteral("gr1"), QStringLiteral("s1"));
     };
     runTask(db->transaction(receiving));

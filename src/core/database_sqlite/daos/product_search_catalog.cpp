@@ -369,29 +369,41 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
     return out;
 }
 
-std::optional<std::pair<qint64, QStringList>> ProductSearchDao::newestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
-                                                                           SearchPath path) {
-    if (q.order != ProductCatalogOrder::createdAt || !q.descending || !readsNarrowRows(q, path)) return std::nullopt;
-    std::pair<qint64, QStringList> out{count(s, q, path), {}};
-    const qint64 total = out.first;
+namespace {
+
+// A page newest first of `total` hits: by the plain statement where walking the sale order
+// would not pay, else the page's conditions (after their `from`) read along that index until the
+// page is full. Nothing where the conditions do not begin with `from`.
+std::optional<std::pair<qint64, QStringList>> pageOfCounted(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page, SearchPath path,
+                                                            qint64 total, std::string_view from, std::string_view select, std::string_view order) {
+    std::pair<qint64, QStringList> out{total, {}};
     if (total == 0) return out;
     const qint64 skip = (std::clamp<qint64>(page, 1, (total + limit - 1) / limit) - 1) * limit;
     if (!walkPays(skip, limit, highestRowid(s), total)) {
         ProductCatalogQuery window = q;
         window.offset = skip;
         window.limit = limit;
-        out.second = ids(s, window, path);
+        out.second = ProductSearchDao::ids(s, window, path);
         return out;
     }
-    // The same conditions, read along the index of the order until the page is full.
-    const SqlText conditions = pageConditions(q, path);
+    const SqlText conditions = ProductSearchDao::pageConditions(q, path);
+    if (!conditions.sql().starts_with(from)) return std::nullopt;
     SqlText sql;
-    sql.add("select p.id from search_index_rows p indexed by search_index_rows_sale_order").add(conditions.sql().substr(kNarrowTable.size()));
+    sql.add(select).add(conditions.sql().substr(from.size()));
     for (const auto& v : conditions.variables()) sql.bind(v);
-    sql.add(" order by p.created_at desc, p.id limit ? offset ?").bind(limit).bind(skip);
+    sql.add(std::string(order) + " limit ? offset ?").bind(limit).bind(skip);
     auto stmt = prepared(s, sql);
     while (stmt->step()) out.second.push_back(stmt->text(0));
     return out;
+}
+
+}  // namespace
+
+std::optional<std::pair<qint64, QStringList>> ProductSearchDao::newestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
+                                                                           SearchPath path) {
+    if (q.order != ProductCatalogOrder::createdAt || !q.descending || !readsNarrowRows(q, path)) return std::nullopt;
+    return pageOfCounted(s, q, limit, page, path, count(s, q, path), kNarrowTable, "select p.id from search_index_rows p indexed by search_index_rows_sale_order",
+                         " order by p.created_at desc, p.id");
 }
 
 std::optional<std::pair<qint64, QStringList>> ProductSearchDao::keptNewestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit,
@@ -420,27 +432,9 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::keptNewestPage(s
     figures.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
     const auto kept = keptStatistics(s, figures);
     if (!kept) return std::nullopt;
-    std::pair<qint64, QStringList> out{kept->totalCount, {}};
-    const qint64 total = out.first;
-    if (total == 0) return out;
-    const qint64 skip = (std::clamp<qint64>(page, 1, (total + limit - 1) / limit) - 1) * limit;
-    if (!walkPays(skip, limit, highestRowid(s), total)) {
-        ProductCatalogQuery window = q;
-        window.offset = skip;
-        window.limit = limit;
-        out.second = ids(s, window, path);
-        return out;
-    }
-    const SqlText conditions = pageConditions(q, path);
-    if (!conditions.sql().starts_with(kProductRows)) return std::nullopt;
-    SqlText sql;
-    sql.add("select r.id from search_index_rows r indexed by search_index_rows_sale_order join products p on p.rowid = r.product_rowid where ");
-    sql.add(conditions.sql().substr(kProductRows.size()));
-    for (const auto& v : conditions.variables()) sql.bind(v);
-    sql.add(" order by r.created_at desc, r.id limit ? offset ?").bind(limit).bind(skip);
-    auto stmt = prepared(s, sql);
-    while (stmt->step()) out.second.push_back(stmt->text(0));
-    return out;
+    return pageOfCounted(s, q, limit, page, path, kept->totalCount, kProductRows,
+                         "select r.id from search_index_rows r indexed by search_index_rows_sale_order join products p on p.rowid = r.product_rowid where ",
+                         " order by r.created_at desc, r.id");
 }
 
 QCoro::Task<ProductCatalogPageSnapshot> ProductSearchDao::readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page) {
