@@ -118,8 +118,11 @@ SearchFieldWithOverlay::SearchFieldWithOverlay(CustomTextField* field, QWidget* 
 SearchFieldWithOverlay::~SearchFieldWithOverlay() {
     if (closeOnTapOutside_) qApp->removeEventFilter(this);
     if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    if (card_) card_->removeEventFilter(this);
     delete card_.data();
 }
+
+QFrame* SearchFieldWithOverlay::card() const { return qobject_cast<QFrame*>(card_.data()); }
 
 void SearchFieldWithOverlay::setEmptyView(QWidget* view) {
     if (emptyView_) {

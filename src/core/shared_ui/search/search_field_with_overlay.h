@@ -62,7 +62,7 @@ public:
     const QVariantList& entries() const { return entries_; }
     bool isLoading() const { return loading_; }
 
-    QFrame* card() const { return card_; }
+    QFrame* card() const;
     // The card is a window of its own over the dialog the field is in: longer than that dialog.
     bool cardHasOwnWindow() const { return ownWindow_; }
     QListWidget* list() const { return list_; }
@@ -92,7 +92,8 @@ private:
     void roundByMask();
 
     CustomTextField* field_ = nullptr;
-    QPointer<QFrame> card_;
+    // A widget pointer, not a frame's: the filter still sees the card while ~QFrame has run.
+    QPointer<QWidget> card_;
     QGraphicsEffect* shadow_ = nullptr;
     QPointer<QGraphicsProxyWidget> cardItem_;  // the card's item in the scaled view's scene
     QPointer<QWidget> watchedWindow_;
