@@ -402,6 +402,7 @@ std::optional<std::pair<qint64, QStringList>> pageOfCounted(sql::Session& s, con
 std::optional<std::pair<qint64, QStringList>> ProductSearchDao::newestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
                                                                            SearchPath path) {
     if (q.order != ProductCatalogOrder::createdAt || !q.descending || !readsNarrowRows(q, path)) return std::nullopt;
+    if (auto word = wordNewestPage(s, q, limit, page, path)) return word;
     return pageOfCounted(s, q, limit, page, path, count(s, q, path), kNarrowTable, "select p.id from search_index_rows p indexed by search_index_rows_sale_order",
                          " order by p.created_at desc, p.id");
 }
