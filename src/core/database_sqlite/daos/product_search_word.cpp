@@ -46,8 +46,9 @@ std::optional<qint64> wordShopBits(sql::Session& s, const QStringList& ids) {
 std::optional<std::vector<qint64>> wordNotedRowids(sql::Session& s) {
     if (countOf(s, SqlText().add("select ").add(kFewNoted)) != 1) return std::nullopt;
     std::vector<qint64> out;
-    auto stmt = s.prepare("select p.rowid from search_index_stock_noted n join products p on p.id = n.product_id order by 1");
+    auto stmt = s.prepare("select p.rowid from search_index_stock_noted n cross join products p on p.id = n.product_id");
     while (stmt->step()) out.push_back(stmt->int64(0));
+    std::sort(out.begin(), out.end());
     if (!out.empty()) s.requestFollowUp();
     return out;
 }
