@@ -298,12 +298,13 @@ std::string sharesOf(const std::string& where) {
 // Each product's own figures over its stock rows, for the statistics of a search: `shops` the
 // codes (1 to kShopBits) of the shops its stock rows name, one bit each, or NULL for a product
 // not visible; the sums over all its stock rows; the tab flags over those with a shop. The
-// products `where` picks.
+// products `where` picks. A product has one stock row a shop (their key), so the sum of the
+// bits is their union.
 std::string productFiguresOf(const std::string& where) {
     const std::string simple = "coalesce(p.product_type_id = '" + std::string(kProductTypeProduct) + "', 0)";
     const std::string shop = "s.shop_id IS NOT NULL AND ";
     const auto flag = [&](const std::string& condition) { return "coalesce(max(" + shop + condition + "), 0)"; };
-    return "SELECT p.rowid AS product_rowid, CASE WHEN p.is_visible = 1 THEN coalesce(sum(DISTINCT CASE WHEN d.code BETWEEN 1 AND " +
+    return "SELECT p.rowid AS product_rowid, CASE WHEN p.is_visible = 1 THEN coalesce(sum(CASE WHEN d.code BETWEEN 1 AND " +
            std::to_string(kShopBits) + " THEN 1 << (d.code - 1) END), 0) END AS shops, total(CASE WHEN " + simple +
            " THEN s.total_measurement_value END) AS quantity, total(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)) AS retail, "
            "total(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)) AS supply, " +
