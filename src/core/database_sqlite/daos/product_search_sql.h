@@ -39,6 +39,12 @@ inline constexpr const char* kFewNotedIds = "(select product_id from search_inde
 // markers it names; a few noted products are matched by their texts alone beside them.
 void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path, const SqlText& markers);
 
+// The rows a page of `total` hits skips, the page clamped to the last one.
+qint64 pageSkip(qint64 total, qint64 limit, qint64 page);
+// The ids of a page newest first from the plain statement where walking the sale order would not
+// pay; none where it would.
+std::optional<QStringList> unlessWalked(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 skip, qint64 total, SearchPath path);
+
 // The MATCH text of one lowered search word over the product texts.
 QString wordMatch(const QString& loweredWord);
 

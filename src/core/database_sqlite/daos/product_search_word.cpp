@@ -172,12 +172,9 @@ std::optional<std::pair<qint64, QStringList>> product_search_detail::wordNewestP
 
     std::pair<qint64, QStringList> out{total, {}};
     if (total == 0) return out;
-    const qint64 skip = (std::clamp<qint64>(page, 1, (total + limit - 1) / limit) - 1) * limit;
-    if (!walkPays(skip, limit, highestRowid(s), total)) {
-        ProductCatalogQuery window = q;
-        window.offset = skip;
-        window.limit = limit;
-        out.second = ProductSearchDao::ids(s, window, path);
+    const qint64 skip = pageSkip(total, limit, page);
+    if (auto plain = unlessWalked(s, q, limit, skip, total, path)) {
+        out.second = std::move(*plain);
         return out;
     }
     // Along the sale order, the hits met first: each row's shops tested on its stock rows.
