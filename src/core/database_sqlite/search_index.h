@@ -121,6 +121,11 @@ struct StockTotals {
     ProductCatalogStatistics figures;
 };
 QList<StockTotals> stockTotals(Session& s);
+// Beside them, each product's figures in `search_index_product_figures`, keyed by its rowid: the
+// shops of its stock rows as bits of their codes (up to `kShopBits`; NULL for a product not
+// visible), its stock rows' sums and tab flags as the statistics count them. The catch-up writes
+// them again for the noted products, whose rows readers do not trust meanwhile.
+inline constexpr int kShopBits = 62;
 // Brings the markers and the stock totals up to the writes noted since the last catch-up, in
 // one transaction; cheap when nothing is noted. The open does it; after a write the database
 // thread does it in slices (`catchUpInSlices`), and readers meanwhile trust the markers and

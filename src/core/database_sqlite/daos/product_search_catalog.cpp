@@ -369,6 +369,19 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
     return out;
 }
 
+qint64 product_search_detail::pageSkip(qint64 total, qint64 limit, qint64 page) {
+    return (std::clamp<qint64>(page, 1, (total + limit - 1) / limit) - 1) * limit;
+}
+
+std::optional<QStringList> product_search_detail::unlessWalked(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 skip, qint64 total,
+                                                               SearchPath path) {
+    if (walkPays(skip, limit, highestRowid(s), total)) return std::nullopt;
+    ProductCatalogQuery window = q;
+    window.offset = skip;
+    window.limit = limit;
+    return ProductSearchDao::ids(s, window, path);
+}
+
 namespace {
 
 // A page newest first of `total` hits: by the plain statement where walking the sale order
@@ -378,12 +391,9 @@ std::optional<std::pair<qint64, QStringList>> pageOfCounted(sql::Session& s, con
                                                             qint64 total, std::string_view from, std::string_view select, std::string_view order) {
     std::pair<qint64, QStringList> out{total, {}};
     if (total == 0) return out;
-    const qint64 skip = (std::clamp<qint64>(page, 1, (total + limit - 1) / limit) - 1) * limit;
-    if (!walkPays(skip, limit, highestRowid(s), total)) {
-        ProductCatalogQuery window = q;
-        window.offset = skip;
-        window.limit = limit;
-        out.second = ProductSearchDao::ids(s, window, path);
+    const qint64 skip = pageSkip(total, limit, page);
+    if (auto plain = unlessWalked(s, q, limit, skip, total, path)) {
+        out.second = std::move(*plain);
         return out;
     }
     const SqlText conditions = ProductSearchDao::pageConditions(q, path);
@@ -402,6 +412,7 @@ std::optional<std::pair<qint64, QStringList>> pageOfCounted(sql::Session& s, con
 std::optional<std::pair<qint64, QStringList>> ProductSearchDao::newestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
                                                                            SearchPath path) {
     if (q.order != ProductCatalogOrder::createdAt || !q.descending || !readsNarrowRows(q, path)) return std::nullopt;
+    if (auto word = wordNewestPage(s, q, limit, page, path)) return word;
     return pageOfCounted(s, q, limit, page, path, count(s, q, path), kNarrowTable, "select p.id from search_index_rows p indexed by search_index_rows_sale_order",
                          " order by p.created_at desc, p.id");
 }

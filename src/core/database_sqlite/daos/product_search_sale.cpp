@@ -35,6 +35,10 @@ QString textColumns(const QString& word, bool includeAdditionalBarcodes) {
 
 }  // namespace
 
+QString product_search_detail::wordMatch(const QString& loweredWord) {
+    return textColumns(loweredWord, true) + sql::search_index::matchPhrase(loweredWord);
+}
+
 void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path) {
     product_search_detail::appendSearch(q, terms, includeAdditionalBarcodes, path, SqlText());
 }

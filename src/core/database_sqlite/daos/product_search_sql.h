@@ -39,6 +39,26 @@ inline constexpr const char* kFewNotedIds = "(select product_id from search_inde
 // markers it names; a few noted products are matched by their texts alone beside them.
 void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path, const SqlText& markers);
 
+// The rows a page of `total` hits skips, the page clamped to the last one.
+qint64 pageSkip(qint64 total, qint64 limit, qint64 page);
+// The ids of a page newest first from the plain statement where walking the sale order would not
+// pay; none where it would.
+std::optional<QStringList> unlessWalked(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 skip, qint64 total, SearchPath path);
+
+// The MATCH text of one lowered search word over the product texts.
+QString wordMatch(const QString& loweredWord);
+
+// A page newest first (total, ids) of a search for one word the index decides, with no filter
+// beside the shops, counted from the word's hits and the kept figures of each product; none
+// for other queries, or while many products await the catch-up.
+std::optional<std::pair<qint64, QStringList>> wordNewestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
+                                                             SearchPath path);
+// The figures of such a search from the kept figures of its hits, where they equal the
+// statement's; none otherwise.
+std::optional<ProductCatalogStatistics> wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q);
+// The statistics statement with `narrowing` added to its products' conditions.
+SqlText statisticsStatementWith(const ProductCatalogStatisticsQuery& q, SearchPath path, const SqlText& narrowing);
+
 // The figures from the totals kept per shop, where they equal the statement's; none otherwise.
 std::optional<ProductCatalogStatistics> keptStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q);
 

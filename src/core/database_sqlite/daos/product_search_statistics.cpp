@@ -82,6 +82,10 @@ std::optional<ProductCatalogStatistics> product_search_detail::keptStatistics(sq
 }
 
 SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuery& q, SearchPath path) {
+    return statisticsStatementWith(q, path, SqlText());
+}
+
+SqlText product_search_detail::statisticsStatementWith(const ProductCatalogStatisticsQuery& q, SearchPath path, const SqlText& narrowing) {
     SqlText sql;
     sql.add("with b as materialized (select p.id as id, coalesce(p.product_type_id = ?, 0) as simple, ").bind(q.simpleProductTypeId);
     sql.add("coalesce(p.is_scalable = 1, 0) as scalable, ");
@@ -91,9 +95,11 @@ SqlText ProductSearchDao::statisticsStatement(const ProductCatalogStatisticsQuer
         sql.add("1");
     }
     sql.add(" as listed ");
-    const SqlText conditions = catalogConditions(baseOf(q), path);
+    const SqlText conditions = ProductSearchDao::catalogConditions(baseOf(q), path);
     sql.add(conditions.sql());
     for (const auto& v : conditions.variables()) sql.bind(v);
+    sql.add(narrowing.sql());
+    for (const auto& v : narrowing.variables()) sql.bind(v);
     sql.add("), listed as (select count(*) as total_count from b where b.listed), quantities as (select total(s.total_measurement_value) as "
             "total_quantity from b join product_shop_stocks s on s.product_id = b.id where b.listed and b.simple), valued as (select "
             "coalesce(s.total_measurement_value, 0) as quantity, (select r.rowid from product_shop_prices r where r.product_id = s.product_id "
@@ -121,6 +127,9 @@ ProductCatalogStatistics ProductSearchDao::statistics(sql::Session& s, const Pro
                                                       std::optional<SearchPath> path) {
     if (path.value_or(SearchPath::indexed) == SearchPath::indexed) {
         if (auto kept = keptStatistics(s, query)) return *kept;
+        if (pathFor(s) == SearchPath::indexed) {
+            if (auto word = wordStatistics(s, query)) return *word;
+        }
     }
     const SearchPath reading = path.value_or(pathFor(s));
     auto stmt = prepared(s, statisticsStatement(query, reading));

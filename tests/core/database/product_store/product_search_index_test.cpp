@@ -1,5 +1,6 @@
 #include "product_store_fixture.h"
 
+#include "core/database_sqlite/daos/product_search_sql.h"
 #include "core/database_sqlite/search_index.h"
 
 #include <algorithm>
@@ -631,6 +632,126 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
     };
     const auto before = keptRows();
     EXPECT_FALSE(before.isEmpty());
+    onDb(*db, [](sql::Session& s) { sql::search_index::rebuild(s); });
+    EXPECT_EQ(keptRows(), before);
+}
+
+// A common word with no filter beside the shops: its page newest first and its figures come
+// from the word's hits and each product's kept figures. Right after every kind of write (before
+// the catch-up has written the products again) and after it, they are those the plain
+// conditions give.
+TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerAsThePlainConditionsAfterEveryWrite) {
+    const QString s1 = QStringLiteral("s1"), s2 = QStringLiteral("s2"), s3 = QStringLiteral("s3");
+    QList<ProductSnapshot> all;
+    for (int i = 0; i < 40; ++i) {
+        ProductSnapshot p = product(QStringLiteral("w%1").arg(i, 2, 10, QLatin1Char('0')), i % 3 == 0 ? QStringLiteral("Чай %1").arg(i)
+                                                                                                      : QStringLiteral("Сыр %1").arg(i));
+        p.product.productTypeId = QString::fromLatin1(i % 7 == 3 ? kProductTypeService : kProductTypeProduct);
+        p.product.isScalable = i % 5 == 0;
+        p.product.createdAt = QStringLiteral("2024-02-%1").arg(1 + i % 6, 2, 10, QLatin1Char('0'));
+        for (const QString& shop : {s1, s2, s3}) {
+            if ((i + int(shop.back().unicode())) % 4 == 0) continue;  // not in every shop
+            ProductShopStockTableData row = stock(shop, double(i % 5 - 2), double(i % 4 - 1));
+            row.smallLeftMeasurementValue = i % 6 == 0 ? 3 : 0;
+            p.shopStocks.push_back(row);
+            p.shopPrices.push_back(price(shop, double(10 + i), double(i % 3 == 0 ? 0 : 4 + i)));
+        }
+        all.push_back(p);
+    }
+    store(all);
+    const auto sqlWrite = [](const char* statement) { return std::function<void(sql::Session&)>([statement](sql::Session& s) { s.exec(statement); }); };
+    const struct Step {
+        const char* name;
+        std::function<void(sql::Session&)> write;
+    } steps[] = {
+        {"as loaded", [](sql::Session&) {}},
+        {"stock changed in place", sqlWrite("update product_shop_stocks set total_active_measurement_value = 4, total_measurement_value = 4 where "
+                                            "product_id in ('w01', 'w04') and shop_id = 's1'")},
+        {"a stock row removed", sqlWrite("delete from product_shop_stocks where product_id = 'w02'")},
+        {"a stock row added in a shop", sqlWrite("insert or replace into product_shop_stocks (product_id, shop_id, total_measurement_value, "
+                                                 "total_active_measurement_value) values ('w02', 's2', 5, 5)")},
+        {"a stock row moved to another shop", sqlWrite("update or ignore product_shop_stocks set shop_id = 's3' where product_id = 'w05' and shop_id = 's1'")},
+        {"a stock row moved to another product", sqlWrite("update or ignore product_shop_stocks set product_id = 'w07' where product_id = 'w08'")},
+        {"a price changed", sqlWrite("update product_shop_prices set retail_price = 99, supply_price = null where product_id = 'w10'")},
+        {"a price row removed", sqlWrite("delete from product_shop_prices where product_id = 'w11' and shop_id = 's2'")},
+        {"a product hidden", sqlWrite("update products set is_visible = 0 where id = 'w13'")},
+        {"a product renamed out of the word", sqlWrite("update products set name = 'Мёд', name_lower = 'мёд' where id = 'w14'")},
+        {"a product renamed into it", sqlWrite("update products set name = 'Сыр мягкий', name_lower = 'сыр мягкий' where id = 'w15'")},
+        {"a product of another type", sqlWrite("update products set product_type_id = 'other' where id = 'w16'")},
+        {"a product removed", sqlWrite("delete from products where id = 'w17'")},
+        {"a product added", sqlWrite("insert into products (id, name, name_lower, is_visible, product_type_id, created_at) values ('w90', 'Сыр новый', "
+                                     "'сыр новый', 1, '69e939aa-9b8f-46a9-b605-8b2675475b7b', '2024-02-09')")},
+        {"its stock", sqlWrite("insert into product_shop_stocks (product_id, shop_id, total_measurement_value, total_active_measurement_value) values "
+                               "('w90', 's1', 2, 2)")},
+        {"a stock row without a shop", sqlWrite("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) values ('w19', null, 3)")},
+        {"a shop the till does not list", sqlWrite("update product_shop_stocks set shop_id = 's9' where product_id = 'w20' and shop_id = 's2'")},
+        {"that row removed", sqlWrite("delete from product_shop_stocks where shop_id = 's9'")},
+    };
+    const QStringList shops{s1, s2, s3};
+    int keptPages = 0, keptFigures = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto answers = [&](sql::Session& s, const char* when) {
+            SCOPED_TRACE(when);
+            for (const std::optional<QString>& current : {std::optional<QString>(), std::optional(s1), std::optional(s3)}) {
+                for (const QString& word : {QStringLiteral("сыр"), QStringLiteral("чай"), QStringLiteral("мягк")}) {
+                    ProductCatalogQuery q;
+                    q.search = word;
+                    q.stockShopIds = current ? shops : QStringList{s2, s3};
+                    q.currentShopId = current;
+                    q.descending = true;
+                    for (const qint64 page : {1, 2, 40}) {
+                        const qint64 total = ProductSearchDao::count(s, q, SearchPath::tables);
+                        ProductCatalogQuery window = q;
+                        window.limit = 3;
+                        window.offset = (std::clamp<qint64>(page, 1, total == 0 ? 1 : (total + 2) / 3) - 1) * 3;
+                        const std::pair<qint64, QStringList> apart{total, ProductSearchDao::ids(s, window, SearchPath::tables)};
+                        const auto kept = product_search_detail::wordNewestPage(s, q, 3, page, SearchPath::indexed);
+                        if (kept) {
+                            EXPECT_EQ(*kept, apart) << word.toStdString() << " page " << page;
+                            ++keptPages;
+                        }
+                        EXPECT_EQ(ProductSearchDao::newestPage(s, q, 3, page, SearchPath::indexed), std::optional(apart));
+                    }
+                    ProductCatalogStatisticsQuery st;
+                    st.search = word;
+                    st.stockShopIds = q.stockShopIds;
+                    st.tabShopIds = shops;
+                    st.currentShopId = current;
+                    st.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+                    const ProductCatalogStatistics fresh = ProductSearchDao::statistics(s, st, SearchPath::tables);
+                    if (const auto figures = product_search_detail::wordStatistics(s, st)) {
+                        EXPECT_EQ(*figures, fresh) << word.toStdString();
+                        ++keptFigures;
+                    }
+                    EXPECT_EQ(ProductSearchDao::statistics(s, st), fresh) << word.toStdString();
+                }
+            }
+        };
+        onDb(*db, [&](sql::Session& s) {
+            step.write(s);
+            answers(s, "before the catch-up");
+            sql::search_index::catchUp(s);
+            answers(s, "after it");
+        });
+    }
+    EXPECT_GT(keptPages, 0);
+    EXPECT_GT(keptFigures, 0);
+    // The kept figures the writes left are those built afresh from the tables.
+    const auto keptRows = [this] {
+        return onDb(*db, [](sql::Session& s) {
+            QStringList out;
+            auto stmt = s.prepare("select f.* from search_index_product_figures f join products p on p.rowid = f.product_rowid order by 1");
+            while (stmt->step()) {
+                QStringList row;
+                for (int c = 0; c < stmt->columnCount(); ++c) row.push_back(stmt->isNull(c) ? QStringLiteral("-") : stmt->text(c));
+                out.push_back(row.join(QLatin1Char(' ')));
+            }
+            return out;
+        });
+    };
+    const auto before = keptRows();
+    EXPECT_EQ(before.size(), 40);
     onDb(*db, [](sql::Session& s) { sql::search_index::rebuild(s); });
     EXPECT_EQ(keptRows(), before);
 }

@@ -1,0 +1,257 @@
+// A catalogue search for one word the index decides, with no filter beside the shops: its page
+// newest first and its figures, read from the texts' hits and each product's kept figures
+// rather than from every hit's stock rows. A common word has tens of thousands of hits.
+
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/database_sqlite/search_index.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tovix {
+
+using namespace product_search_detail;
+namespace index = sql::search_index;
+
+namespace {
+
+std::string wordMarks(qsizetype n) {
+    std::string out;
+    for (qsizetype i = 0; i < n; ++i) out += i ? ", ?" : "?";
+    return out;
+}
+
+bool rangeOpen(const std::optional<ProductPriceRange>& r) { return !r || (!r->minPrice && !r->maxPrice); }
+
+// The bits of the shops `ids` by their codes; a shop without a code adds none (no stock row of a
+// product the catch-up has written names it). None where a code has no bit.
+std::optional<qint64> wordShopBits(sql::Session& s, const QStringList& ids) {
+    if (ids.isEmpty()) return 0;
+    SqlText q;
+    q.add("select code from search_index_shops where shop_id in (").add(wordMarks(ids.size())).add(")").bindTexts(ids);
+    qint64 bits = 0;
+    auto stmt = prepared(s, q);
+    while (stmt->step()) {
+        const qint64 code = stmt->int64(0);
+        if (code < 1 || code > index::kShopBits) return std::nullopt;
+        bits |= qint64(1) << (code - 1);
+    }
+    return bits;
+}
+
+// The rowids of the products whose figures the catch-up has still to write, where they are few.
+std::optional<std::vector<qint64>> wordNotedRowids(sql::Session& s) {
+    if (countOf(s, SqlText().add("select ").add(kFewNoted)) != 1) return std::nullopt;
+    std::vector<qint64> out;
+    auto stmt = s.prepare("select p.rowid from search_index_stock_noted n cross join products p on p.id = n.product_id");
+    while (stmt->step()) out.push_back(stmt->int64(0));
+    std::sort(out.begin(), out.end());
+    if (!out.empty()) s.requestFollowUp();
+    return out;
+}
+
+std::vector<qint64> wordRowids(sql::Session& s, const SqlText& q) {
+    std::vector<qint64> out;
+    auto stmt = prepared(s, q);
+    while (stmt->step()) out.push_back(stmt->int64(0));
+    if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool wordHolds(const std::vector<qint64>& sorted, qint64 rowid) { return std::binary_search(sorted.begin(), sorted.end(), rowid); }
+
+QString wordRowidList(const std::vector<qint64>& rowids) {
+    QString out = QStringLiteral("[");
+    for (std::size_t i = 0; i < rowids.size(); ++i) out += (i ? QStringLiteral(",") : QString()) + QString::number(rowids[i]);
+    return out + QStringLiteral("]");
+}
+
+// The shops' conditions of a page on the narrow row `p`, as the page's conditions state them.
+void wordStockShops(SqlText& q, const QStringList& stockShopIds, const std::optional<QString>& currentShopId) {
+    if (!stockShopIds.isEmpty()) {
+        q.add(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in (").add(wordMarks(stockShopIds.size())).add("))");
+        q.bindTexts(stockShopIds);
+    }
+    if (currentShopId && !currentShopId->isEmpty()) {
+        q.add(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)").bind(*currentShopId);
+    }
+}
+
+// Whether a product's kept shops (NULL: not visible) meet the page's shops.
+struct WordShopTest {
+    bool anyListed = false;  // a stock row in one of the listed shops is asked for
+    qint64 listed = 0;
+    bool inCurrent = false;
+    qint64 current = 0;
+    bool meets(const std::optional<qint64>& shops) const {
+        if (!shops) return false;
+        if (anyListed && (*shops & listed) == 0) return false;
+        return !inCurrent || (*shops & current) != 0;
+    }
+};
+
+// The hits the kept figures leave out: the rowids of products whose kept shops fail the test,
+// read value by value of the shops along their index (a shop's products mostly share one).
+// None where they are too many to be worth reading apart.
+std::optional<std::vector<qint64>> wordFailing(sql::Session& s, const WordShopTest& test, std::size_t most) {
+    std::vector<std::optional<qint64>> values;
+    if (countOf(s, SqlText().add("select exists (select 1 from search_index_product_figures where shops is null)")) == 1) values.push_back(std::nullopt);
+    auto next = s.prepare("select min(shops) from search_index_product_figures where shops > ?");
+    for (qint64 after = -1;;) {
+        next->bind(1, after);
+        if (!next->step() || next->isNull(0)) break;
+        after = next->int64(0);
+        next->reset();
+        values.push_back(after);
+        if (values.size() > 4096) return std::nullopt;
+    }
+    std::vector<qint64> out;
+    auto nulls = s.prepare("select product_rowid from search_index_product_figures where shops is null");
+    auto byValue = s.prepare("select product_rowid from search_index_product_figures where shops = ?");
+    for (const auto& v : values) {
+        if (test.meets(v)) continue;
+        auto& stmt = v ? byValue : nulls;
+        if (v) stmt->bind(1, *v);
+        while (stmt->step()) {
+            out.push_back(stmt->int64(0));
+            if (out.size() > most) return std::nullopt;
+        }
+        stmt->reset();
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+SqlText wordHits(const QString& lowered) {
+    SqlText q;
+    q.add("select rowid from search_index_products where search_index_products match ?").bind(wordMatch(lowered));
+    return q;
+}
+
+}  // namespace
+
+std::optional<std::pair<qint64, QStringList>> product_search_detail::wordNewestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit,
+                                                                                    qint64 page, SearchPath path) {
+    const QString lowered = q.search.toLower();
+    if (path != SearchPath::indexed || q.order != ProductCatalogOrder::createdAt || !q.descending || !index::canDecide(lowered) ||
+        !rangeOpen(q.supplyPrice) || !rangeOpen(q.retailPrice) || !rangeOpen(q.wholesalePrice) || !q.brandIds.isEmpty() || !q.categoryIds.isEmpty() ||
+        !q.supplierIds.isEmpty() || !q.skuIds.isEmpty() || !q.measurementUnitIds.isEmpty() || (q.lineInImportId && !q.lineInImportId->isEmpty()) ||
+        !q.excludedProductTypeIds.isEmpty() || q.showFreePrice || q.syncFilter || q.stockCondition != ProductStockCondition::any || q.scalableOnly) {
+        return std::nullopt;
+    }
+    WordShopTest test;
+    test.anyListed = !q.stockShopIds.isEmpty();
+    test.inCurrent = q.currentShopId && !q.currentShopId->isEmpty();
+    const auto listed = wordShopBits(s, q.stockShopIds);
+    const auto current = wordShopBits(s, test.inCurrent ? QStringList{*q.currentShopId} : QStringList{});
+    const auto noted = wordNotedRowids(s);
+    if (!listed || !current || !noted) return std::nullopt;
+    test.listed = *listed;
+    test.current = *current;
+
+    const std::vector<qint64> hits = wordRowids(s, wordHits(lowered));
+    const auto left = wordFailing(s, test, hits.size());
+    if (!left) return std::nullopt;
+    qint64 total = 0;
+    std::vector<qint64> notedHits;
+    for (const qint64 hit : hits) {
+        if (wordHolds(*noted, hit)) notedHits.push_back(hit);
+        else if (!wordHolds(*left, hit)) ++total;
+    }
+    if (!notedHits.empty()) {
+        // Their kept figures may be those of before a write: they are tested on their rows.
+        SqlText live;
+        live.add("select count(*) from search_index_rows p where p.product_rowid in (select value from json_each(?)) and p.is_visible = 1");
+        live.bind(wordRowidList(notedHits));
+        wordStockShops(live, q.stockShopIds, q.currentShopId);
+        total += countOf(s, live);
+    }
+
+    std::pair<qint64, QStringList> out{total, {}};
+    if (total == 0) return out;
+    const qint64 skip = pageSkip(total, limit, page);
+    if (auto plain = unlessWalked(s, q, limit, skip, total, path)) {
+        out.second = std::move(*plain);
+        return out;
+    }
+    // Along the sale order, the hits met first: each row's shops tested on its stock rows.
+    SqlText walk;
+    walk.add("select p.product_rowid, p.id from search_index_rows p indexed by search_index_rows_sale_order where p.is_visible = 1");
+    wordStockShops(walk, q.stockShopIds, q.currentShopId);
+    walk.add(" order by p.created_at desc, p.id");
+    auto stmt = prepared(s, walk);
+    for (qint64 met = 0; met < skip + limit && stmt->step();) {
+        if (!wordHolds(hits, stmt->int64(0))) continue;
+        if (met++ >= skip) out.second.push_back(stmt->text(1));
+    }
+    return out;
+}
+
+std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q) {
+    const QString lowered = q.search.toLower();
+    if (!index::canDecide(lowered) || !rangeOpen(q.supplyPrice) || !rangeOpen(q.retailPrice) || !rangeOpen(q.wholesalePrice) || !q.brandIds.isEmpty() ||
+        !q.categoryIds.isEmpty() || !q.supplierIds.isEmpty() || !q.skuIds.isEmpty() || !q.measurementUnitIds.isEmpty() || q.showFreePrice ||
+        q.syncFilter || !q.valueShopIds.isEmpty() || q.supplyFromCurrencyPrice || q.tabShopIds.isEmpty() ||
+        q.simpleProductTypeId != QLatin1String(kProductTypeProduct) || !index::ready(s)) {
+        return std::nullopt;
+    }
+    // The kept tab flags are over all of a product's stock rows with a shop: the tabs must count
+    // every shop a stock row names.
+    {
+        auto shops = s.prepare("select shop_id from search_index_shops");
+        while (shops->step()) {
+            if (!q.tabShopIds.contains(shops->text(0))) return std::nullopt;
+        }
+    }
+    const bool byShop = q.currentShopId && !q.currentShopId->isEmpty();
+    const auto listed = wordShopBits(s, q.stockShopIds);
+    const auto current = wordShopBits(s, byShop ? QStringList{*q.currentShopId} : QStringList{});
+    const auto noted = wordNotedRowids(s);
+    if (!listed || !current || !noted) return std::nullopt;
+
+    SqlText kept;
+    const std::string inCurrent = byShop ? "f.shops & ? <> 0" : "1";
+    const auto whenCurrent = [&](const char* column) {
+        kept.add("total(case when ").add(inCurrent).add(" then f.").add(column).add(" end), ");
+        if (byShop) kept.bind(*current);
+    };
+    kept.add("select count(case when ").add(inCurrent).add(" then 1 end), ");
+    if (byShop) kept.bind(*current);
+    whenCurrent("quantity");
+    whenCurrent("retail");
+    whenCurrent("supply");
+    kept.add("coalesce(sum(f.active), 0), coalesce(sum(f.inactive), 0), coalesce(sum(f.negative), 0), coalesce(sum(f.small_left), 0), "
+             "coalesce(sum(f.zero_left), 0), coalesce(sum(f.scalable), 0) from search_index_products h join search_index_product_figures f on "
+             "f.product_rowid = h.rowid where h.search_index_products match ? and f.shops is not null")
+        .bind(wordMatch(lowered));
+    if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(*listed);
+    if (!noted->empty()) kept.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
+    ProductCatalogStatistics out;
+    {
+        auto stmt = prepared(s, kept);
+        if (stmt->step()) out = index::statisticsAt(*stmt, 0);
+    }
+    if (noted->empty()) return out;
+    // The products the catch-up has still to write, by the statement over their own rows.
+    SqlText only;
+    only.add(" and p.rowid in (select value from json_each(?))").bind(wordRowidList(*noted));
+    auto stmt = prepared(s, statisticsStatementWith(q, SearchPath::tables, only));
+    if (!stmt->step()) return out;
+    const ProductCatalogStatistics live = index::statisticsAt(*stmt, 0);
+    out.totalCount += live.totalCount;
+    out.totalQuantity += live.totalQuantity;
+    out.totalRetailPrice += live.totalRetailPrice;
+    out.totalSupplyPrice += live.totalSupplyPrice;
+    out.activeCount += live.activeCount;
+    out.inactiveCount += live.inactiveCount;
+    out.negativeCount += live.negativeCount;
+    out.smallLeftCount += live.smallLeftCount;
+    out.zeroLeftCount += live.zeroLeftCount;
+    out.scalableCount += live.scalableCount;
+    return out;
+}
+
+}  // namespace tovix
