@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 
 #include "core/database_sqlite/customer_search_index.h"
+#include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/customer_card_table.h"
@@ -532,12 +533,18 @@ std::vector<const sql::IndexInfo*> loadIndexes() {
 }  // namespace
 
 QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
-    auto suspending = db_.transaction([](sql::Session& s) { dropIndexes(s, loadIndexes()); });
+    auto suspending = db_.transaction([](sql::Session& s) {
+        dropIndexes(s, loadIndexes());
+        CustomerListDao::dropListIndex(s);
+    });
     co_await std::move(suspending);
 }
 
 QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([](sql::Session& s) { createIndexes(s, loadIndexes()); });
+    auto building = db_.transaction([](sql::Session& s) {
+        createIndexes(s, loadIndexes());
+        CustomerListDao::ensureListIndex(s);
+    });
     co_await std::move(building);
 }
 

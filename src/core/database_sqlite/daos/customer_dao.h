@@ -39,8 +39,10 @@ public:
     QCoro::Task<void> put(CustomerSnapshot snapshot);
     QCoro::Task<bool> importAll(QList<CustomerSnapshot> snapshots);
     QCoro::Task<bool> addBulk(QList<CustomerSnapshot> page);
-    // A first load writes the customer tables without their secondary indexes and builds them
-    // once at the end. An index a stopped load left out comes back when the file is next opened.
+    // A first load writes the customer tables without their secondary indexes, the list's index
+    // and the search index with its kept counts (whose triggers would write a customer's texts
+    // and counts row by row), and builds them once at the end from the tables. What a stopped
+    // load left out comes back when the file is next opened.
     QCoro::Task<void> suspendIndexesForLoad();
     QCoro::Task<void> restoreIndexesAfterLoad();
     // The ids deleted; nothing after a failure (logged).

@@ -481,6 +481,13 @@ void CustomerListDao::ensureListIndex(sql::Session& s) {
     index::ensure(s);
 }
 
+void CustomerListDao::dropListIndex(sql::Session& s) {
+    s.transaction([](sql::Session& tx) {
+        index::drop(tx);
+        tx.exec("DROP INDEX IF EXISTS \"search_index_customer_list\"");
+    });
+}
+
 QCoro::Task<CustomerListPage> CustomerListDao::searchPage(CustomerListQuery query, int pageSize, int offset) {
     return db_.run([query = std::move(query), pageSize, offset](sql::Session& s) { return searchPage(s, query, pageSize, offset); });
 }

@@ -98,6 +98,9 @@ public:
     // its kept counts (customer_search_index.h). Created when missing or different; their own
     // faults are logged, and the queries then read the tables.
     static void ensureListIndex(sql::Session& s);
+    // Drops both (a first load writes the rows without them); ensureListIndex builds them again,
+    // at the load's end or, after a stopped load, when the file is next opened.
+    static void dropListIndex(sql::Session& s);
 
 private:
     TovixSqliteDatabase& db_;

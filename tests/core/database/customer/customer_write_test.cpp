@@ -2,6 +2,10 @@
 
 #include "support/log_capture.h"
 
+#include "core/database_sqlite/customer_search_index.h"
+#include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/session.h"
+
 namespace tovix::test {
 namespace {
 
@@ -188,6 +192,124 @@ TEST_F(CustomerDaoTest, AFirstLoadWritesWithoutTheSecondaryIndexesAndBuildsThemA
     runTask(dao->restoreIndexesAfterLoad());
     EXPECT_EQ(one(secondary), before);
     EXPECT_EQ(idsOf(runTask(dao->searchByPhoneNumber({"998901234567"}))), QStringList{"01"});
+}
+
+// A first load writes the search texts and the kept counts from the tables at its end, and an
+// opening does it after a load that stopped midway; either way the file must hold what the
+// row-by-row triggers of the ordinary writes give for the same writes: a customer's texts with
+// its phones and cards, the counts of the live ones, a customer the load writes twice or that
+// was there before it, and the ones it leaves out.
+class CustomerFirstLoadTest : public CustomerDaoTest {
+protected:
+    static CustomerSnapshot loaded(const QString& id, const QString& first, const QString& phone, const QString& card, const QString& birth,
+                                   const QString& company = QStringLiteral("c1")) {
+        CustomerSnapshot c = customer(id, first, {phone, "+998 (90) 000-00-" + id.right(2)});
+        c.companyId = company;
+        c.lastName = QStringLiteral("Karimov");
+        c.externalId = "EXT-" + id;
+        c.dateOfBirth = birth;
+        c.lastPurchaseDate = QStringLiteral("2024-03-0%1 10:00:00").arg(id.right(1));
+        c.cards = QList<CustomerCardRecord>{{"k" + id, "Gold", card, true}};
+        c.groups = QList<CustomerGroupRecord>{{"g1", "VIP", "static"}};
+        return c;
+    }
+    static QList<QList<CustomerSnapshot>> pages() {
+        CustomerSnapshot deleted = loaded("05", "Gone", "998900000005", "KX-EEE", "1990-05-05");
+        deleted.deletedAt = 1700000000;
+        CustomerSnapshot renamed = loaded("01", "Alisher", "998911111111", "KX-ZZZ", "1991-01-02");
+        return {{loaded("01", "Ali", "998901111111", "KX-AAA", "1990-01-01"), loaded("02", "Olga", "998902222222", "KX-BBB", "1985-01-01"),
+                 loaded("03", "Zarina", "998903333333", "KX-CCC", "2000-12-31", "c2")},
+                {renamed, deleted, loaded("04", "Jasur", "998904444444", "KX-DDD", "1985-01-01")}};
+    }
+    // The index's rows, and the non-zero counts (an ordinary write may leave a zero behind).
+    std::vector<std::string> indexRows(const QString& path) {
+        RawDb raw(path);
+        auto out = raw.rows("SELECT rowid, name, external, phones, cards, hex(scope) FROM search_index_customers ORDER BY rowid");
+        for (auto& row : raw.rows("SELECT company_id, kind, day, n FROM search_index_customer_days WHERE n <> 0 ORDER BY 1, 2, 3")) out.push_back(row);
+        for (auto& row : raw.rows("SELECT type, name, sql FROM sqlite_master WHERE tbl_name LIKE 'customer%' OR name LIKE 'search_index_customer%' "
+                                  "ORDER BY name")) {
+            out.push_back(row);
+        }
+        return out;
+    }
+    // The same writes the ordinary way (the customer there before, then the pages `loads`
+    // times), into a file of its own.
+    std::vector<std::string> ordinaryRows(int loads = 1) {
+        const QString path = tempPath(QStringLiteral("ordinary%1.sqlite").arg(loads));
+        auto other = runTask(TovixSqliteDatabase::openFile(path, true));
+        CustomerDao ordinary(*other);
+        EXPECT_TRUE(runTask(ordinary.addBulk({customer("00", "Before", {"998900000000"})})));
+        for (int i = 0; i < loads; ++i) {
+            for (const auto& page : pages()) EXPECT_TRUE(runTask(ordinary.addBulk(page)));
+        }
+        runTask(other->close());
+        return indexRows(path);
+    }
+    void loadPages() {
+        for (const auto& page : pages()) EXPECT_TRUE(runTask(dao->addBulk(page)));
+    }
+    QStringList found(const QString& word) {
+        CustomerListQuery query;
+        query.companyId = QStringLiteral("c1");
+        query.words = {word};
+        auto ids = runTask(db->run([query](sql::Session& s) { return CustomerListDao::searchIds(s, query); }));
+        ids.sort();
+        return ids;
+    }
+};
+
+TEST_F(CustomerFirstLoadTest, TheSearchTextsAndCountsAreWrittenAtTheEndAsTheTriggersWriteThem) {
+    EXPECT_TRUE(runTask(dao->addBulk({customer("00", "Before", {"998900000000"})})));
+    runTask(dao->suspendIndexesForLoad());
+    EXPECT_EQ(one("SELECT count(*) FROM sqlite_master WHERE name LIKE 'search_index_customer%'"), "0");
+    loadPages();
+    runTask(dao->restoreIndexesAfterLoad());
+    EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::customer_index::ready(s); })));
+    const auto expected = ordinaryRows();
+    EXPECT_EQ(indexRows(dbPath()), expected);
+
+    // Found by name, phone digits and card code through the index; the renamed customer by its
+    // new texts only, the deleted one and the other company's never.
+    EXPECT_EQ(found("alish"), QStringList{"01"});
+    EXPECT_EQ(found("ali"), QStringList{"01"});
+    EXPECT_EQ(found("90222"), QStringList{"02"});
+    EXPECT_EQ(found("901111"), QStringList{});
+    EXPECT_EQ(found("KX-DDD"), QStringList{"04"});
+    EXPECT_EQ(found("KX-ZZZ"), QStringList{"01"});
+    EXPECT_EQ(found("KX-AAA"), QStringList{});
+    EXPECT_EQ(found("Gone"), QStringList{});
+    EXPECT_EQ(found("Zarina"), QStringList{});
+    EXPECT_EQ(found("karimov"), (QStringList{"01", "02", "04"}));
+    const auto counters = runTask(CustomerListDao(*db).readCounters("01-01", "c1", "2024-03-03 00:00:00", "2024-03-03 00:00:00"));
+    const auto plain = runTask(db->run([](sql::Session& s) {
+        sql::customer_index::drop(s);
+        return CustomerListDao::readCounters(s, "01-01", "c1", "2024-03-03 00:00:00", "2024-03-03 00:00:00");
+    }));
+    EXPECT_EQ(counters.birthdays, 2);
+    EXPECT_EQ(counters, plain);
+
+    // Later writes go through the triggers again.
+    runTask(db->run([](sql::Session& s) { sql::customer_index::ensure(s); }));
+    EXPECT_TRUE(runTask(dao->addBulk({loaded("06", "Nodira", "998906666666", "KX-FFF", "1999-01-01")})));
+    EXPECT_EQ(found("Nodira"), QStringList{"06"});
+}
+
+TEST_F(CustomerFirstLoadTest, ALoadStoppedMidwayLeavesAFileTheNextOpeningOrLoadMakesRight) {
+    EXPECT_TRUE(runTask(dao->addBulk({customer("00", "Before", {"998900000000"})})));
+    runTask(dao->suspendIndexesForLoad());
+    loadPages();
+    dao.reset();
+    closeDb(db);
+    db = openDb();
+    dao = std::make_unique<CustomerDao>(*db);
+    EXPECT_EQ(indexRows(dbPath()), ordinaryRows());
+    EXPECT_EQ(found("90222"), QStringList{"02"});
+
+    // A load that starts again over what the stopped one wrote.
+    runTask(dao->suspendIndexesForLoad());
+    loadPages();
+    runTask(dao->restoreIndexesAfterLoad());
+    EXPECT_EQ(indexRows(dbPath()), ordinaryRows(2));
 }
 
 }  // namespace
