@@ -80,6 +80,45 @@ TEST_F(OrderMergeTest, AFirstLoadWritesWithoutTheSecondaryIndexesAndBuildsThemAf
     EXPECT_EQ(read(QStringLiteral("a")), expected);
 }
 
+// The orders' search texts of a first load are written once at its end from the table, and the
+// next opening of the file writes them when the load stopped before its end; either way every
+// order has its texts once, an order the load wrote over included, and writes after it keep them.
+TEST_F(OrderMergeTest, AFirstLoadWritesTheSearchTextsAtItsEndOrTheNextOpeningDoes) {
+    const std::string triggers = "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'search_index_orders%'";
+    const std::string indexed = "SELECT count(*) FROM orders o JOIN search_index_orders f ON f.rowid = o.rowid WHERE f.number IS o.order_number_lower "
+                                "AND f.customer IS o.customer_name_lower AND f.user IS o.user_name_lower";
+    const auto numbered = [](const char* id, const char* number) {
+        auto o = fullOrder(QString::fromLatin1(id));
+        o.orderNumber = QString::fromLatin1(number);
+        return o;
+    };
+    const qint64 kept = scalar(triggers);
+    ASSERT_GT(kept, 0);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a load stopped before its end" : "a whole load");
+        runTask(dao().clear());
+        write({numbered("till", "T-1")});
+        runTask(dao().suspendIndexesForLoad());
+        EXPECT_EQ(scalar(triggers), 0);
+        EXPECT_TRUE(runTask(dao().addBulk({numbered("a", "A-1"), numbered("till", "Renumbered-1"), numbered("b", "B-2")})));
+        if (stopped) {
+            dao_.reset();
+            closeDb(db);
+            db = openDb();
+            dao_ = std::make_unique<OrderDao>(*db);
+        } else {
+            runTask(dao().restoreIndexesAfterLoad());
+        }
+        EXPECT_EQ(scalar(triggers), kept);
+        EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders"), 3);
+        EXPECT_EQ(scalar(indexed), 3);
+        EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders WHERE search_index_orders MATCH '\"renumbered\"'"), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders WHERE search_index_orders MATCH '\"t-1\"'"), 0);
+        write({numbered("c", "C-3")});
+        EXPECT_EQ(scalar(indexed), 4);
+    }
+}
+
 TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
     struct Case {
         const char* kind;

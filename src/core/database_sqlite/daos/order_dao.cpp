@@ -589,13 +589,21 @@ std::vector<const sql::IndexInfo*> loadIndexes() {
 
 }  // namespace
 
+// The orders' search texts too: one statement over the loaded table writes them faster than a
+// trigger per order.
 QCoro::Task<void> OrderDao::suspendIndexesForLoad() {
-    auto suspending = db_.transaction([](sql::Session& s) { dropIndexes(s, loadIndexes()); });
+    auto suspending = db_.transaction([](sql::Session& s) {
+        dropIndexes(s, loadIndexes());
+        sql::search_index::suspendOrders(s);
+    });
     co_await std::move(suspending);
 }
 
 QCoro::Task<void> OrderDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([](sql::Session& s) { createIndexes(s, loadIndexes()); });
+    auto building = db_.transaction([](sql::Session& s) {
+        createIndexes(s, loadIndexes());
+        sql::search_index::resumeOrders(s);
+    });
     co_await std::move(building);
 }
 

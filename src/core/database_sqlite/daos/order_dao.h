@@ -173,8 +173,9 @@ public:
 
     // A page of server orders merged and written in one transaction; false (logged) on failure.
     QCoro::Task<bool> addBulk(QList<OrderSnapshot> incoming);
-    // A first load writes the order tables without their secondary indexes and builds them once
-    // at the end. An index a stopped load left out comes back when the file is next opened.
+    // A first load writes the order tables without their secondary indexes and the orders'
+    // search texts, and builds them once at the end. What a stopped load left out comes back
+    // when the file is next opened.
     QCoro::Task<void> suspendIndexesForLoad();
     QCoro::Task<void> restoreIndexesAfterLoad();
     QCoro::Task<void> markChanged(QString orderId, std::optional<SkipFieldsEntity> update);
