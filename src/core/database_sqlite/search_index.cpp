@@ -838,13 +838,10 @@ void resumeOrders(Session& s) {
     for (const auto& o : indexObjects()) {
         if (isOrdersTrigger(o)) triggers.push_back(o);
     }
-    // Only the orders' triggers missing: the load's own suspension. Anything else is a fault
-    // of the index, which `ensure` mends as a whole.
-    if (presentObjects(s) != qint64(indexObjects().size() - triggers.size()) || countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" +
-                                                                                               quotedNamesOf(triggers) + ")") != 0) {
-        ensure(s);
-        return;
-    }
+    // Only the orders' triggers missing: the load's own suspension. Anything else (the catalogue's
+    // load under way, a damaged index) is for its owner or the next open to build.
+    const std::string triggersThere = "SELECT count(*) FROM sqlite_master WHERE name IN (" + quotedNamesOf(triggers) + ")";
+    if (presentObjects(s) != qint64(indexObjects().size() - triggers.size()) || countOf(s, triggersThere) != 0) return;
     s.transaction([&triggers](Session& tx) {
         // Built afresh rather than emptied: a delete of every text costs as much as writing it.
         for (const auto& o : indexObjects()) {
