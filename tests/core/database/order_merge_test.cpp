@@ -119,6 +119,57 @@ TEST_F(OrderMergeTest, AFirstLoadWritesTheSearchTextsAtItsEndOrTheNextOpeningDoe
     }
 }
 
+// Orders split into their rows ahead (off the database thread) are stored exactly as the same
+// pages merged one after the other: the last copy of a repeated order, an order of an earlier
+// page written over, one with local changes owed to the server kept, the write order kept.
+TEST_F(OrderMergeTest, OrdersSplitAheadAreStoredAsThePagesMergedOneByOne) {
+    auto again = fullOrder(QStringLiteral("a"), 1);
+    again.orderNumber = QStringLiteral("again");
+    auto confirmed = fromServer(QStringLiteral("c"));
+    confirmed.serverConfirmedAtMs = 5;
+    const QList<QList<OrderSnapshot>> pages{{fullOrder(QStringLiteral("a"), 3), fullOrder(QStringLiteral("b"), 2), again, fromServer(QString())},
+                                            {confirmed, fullOrder(QStringLiteral("b"), 1)},
+                                            {fromServer(QStringLiteral("owed")), fullOrder(QStringLiteral("d"))}};
+    const auto storedAll = [&] {
+        QList<QList<std::string>> tables;
+        for (const char* table : {"orders", "order_items", "order_item_products", "order_payments", "order_item_sellers"}) {
+            tables.push_back({});
+            auto rows = runTask(db->run([table](sql::Session& s) {
+                QStringList out;
+                auto stmt = s.prepare(std::string("SELECT * FROM \"") + table + "\" ORDER BY rowid");
+                while (stmt->step()) {
+                    QString row;
+                    for (int c = 0; c < stmt->columnCount(); ++c) row += sql::sqlValueText(stmt->value(c)) + QLatin1Char('|');
+                    out.push_back(row);
+                }
+                return out;
+            }));
+            for (const auto& r : rows) tables.back().push_back(r.toStdString());
+        }
+        return tables;
+    };
+    const auto owedLocally = [&] {
+        runTask(dao().clear());
+        write({stored(QStringLiteral("owed"))});
+        queue(QStringLiteral("owed"), "orderEdit", "pending");
+    };
+    owedLocally();
+    for (const auto& page : pages) ASSERT_TRUE(runTask(dao().addBulk(page)));
+    const auto merged = storedAll();
+    const auto mergedOrders = runTask(dao().getAllOrders());
+    exec("DELETE FROM outbound_operations");
+    owedLocally();
+    QList<SplitOrders> split;
+    for (const auto& page : pages) split.push_back(SplitOrders::split(page));
+    ASSERT_TRUE(runTask(dao().addSplit(split)));
+    EXPECT_EQ(storedAll(), merged);
+    EXPECT_EQ(runTask(dao().getAllOrders()), mergedOrders);
+    EXPECT_EQ(read(QStringLiteral("owed"))->orderNumber, QStringLiteral("local"));
+    EXPECT_EQ(read(QStringLiteral("a"))->orderNumber, QStringLiteral("again"));
+    EXPECT_EQ(read(QStringLiteral("c"))->serverConfirmedAtMs, 5);
+    EXPECT_EQ(read(QStringLiteral("d"))->serverConfirmedAtMs, 777);
+}
+
 TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
     struct Case {
         const char* kind;
