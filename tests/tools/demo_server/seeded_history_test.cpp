@@ -1,6 +1,7 @@
 // The seeded sales history: the same seed gives the same orders in the same order, each sold line
 // carries its catalogue product, and the shown times read on the company's clock.
 
+#include "routes/routes.h"
 #include "store/demo_store.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,19 @@ TEST(DemoSeededHistory, HoldsTheOrdersAskedForReturnsIncluded) {
         qsizetype returns = 0;
         for (const Json& order : store.orders) returns += seededText(order, "parent_id").isEmpty() ? 0 : 1;
         EXPECT_EQ(returns, c.returns) << c.asked;
+    }
+}
+
+// A cache file of orders is written from the history as it stands: the same rows as the page of
+// the history, the last page short, none past the end.
+TEST(DemoSeededHistory, ACacheFileOfOrdersIsThePageOfTheHistory) {
+    const DemoStore store(SeedOptions{.seed = 2, .products = 20, .customers = 10, .orders = 25});
+    for (const int page : {1, 2, 3, 4}) {
+        const Json text = Json::parse(listPageText(store.orders, page, 10).toStdString());
+        EXPECT_EQ(text, listPage(store.orders, page, 10)) << page;
+        EXPECT_EQ(text.size(), page < 3 ? 10u : page == 3 ? 5u
+                                                          : 0u)
+            << page;
     }
 }
 
