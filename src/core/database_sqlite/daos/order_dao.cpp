@@ -79,6 +79,13 @@ void deleteChildRows(sql::Session& s, const QStringList& chunk) {
     }
 }
 
+void insertRows(sql::Session& tx, const OrderRows& rows) {
+    rows.forEachList([&](auto tag, const auto& list) {
+        using T = typename decltype(tag)::Table;
+        T::insertAll(tx, list, sql::InsertMode::InsertOrReplace);
+    });
+}
+
 QStringList selectIds(sql::Session& s, const std::string& sql, const std::vector<sql::SqlValue>& values = {}) {
     auto stmt = s.prepare(sql);
     bindEach(*stmt, values);
@@ -245,12 +252,7 @@ void OrderDao::writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots,
         for (const auto& chunk : splitIntoSqlChunks(stored)) deleteChildRows(tx, chunk);
         auto groups = OrderRows::groupsOf(latest);
         OrderRows group;
-        while (groups.next(group)) {
-            group.forEachList([&](auto tag, const auto& list) {
-                using T = typename decltype(tag)::Table;
-                T::insertAll(tx, list, sql::InsertMode::InsertOrReplace);
-            });
-        }
+        while (groups.next(group)) insertRows(tx, group);
     }
 }
 
@@ -617,10 +619,7 @@ QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages) {
                     for (auto& o : rows.orders) {
                         if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = now;
                     }
-                    rows.forEachList([&](auto tag, const auto& list) {
-                        using T = typename decltype(tag)::Table;
-                        T::insertAll(tx, list, sql::InsertMode::InsertOrReplace);
-                    });
+                    insertRows(tx, rows);
                 }
             });
         };
