@@ -98,14 +98,20 @@ BareCopy copyBare(const QString& store, const QString& into, const std::string& 
     sqlite3_finalize(list);
     BareCopy out;
     for (const auto& table : tables) {
-        bool shadow = false;
-        for (const auto& v : virtuals) shadow = shadow || table == v || table.rfind(v + "_", 0) == 0;
+        bool shadow = false, text = false;
+        for (const auto& v : virtuals) {
+            shadow = shadow || table.rfind(v + "_", 0) == 0;
+            text = text || table == v;
+        }
         if (shadow) continue;
-        // The rows, read before the clock runs.
+        // The rows, read before the clock runs; a full-text table's through the table itself, its
+        // rowids with them (the search texts are rows the load writes too).
         std::vector<std::vector<sqlite3_value*>> rows;
         sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(from, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &select, nullptr);
+        sqlite3_prepare_v2(from, ("SELECT " + std::string(text ? "rowid, " : "") + "* FROM \"" + table + "\"").c_str(), -1, &select, nullptr);
         int columns = sqlite3_column_count(select);
+        std::string names;
+        for (int c = 0; c < columns; ++c) names += std::string(c ? ", " : "") + (c || !text ? "\"" + std::string(sqlite3_column_name(select, c)) + "\"" : "rowid");
         while (sqlite3_step(select) == SQLITE_ROW) {
             std::vector<sqlite3_value*> row;
             for (int c = 0; c < columns; ++c) row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
@@ -115,7 +121,7 @@ BareCopy copyBare(const QString& store, const QString& into, const std::string& 
         std::string marks;
         for (int c = 0; c < columns; ++c) marks += c ? ", ?" : "?";
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" VALUES (" + marks + ")").c_str(), -1, &insert, nullptr);
+        sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" (" + names + ") VALUES (" + marks + ")").c_str(), -1, &insert, nullptr);
         const auto start = Clock::now();
         exec(db, "BEGIN");
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -145,6 +151,7 @@ struct Step {
     QString name;
     double first = 0, last = 0;
     int lines = 0;
+    QString lastLine;
 };
 
 void BM_FirstLoadAtShopSize(benchmark::State& state) {
@@ -179,8 +186,9 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
                     break;
                 }
             }
-            if (steps.empty() || steps.back().name != name) steps.push_back({name, at, at, 0});
+            if (steps.empty() || steps.back().name != name) steps.push_back({name, at, at, 0, {}});
             steps.back().last = at;
+            steps.back().lastLine = s.stageText;
             ++steps.back().lines;
         });
         const double total = secondsSince(start);
@@ -188,7 +196,8 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
         std::map<std::string, double> stepSeconds;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const double end = i + 1 < steps.size() ? steps[i + 1].first : total;
-            std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown\n", qPrintable(steps[i].name), end - steps[i].first, steps[i].first, steps[i].lines);
+            std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown, the last \"%s\"\n", qPrintable(steps[i].name), end - steps[i].first, steps[i].first,
+                        steps[i].lines, qPrintable(steps[i].lastLine));
             const QString n = steps[i].name;
             const char* key = n.contains(QStringLiteral("товар")) ? "products" : n.contains(QStringLiteral("клиент"))                                      ? "customers"
                                                                              : n.contains(QStringLiteral("продаж")) || n.contains(QStringLiteral("заказ")) ? "orders"

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("n"), QStringLiteral("1111")});
     parser.addOption({QStringLiteral("products"), QStringLiteral("Products in the catalogue"), QStringLiteral("n"), QStringLiteral("2000")});
     parser.addOption({QStringLiteral("customers"), QStringLiteral("Customers of the company (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
-    parser.addOption({QStringLiteral("orders"), QStringLiteral("Past sales in the history (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
+    parser.addOption({QStringLiteral("orders"), QStringLiteral("Orders in the history, returns among them (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data"), QStringLiteral("n"), QStringLiteral("20240601")});
     parser.addOption({QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds"), QStringLiteral("s"), QStringLiteral("900")});
     parser.addOption({QStringLiteral("gs1-version"), QStringLiteral("Version of the classifier snapshot served first"), QStringLiteral("n"),

@@ -858,4 +858,40 @@ void suspend(Session& s) {
     s.transaction([](Session& tx) { drop(tx); });
 }
 
+namespace {
+
+bool isOrdersTrigger(const IndexObject& o) { return o.type == "trigger" && o.name.rfind("search_index_orders_", 0) == 0; }
+
+}  // namespace
+
+void suspendOrders(Session& s) {
+    if (!hasTables(s) || !ready(s)) return;
+    s.transaction([](Session& tx) {
+        for (const auto& o : indexObjects()) {
+            if (isOrdersTrigger(o)) dropObject(tx, o.type, o.name);
+        }
+    });
+}
+
+void resumeOrders(Session& s) {
+    if (!hasTables(s) || ready(s)) return;
+    std::vector<IndexObject> triggers;
+    for (const auto& o : indexObjects()) {
+        if (isOrdersTrigger(o)) triggers.push_back(o);
+    }
+    // Only the orders' triggers missing: the load's own suspension. Anything else (the catalogue's
+    // load under way, a damaged index) is for its owner or the next open to build.
+    const std::string triggersThere = "SELECT count(*) FROM sqlite_master WHERE name IN (" + quotedNamesOf(triggers) + ")";
+    if (presentObjects(s) != qint64(indexObjects().size() - triggers.size()) || countOf(s, triggersThere) != 0) return;
+    s.transaction([&triggers](Session& tx) {
+        // Built afresh rather than emptied: a delete of every text costs as much as writing it.
+        for (const auto& o : indexObjects()) {
+            if (o.name != "search_index_orders") continue;
+            dropTable(tx, o.name);
+            tx.exec(o.sql + ";" + o.fill + ";");
+        }
+        for (const auto& o : triggers) tx.exec(o.sql + ";");
+    });
+}
+
 }  // namespace tovix::sql::search_index

@@ -158,6 +158,13 @@ bool ready(Session& s);
 // Drops the index for a bulk load, which writes faster without its triggers; `ensure` builds
 // it again once from the tables, and so does the next open after a load that did not finish.
 void suspend(Session& s);
+// The same for a bulk load of the orders alone: only the orders' triggers go, and `resumeOrders`
+// writes the orders' texts again from the table in one statement and puts the triggers back.
+// Meanwhile `ready` is false and the order searches take the plain conditions; the next open
+// after a load that did not finish builds the whole index again. An index that was not whole
+// before is left to `ensure`.
+void suspendOrders(Session& s);
+void resumeOrders(Session& s);
 
 }  // namespace search_index
 }  // namespace tovix::sql

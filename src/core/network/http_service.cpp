@@ -112,7 +112,8 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
         } catch (...) {
         }
     }
-    co_return *decoded.value;
+    // Moved: a cache file's document is megabytes, and a copy took the event loop's thread.
+    co_return std::move(*decoded.value);
 }
 
 QString HttpService::safeFileName(const QString& name) {

@@ -80,6 +80,96 @@ TEST_F(OrderMergeTest, AFirstLoadWritesWithoutTheSecondaryIndexesAndBuildsThemAf
     EXPECT_EQ(read(QStringLiteral("a")), expected);
 }
 
+// The orders' search texts of a first load are written once at its end from the table, and the
+// next opening of the file writes them when the load stopped before its end; either way every
+// order has its texts once, an order the load wrote over included, and writes after it keep them.
+TEST_F(OrderMergeTest, AFirstLoadWritesTheSearchTextsAtItsEndOrTheNextOpeningDoes) {
+    const std::string triggers = "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'search_index_orders%'";
+    const std::string indexed = "SELECT count(*) FROM orders o JOIN search_index_orders f ON f.rowid = o.rowid WHERE f.number IS o.order_number_lower "
+                                "AND f.customer IS o.customer_name_lower AND f.user IS o.user_name_lower";
+    const auto numbered = [](const char* id, const char* number) {
+        auto o = fullOrder(QString::fromLatin1(id));
+        o.orderNumber = QString::fromLatin1(number);
+        return o;
+    };
+    const qint64 kept = scalar(triggers);
+    ASSERT_GT(kept, 0);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a load stopped before its end" : "a whole load");
+        runTask(dao().clear());
+        write({numbered("till", "T-1")});
+        runTask(dao().suspendIndexesForLoad());
+        EXPECT_EQ(scalar(triggers), 0);
+        EXPECT_TRUE(runTask(dao().addBulk({numbered("a", "A-1"), numbered("till", "Renumbered-1"), numbered("b", "B-2")})));
+        if (stopped) {
+            dao_.reset();
+            closeDb(db);
+            db = openDb();
+            dao_ = std::make_unique<OrderDao>(*db);
+        } else {
+            runTask(dao().restoreIndexesAfterLoad());
+        }
+        EXPECT_EQ(scalar(triggers), kept);
+        EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders"), 3);
+        EXPECT_EQ(scalar(indexed), 3);
+        EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders WHERE search_index_orders MATCH '\"renumbered\"'"), 1);
+        EXPECT_EQ(scalar("SELECT count(*) FROM search_index_orders WHERE search_index_orders MATCH '\"t-1\"'"), 0);
+        write({numbered("c", "C-3")});
+        EXPECT_EQ(scalar(indexed), 4);
+    }
+}
+
+// Orders split into their rows ahead (off the database thread) are stored exactly as the same
+// pages merged one after the other: the last copy of a repeated order, an order of an earlier
+// page written over, one with local changes owed to the server kept, the write order kept.
+TEST_F(OrderMergeTest, OrdersSplitAheadAreStoredAsThePagesMergedOneByOne) {
+    auto again = fullOrder(QStringLiteral("a"), 1);
+    again.orderNumber = QStringLiteral("again");
+    auto confirmed = fromServer(QStringLiteral("c"));
+    confirmed.serverConfirmedAtMs = 5;
+    const QList<QList<OrderSnapshot>> pages{{fullOrder(QStringLiteral("a"), 3), fullOrder(QStringLiteral("b"), 2), again, fromServer(QString())},
+                                            {confirmed, fullOrder(QStringLiteral("b"), 1)},
+                                            {fromServer(QStringLiteral("owed")), fullOrder(QStringLiteral("d"))}};
+    const auto storedAll = [&] {
+        QList<QList<std::string>> tables;
+        for (const char* table : {"orders", "order_items", "order_item_products", "order_payments", "order_item_sellers"}) {
+            tables.push_back({});
+            auto rows = runTask(db->run([table](sql::Session& s) {
+                QStringList out;
+                auto stmt = s.prepare(std::string("SELECT * FROM \"") + table + "\" ORDER BY rowid");
+                while (stmt->step()) {
+                    QString row;
+                    for (int c = 0; c < stmt->columnCount(); ++c) row += sql::sqlValueText(stmt->value(c)) + QLatin1Char('|');
+                    out.push_back(row);
+                }
+                return out;
+            }));
+            for (const auto& r : rows) tables.back().push_back(r.toStdString());
+        }
+        return tables;
+    };
+    const auto owedLocally = [&] {
+        runTask(dao().clear());
+        write({stored(QStringLiteral("owed"))});
+        queue(QStringLiteral("owed"), "orderEdit", "pending");
+    };
+    owedLocally();
+    for (const auto& page : pages) ASSERT_TRUE(runTask(dao().addBulk(page)));
+    const auto merged = storedAll();
+    const auto mergedOrders = runTask(dao().getAllOrders());
+    exec("DELETE FROM outbound_operations");
+    owedLocally();
+    QList<SplitOrders> split;
+    for (const auto& page : pages) split.push_back(SplitOrders::split(page));
+    ASSERT_TRUE(runTask(dao().addSplit(split)));
+    EXPECT_EQ(storedAll(), merged);
+    EXPECT_EQ(runTask(dao().getAllOrders()), mergedOrders);
+    EXPECT_EQ(read(QStringLiteral("owed"))->orderNumber, QStringLiteral("local"));
+    EXPECT_EQ(read(QStringLiteral("a"))->orderNumber, QStringLiteral("again"));
+    EXPECT_EQ(read(QStringLiteral("c"))->serverConfirmedAtMs, 5);
+    EXPECT_EQ(read(QStringLiteral("d"))->serverConfirmedAtMs, 777);
+}
+
 TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
     struct Case {
         const char* kind;

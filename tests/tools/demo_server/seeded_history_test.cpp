@@ -1,6 +1,7 @@
 // The seeded sales history: the same seed gives the same orders in the same order, each sold line
 // carries its catalogue product, and the shown times read on the company's clock.
 
+#include "routes/routes.h"
 #include "store/demo_store.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,6 @@ TEST(DemoSeededHistory, TheSameSeedGivesTheSameOrdersInTheirOrder) {
     const SeedOptions options{.seed = 7, .products = 60, .customers = 12, .orders = 130};
     const DemoStore first(options), second(options);
     ASSERT_EQ(first.orders.size(), second.orders.size());
-    // Ten first sales, the first one's return, 120 more and a return for every ninth of them.
-    EXPECT_EQ(first.orders.size(), 10 + 1 + 120 + 13);
     for (qsizetype i = 0; i < first.orders.size(); ++i) {
         ASSERT_EQ(withoutStamps(first.orders[i]), withoutStamps(second.orders[i])) << "order " << i;
     }
@@ -37,6 +36,36 @@ TEST(DemoSeededHistory, TheSameSeedGivesTheSameOrdersInTheirOrder) {
         if (!parent.isEmpty()) {
             EXPECT_EQ(parent, seededText(first.orders[i - 1], "id")) << "order " << i;
         }
+    }
+}
+
+// The history holds as many orders as asked for, the returns among them (the cache announces that
+// count and a first load shows it), past the first ten sales and the first one's return.
+TEST(DemoSeededHistory, HoldsTheOrdersAskedForReturnsIncluded) {
+    struct Case {
+        int asked;
+        qsizetype held, returns;
+    };
+    // 16: the fifth sale after the first ones would have a return, but no room is left for it.
+    for (const auto& c : {Case{10, 11, 1}, Case{16, 16, 1}, Case{17, 17, 2}, Case{130, 130, 13}}) {
+        const DemoStore store(SeedOptions{.seed = 5, .products = 30, .customers = 10, .orders = c.asked});
+        EXPECT_EQ(store.orders.size(), c.held) << c.asked;
+        qsizetype returns = 0;
+        for (const Json& order : store.orders) returns += seededText(order, "parent_id").isEmpty() ? 0 : 1;
+        EXPECT_EQ(returns, c.returns) << c.asked;
+    }
+}
+
+// A cache file of orders is written from the history as it stands: the same rows as the page of
+// the history, the last page short, none past the end.
+TEST(DemoSeededHistory, ACacheFileOfOrdersIsThePageOfTheHistory) {
+    const DemoStore store(SeedOptions{.seed = 2, .products = 20, .customers = 10, .orders = 25});
+    for (const int page : {1, 2, 3, 4}) {
+        const Json text = Json::parse(listPageText(store.orders, page, 10).toStdString());
+        EXPECT_EQ(text, listPage(store.orders, page, 10)) << page;
+        EXPECT_EQ(text.size(), page < 3 ? 10u : page == 3 ? 5u
+                                                          : 0u)
+            << page;
     }
 }
 

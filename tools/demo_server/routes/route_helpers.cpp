@@ -18,6 +18,18 @@ Json listPage(const QList<Json>& items, int page, int limit) {
     return out;
 }
 
+QByteArray listPageText(const QList<Json>& items, int page, int limit) {
+    if (limit <= 0) limit = int(items.size());
+    const qsizetype from = qsizetype(std::max(page, 1) - 1) * limit;
+    std::string text = "[";
+    for (qsizetype i = from; i < items.size() && i < from + limit; ++i) {
+        if (i > from) text += ',';
+        text += items[i].dump();
+    }
+    text += ']';
+    return QByteArray::fromStdString(text);
+}
+
 Json listPage(const QList<const Json*>& items, int page, int limit) {
     Json out = Json::array();
     if (limit <= 0) limit = int(items.size());

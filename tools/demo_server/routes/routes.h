@@ -37,6 +37,9 @@ DemoResponse precheckOrder(DemoContext& c, const DemoRequest& req);
 bool userHasPermission(const DemoStore& store, const QString& userId, const char* slug);
 QString qtext(const Json& j, const char* key);
 Json listPage(const QList<Json>& items, int page, int limit);
+// The same page as JSON text, each item written from the list as it stands: a page of a shop's
+// history is megabytes, and copying it before writing it took most of a chunk's time.
+QByteArray listPageText(const QList<Json>& items, int page, int limit);
 // The same over rows held elsewhere: only the page's rows are copied.
 Json listPage(const QList<const Json*>& items, int page, int limit);
 // The start of a "Range: bytes=<start>-" request; none for any other range or none at all.

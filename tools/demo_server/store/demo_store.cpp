@@ -264,7 +264,8 @@ void DemoStore::seed(const SeedOptions& options) {
     seedCatalogue(options.products);
     seedCustomers(options.customers);
     seedOrders();
-    seedOrderHistory(options.orders - 10);
+    // `orders` in all, the first ones' return among them: the count the cache then announces.
+    seedOrderHistory(options.orders - int(orders.size()));
 }
 
 QString ean13(const QString& twelve) {

@@ -228,9 +228,10 @@ void DemoStore::seedOrders() {
 }
 
 void DemoStore::seedOrderHistory(int count) {
-    // The sales history beyond the first ten: two weeks of both shops, every seller of a shop,
-    // cash, card, QR and split payments, every third one fiscalised, some partly returned and
-    // one deleted. No customers, so the debts and the customer cards keep their seed.
+    // The sales history beyond the first ten, `count` orders with the returns among them: two
+    // weeks of both shops, every seller of a shop, cash, card, QR and split payments, every third
+    // one fiscalised, every ninth partly returned while there is room, and one deleted. No
+    // customers, so the debts and the customer cards keep their seed.
     if (count <= 0 || products.isEmpty() || paymentTypes.size() < 4) return;
     const QDate today = shopNow().date();
     auto boxOf = [&](int shop) -> const Json& {
@@ -244,10 +245,11 @@ void DemoStore::seedOrderHistory(int count) {
     struct Planned {
         Json upload;
         Json eposLogs;
+        bool returned = false;
     };
     std::vector<Planned> planned;
     planned.reserve(std::size_t(count));
-    for (int j = 0; j < count; ++j) {
+    for (int j = 0, made = 0; made < count; ++j) {
         const int shop = j % 2;
         const Json& box = boxOf(shop);
         const DemoUser& seller = users[j % 3 == 2 ? 0 : (shop == 0 ? 1 : 2)];
@@ -286,7 +288,8 @@ void DemoStore::seedOrderHistory(int count) {
         upload["total_price"] = total;
         upload["sold_at"] = upload["created_at"];
         if (j == 7) upload["deleted"] = true;
-        Planned plan{std::move(upload), Json(nullptr)};
+        Planned plan{std::move(upload), Json(nullptr), j % 9 == 4 && count - made >= 2};
+        made += plan.returned ? 2 : 1;
         if (j % 3 == 0) {
             plan.eposLogs = Json::array({Json{{"id", makeId("epos-log").toStdString()},
                                               {"order_id", plan.upload["order_id"]},
@@ -310,7 +313,7 @@ void DemoStore::seedOrderHistory(int count) {
                 sales[j]["epos_log_qty"] = 1;
                 sales[j]["epos_logs"] = std::move(planned[j].eposLogs);
             }
-            if (j % 9 == 4) returns[j] = serverOrderFromUpload(partReturnOf(planned[j].upload), *this);
+            if (planned[j].returned) returns[j] = serverOrderFromUpload(partReturnOf(planned[j].upload), *this);
             planned[j].upload = Json();
         }
     };

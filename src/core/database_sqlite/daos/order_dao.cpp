@@ -79,6 +79,13 @@ void deleteChildRows(sql::Session& s, const QStringList& chunk) {
     }
 }
 
+void insertRows(sql::Session& tx, const OrderRows& rows) {
+    rows.forEachList([&](auto tag, const auto& list) {
+        using T = typename decltype(tag)::Table;
+        T::insertAll(tx, list, sql::InsertMode::InsertOrReplace);
+    });
+}
+
 QStringList selectIds(sql::Session& s, const std::string& sql, const std::vector<sql::SqlValue>& values = {}) {
     auto stmt = s.prepare(sql);
     bindEach(*stmt, values);
@@ -245,12 +252,7 @@ void OrderDao::writeAll(sql::Session& tx, const QList<OrderSnapshot>& snapshots,
         for (const auto& chunk : splitIntoSqlChunks(stored)) deleteChildRows(tx, chunk);
         auto groups = OrderRows::groupsOf(latest);
         OrderRows group;
-        while (groups.next(group)) {
-            group.forEachList([&](auto tag, const auto& list) {
-                using T = typename decltype(tag)::Table;
-                T::insertAll(tx, list, sql::InsertMode::InsertOrReplace);
-            });
-        }
+        while (groups.next(group)) insertRows(tx, group);
     }
 }
 
@@ -579,6 +581,57 @@ QCoro::Task<bool> OrderDao::addBulk(QList<OrderSnapshot> incoming) {
     }
 }
 
+SplitOrders SplitOrders::split(QList<OrderSnapshot> snapshots) {
+    SplitOrders out;
+    out.idless = std::count_if(snapshots.begin(), snapshots.end(), [](const OrderSnapshot& o) { return !o.id || o.id->isEmpty(); });
+    const LatestOrders latest = OrderRows::latestById(snapshots);
+    auto rows = std::make_shared<OrderRows>();
+    for (const auto& id : latest.ids) rows->addOrder(id, *latest.byId.constFind(id));
+    out.rows = std::move(rows);
+    out.snapshots = std::move(snapshots);
+    return out;
+}
+
+QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages) {
+    try {
+        auto body = [this, pages = std::move(pages)](sql::Session& s) mutable {
+            s.transaction([&](sql::Session& tx) {
+                for (auto& page : pages) {
+                    if (page.snapshots.isEmpty()) continue;
+                    OrderRows& rows = *page.rows;
+                    QStringList ids;
+                    ids.reserve(rows.orders.size());
+                    for (const auto& o : rows.orders) ids.push_back(o.id);
+                    bool stored = false;
+                    for (const auto& chunk : splitIntoSqlChunks(ids)) {
+                        if (stored) break;
+                        auto stmt = tx.prepare("SELECT 1 FROM \"orders\" WHERE " + inClause("id", chunk.size()) + " LIMIT 1");
+                        bindEach(*stmt, chunk);
+                        stored = stmt->step();
+                    }
+                    // A page with a stored order merges as any page does.
+                    if (stored) {
+                        mergePage(tx, page.snapshots);
+                        continue;
+                    }
+                    if (page.idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(page.idless));
+                    const qint64 now = nowMs();
+                    for (auto& o : rows.orders) {
+                        if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = now;
+                    }
+                    insertRows(tx, rows);
+                }
+            });
+        };
+        auto writing = db_.run(std::move(body));
+        co_await std::move(writing);
+        co_return true;
+    } catch (...) {
+        Log::e(QStringLiteral("add order error 1"), std::current_exception());
+        co_return false;
+    }
+}
+
 namespace {
 
 std::vector<const sql::IndexInfo*> loadIndexes() {
@@ -589,13 +642,21 @@ std::vector<const sql::IndexInfo*> loadIndexes() {
 
 }  // namespace
 
+// The orders' search texts too: one statement over the loaded table writes them faster than a
+// trigger per order.
 QCoro::Task<void> OrderDao::suspendIndexesForLoad() {
-    auto suspending = db_.transaction([](sql::Session& s) { dropIndexes(s, loadIndexes()); });
+    auto suspending = db_.transaction([](sql::Session& s) {
+        dropIndexes(s, loadIndexes());
+        sql::search_index::suspendOrders(s);
+    });
     co_await std::move(suspending);
 }
 
 QCoro::Task<void> OrderDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([](sql::Session& s) { createIndexes(s, loadIndexes()); });
+    auto building = db_.transaction([](sql::Session& s) {
+        createIndexes(s, loadIndexes());
+        sql::search_index::resumeOrders(s);
+    });
     co_await std::move(building);
 }
 

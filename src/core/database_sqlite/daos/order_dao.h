@@ -86,6 +86,15 @@ struct OrderSql {
     std::vector<sql::SqlValue> narrowedValues;
 };
 
+// Orders from the server split into their rows ahead, on any thread, for OrderDao::addSplit: the
+// rows of each id's last snapshot, in the order the ids first came.
+struct SplitOrders {
+    QList<OrderSnapshot> snapshots;
+    std::shared_ptr<OrderRows> rows;
+    qsizetype idless = 0;
+    static SplitOrders split(QList<OrderSnapshot> snapshots);
+};
+
 class OrderDao {
 public:
     explicit OrderDao(TovixSqliteDatabase& db);
@@ -173,8 +182,12 @@ public:
 
     // A page of server orders merged and written in one transaction; false (logged) on failure.
     QCoro::Task<bool> addBulk(QList<OrderSnapshot> incoming);
-    // A first load writes the order tables without their secondary indexes and builds them once
-    // at the end. An index a stopped load left out comes back when the file is next opened.
+    // Pages in one transaction, each stored as addBulk stores it, in their order: a page none of
+    // whose orders is stored writes the rows split ahead, the database thread only binding them.
+    QCoro::Task<bool> addSplit(QList<SplitOrders> pages);
+    // A first load writes the order tables without their secondary indexes and the orders'
+    // search texts, and builds them once at the end. What a stopped load left out comes back
+    // when the file is next opened.
     QCoro::Task<void> suspendIndexesForLoad();
     QCoro::Task<void> restoreIndexesAfterLoad();
     QCoro::Task<void> markChanged(QString orderId, std::optional<SkipFieldsEntity> update);

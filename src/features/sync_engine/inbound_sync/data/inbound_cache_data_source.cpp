@@ -165,6 +165,9 @@ auto readRows(const std::vector<Json>& rows, const char* what, QList<api::Skippe
 constexpr qint64 kRowsPerWrite = 5000;
 // Chunks downloaded, decoded and mapped ahead of the one being written.
 constexpr std::size_t kChunksAhead = 3;
+// An order chunk costs the pool (decoding, mapping, splitting into the rows of 24 tables) about
+// twice what its write costs the database, so more of them are under way at once.
+constexpr std::size_t kOrderChunksAhead = 6;
 
 }  // namespace
 
@@ -181,9 +184,10 @@ InboundCacheDataSource::PreparedRows InboundCacheDataSource::prepareRows(SyncRes
         }
         out.uniqueIds = ids.size();
     } else if (resource == SyncResource::ordersBootstrap) {
-        out.orders = readRows<api::orders::OrderDto>(rows, "an order", out.skipped, [](const api::orders::OrderDto& o) {
+        // Split into the store's rows here on the pool too: the database thread only writes them.
+        out.orders = SplitOrders::split(readRows<api::orders::OrderDto>(rows, "an order", out.skipped, [](const api::orders::OrderDto& o) {
             return SyncOrderTableMapper::toSqliteSnapshot(SyncOrderEntityMapper::toEntity(o));
-        });
+        }));
     } else {
         out.customers = readRows<api::customers::CustomerDto>(rows, "a customer", out.skipped, [](const api::customers::CustomerDto& c) {
             return SyncCustomerTableMapper::toSqliteSnapshot(c);
@@ -216,9 +220,9 @@ QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource,
         for (auto& part : batch) pages.push_back(std::move(part.products));
         written = co_await deps_.local->writeProductPages(std::move(pages));
     } else if (resource == SyncResource::ordersBootstrap) {
-        QList<OrderSnapshot> rows;
-        for (auto& part : batch) rows.append(std::move(part.orders));
-        written = co_await deps_.local->writeOrderRows(std::move(rows));
+        QList<SplitOrders> pages;
+        for (auto& part : batch) pages.push_back(std::move(part.orders));
+        written = co_await deps_.local->writeSplitOrders(std::move(pages));
     } else {
         QList<CustomerSnapshot> rows;
         for (auto& part : batch) rows.append(std::move(part.customers));
@@ -275,7 +279,8 @@ QCoro::Task<InboundCacheDataSource::ReadyChunk> InboundCacheDataSource::fetchChu
             rows = &document[rowsKey];
         }
         if (!rows->is_array()) return std::nullopt;
-        return prepareRows(resource, std::vector<Json>(rows->begin(), rows->end()));
+        // The array itself, not a copy of every row.
+        return prepareRows(resource, rows->get_ref<const Json::array_t&>());
     });
     std::optional<PreparedRows> prepared = co_await std::move(preparing);
     if (!prepared) throw InboundSyncCacheChunkFormatException(resource, shown);
@@ -354,8 +359,9 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
     CacheDownloadResult out;
     std::deque<QCoro::Task<ReadyChunk>> ahead;
     std::size_t next = 0;
+    const std::size_t depth = resource == SyncResource::ordersBootstrap ? kOrderChunksAhead : kChunksAhead;
     const auto fill = [&] {
-        while (ahead.size() < kChunksAhead && next < chunks.size()) ahead.push_back(fetchChunk(resource, chunks[next++], token));
+        while (ahead.size() < depth && next < chunks.size()) ahead.push_back(fetchChunk(resource, chunks[next++], token));
     };
     QList<PreparedRows> batch;
     qint64 batchRows = 0;

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "tovix_client/shared/skipped_records.h"
@@ -85,7 +86,7 @@ private:
     // A chunk's rows read and mapped to the store's rows; pure, so that it runs on the pool.
     struct PreparedRows {
         QList<ProductSnapshot> products;
-        QList<OrderSnapshot> orders;
+        SplitOrders orders;
         QList<CustomerSnapshot> customers;
         qint64 received = 0;
         qint64 uniqueIds = 0;  // products

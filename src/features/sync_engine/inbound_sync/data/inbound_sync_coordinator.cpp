@@ -143,6 +143,15 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::writeOrderRows(QList<OrderSnapsh
     co_return count;
 }
 
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeSplitOrders(QList<SplitOrders> pages) {
+    qint64 count = 0;
+    for (const auto& page : pages) count += page.snapshots.size();
+    if (count == 0) co_return 0;
+    const bool ok = co_await orders_->addSplit(std::move(pages));
+    if (!ok) throw InboundSyncWriteException(SyncResource::ordersDelta);
+    co_return count;
+}
+
 QCoro::Task<qint64> InboundSyncLocalDataSource::upsertCustomers(QList<api::customers::CustomerDto> records) {
     if (records.isEmpty()) co_return 0;
     QList<CustomerSnapshot> rows;

@@ -17,6 +17,7 @@ struct ProductSnapshot;
 struct OrderSnapshot;
 struct CustomerSnapshot;
 class OrderDao;
+struct SplitOrders;
 class CustomerDao;
 class ClientDebtDao;
 class UserDao;
@@ -152,6 +153,8 @@ public:
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
     // Rows mapped already, one transaction.
     QCoro::Task<qint64> writeOrderRows(QList<OrderSnapshot> rows);
+    // Pages of orders split into their rows ahead, in their order, one transaction.
+    QCoro::Task<qint64> writeSplitOrders(QList<SplitOrders> pages);
     QCoro::Task<qint64> writeCustomerRows(QList<CustomerSnapshot> rows);
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
     QCoro::Task<QStringList> readReconcilableProductIds();
