@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("n"), QStringLiteral("1111")});
     parser.addOption({QStringLiteral("products"), QStringLiteral("Products in the catalogue"), QStringLiteral("n"), QStringLiteral("2000")});
     parser.addOption({QStringLiteral("customers"), QStringLiteral("Customers of the company (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
-    parser.addOption({QStringLiteral("orders"), QStringLiteral("Orders in the history, returns among them (at least 10)"), QStringLiteral("n"), QStringLiteral("40")});
+    parser.addOption({QStringLiteral("orders"), QStringLiteral("Orders in the history, returns among them (at least 10)"), QStringLiteral("n"), QStringLiteral("44")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the demo data"), QStringLiteral("n"), QStringLiteral("20240601")});
     parser.addOption({QStringLiteral("token-ttl"), QStringLiteral("Access token lifetime in seconds"), QStringLiteral("s"), QStringLiteral("900")});
     parser.addOption({QStringLiteral("gs1-version"), QStringLiteral("Version of the classifier snapshot served first"), QStringLiteral("n"),
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     tovix::demo::ServerOptions options;
-    qint64 port = 8080, fiscal = 0, labelScale = 1111, products = 2000, customers = 40, orders = 40, seed = 20240601, ttl = 900, gs1Version = 1,
+    qint64 port = 8080, fiscal = 0, labelScale = 1111, products = 2000, customers = 40, orders = 44, seed = 20240601, ttl = 900, gs1Version = 1,
            gs1Records = 1000;
     if (!readNumber(parser, QStringLiteral("port"), 0, 65535, &port) ||
         !readNumber(parser, QStringLiteral("fiscal-port"), -1, 65535, &fiscal) ||

@@ -42,7 +42,7 @@ struct SeedOptions {
     quint32 seed = 20240601;
     int products = 2000;
     int customers = 40;
-    int orders = 40;  // orders in the history, returns among them; at least the ten sales and the return the returns and debts start from
+    int orders = 44;  // orders in the history, returns among them; at least the ten sales and the return the returns and debts start from
 };
 
 class DemoStore {
