@@ -112,7 +112,7 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
         } catch (...) {
         }
     }
-    co_return *decoded.value;
+    co_return std::move(*decoded.value);
 }
 
 QString HttpService::safeFileName(const QString& name) {

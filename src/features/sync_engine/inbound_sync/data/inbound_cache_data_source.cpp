@@ -161,10 +161,12 @@ auto readRows(const std::vector<Json>& rows, const char* what, QList<api::Skippe
 }
 
 // The rows of a load's write: several chunks in one transaction, as many as are ready up to
-// this, each commit writing the pages of the id-keyed indexes its rows touched.
-constexpr qint64 kRowsPerWrite = 5000;
-// Chunks downloaded, decoded and mapped ahead of the one being written.
-constexpr std::size_t kChunksAhead = 3;
+// this. Each commit writes nearly every page of the id-keyed indexes once the catalogue is
+// large, so a load of few large writes copies them few times.
+constexpr qint64 kRowsPerWrite = 20000;
+// Chunks downloaded, decoded and mapped ahead of the one being written: a whole write's worth
+// and more, so that the next write's rows are ready when this one ends.
+constexpr std::size_t kChunksAhead = 24;
 
 }  // namespace
 
@@ -275,7 +277,8 @@ QCoro::Task<InboundCacheDataSource::ReadyChunk> InboundCacheDataSource::fetchChu
             rows = &document[rowsKey];
         }
         if (!rows->is_array()) return std::nullopt;
-        return prepareRows(resource, std::vector<Json>(rows->begin(), rows->end()));
+        // The document's own rows, not a copy of them: a chunk holds a thousand products.
+        return prepareRows(resource, rows->get_ref<const Json::array_t&>());
     });
     std::optional<PreparedRows> prepared = co_await std::move(preparing);
     if (!prepared) throw InboundSyncCacheChunkFormatException(resource, shown);
