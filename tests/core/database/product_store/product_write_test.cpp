@@ -11,6 +11,22 @@ namespace {
 
 using WriteTest = ProductStoreTest;
 
+// Every row of the product tables as text, table by table, each table's in rowid order.
+QStringList productTablesRows(sql::Session& s) {
+    QStringList out;
+    QStringList tables = ProductDao::childTables();
+    tables.prepend(QStringLiteral("products"));
+    for (const auto& table : tables) {
+        auto stmt = s.prepare("SELECT * FROM \"" + table.toStdString() + "\" ORDER BY rowid");
+        while (stmt->step()) {
+            QStringList row{table};
+            for (int i = 0; i < stmt->columnCount(); ++i) row.push_back(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
+            out.push_back(row.join(QLatin1Char('|')));
+        }
+    }
+    return out;
+}
+
 // A first load writes its pages with the product tables' secondary indexes and the search index
 // left out; whether it reaches its end or is stopped after some pages (as a killed program leaves
 // the file: what the pages committed), the indexes come back, the search answers from them, and
@@ -190,22 +206,7 @@ TEST_F(WriteTest, APageOfNewProductsStoresEveryRowInTheOrderOfSingleWrites) {
         p.customFields = {{{}, QStringLiteral("f%1").arg(n % 3)}};
         page.push_back(p);
     }
-    const auto contents = [this] {
-        return onDb(*db, [](sql::Session& s) {
-            QStringList out;
-            QStringList tables = ProductDao::childTables();
-            tables.prepend(QStringLiteral("products"));
-            for (const auto& table : tables) {
-                auto stmt = s.prepare("SELECT * FROM \"" + table.toStdString() + "\" ORDER BY rowid");
-                while (stmt->step()) {
-                    QStringList row{table};
-                    for (int i = 0; i < stmt->columnCount(); ++i) row.push_back(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
-                    out.push_back(row.join(QLatin1Char('|')));
-                }
-            }
-            return out;
-        });
-    };
+    const auto contents = [this] { return onDb(*db, productTablesRows); };
     for (auto& p : page) p.product.serverConfirmedAtMs = 1;
     for (const auto& p : page) ASSERT_TRUE(runTask(dao->addBulk({p})));
     const QStringList single = contents();
@@ -219,22 +220,11 @@ TEST_F(WriteTest, APageOfNewProductsStoresEveryRowInTheOrderOfSingleWrites) {
 // rather than the server's: every row is still the one the pages write one by one, and a product
 // on two pages keeps its last copy.
 TEST_F(WriteTest, AFirstLoadsPagesWrittenTogetherStoreWhatTheyStoreOneByOne) {
+    // The rows whatever their order: the load's own order is the ids'.
     const auto contents = [this] {
-        return onDb(*db, [](sql::Session& s) {
-            QStringList out;
-            QStringList tables = ProductDao::childTables();
-            tables.prepend(QStringLiteral("products"));
-            for (const auto& table : tables) {
-                auto stmt = s.prepare("SELECT * FROM \"" + table.toStdString() + "\"");
-                while (stmt->step()) {
-                    QStringList row{table};
-                    for (int i = 0; i < stmt->columnCount(); ++i) row.push_back(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
-                    out.push_back(row.join(QLatin1Char('|')));
-                }
-            }
-            out.sort();
-            return out;
-        });
+        QStringList rows = onDb(*db, productTablesRows);
+        rows.sort();
+        return rows;
     };
     for (const bool repeated : {false, true}) {
         SCOPED_TRACE(repeated ? "an id on two pages" : "every id once");
