@@ -53,8 +53,8 @@ public:
     // A server page merged with the stored products; false (logged "add product error").
     QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
     // Several server pages, merged in their order, each written in slices of a few
-    // milliseconds, a transaction each (a first load: in one); false as addBulk, with the
-    // slices before the failure written.
+    // milliseconds, a transaction each (a first load: in one, its products in the order of
+    // their ids when none repeats); false as addBulk, with the slices before the failure written.
     QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages);
     // How many server pages a bulk load writes a transaction: each commit writes every page of
     // the id-keyed indexes its rows touched, most of them once the catalogue is large.

@@ -435,6 +435,23 @@ QList<ProductSnapshot> indexedById(const QList<ProductSnapshot>& snapshots) {
     return index;
 }
 
+// The pages' products in one list ordered by id, when no id repeats among them (each then merges
+// with the stored rows alone, as it would page by page); else none. The id-keyed indexes of the
+// product tables then take the rows in their own order, each page of them read and written once,
+// where the server's order sends every row to another page.
+QList<ProductSnapshot> inKeyOrder(const QList<QList<ProductSnapshot>>& pages) {
+    qsizetype total = 0;
+    for (const auto& page : pages) total += page.size();
+    QList<ProductSnapshot> all;
+    all.reserve(total);
+    for (const auto& page : pages) all.append(page);
+    std::stable_sort(all.begin(), all.end(), [](const ProductSnapshot& a, const ProductSnapshot& b) { return a.product.id < b.product.id; });
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        if (all[i].product.id == all[i - 1].product.id) return {};
+    }
+    return all;
+}
+
 // What is stored of the products, by id. A first load finds none, and reads no child table.
 QHash<QString, ProductSnapshot> storedOf(sql::Session& s, const QList<ProductSnapshot>& index) {
     QStringList ids;
@@ -745,6 +762,10 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) 
             // A first load writes its pages whole: nothing is there to read yet, and its
             // settings are for few large transactions.
             s.transaction([this, &st](sql::Session& tx) {
+                if (QList<ProductSnapshot> all = inKeyOrder(st.pages); !all.isEmpty()) {
+                    mergeServerPage(tx, all);
+                    st.page = st.pages.size();
+                }
                 for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.at == 0 ? st.pages[st.page] : st.pages[st.page].mid(st.at));
             });
             return false;

@@ -11,6 +11,22 @@ namespace {
 
 using WriteTest = ProductStoreTest;
 
+// Every row of the product tables as text, table by table, each table's in rowid order.
+QStringList productTablesRows(sql::Session& s) {
+    QStringList out;
+    QStringList tables = ProductDao::childTables();
+    tables.prepend(QStringLiteral("products"));
+    for (const auto& table : tables) {
+        auto stmt = s.prepare("SELECT * FROM \"" + table.toStdString() + "\" ORDER BY rowid");
+        while (stmt->step()) {
+            QStringList row{table};
+            for (int i = 0; i < stmt->columnCount(); ++i) row.push_back(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
+            out.push_back(row.join(QLatin1Char('|')));
+        }
+    }
+    return out;
+}
+
 // A first load writes its pages with the product tables' secondary indexes and the search index
 // left out; whether it reaches its end or is stopped after some pages (as a killed program leaves
 // the file: what the pages committed), the indexes come back, the search answers from them, and
@@ -190,22 +206,7 @@ TEST_F(WriteTest, APageOfNewProductsStoresEveryRowInTheOrderOfSingleWrites) {
         p.customFields = {{{}, QStringLiteral("f%1").arg(n % 3)}};
         page.push_back(p);
     }
-    const auto contents = [this] {
-        return onDb(*db, [](sql::Session& s) {
-            QStringList out;
-            QStringList tables = ProductDao::childTables();
-            tables.prepend(QStringLiteral("products"));
-            for (const auto& table : tables) {
-                auto stmt = s.prepare("SELECT * FROM \"" + table.toStdString() + "\" ORDER BY rowid");
-                while (stmt->step()) {
-                    QStringList row{table};
-                    for (int i = 0; i < stmt->columnCount(); ++i) row.push_back(stmt->isNull(i) ? QStringLiteral("NULL") : stmt->text(i));
-                    out.push_back(row.join(QLatin1Char('|')));
-                }
-            }
-            return out;
-        });
-    };
+    const auto contents = [this] { return onDb(*db, productTablesRows); };
     for (auto& p : page) p.product.serverConfirmedAtMs = 1;
     for (const auto& p : page) ASSERT_TRUE(runTask(dao->addBulk({p})));
     const QStringList single = contents();
@@ -213,6 +214,56 @@ TEST_F(WriteTest, APageOfNewProductsStoresEveryRowInTheOrderOfSingleWrites) {
     runTask(dao->clear());
     ASSERT_TRUE(runTask(dao->addBulk(page)));
     EXPECT_EQ(contents(), single);
+}
+
+// A first load writes several pages in one transaction, its products in the order of their ids
+// rather than the server's: every row is still the one the pages write one by one, and a product
+// on two pages keeps its last copy.
+TEST_F(WriteTest, AFirstLoadsPagesWrittenTogetherStoreWhatTheyStoreOneByOne) {
+    // The rows whatever their order: the load's own order is the ids'.
+    const auto contents = [this] {
+        QStringList rows = onDb(*db, productTablesRows);
+        rows.sort();
+        return rows;
+    };
+    for (const bool repeated : {false, true}) {
+        SCOPED_TRACE(repeated ? "an id on two pages" : "every id once");
+        QList<QList<ProductSnapshot>> pages(3);
+        for (int i = 0; i < 90; ++i) {
+            const int n = i * 37 % 90;  // the ids spread over the pages, out of order
+            auto p = product(QStringLiteral("p%1").arg(n), QStringLiteral("Product %1").arg(n), QStringLiteral("47%1").arg(n, 6, 10, QLatin1Char('0')));
+            for (int k = 0; k < n % 3 + 1; ++k) {
+                p.shopStocks.push_back(stock(QStringLiteral("s%1").arg(k), n + k));
+                p.shopPrices.push_back(price(QStringLiteral("s%1").arg(k), n * 10 + k));
+            }
+            p.customFields = {{{}, QStringLiteral("f%1").arg(n % 4)}};
+            p.product.serverConfirmedAtMs = 1;
+            pages[i / 30].push_back(p);
+        }
+        if (repeated) {
+            ProductSnapshot again = pages[0][3];
+            again.product.name = QStringLiteral("second copy");
+            // Without a confirmation of its own it keeps the one its first copy wrote.
+            again.product.serverConfirmedAtMs = std::nullopt;
+            again.shopStocks = {stock(QStringLiteral("s9"), 1)};
+            pages[2].push_back(again);
+        }
+        runTask(dao->clear());
+        for (const auto& page : pages) ASSERT_TRUE(runTask(dao->addBulk(page)));
+        const QStringList single = contents();
+        ASSERT_GT(single.size(), 300);
+        runTask(dao->clear());
+        runTask(dao->suspendIndexesForLoad());
+        ASSERT_TRUE(runTask(dao->addBulkPages(pages)));
+        runTask(dao->restoreIndexesAfterLoad());
+        EXPECT_EQ(contents(), single);
+        if (repeated) {
+            const auto got = stored(pages[0][3].product.id);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->product.name, QString("second copy"));
+            EXPECT_EQ(got->product.serverConfirmedAtMs, 1);
+        }
+    }
 }
 
 TEST_F(WriteTest, RepeatedIdKeepsFirstPlaceWithLastContent) {

@@ -161,10 +161,14 @@ auto readRows(const std::vector<Json>& rows, const char* what, QList<api::Skippe
 }
 
 // The rows of a load's write: several chunks in one transaction, as many as are ready up to
-// this, each commit writing the pages of the id-keyed indexes its rows touched.
+// this. Each commit writes nearly every page of the id-keyed indexes once the catalogue is
+// large, so the products' load of few large writes copies them few times.
 constexpr qint64 kRowsPerWrite = 5000;
+constexpr qint64 kProductRowsPerWrite = 20000;
 // Chunks downloaded, decoded and mapped ahead of the one being written.
 constexpr std::size_t kChunksAhead = 3;
+// Products: a whole write's worth and more, so that the next write's rows are ready when one ends.
+constexpr std::size_t kProductChunksAhead = 24;
 // An order chunk costs the pool (decoding, mapping, splitting into the rows of 24 tables) about
 // twice what its write costs the database, so more of them are under way at once.
 constexpr std::size_t kOrderChunksAhead = 6;
@@ -279,7 +283,7 @@ QCoro::Task<InboundCacheDataSource::ReadyChunk> InboundCacheDataSource::fetchChu
             rows = &document[rowsKey];
         }
         if (!rows->is_array()) return std::nullopt;
-        // The array itself, not a copy of every row.
+        // The document's own rows, not a copy of them: a chunk holds a thousand products.
         return prepareRows(resource, rows->get_ref<const Json::array_t&>());
     });
     std::optional<PreparedRows> prepared = co_await std::move(preparing);
@@ -359,7 +363,10 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
     CacheDownloadResult out;
     std::deque<QCoro::Task<ReadyChunk>> ahead;
     std::size_t next = 0;
-    const std::size_t depth = resource == SyncResource::ordersBootstrap ? kOrderChunksAhead : kChunksAhead;
+    const bool products = resource == SyncResource::productsBootstrap;
+    const std::size_t depth = products ? kProductChunksAhead : resource == SyncResource::ordersBootstrap ? kOrderChunksAhead
+                                                                                                         : kChunksAhead;
+    const qint64 rowsPerWrite = products ? kProductRowsPerWrite : kRowsPerWrite;
     const auto fill = [&] {
         while (ahead.size() < depth && next < chunks.size()) ahead.push_back(fetchChunk(resource, chunks[next++], token));
     };
@@ -378,7 +385,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
             out.snapshotAt = latest(out.snapshotAt, ready.snapshotAt);
             batchRows += ready.rows.received;
             batch.push_back(std::move(ready.rows));
-            if (ahead.empty() || batchRows >= kRowsPerWrite || !ahead.front().isReady()) {
+            if (ahead.empty() || batchRows >= rowsPerWrite || !ahead.front().isReady()) {
                 batchRows = 0;
                 auto writing = writePrepared(resource, std::exchange(batch, {}), &out);
                 out.persisted += co_await std::move(writing);
