@@ -1,4 +1,4 @@
-// The catalogue page's reads over 200 000 products in three shops, through CatalogRepository,
+// The catalogue page's reads over 200 000 products in three shops, signed in at one of them, through CatalogRepository,
 // beside the bare store calls it stands on, on a store loaded as the first load writes it: a
 // page of 50 with a search, a category filter and a sort; the tab figures as the page opens and
 // those of its search and categories; the page and figures of a common word with no category;
@@ -13,6 +13,10 @@
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/local_source/key_value_backend.h"
+#include "core/local_source/key_value_store.h"
+#include "core/local_source/local_storage.h"
+#include "core/local_source/secure_storage.h"
 #include "features/catalog/data/repositories/catalog_repository_impl.h"
 #include "features/catalog/presentation/utils/catalog_export.h"
 
@@ -28,6 +32,8 @@
 #include <QCoroTask>
 
 #include <malloc.h>
+
+#include <map>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +156,7 @@ CatalogSearchFilter commonWordFilter() {
 struct CatalogPageStore {
     QTemporaryDir dir;
     std::shared_ptr<TovixSqliteDatabase> db;
+    std::shared_ptr<LocalStorage> storage;
     std::shared_ptr<CatalogRepositoryImpl> repository;
 
     CatalogPageStore() {
@@ -183,7 +190,12 @@ struct CatalogPageStore {
         settle(productDaoOf(*db).restoreIndexesAfterLoad());
         std::printf("%d products in %d shops loaded in %.0f ms\n", kCatalogProducts, int(kCatalogShops.size()), msFrom(loading));
         std::fflush(stdout);
-        repository = CatalogRepositoryImpl::create(CatalogStores{db, nullptr, nullptr});
+        // Signed in at the first shop, as the page is: its queries carry the current shop.
+        auto backend = std::make_shared<MemoryKeyValueBackend>(
+            std::map<QString, QString>{{QStringLiteral("companyId"), QStringLiteral("company")}, {QStringLiteral("currentShopId"), kCatalogShops.first()}});
+        storage = settle(LocalStorage::create(std::make_shared<KeyValueStore>(backend, std::make_shared<NoLegacyStorageMirror>()), std::make_shared<MemorySecureStorage>()));
+        if (storage->currentShopId() != kCatalogShops.first()) std::fprintf(stderr, "the current shop was not taken\n");
+        repository = CatalogRepositoryImpl::create(CatalogStores{db, storage, nullptr});
     }
 };
 
@@ -193,7 +205,7 @@ CatalogPageStore& pageStore() {
 }
 
 ProductCatalogQuery bareQuery(const CatalogSearchFilter& f) {
-    return CatalogProductsDbClient::toQuery(f, kCatalogShops, std::nullopt, std::nullopt);
+    return CatalogProductsDbClient::toQuery(f, kCatalogShops, kCatalogShops.first(), std::nullopt);
 }
 
 // The wall-clock times of both sides and the processor time their reads took on the database
@@ -256,7 +268,7 @@ void BM_CatalogRepositoryPage(benchmark::State& state) {
 BENCHMARK(BM_CatalogRepositoryPage)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 ProductCatalogStatisticsQuery bareStatisticsQuery(const CatalogSearchFilter& f) {
-    return CatalogProductsDbClient::toStatisticsQuery(f, kCatalogShops, std::nullopt, std::nullopt);
+    return CatalogProductsDbClient::toStatisticsQuery(f, kCatalogShops, kCatalogShops.first(), std::nullopt);
 }
 
 // The tab figures through the repository beside the bare store call, both with the filter `f`.
