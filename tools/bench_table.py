@@ -115,6 +115,8 @@ ROWS = [
      "BM_ExportFiveThousandLines:export_ms", "BM_BareXlsxLoop:export_ms"),
     ("catalog_page_bench", "catalogue page through the repository", "a page of 50 with search, category and sort", "under 16 ms",
      "BM_CatalogRepositoryPage:repository_ms", "BM_CatalogRepositoryPage:bare_ms"),
+    ("catalog_page_bench", "catalogue opening page", "a page of 50 with no search and no filter, newest first, through the repository", "under 16 ms",
+     "BM_CatalogOpeningPage:repository_ms", "BM_CatalogOpeningPage:bare_ms"),
     ("catalog_page_bench", "catalogue page after a write", "the same page after one product write", "under 16 ms",
      "BM_CatalogReloadAfterOneWrite:repository_ms", "BM_CatalogReloadAfterOneWrite:bare_ms"),
     ("catalog_page_bench", "catalogue figures", "the tab figures through the repository, as the page opens", "under 50 ms",
