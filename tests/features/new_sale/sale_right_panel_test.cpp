@@ -146,12 +146,16 @@ TEST_F(SaleRightPanelStore, TheReceiptDiscountFieldTakesEnterTabAndEscapeAndRefu
         if (right->discountControls()->unit() != unit) right->discountControls()->switchUnit();
     };
     const auto startOver = [&] {
-        // A line discount of 10 % on the green tea, and no receipt discount.
+        // A line discount of 10 % on the green tea, and no receipt discount. What the case before
+        // left queued (its field losing the keys) lands first.
         focus.requestMainFocus();
+        pumpEvents(50ms);
         bloc->add(sale::SetTotalDiscountEvent{kPercentage, 0, false, sale::ChequeDiscountTrigger::manual});
         ASSERT_TRUE(waitUntil([&] { return !bloc->state().hasTotalDiscount; }));
         bloc->add(sale::SetDiscountEvent{kPercentage, 10, QStringLiteral("p1")});
-        ASSERT_TRUE(waitUntil([&] { return lineDiscount(QStringLiteral("p1")) == 10; }));
+        // Both events may still be queued with the tea at 10 % from the case before: the receipt's
+        // total tells when the line discount is on again.
+        ASSERT_TRUE(waitUntil([&] { return lineDiscount(QStringLiteral("p1")) == 10 && total() == 30100; })) << total();
         ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty(); })) << field->text().toStdString();
         focus.requestMainFocus();
         pumpEvents(20ms);
