@@ -574,6 +574,22 @@ ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId) {
     return {true, marker(kSoldInShop, kFirstCode + int(code))};
 }
 
+std::optional<QStringList> categoryMarkers(Session& s, const QStringList& categoryIds) {
+    QStringList out;
+    auto stmt = s.prepare("SELECT code FROM search_index_categories WHERE category_id = ?");
+    for (const QString& id : categoryIds) {
+        stmt->bind(1, id);
+        if (stmt->step()) {
+            const qint64 code = stmt->int64(0);
+            if (code < 1 || code > kLastCode) return std::nullopt;
+            const QString m = marker(kInCategory, kFirstCode + int(code));
+            if (!out.contains(m)) out.push_back(m);
+        }
+        stmt->reset();
+    }
+    return out;
+}
+
 struct TotalsAhead::Read {
     sqlite3* db = nullptr;
     std::thread thread;

@@ -79,6 +79,10 @@ struct ShopMarker {
     std::optional<QString> marker;  // none: no stock row names the shop
 };
 ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId);
+// The markers of links to the categories `categoryIds`; a category without a code adds none (no
+// product is linked to it but those the catch-up has still to write). None where a code has no
+// marker.
+std::optional<QStringList> categoryMarkers(Session& s, const QStringList& categoryIds);
 
 // The stock totals of every product summed from the committed file on a connection and a
 // thread of their own, while the database thread builds the rest of the index: the end of a

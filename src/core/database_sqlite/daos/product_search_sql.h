@@ -53,8 +53,8 @@ QString wordMatch(const QString& loweredWord);
 // for other queries, or while many products await the catch-up.
 std::optional<std::pair<qint64, QStringList>> wordNewestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
                                                              SearchPath path);
-// The figures of such a search from the kept figures of its hits, where they equal the
-// statement's; none otherwise.
+// The figures of such a search, also in categories (their markers narrow the hits), from the
+// kept figures of its hits, where they equal the statement's; none otherwise.
 std::optional<ProductCatalogStatistics> wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q);
 // The statistics statement with `narrowing` added to its products' conditions.
 SqlText statisticsStatementWith(const ProductCatalogStatisticsQuery& q, SearchPath path, const SqlText& narrowing);

@@ -1,4 +1,5 @@
-// A catalogue search for one word the index decides, with no filter beside the shops: its page
+// A catalogue search for one word the index decides, with no filter beside the shops (and for the
+// figures, categories): its page
 // newest first and its figures, read from the texts' hits and each product's kept figures
 // rather than from every hit's stock rows. A common word has tens of thousands of hits.
 
@@ -193,7 +194,7 @@ std::optional<std::pair<qint64, QStringList>> product_search_detail::wordNewestP
 std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q) {
     const QString lowered = q.search.toLower();
     if (!index::canDecide(lowered) || !rangeOpen(q.supplyPrice) || !rangeOpen(q.retailPrice) || !rangeOpen(q.wholesalePrice) || !q.brandIds.isEmpty() ||
-        !q.categoryIds.isEmpty() || !q.supplierIds.isEmpty() || !q.skuIds.isEmpty() || !q.measurementUnitIds.isEmpty() || q.showFreePrice ||
+        !q.supplierIds.isEmpty() || !q.skuIds.isEmpty() || !q.measurementUnitIds.isEmpty() || q.showFreePrice ||
         q.syncFilter || !q.valueShopIds.isEmpty() || q.supplyFromCurrencyPrice || q.tabShopIds.isEmpty() ||
         q.simpleProductTypeId != QLatin1String(kProductTypeProduct) || !index::ready(s)) {
         return std::nullopt;
@@ -210,27 +211,36 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
     const auto listed = wordShopBits(s, q.stockShopIds);
     const auto current = wordShopBits(s, byShop ? QStringList{*q.currentShopId} : QStringList{});
     const auto noted = wordNotedRowids(s);
-    if (!listed || !current || !noted) return std::nullopt;
+    // In the categories: the hits that also hold the marker of one of their links.
+    const auto categories = q.categoryIds.isEmpty() ? std::optional<QStringList>() : index::categoryMarkers(s, q.categoryIds);
+    if (!listed || !current || !noted || (!q.categoryIds.isEmpty() && !categories)) return std::nullopt;
+    QString match = wordMatch(lowered);
+    if (categories) {
+        QStringList any;
+        for (const QString& m : *categories) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
+        match += QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+    }
 
-    SqlText kept;
-    const std::string inCurrent = byShop ? "f.shops & ? <> 0" : "1";
-    const auto whenCurrent = [&](const char* column) {
-        kept.add("total(case when ").add(inCurrent).add(" then f.").add(column).add(" end), ");
-        if (byShop) kept.bind(*current);
-    };
-    kept.add("select count(case when ").add(inCurrent).add(" then 1 end), ");
-    if (byShop) kept.bind(*current);
-    whenCurrent("quantity");
-    whenCurrent("retail");
-    whenCurrent("supply");
-    kept.add("coalesce(sum(f.active), 0), coalesce(sum(f.inactive), 0), coalesce(sum(f.negative), 0), coalesce(sum(f.small_left), 0), "
-             "coalesce(sum(f.zero_left), 0), coalesce(sum(f.scalable), 0) from search_index_products h join search_index_product_figures f on "
-             "f.product_rowid = h.rowid where h.search_index_products match ? and f.shops is not null")
-        .bind(wordMatch(lowered));
-    if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(*listed);
-    if (!noted->empty()) kept.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
     ProductCatalogStatistics out;
-    {
+    // No kept product is linked to a category without a code.
+    if (!categories || !categories->isEmpty()) {
+        SqlText kept;
+        const std::string inCurrent = byShop ? "f.shops & ? <> 0" : "1";
+        const auto whenCurrent = [&](const char* column) {
+            kept.add("total(case when ").add(inCurrent).add(" then f.").add(column).add(" end), ");
+            if (byShop) kept.bind(*current);
+        };
+        kept.add("select count(case when ").add(inCurrent).add(" then 1 end), ");
+        if (byShop) kept.bind(*current);
+        whenCurrent("quantity");
+        whenCurrent("retail");
+        whenCurrent("supply");
+        kept.add("coalesce(sum(f.active), 0), coalesce(sum(f.inactive), 0), coalesce(sum(f.negative), 0), coalesce(sum(f.small_left), 0), "
+                 "coalesce(sum(f.zero_left), 0), coalesce(sum(f.scalable), 0) from search_index_products h join search_index_product_figures f on "
+                 "f.product_rowid = h.rowid where h.search_index_products match ? and f.shops is not null")
+            .bind(match);
+        if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(*listed);
+        if (!noted->empty()) kept.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
         auto stmt = prepared(s, kept);
         if (stmt->step()) out = index::statisticsAt(*stmt, 0);
     }

@@ -636,8 +636,8 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
     EXPECT_EQ(keptRows(), before);
 }
 
-// A common word with no filter beside the shops: its page newest first and its figures come
-// from the word's hits and each product's kept figures. Right after every kind of write (before
+// A common word with no filter beside the shops: its page newest first and its figures (also in
+// categories) come from the word's hits and each product's kept figures. Right after every kind of write (before
 // the catch-up has written the products again) and after it, they are those the plain
 // conditions give.
 TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerAsThePlainConditionsAfterEveryWrite) {
@@ -656,6 +656,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
             p.shopStocks.push_back(row);
             p.shopPrices.push_back(price(shop, double(10 + i), double(i % 3 == 0 ? 0 : 4 + i)));
         }
+        if (i % 4 != 1) p.categories = {{p.product.id, i % 2 ? QStringLiteral("c1") : QStringLiteral("c2"), QStringLiteral("Группа")}};
         all.push_back(p);
     }
     store(all);
@@ -686,9 +687,12 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
         {"a stock row without a shop", sqlWrite("insert into product_shop_stocks (product_id, shop_id, total_measurement_value) values ('w19', null, 3)")},
         {"a shop the till does not list", sqlWrite("update product_shop_stocks set shop_id = 's9' where product_id = 'w20' and shop_id = 's2'")},
         {"that row removed", sqlWrite("delete from product_shop_stocks where shop_id = 's9'")},
+        {"a category link added", sqlWrite("insert into product_category_link (product_id, category_id) values ('w21', 'c1'), ('w22', 'c3')")},
+        {"a category link removed", sqlWrite("delete from product_category_link where product_id in ('w23', 'w24')")},
+        {"a category link moved", sqlWrite("update product_category_link set category_id = 'c1' where product_id = 'w26'")},
     };
     const QStringList shops{s1, s2, s3};
-    int keptPages = 0, keptFigures = 0;
+    int keptPages = 0, keptFigures = 0, keptInCategories = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const auto answers = [&](sql::Session& s, const char* when) {
@@ -713,18 +717,24 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
                         }
                         EXPECT_EQ(ProductSearchDao::newestPage(s, q, 3, page, SearchPath::indexed), std::optional(apart));
                     }
-                    ProductCatalogStatisticsQuery st;
-                    st.search = word;
-                    st.stockShopIds = q.stockShopIds;
-                    st.tabShopIds = shops;
-                    st.currentShopId = current;
-                    st.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
-                    const ProductCatalogStatistics fresh = ProductSearchDao::statistics(s, st, SearchPath::tables);
-                    if (const auto figures = product_search_detail::wordStatistics(s, st)) {
-                        EXPECT_EQ(*figures, fresh) << word.toStdString();
-                        ++keptFigures;
+                    // In categories too: c3 gets its code only from the catch-up, c9 names no product.
+                    for (const QStringList& categories : {QStringList{}, QStringList{QStringLiteral("c1")},
+                                                          QStringList{QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c9")}, QStringList{QStringLiteral("c9")}}) {
+                        ProductCatalogStatisticsQuery st;
+                        st.search = word;
+                        st.stockShopIds = q.stockShopIds;
+                        st.tabShopIds = shops;
+                        st.currentShopId = current;
+                        st.categoryIds = categories;
+                        st.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+                        const ProductCatalogStatistics fresh = ProductSearchDao::statistics(s, st, SearchPath::tables);
+                        if (const auto figures = product_search_detail::wordStatistics(s, st)) {
+                            EXPECT_EQ(*figures, fresh) << word.toStdString() << " in " << categories.join(QLatin1Char(',')).toStdString();
+                            ++keptFigures;
+                            if (!categories.isEmpty()) ++keptInCategories;
+                        }
+                        EXPECT_EQ(ProductSearchDao::statistics(s, st), fresh) << word.toStdString() << " in " << categories.join(QLatin1Char(',')).toStdString();
                     }
-                    EXPECT_EQ(ProductSearchDao::statistics(s, st), fresh) << word.toStdString();
                 }
             }
         };
@@ -737,6 +747,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
     }
     EXPECT_GT(keptPages, 0);
     EXPECT_GT(keptFigures, 0);
+    EXPECT_GT(keptInCategories, 0);
     // The kept figures the writes left are those built afresh from the tables.
     const auto keptRows = [this] {
         return onDb(*db, [](sql::Session& s) {
