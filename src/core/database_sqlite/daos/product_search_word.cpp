@@ -1,7 +1,7 @@
 // A catalogue search for one word the index decides, with no filter beside the shops (and for the
-// figures, categories): its page
-// newest first and its figures, read from the texts' hits and each product's kept figures
-// rather than from every hit's stock rows. A common word has tens of thousands of hits.
+// figures, categories): its page newest first and its figures, read from the texts' hits and
+// each product's kept figures rather than from every hit's stock rows. A common word has tens of
+// thousands of hits.
 
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_sql.h"
