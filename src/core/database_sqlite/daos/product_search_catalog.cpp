@@ -56,24 +56,6 @@ std::string priceKey(const char* column, bool descending) {
     return key;
 }
 
-std::optional<std::string> orderKey(ProductCatalogOrder order, bool descending) {
-    switch (order) {
-    case ProductCatalogOrder::createdAt: return "p.created_at";
-    case ProductCatalogOrder::name: return "p.name";
-    case ProductCatalogOrder::sku: return "p.sku";
-    case ProductCatalogOrder::barcode: return "p.barcode";
-    case ProductCatalogOrder::brandName: return "p.brand_name";
-    case ProductCatalogOrder::description: return "p.description";
-    case ProductCatalogOrder::quantity: return "(select total(s.total_measurement_value) from product_shop_stocks s where s.product_id = p.id)";
-    case ProductCatalogOrder::supplyPrice: return priceKey("supply_price", descending);
-    case ProductCatalogOrder::retailPrice: return priceKey("retail_price", descending);
-    case ProductCatalogOrder::wholesalePrice: return priceKey("wholesale_price", descending);
-    case ProductCatalogOrder::promoPrice: return priceKey("promo_price", descending);
-    case ProductCatalogOrder::supplierNames:
-    case ProductCatalogOrder::categoryNames: return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 void append(SqlText& into, const SqlText& from) {
     into.add(from.sql());
@@ -167,6 +149,25 @@ Stream<QSet<QString>> ProductSearchDao::watchCatalogChanges() {
             closing->cancel();
         });
     });
+}
+
+std::optional<std::string> product_search_detail::orderKey(ProductCatalogOrder order, bool descending) {
+    switch (order) {
+    case ProductCatalogOrder::createdAt: return "p.created_at";
+    case ProductCatalogOrder::name: return "p.name";
+    case ProductCatalogOrder::sku: return "p.sku";
+    case ProductCatalogOrder::barcode: return "p.barcode";
+    case ProductCatalogOrder::brandName: return "p.brand_name";
+    case ProductCatalogOrder::description: return "p.description";
+    case ProductCatalogOrder::quantity: return "(select total(s.total_measurement_value) from product_shop_stocks s where s.product_id = p.id)";
+    case ProductCatalogOrder::supplyPrice: return priceKey("supply_price", descending);
+    case ProductCatalogOrder::retailPrice: return priceKey("retail_price", descending);
+    case ProductCatalogOrder::wholesalePrice: return priceKey("wholesale_price", descending);
+    case ProductCatalogOrder::promoPrice: return priceKey("promo_price", descending);
+    case ProductCatalogOrder::supplierNames:
+    case ProductCatalogOrder::categoryNames: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 SqlText ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, SearchPath path) { return catalogConditions(q, path, false); }
@@ -352,6 +353,7 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
     const auto key = orderKey(q.order, q.descending);
     if (path != SearchPath::indexed || !key) return std::nullopt;
     caughtUp(s, path);
+    if (auto word = wordOrderedPage(s, q, limit, page, path)) return word;
     // The rows are read once for both the total and the page; the page is clamped to the last
     // one as the total makes it.
     SqlText sql;

@@ -53,6 +53,15 @@ QString wordMatch(const QString& loweredWord);
 // for other queries, or while many products await the catch-up.
 std::optional<std::pair<qint64, QStringList>> wordNewestPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
                                                              SearchPath path);
+// The key a page is sorted by (before its tie-break on the id), or none for the orders by the
+// names of linked rows.
+std::optional<std::string> orderKey(ProductCatalogOrder order, bool descending);
+// A page of a search for one word the index decides, in any order whose key reads only the id
+// and creation time, with no filter beside the shops and categories: the hits the categories'
+// markers leave, tested on their kept shops, the noted ones on their rows. None for other
+// queries, or while many products await the catch-up.
+std::optional<std::pair<qint64, QStringList>> wordOrderedPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
+                                                              SearchPath path);
 // The figures of such a search, also in categories (their markers narrow the hits), from the
 // kept figures of its hits, where they equal the statement's; none otherwise.
 std::optional<ProductCatalogStatistics> wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q);

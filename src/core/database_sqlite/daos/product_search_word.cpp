@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovix {
@@ -24,6 +25,9 @@ std::string wordMarks(qsizetype n) {
     for (qsizetype i = 0; i < n; ++i) out += i ? ", ?" : "?";
     return out;
 }
+
+// How a page's conditions on the narrow rows beside the search index begin.
+constexpr std::string_view kNarrowRowsFrom = "from search_index_rows p where ";
 
 bool rangeOpen(const std::optional<ProductPriceRange>& r) { return !r || (!r->minPrice && !r->maxPrice); }
 
@@ -126,6 +130,19 @@ std::optional<std::vector<qint64>> wordFailing(sql::Session& s, const WordShopTe
     return out;
 }
 
+// The MATCH text of a word's hits, in the categories `categoryIds` where they are given: the hits
+// that also hold the marker of one of their links. Empty where no category has a code (no kept
+// product is linked to it); none where the markers cannot tell.
+std::optional<QString> wordMatchIn(sql::Session& s, const QString& lowered, const QStringList& categoryIds) {
+    if (categoryIds.isEmpty()) return wordMatch(lowered);
+    const auto markers = index::categoryMarkers(s, categoryIds);
+    if (!markers) return std::nullopt;
+    if (markers->isEmpty()) return QString();
+    QStringList any;
+    for (const QString& m : *markers) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
+    return wordMatch(lowered) + QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+}
+
 SqlText wordHits(const QString& lowered) {
     SqlText q;
     q.add("select rowid from search_index_products where search_index_products match ?").bind(wordMatch(lowered));
@@ -191,6 +208,60 @@ std::optional<std::pair<qint64, QStringList>> product_search_detail::wordNewestP
     return out;
 }
 
+std::optional<std::pair<qint64, QStringList>> product_search_detail::wordOrderedPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit,
+                                                                                     qint64 page, SearchPath path) {
+    const QString lowered = q.search.toLower();
+    const auto key = orderKey(q.order, q.descending);
+    const bool narrowKey = q.order == ProductCatalogOrder::createdAt || q.order == ProductCatalogOrder::quantity ||
+                           q.order == ProductCatalogOrder::supplyPrice || q.order == ProductCatalogOrder::retailPrice ||
+                           q.order == ProductCatalogOrder::wholesalePrice || q.order == ProductCatalogOrder::promoPrice;
+    if (path != SearchPath::indexed || !key || !narrowKey || limit < 1 || !index::canDecide(lowered) || !rangeOpen(q.supplyPrice) ||
+        !rangeOpen(q.retailPrice) || !rangeOpen(q.wholesalePrice) || !q.brandIds.isEmpty() || !q.supplierIds.isEmpty() || !q.skuIds.isEmpty() ||
+        !q.measurementUnitIds.isEmpty() || (q.lineInImportId && !q.lineInImportId->isEmpty()) || !q.excludedProductTypeIds.isEmpty() ||
+        q.showFreePrice || q.syncFilter || q.stockCondition != ProductStockCondition::any || q.scalableOnly) {
+        return std::nullopt;
+    }
+    const bool byShop = q.currentShopId && !q.currentShopId->isEmpty();
+    const auto listed = wordShopBits(s, q.stockShopIds);
+    const auto current = wordShopBits(s, byShop ? QStringList{*q.currentShopId} : QStringList{});
+    const auto noted = wordNotedRowids(s);
+    const auto match = wordMatchIn(s, lowered, q.categoryIds);
+    if (!listed || !current || !noted || !match) return std::nullopt;
+    const SqlText conditions = ProductSearchDao::pageConditions(q, path);
+    if (!conditions.sql().starts_with(kNarrowRowsFrom)) return std::nullopt;
+
+    // The kept hits by their markers and kept shops; the noted ones by the page's conditions on
+    // their own rows.
+    SqlText sql;
+    sql.add("with hits as materialized (");
+    if (!match->isEmpty()) {
+        sql.add("select p.id as id, ").add(*key).add(" as k from search_index_products h join search_index_rows p on p.product_rowid = h.rowid ");
+        sql.add("join search_index_product_figures f on f.product_rowid = h.rowid where h.search_index_products match ? and p.is_visible = 1 and ");
+        sql.add("f.shops is not null").bind(*match);
+        if (!q.stockShopIds.isEmpty()) sql.add(" and f.shops & ? <> 0").bind(*listed);
+        if (byShop) sql.add(" and f.shops & ? <> 0").bind(*current);
+        if (!noted->empty()) sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
+        if (!noted->empty()) sql.add(" union all ");
+    }
+    if (!noted->empty()) {
+        sql.add("select p.id as id, ").add(*key).add(" as k ").add(conditions.sql());
+        for (const auto& v : conditions.variables()) sql.bind(v);
+        sql.add(" and p.rowid in (select value from json_each(?))").bind(wordRowidList(*noted));
+    }
+    if (match->isEmpty() && noted->empty()) return std::pair<qint64, QStringList>{0, {}};
+    sql.add(") select id, (select count(*) from hits) as total from hits order by k ").add(q.descending ? "desc" : "asc");
+    sql.add(", id limit ? offset ((min(max(?, 1), max(1, ((select count(*) from hits) + ? - 1) / ?)) - 1) * ?)");
+    sql.bind(limit).bind(page).bind(limit).bind(limit).bind(limit);
+    std::pair<qint64, QStringList> out{0, {}};
+    auto stmt = prepared(s, sql);
+    while (stmt->step()) {
+        out.second.push_back(stmt->text(0));
+        out.first = stmt->int64(1);
+    }
+    // No row: no hits (the offset is clamped to the last page).
+    return out;
+}
+
 std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q) {
     const QString lowered = q.search.toLower();
     if (!index::canDecide(lowered) || !rangeOpen(q.supplyPrice) || !rangeOpen(q.retailPrice) || !rangeOpen(q.wholesalePrice) || !q.brandIds.isEmpty() ||
@@ -211,19 +282,11 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
     const auto listed = wordShopBits(s, q.stockShopIds);
     const auto current = wordShopBits(s, byShop ? QStringList{*q.currentShopId} : QStringList{});
     const auto noted = wordNotedRowids(s);
-    // In the categories: the hits that also hold the marker of one of their links.
-    const auto categories = q.categoryIds.isEmpty() ? std::optional<QStringList>() : index::categoryMarkers(s, q.categoryIds);
-    if (!listed || !current || !noted || (!q.categoryIds.isEmpty() && !categories)) return std::nullopt;
-    QString match = wordMatch(lowered);
-    if (categories) {
-        QStringList any;
-        for (const QString& m : *categories) any.push_back(QStringLiteral("flags : ") + index::matchPhrase(m));
-        match += QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")");
-    }
+    const auto match = wordMatchIn(s, lowered, q.categoryIds);
+    if (!listed || !current || !noted || !match) return std::nullopt;
 
     ProductCatalogStatistics out;
-    // No kept product is linked to a category without a code.
-    if (!categories || !categories->isEmpty()) {
+    if (!match->isEmpty()) {
         SqlText kept;
         const std::string inCurrent = byShop ? "f.shops & ? <> 0" : "1";
         const auto whenCurrent = [&](const char* column) {
@@ -238,7 +301,7 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
         kept.add("coalesce(sum(f.active), 0), coalesce(sum(f.inactive), 0), coalesce(sum(f.negative), 0), coalesce(sum(f.small_left), 0), "
                  "coalesce(sum(f.zero_left), 0), coalesce(sum(f.scalable), 0) from search_index_products h join search_index_product_figures f on "
                  "f.product_rowid = h.rowid where h.search_index_products match ? and f.shops is not null")
-            .bind(match);
+            .bind(*match);
         if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(*listed);
         if (!noted->empty()) kept.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
         auto stmt = prepared(s, kept);

@@ -674,6 +674,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
         {"a stock row moved to another shop", sqlWrite("update or ignore product_shop_stocks set shop_id = 's3' where product_id = 'w05' and shop_id = 's1'")},
         {"a stock row moved to another product", sqlWrite("update or ignore product_shop_stocks set product_id = 'w07' where product_id = 'w08'")},
         {"a price changed", sqlWrite("update product_shop_prices set retail_price = 99, supply_price = null where product_id = 'w10'")},
+        {"a price row added", sqlWrite("insert into product_shop_prices (product_id, shop_id, retail_price, supply_price) values ('w12', 's9', 500, 1)")},
         {"a price row removed", sqlWrite("delete from product_shop_prices where product_id = 'w11' and shop_id = 's2'")},
         {"a product hidden", sqlWrite("update products set is_visible = 0 where id = 'w13'")},
         {"a product renamed out of the word", sqlWrite("update products set name = 'Мёд', name_lower = 'мёд' where id = 'w14'")},
@@ -692,7 +693,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
         {"a category link moved", sqlWrite("update product_category_link set category_id = 'c1' where product_id = 'w26'")},
     };
     const QStringList shops{s1, s2, s3};
-    int keptPages = 0, keptFigures = 0, keptInCategories = 0;
+    int keptPages = 0, keptFigures = 0, keptInCategories = 0, keptOrdered = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const auto answers = [&](sql::Session& s, const char* when) {
@@ -734,6 +735,27 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
                             if (!categories.isEmpty()) ++keptInCategories;
                         }
                         EXPECT_EQ(ProductSearchDao::statistics(s, st), fresh) << word.toStdString() << " in " << categories.join(QLatin1Char(',')).toStdString();
+                        // A page in another order, in the same categories.
+                        for (const auto& [order, descending] : {std::pair{ProductCatalogOrder::retailPrice, true}, std::pair{ProductCatalogOrder::supplyPrice, false},
+                                                                std::pair{ProductCatalogOrder::createdAt, true}}) {
+                            ProductCatalogQuery sorted = q;
+                            sorted.categoryIds = categories;
+                            sorted.order = order;
+                            sorted.descending = descending;
+                            for (const qint64 page : {1, 2, 40}) {
+                                const qint64 total = ProductSearchDao::count(s, sorted, SearchPath::tables);
+                                ProductCatalogQuery window = sorted;
+                                window.limit = 3;
+                                window.offset = (std::clamp<qint64>(page, 1, total == 0 ? 1 : (total + 2) / 3) - 1) * 3;
+                                const std::pair<qint64, QStringList> apart{total, ProductSearchDao::ids(s, window, SearchPath::tables)};
+                                if (const auto kept = product_search_detail::wordOrderedPage(s, sorted, 3, page, SearchPath::indexed)) {
+                                    EXPECT_EQ(*kept, apart) << word.toStdString() << " in " << categories.join(QLatin1Char(',')).toStdString() << " by "
+                                                            << enumName(order) << " page " << page;
+                                    ++keptOrdered;
+                                }
+                                EXPECT_EQ(ProductSearchDao::pageInOnePass(s, sorted, 3, page, SearchPath::indexed), std::optional(apart));
+                            }
+                        }
                     }
                 }
             }
@@ -748,6 +770,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
     EXPECT_GT(keptPages, 0);
     EXPECT_GT(keptFigures, 0);
     EXPECT_GT(keptInCategories, 0);
+    EXPECT_GT(keptOrdered, 0);
     // The kept figures the writes left are those built afresh from the tables.
     const auto keptRows = [this] {
         return onDb(*db, [](sql::Session& s) {
