@@ -297,32 +297,35 @@ std::string sharesOf(const std::string& where) {
 
 // Each product's own figures over its stock rows, for the statistics of a search: `shops` the
 // codes (1 to kShopBits) of the shops its stock rows name, one bit each, or NULL for a product
-// not visible; the sums over all its stock rows; the tab flags over those with a shop. The
-// products `where` picks. A product has one stock row a shop (their key), so the sum of the
-// bits is their union.
+// not visible; the sums over all its stock rows; the tab flags over those with a shop, one bit
+// each in `tabs` (see `TabFlag`: a reader of tens of thousands of hits reads one column rather
+// than six). The products `where` picks. A product has one stock row a shop (their key), so the
+// sum of the bits is their union.
 std::string productFiguresOf(const std::string& where) {
     const std::string simple = "coalesce(p.product_type_id = '" + std::string(kProductTypeProduct) + "', 0)";
     const std::string shop = "s.shop_id IS NOT NULL AND ";
-    const auto flag = [&](const std::string& condition) { return "coalesce(max(" + shop + condition + "), 0)"; };
+    const auto flag = [&](const std::string& condition, int bit) {
+        return "(coalesce(max(" + shop + condition + "), 0) * " + std::to_string(bit) + ")";
+    };
     return "SELECT p.rowid AS product_rowid, CASE WHEN p.is_visible = 1 THEN coalesce(sum(CASE WHEN d.code BETWEEN 1 AND " +
            std::to_string(kShopBits) + " THEN 1 << (d.code - 1) END), 0) END AS shops, total(CASE WHEN " + simple +
            " THEN s.total_measurement_value END) AS quantity, total(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)) AS retail, "
            "total(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)) AS supply, " +
-           flag("coalesce(s.total_active_measurement_value, 0) > 0") + " AS active, " + flag("coalesce(s.total_inactive_measurement_value, 0) > 0") +
-           " AS inactive, " + flag(simple + " AND coalesce(s.total_active_measurement_value, 0) < 0") + " AS negative, " +
-           flag("coalesce(s.small_left_measurement_value, 0) > 0 AND coalesce(s.total_measurement_value, 0) <= coalesce(s.small_left_measurement_value, 0)") +
-           " AS small_left, " + flag(simple + " AND coalesce(s.total_active_measurement_value, 0) = 0") + " AS zero_left, " +
-           flag("coalesce(p.is_scalable = 1, 0)") +
-           " AS scalable FROM products p LEFT JOIN product_shop_stocks s ON s.product_id = p.id LEFT JOIN search_index_shops d ON d.shop_id = "
+           flag("coalesce(s.total_active_measurement_value, 0) > 0", kTabActive) + " + " +
+           flag("coalesce(s.total_inactive_measurement_value, 0) > 0", kTabInactive) + " + " +
+           flag(simple + " AND coalesce(s.total_active_measurement_value, 0) < 0", kTabNegative) + " + " +
+           flag("coalesce(s.small_left_measurement_value, 0) > 0 AND coalesce(s.total_measurement_value, 0) <= coalesce(s.small_left_measurement_value, 0)",
+                kTabSmallLeft) +
+           " + " + flag(simple + " AND coalesce(s.total_active_measurement_value, 0) = 0", kTabZeroLeft) + " + " +
+           flag("coalesce(p.is_scalable = 1, 0)", kTabScalable) +
+           " AS tabs FROM products p LEFT JOIN product_shop_stocks s ON s.product_id = p.id LEFT JOIN search_index_shops d ON d.shop_id = "
            "s.shop_id LEFT JOIN product_shop_prices r ON r.rowid = (SELECT f.rowid FROM product_shop_prices f WHERE f.product_id = s.product_id AND "
            "f.shop_id IS s.shop_id ORDER BY f.rowid LIMIT 1) WHERE " +
            where + " GROUP BY p.rowid";
 }
 
 std::string writeProductFigures(const std::string& where) {
-    return "INSERT OR REPLACE INTO search_index_product_figures (product_rowid, shops, quantity, retail, supply, active, inactive, negative, "
-           "small_left, zero_left, scalable) " +
-           productFiguresOf(where);
+    return "INSERT OR REPLACE INTO search_index_product_figures (product_rowid, shops, quantity, retail, supply, tabs) " + productFiguresOf(where);
 }
 
 // Adds the shares of the products `where` picks, summed per kind and shop.
@@ -391,8 +394,7 @@ void addStockTotals(std::vector<IndexObject>& into) {
     // so noted) anew: the readers reach these rows only from the texts' hits.
     into.push_back({"search_index_product_figures", "table",
                     "CREATE TABLE search_index_product_figures (product_rowid INTEGER PRIMARY KEY, shops INTEGER, quantity REAL NOT NULL, "
-                    "retail REAL NOT NULL, supply REAL NOT NULL, active INTEGER NOT NULL, inactive INTEGER NOT NULL, negative INTEGER NOT NULL, "
-                    "small_left INTEGER NOT NULL, zero_left INTEGER NOT NULL, scalable INTEGER NOT NULL)",
+                    "retail REAL NOT NULL, supply REAL NOT NULL, tabs INTEGER NOT NULL)",
                     writeProductFigures("1")});
     // The products a search counts with fewer shops than most are read by their shops.
     into.push_back({"search_index_product_figures_shops", "index",

@@ -130,6 +130,8 @@ QList<StockTotals> stockTotals(Session& s);
 // visible), its stock rows' sums and tab flags as the statistics count them. The catch-up writes
 // them again for the noted products, whose rows readers do not trust meanwhile.
 inline constexpr int kShopBits = 62;
+// The bits of a product's tab flags in its kept figures.
+inline constexpr int kTabActive = 1, kTabInactive = 2, kTabNegative = 4, kTabSmallLeft = 8, kTabZeroLeft = 16, kTabScalable = 32;
 // Brings the markers and the stock totals up to the writes noted since the last catch-up, in
 // one transaction; cheap when nothing is noted. The open does it; after a write the database
 // thread does it in slices (`catchUpInSlices`), and readers meanwhile trust the markers and

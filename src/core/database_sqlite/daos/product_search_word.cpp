@@ -287,25 +287,30 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
 
     ProductCatalogStatistics out;
     if (!match->isEmpty()) {
+        // Summed here, hit by hit in the order the statement would sum them: tens of thousands of
+        // hits cost a few column reads each rather than ten aggregates.
         SqlText kept;
-        const std::string inCurrent = byShop ? "f.shops & ? <> 0" : "1";
-        const auto whenCurrent = [&](const char* column) {
-            kept.add("total(case when ").add(inCurrent).add(" then f.").add(column).add(" end), ");
-            if (byShop) kept.bind(*current);
-        };
-        kept.add("select count(case when ").add(inCurrent).add(" then 1 end), ");
-        if (byShop) kept.bind(*current);
-        whenCurrent("quantity");
-        whenCurrent("retail");
-        whenCurrent("supply");
-        kept.add("coalesce(sum(f.active), 0), coalesce(sum(f.inactive), 0), coalesce(sum(f.negative), 0), coalesce(sum(f.small_left), 0), "
-                 "coalesce(sum(f.zero_left), 0), coalesce(sum(f.scalable), 0) from search_index_products h join search_index_product_figures f on "
+        kept.add("select f.shops, f.quantity, f.retail, f.supply, f.tabs from search_index_products h join search_index_product_figures f on "
                  "f.product_rowid = h.rowid where h.search_index_products match ? and f.shops is not null")
             .bind(*match);
         if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(*listed);
         if (!noted->empty()) kept.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
         auto stmt = prepared(s, kept);
-        if (stmt->step()) out = index::statisticsAt(*stmt, 0);
+        while (stmt->step()) {
+            if (!byShop || (stmt->int64(0) & *current) != 0) {
+                ++out.totalCount;
+                out.totalQuantity += stmt->real(1);
+                out.totalRetailPrice += stmt->real(2);
+                out.totalSupplyPrice += stmt->real(3);
+            }
+            const qint64 tabs = stmt->int64(4);
+            out.activeCount += (tabs & index::kTabActive) != 0;
+            out.inactiveCount += (tabs & index::kTabInactive) != 0;
+            out.negativeCount += (tabs & index::kTabNegative) != 0;
+            out.smallLeftCount += (tabs & index::kTabSmallLeft) != 0;
+            out.zeroLeftCount += (tabs & index::kTabZeroLeft) != 0;
+            out.scalableCount += (tabs & index::kTabScalable) != 0;
+        }
     }
     if (noted->empty()) return out;
     // The products the catch-up has still to write, by the statement over their own rows.
