@@ -356,14 +356,22 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
     if (auto word = wordOrderedPage(s, q, limit, page, path)) return word;
     // The rows are read once for both the total and the page; the page is clamped to the last
     // one as the total makes it.
+    SqlText hits;
+    hits.add("select p.id as id, ").add(*key).add(" as k ");
+    append(hits, pageConditions(q, path));
+    return pageOfHits(s, hits, q.descending, limit, page);
+}
+
+std::pair<qint64, QStringList> product_search_detail::pageOfHits(sql::Session& s, const SqlText& hits, bool descending, qint64 limit, qint64 page) {
     SqlText sql;
-    sql.add("with hits as materialized (select p.id as id, ").add(*key).add(" as k ");
-    append(sql, pageConditions(q, path));
-    sql.add(") select id, (select count(*) from hits) as total from hits order by k ").add(q.descending ? "desc" : "asc");
+    sql.add("with hits as materialized (");
+    append(sql, hits);
+    sql.add(") select id, (select count(*) from hits) as total from hits order by k ").add(descending ? "desc" : "asc");
     sql.add(", id limit ? offset ((min(max(?, 1), max(1, ((select count(*) from hits) + ? - 1) / ?)) - 1) * ?)");
     sql.bind(limit).bind(page).bind(limit).bind(limit).bind(limit);
     std::pair<qint64, QStringList> out{0, {}};
     auto stmt = prepared(s, sql);
+    // No row: no hits (the offset is clamped to the last page).
     while (stmt->step()) {
         out.second.push_back(stmt->text(0));
         out.first = stmt->int64(1);

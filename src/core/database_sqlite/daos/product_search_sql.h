@@ -39,6 +39,10 @@ inline constexpr const char* kFewNotedIds = "(select product_id from search_inde
 // markers it names; a few noted products are matched by their texts alone beside them.
 void appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path, const SqlText& markers);
 
+// A page of the rows `hits` selects (their id and sort key `k`, without the `with` around them),
+// sorted by the key then the id, with their count; the page clamped to the last one.
+std::pair<qint64, QStringList> pageOfHits(sql::Session& s, const SqlText& hits, bool descending, qint64 limit, qint64 page);
+
 // The rows a page of `total` hits skips, the page clamped to the last one.
 qint64 pageSkip(qint64 total, qint64 limit, qint64 page);
 // The ids of a page newest first from the plain statement where walking the sale order would not

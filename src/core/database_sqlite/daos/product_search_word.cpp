@@ -143,6 +143,32 @@ std::optional<QString> wordMatchIn(sql::Session& s, const QString& lowered, cons
     return wordMatch(lowered) + QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")");
 }
 
+// What a word's page or figures read beside its hits: the shops' bits, the noted products and
+// the MATCH text in the categories. None where the kept figures cannot answer.
+struct WordReading {
+    bool byShop = false;
+    qint64 listed = 0;
+    qint64 current = 0;
+    std::vector<qint64> noted;
+    QString match;
+};
+
+std::optional<WordReading> wordReading(sql::Session& s, const QString& lowered, const QStringList& stockShopIds,
+                                       const std::optional<QString>& currentShopId, const QStringList& categoryIds) {
+    WordReading out;
+    out.byShop = currentShopId && !currentShopId->isEmpty();
+    const auto listed = wordShopBits(s, stockShopIds);
+    const auto current = wordShopBits(s, out.byShop ? QStringList{*currentShopId} : QStringList{});
+    auto noted = wordNotedRowids(s);
+    auto match = wordMatchIn(s, lowered, categoryIds);
+    if (!listed || !current || !noted || !match) return std::nullopt;
+    out.listed = *listed;
+    out.current = *current;
+    out.noted = std::move(*noted);
+    out.match = std::move(*match);
+    return out;
+}
+
 SqlText wordHits(const QString& lowered) {
     SqlText q;
     q.add("select rowid from search_index_products where search_index_products match ?").bind(wordMatch(lowered));
@@ -221,45 +247,31 @@ std::optional<std::pair<qint64, QStringList>> product_search_detail::wordOrdered
         q.showFreePrice || q.syncFilter || q.stockCondition != ProductStockCondition::any || q.scalableOnly) {
         return std::nullopt;
     }
-    const bool byShop = q.currentShopId && !q.currentShopId->isEmpty();
-    const auto listed = wordShopBits(s, q.stockShopIds);
-    const auto current = wordShopBits(s, byShop ? QStringList{*q.currentShopId} : QStringList{});
-    const auto noted = wordNotedRowids(s);
-    const auto match = wordMatchIn(s, lowered, q.categoryIds);
-    if (!listed || !current || !noted || !match) return std::nullopt;
+    const auto reading = wordReading(s, lowered, q.stockShopIds, q.currentShopId, q.categoryIds);
+    if (!reading) return std::nullopt;
+    const bool byShop = reading->byShop;
     const SqlText conditions = ProductSearchDao::pageConditions(q, path);
     if (!conditions.sql().starts_with(kNarrowRowsFrom)) return std::nullopt;
 
     // The kept hits by their markers and kept shops; the noted ones by the page's conditions on
     // their own rows.
     SqlText sql;
-    sql.add("with hits as materialized (");
-    if (!match->isEmpty()) {
+    if (!reading->match.isEmpty()) {
         sql.add("select p.id as id, ").add(*key).add(" as k from search_index_products h join search_index_rows p on p.product_rowid = h.rowid ");
         sql.add("join search_index_product_figures f on f.product_rowid = h.rowid where h.search_index_products match ? and p.is_visible = 1 and ");
-        sql.add("f.shops is not null").bind(*match);
-        if (!q.stockShopIds.isEmpty()) sql.add(" and f.shops & ? <> 0").bind(*listed);
-        if (byShop) sql.add(" and f.shops & ? <> 0").bind(*current);
-        if (!noted->empty()) sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
-        if (!noted->empty()) sql.add(" union all ");
+        sql.add("f.shops is not null").bind(reading->match);
+        if (!q.stockShopIds.isEmpty()) sql.add(" and f.shops & ? <> 0").bind(reading->listed);
+        if (byShop) sql.add(" and f.shops & ? <> 0").bind(reading->current);
+        if (!reading->noted.empty()) sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(reading->noted));
+        if (!reading->noted.empty()) sql.add(" union all ");
     }
-    if (!noted->empty()) {
+    if (!reading->noted.empty()) {
         sql.add("select p.id as id, ").add(*key).add(" as k ").add(conditions.sql());
         for (const auto& v : conditions.variables()) sql.bind(v);
-        sql.add(" and p.rowid in (select value from json_each(?))").bind(wordRowidList(*noted));
+        sql.add(" and p.rowid in (select value from json_each(?))").bind(wordRowidList(reading->noted));
     }
-    if (match->isEmpty() && noted->empty()) return std::pair<qint64, QStringList>{0, {}};
-    sql.add(") select id, (select count(*) from hits) as total from hits order by k ").add(q.descending ? "desc" : "asc");
-    sql.add(", id limit ? offset ((min(max(?, 1), max(1, ((select count(*) from hits) + ? - 1) / ?)) - 1) * ?)");
-    sql.bind(limit).bind(page).bind(limit).bind(limit).bind(limit);
-    std::pair<qint64, QStringList> out{0, {}};
-    auto stmt = prepared(s, sql);
-    while (stmt->step()) {
-        out.second.push_back(stmt->text(0));
-        out.first = stmt->int64(1);
-    }
-    // No row: no hits (the offset is clamped to the last page).
-    return out;
+    if (reading->match.isEmpty() && reading->noted.empty()) return std::pair<qint64, QStringList>{0, {}};
+    return pageOfHits(s, sql, q.descending, limit, page);
 }
 
 std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q) {
@@ -278,26 +290,23 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
             if (!q.tabShopIds.contains(shops->text(0))) return std::nullopt;
         }
     }
-    const bool byShop = q.currentShopId && !q.currentShopId->isEmpty();
-    const auto listed = wordShopBits(s, q.stockShopIds);
-    const auto current = wordShopBits(s, byShop ? QStringList{*q.currentShopId} : QStringList{});
-    const auto noted = wordNotedRowids(s);
-    const auto match = wordMatchIn(s, lowered, q.categoryIds);
-    if (!listed || !current || !noted || !match) return std::nullopt;
+    const auto reading = wordReading(s, lowered, q.stockShopIds, q.currentShopId, q.categoryIds);
+    if (!reading) return std::nullopt;
+    const bool byShop = reading->byShop;
 
     ProductCatalogStatistics out;
-    if (!match->isEmpty()) {
+    if (!reading->match.isEmpty()) {
         // Summed here, hit by hit in the order the statement would sum them: tens of thousands of
         // hits cost a few column reads each rather than ten aggregates.
         SqlText kept;
         kept.add("select f.shops, f.quantity, f.retail, f.supply, f.tabs from search_index_products h join search_index_product_figures f on "
                  "f.product_rowid = h.rowid where h.search_index_products match ? and f.shops is not null")
-            .bind(*match);
-        if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(*listed);
-        if (!noted->empty()) kept.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(*noted));
+            .bind(reading->match);
+        if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(reading->listed);
+        if (!reading->noted.empty()) kept.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(reading->noted));
         auto stmt = prepared(s, kept);
         while (stmt->step()) {
-            if (!byShop || (stmt->int64(0) & *current) != 0) {
+            if (!byShop || (stmt->int64(0) & reading->current) != 0) {
                 ++out.totalCount;
                 out.totalQuantity += stmt->real(1);
                 out.totalRetailPrice += stmt->real(2);
@@ -312,10 +321,10 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
             out.scalableCount += (tabs & index::kTabScalable) != 0;
         }
     }
-    if (noted->empty()) return out;
+    if (reading->noted.empty()) return out;
     // The products the catch-up has still to write, by the statement over their own rows.
     SqlText only;
-    only.add(" and p.rowid in (select value from json_each(?))").bind(wordRowidList(*noted));
+    only.add(" and p.rowid in (select value from json_each(?))").bind(wordRowidList(reading->noted));
     auto stmt = prepared(s, statisticsStatementWith(q, SearchPath::tables, only));
     if (!stmt->step()) return out;
     const ProductCatalogStatistics live = index::statisticsAt(*stmt, 0);
