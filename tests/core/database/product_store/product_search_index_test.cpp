@@ -693,6 +693,14 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
         {"a category link moved", sqlWrite("update product_category_link set category_id = 'c1' where product_id = 'w26'")},
     };
     const QStringList shops{s1, s2, s3};
+    // A page of 3 by the plain conditions: the total and the ids, the page clamped to the last one.
+    const auto plainPage = [](sql::Session& s, const ProductCatalogQuery& q, qint64 page) {
+        const qint64 total = ProductSearchDao::count(s, q, SearchPath::tables);
+        ProductCatalogQuery window = q;
+        window.limit = 3;
+        window.offset = (std::clamp<qint64>(page, 1, total == 0 ? 1 : (total + 2) / 3) - 1) * 3;
+        return std::pair<qint64, QStringList>{total, ProductSearchDao::ids(s, window, SearchPath::tables)};
+    };
     int keptPages = 0, keptFigures = 0, keptInCategories = 0, keptOrdered = 0;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -706,11 +714,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
                     q.currentShopId = current;
                     q.descending = true;
                     for (const qint64 page : {1, 2, 40}) {
-                        const qint64 total = ProductSearchDao::count(s, q, SearchPath::tables);
-                        ProductCatalogQuery window = q;
-                        window.limit = 3;
-                        window.offset = (std::clamp<qint64>(page, 1, total == 0 ? 1 : (total + 2) / 3) - 1) * 3;
-                        const std::pair<qint64, QStringList> apart{total, ProductSearchDao::ids(s, window, SearchPath::tables)};
+                        const auto apart = plainPage(s, q, page);
                         const auto kept = product_search_detail::wordNewestPage(s, q, 3, page, SearchPath::indexed);
                         if (kept) {
                             EXPECT_EQ(*kept, apart) << word.toStdString() << " page " << page;
@@ -743,11 +747,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
                             sorted.order = order;
                             sorted.descending = descending;
                             for (const qint64 page : {1, 2, 40}) {
-                                const qint64 total = ProductSearchDao::count(s, sorted, SearchPath::tables);
-                                ProductCatalogQuery window = sorted;
-                                window.limit = 3;
-                                window.offset = (std::clamp<qint64>(page, 1, total == 0 ? 1 : (total + 2) / 3) - 1) * 3;
-                                const std::pair<qint64, QStringList> apart{total, ProductSearchDao::ids(s, window, SearchPath::tables)};
+                                const auto apart = plainPage(s, sorted, page);
                                 if (const auto kept = product_search_detail::wordOrderedPage(s, sorted, 3, page, SearchPath::indexed)) {
                                     EXPECT_EQ(*kept, apart) << word.toStdString() << " in " << categories.join(QLatin1Char(',')).toStdString() << " by "
                                                             << enumName(order) << " page " << page;
