@@ -121,15 +121,20 @@ TEST_F(OrderMergeTest, AFirstLoadWritesTheSearchTextsAtItsEndOrTheNextOpeningDoe
 
 // Orders split into their rows ahead (off the database thread) are stored exactly as the same
 // pages merged one after the other: the last copy of a repeated order, an order of an earlier
-// page written over, one with local changes owed to the server kept, the write order kept.
+// page written over (the page just before it or one further back), one with local changes
+// owed to the server kept, the write order of every table kept.
 TEST_F(OrderMergeTest, OrdersSplitAheadAreStoredAsThePagesMergedOneByOne) {
     auto again = fullOrder(QStringLiteral("a"), 1);
     again.orderNumber = QStringLiteral("again");
     auto confirmed = fromServer(QStringLiteral("c"));
     confirmed.serverConfirmedAtMs = 5;
     const QList<QList<OrderSnapshot>> pages{{fullOrder(QStringLiteral("a"), 3), fullOrder(QStringLiteral("b"), 2), again, fromServer(QString())},
+                                            {fullOrder(QStringLiteral("e"), 2)},
                                             {confirmed, fullOrder(QStringLiteral("b"), 1)},
-                                            {fromServer(QStringLiteral("owed")), fullOrder(QStringLiteral("d"))}};
+                                            {fromServer(QStringLiteral("owed")), fullOrder(QStringLiteral("d"))},
+                                            {fullOrder(QStringLiteral("f"), 3)},
+                                            {fullOrder(QStringLiteral("g"), 1), fullOrder(QStringLiteral("e"), 1)},
+                                            {fullOrder(QStringLiteral("h"), 2)}};
     const auto storedAll = [&] {
         QList<QList<std::string>> tables;
         for (const char* table : {"orders", "order_items", "order_item_products", "order_payments", "order_item_sellers"}) {
