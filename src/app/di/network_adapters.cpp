@@ -6,9 +6,11 @@
 #include "core/network/interceptors/service_health.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/device_info_service.h"
+#include "core/services/logging/network_log_sanitizer.h"
 #include "network_debugger/features/capture/data/http_logging_interceptor.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tovix::app {
@@ -59,6 +61,14 @@ void NetworkLogFetchTrafficLog::finish(quint64 entry, std::optional<int> status,
 
 std::any NetworkLogFetchTrafficLog::readBody(const QByteArray& body, const net::HeaderList& headers) const {
     return network_debugger::HttpLoggingInterceptor::captureBody(body, net::headerValue(headers, "Content-Type"));
+}
+
+std::any NetworkLogFetchTrafficLog::readDecoded(const Json& document, const QByteArray& body, const net::HeaderList& headers) const {
+    // A text read as JSON by the capture too (one opening with a bracket): its cut is taken from
+    // the decoded document rather than from a second pass over megabytes of text.
+    const auto first = std::find_if(body.begin(), body.end(), [](char c) { return c != ' ' && (c < '\t' || c > '\r'); });
+    if (!document.is_structured() || first == body.end() || (*first != '{' && *first != '[')) return readBody(body, headers);
+    return CaptureValue(NetworkLogSanitizer::prunedForSnapshot(document));
 }
 
 void NetworkLogFetchTrafficLog::finishRead(quint64 entry, std::optional<int> status, const net::HeaderList& headers, std::any body,

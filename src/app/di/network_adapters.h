@@ -73,6 +73,7 @@ public:
     void finish(quint64 entry, std::optional<int> status, const net::HeaderList& headers, const QByteArray& body,
                 const QString& error) override;
     std::any readBody(const QByteArray& body, const net::HeaderList& headers) const override;
+    std::any readDecoded(const Json& document, const QByteArray& body, const net::HeaderList& headers) const override;
     void finishRead(quint64 entry, std::optional<int> status, const net::HeaderList& headers, std::any body, const QString& error) override;
 
 private:

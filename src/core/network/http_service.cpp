@@ -1,6 +1,6 @@
 #include "core/network/http_service.h"
 
-#include "core/async/async.h"
+#include "core/async/pool_result.h"
 #include "core/debugging/log.h"
 
 #include <QDir>
@@ -79,7 +79,6 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
     if (response.statusCode == 200) {
         auto decode = [body = response.body, headers = response.headers, log = log_, logged = entry.has_value()]() {
             Decoded d;
-            if (log && logged) d.captured = log->readBody(body, headers);
             const QString text = QString::fromUtf8(body);
             if (text.toUtf8() != body) {
                 d.invalid = true;  // not UTF-8
@@ -89,11 +88,12 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
             if (j.is_discarded()) {
                 d.invalid = true;
             } else {
+                if (log && logged) d.captured = log->readDecoded(j, body, headers);
                 d.value = std::move(j);
             }
             return d;
         };
-        auto task = async::runInPool(std::move(decode));
+        auto task = async::runInPoolMoved(std::move(decode));
         decoded = co_await std::move(task);
     }
     if (response.statusCode != 200) {

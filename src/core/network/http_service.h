@@ -30,6 +30,11 @@ public:
         Q_UNUSED(headers);
         return body;
     }
+    // The same for a body already decoded as `document`, so that it is not decoded twice.
+    virtual std::any readDecoded(const Json& document, const QByteArray& body, const HeaderList& headers) const {
+        Q_UNUSED(document);
+        return readBody(body, headers);
+    }
     virtual void finishRead(quint64 entry, std::optional<int> status, const HeaderList& headers, std::any body, const QString& error) {
         const auto* bytes = std::any_cast<QByteArray>(&body);
         finish(entry, status, headers, bytes ? *bytes : QByteArray(), error);

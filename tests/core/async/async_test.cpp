@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "core/async/pool_result.h"
 #include "core/async/pool_writes.h"
 #include "core/async/time_limit.h"
 
@@ -198,6 +199,27 @@ TEST(RunInPool, ReturnsResultOnCallerThreadAndCarriesExceptions) {
     EXPECT_NE(worker.load(), caller);
 
     EXPECT_THROW(runTask(runInPool([]() -> int { throw std::invalid_argument("bad"); })), std::invalid_argument);
+}
+
+TEST(RunInPool, TheMovedFormHandsItsResultOverWithoutACopy) {
+    struct Counted {
+        std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
+        Counted() = default;
+        Counted(const Counted& o) : copies(o.copies) { ++*copies; }
+        Counted(Counted&&) = default;
+        Counted& operator=(const Counted& o) {
+            copies = o.copies;
+            ++*copies;
+            return *this;
+        }
+        Counted& operator=(Counted&&) = default;
+    };
+    auto scenario = []() -> QCoro::Task<int> {
+        Counted got = co_await runInPoolMoved([] { return Counted(); });
+        co_return got.copies->load();
+    };
+    EXPECT_EQ(runTask(scenario()), 0);
+    EXPECT_THROW(runTask(runInPoolMoved([]() -> int { throw std::invalid_argument("bad"); })), std::invalid_argument);
 }
 
 TEST(Completer, ManyWaitersAndOnlyTheFirstCompletionCounts) {

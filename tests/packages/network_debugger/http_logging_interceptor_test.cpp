@@ -208,11 +208,15 @@ TEST(HttpBodyCapture, ALargeBodyIsCapturedAsItsWholeDocumentWouldBe) {
     }
     Json mixed = Json{{"products", wide}, {"meta", keys}, {"deep", deep}, {"text", std::string(2000, 't')}};
     const Json scalars = Json::array({1, 2.5, "s", nullptr, true});
-    for (const Json& document : {wide, keys, deep, mixed, Json(Json::array({mixed, mixed})), scalars}) {
+    const Json hollow = Json{{"a", Json::object()}, {"b", Json::array({Json::array(), Json::object()})}};
+    for (const Json& document : {wide, keys, deep, mixed, Json(Json::array({mixed, mixed})), scalars, hollow}) {
         const std::string text = document.dump();
         const QByteArray body = QByteArray::fromStdString(text);
         EXPECT_EQ(NetworkLogSanitizer::snapshot(HttpLoggingInterceptor::captureBody(body, "application/json")),
                   NetworkLogSanitizer::snapshot(Json::parse(text)))
+            << text.substr(0, 80);
+        // A document the download decoded already is cut as its text would be.
+        EXPECT_EQ(NetworkLogSanitizer::snapshot(NetworkLogSanitizer::prunedForSnapshot(document)), NetworkLogSanitizer::snapshot(Json::parse(text)))
             << text.substr(0, 80);
     }
     EXPECT_TRUE(NetworkLogSanitizer::decodeForSnapshot("{\"a\": [1, 2").is_discarded());

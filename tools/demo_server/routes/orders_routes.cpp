@@ -337,15 +337,11 @@ void addChunkRoutes(Router& r, DemoContext& c) {
         if (!source || n < 1 || qsizetype(n - 1) * size >= std::max<qsizetype>(source->size(), 1)) {
             return DemoResponse::notFound(QStringLiteral("Chunk"));
         }
-        if (kind == QLatin1String("orders")) {
-            DemoResponse r;
-            r.body = listPageText(*source, n, size);
-            return r;
-        }
-        Json rows = listPage(*source, n, size);
-        Json body = Json::object();
-        body[kind.toStdString()] = rows;
-        return DemoResponse::json(body);
+        // Written from the rows as they stand, not from a copy of them.
+        DemoResponse out;
+        out.body = listPageText(*source, n, size);
+        if (kind != QLatin1String("orders")) out.body = "{\"" + kind.toUtf8() + "\":" + out.body + '}';
+        return out;
     });
 }
 

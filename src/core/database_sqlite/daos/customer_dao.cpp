@@ -100,16 +100,16 @@ QHash<QString, CustomerSnapshot> existingOf(sql::Session& s, const QList<Custome
     return out;
 }
 
-QList<CustomerSnapshot> merged(const QList<CustomerSnapshot>& page, const QHash<QString, CustomerSnapshot>& existing, const QSet<QString>& pending) {
+// In place: a first load's page is thousands of customers, none of them stored yet.
+QList<CustomerSnapshot> merged(QList<CustomerSnapshot> page, const QHash<QString, CustomerSnapshot>& existing, const QSet<QString>& pending) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QList<CustomerSnapshot> out;
-    for (const auto& c : page) {
+    for (auto& c : page) {
         const QString id = c.id.value_or(QString());
         std::optional<CustomerSnapshot> local;
         if (auto it = existing.find(id); it != existing.end()) local = *it;
-        out.push_back(CustomerDao::mergeFromServer(pending.contains(id), local, c, now));
+        c = CustomerDao::mergeFromServer(pending.contains(id), local, std::move(c), now);
     }
-    return out;
+    return page;
 }
 
 QSet<QString> keysOf(const QHash<QString, CustomerSnapshot>& map) {
@@ -143,15 +143,17 @@ QString CustomerDao::nameLowerOf(const std::optional<QString>& first, const std:
     return parts.join(QLatin1Char(' ')).toLower();
 }
 
-CustomerSnapshot CustomerDao::mergeFromServer(bool pending, const std::optional<CustomerSnapshot>& local, const CustomerSnapshot& server, qint64 nowMs) {
+CustomerSnapshot CustomerDao::mergeFromServer(bool pending, const std::optional<CustomerSnapshot>& local, CustomerSnapshot server, qint64 nowMs) {
     qint64 confirmedAt = nowMs;
     if (local && local->serverConfirmedAtMs) confirmedAt = *local->serverConfirmedAtMs;
     else if (server.serverConfirmedAtMs) confirmedAt = *server.serverConfirmedAtMs;
-    CustomerSnapshot base = server;
+    CustomerSnapshot base = std::move(server);
     if (pending && local) {
+        auto cards = std::move(base.cards);
+        auto groups = std::move(base.groups);
         base = *local;
-        if (server.cards) base.cards = server.cards;
-        if (server.groups) base.groups = server.groups;
+        if (cards) base.cards = std::move(cards);
+        if (groups) base.groups = std::move(groups);
     }
     base.createdOffline = local ? local->createdOffline : false;
     base.serverConfirmedAtMs = confirmedAt;
@@ -254,14 +256,31 @@ void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<Custome
 }  // namespace
 
 void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
-    QList<CustomerSnapshot> withId;
-    for (const auto& c : given) {
-        if (c.id && !c.id->isEmpty()) withId.push_back(c);
-    }
-    const auto snapshots = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
-    if (snapshots.isEmpty()) return;
+    // A page of distinct ids, as a load's pages are, is written as given (shared, not copied).
     QStringList ids;
-    for (const auto& c : snapshots) ids.push_back(*c.id);
+    ids.reserve(given.size());
+    QSet<QString> seen;
+    seen.reserve(given.size());
+    bool asGiven = true;
+    for (const auto& c : given) {
+        if (!c.id || c.id->isEmpty() || seen.contains(*c.id)) {
+            asGiven = false;
+            break;
+        }
+        seen.insert(*c.id);
+        ids.push_back(*c.id);
+    }
+    QList<CustomerSnapshot> snapshots = given;
+    if (!asGiven) {
+        QList<CustomerSnapshot> withId;
+        for (const auto& c : given) {
+            if (c.id && !c.id->isEmpty()) withId.push_back(c);
+        }
+        snapshots = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
+        ids.clear();
+        for (const auto& c : snapshots) ids.push_back(*c.id);
+    }
+    if (snapshots.isEmpty()) return;
     // The search texts of the written customers are written once at the end rather than by the
     // triggers of each row and child row. (No savepoint around it: one open over a bulk write
     // makes every page write slow.) A failure still closes the batch with the texts of what
@@ -507,10 +526,10 @@ QCoro::Task<bool> CustomerDao::importAll(QList<CustomerSnapshot> snapshots) {
 }
 
 QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
-    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong](sql::Session& s) {
+    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong](sql::Session& s) mutable {
         const auto existing = existingOf(s, page);
         const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(s, keysOf(existing));
-        putAll(s, merged(page, existing, pending));
+        putAll(s, merged(std::move(page), existing, pending));
     };
     std::exception_ptr failure;
     try {

@@ -33,8 +33,7 @@ public:
     static PendingMutationsAmong queuedCreates();
 
     static QString nameLowerOf(const std::optional<QString>& first, const std::optional<QString>& last, const std::optional<QString>& middle);
-    static CustomerSnapshot mergeFromServer(bool pending, const std::optional<CustomerSnapshot>& local, const CustomerSnapshot& server,
-                                            qint64 nowMs);
+    static CustomerSnapshot mergeFromServer(bool pending, const std::optional<CustomerSnapshot>& local, CustomerSnapshot server, qint64 nowMs);
 
     QCoro::Task<void> put(CustomerSnapshot snapshot);
     QCoro::Task<bool> importAll(QList<CustomerSnapshot> snapshots);

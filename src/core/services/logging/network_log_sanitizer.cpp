@@ -367,6 +367,28 @@ Json NetworkLogSanitizer::decodeForSnapshot(const QByteArray& text) {
     return Json::parse(text.constBegin(), text.constEnd(), keep, false);
 }
 
+namespace {
+
+// A container `level` levels down (the document is level 0) keeps one member or element more
+// than snapshot() takes, and the levels below the deepest it visits hold nothing.
+Json prunedAt(const Json& value, int level) {
+    constexpr int kKept = NetworkLogSanitizer::maxEntries + 1;
+    constexpr int kDeepest = NetworkLogSanitizer::maxDepth + 1;
+    Json out = value.is_object() ? Json::object() : Json::array();
+    if (level + 1 > kDeepest) return out;
+    int taken = 0;
+    for (auto it = value.begin(); it != value.end() && taken < kKept; ++it, ++taken) {
+        Json kept = it->is_structured() ? prunedAt(*it, level + 1) : *it;
+        if (value.is_object()) out[it.key()] = std::move(kept);
+        else out.push_back(std::move(kept));
+    }
+    return out;
+}
+
+}  // namespace
+
+Json NetworkLogSanitizer::prunedForSnapshot(const Json& document) { return document.is_structured() ? prunedAt(document, 0) : document; }
+
 Json NetworkLogSanitizer::snapshot(const CaptureValue& value, int budget) {
     try {
         SnapshotWalker walker(budget);

@@ -61,6 +61,9 @@ public:
     // over its text rather than a tree of it; its snapshot is the one of the whole document.
     // A discarded value when the text is not JSON.
     static Json decodeForSnapshot(const QByteArray& text);
+    // The cut of a document already decoded whole: as with decodeForSnapshot(), its snapshot is
+    // the one of the whole document.
+    static Json prunedForSnapshot(const Json& document);
 
     // At most 2048 characters stay; a longer text is cut and marked "… [truncated]".
     static QString boundText(const QString& text);

@@ -130,6 +130,28 @@ TEST_F(CustomerDaoTest, PagesSparePendingCustomersFromChangesAndDeletion) {
     EXPECT_EQ(runTask(dao->applyDeltaPage({}, {})), QSet<QString>{});
 }
 
+// A server page is merged in place: a stored customer keeps its own bookkeeping, the page's
+// first copy of a repeated id is the one written, and rows without an id are left out.
+TEST_F(CustomerDaoTest, AServerPageMergedInPlaceKeepsTheStoredBookkeepingAndTheFirstOfAnId) {
+    auto stored = customer("kept", "Old", {"1"});
+    stored.createdOffline = true;
+    stored.localRevision = 4;
+    stored.serverConfirmedAtMs = 77;
+    runTask(dao->put(stored));
+    CustomerSnapshot noId;
+    noId.firstName = "ghost";
+    EXPECT_TRUE(runTask(dao->addBulk({customer("kept", "New", {"2"}), customer("twice", "First"), noId, customer("twice", "Second")})));
+    const auto kept = runTask(dao->find("kept"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->firstName, QString("New"));
+    EXPECT_EQ(kept->phoneNumbers, QList<QString>{"2"});
+    EXPECT_TRUE(kept->createdOffline);
+    EXPECT_EQ(kept->localRevision, 4);
+    EXPECT_EQ(kept->serverConfirmedAtMs, 77);
+    EXPECT_EQ(runTask(dao->find("twice"))->firstName, QString("First"));
+    EXPECT_EQ(runTask(dao->count()), 2);
+}
+
 TEST_F(CustomerDaoTest, TheQueueAnswersWhichCustomersArePending) {
     RawDb(dbPath()).exec("INSERT INTO outbound_operations (deduplication_key, operation_id, kind, entity_id, status) VALUES "
                          "('1', 'o1', 'customerCreate', 'a', 'retryWait'), ('2', 'o2', 'customerCreate', 'b', 'succeeded'),"

@@ -1,6 +1,6 @@
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 
-#include "core/async/async.h"
+#include "core/async/pool_result.h"
 #include "core/debugging/log.h"
 #include "core/network/http/http_types.h"
 #include "core/network/http_service.h"
@@ -172,6 +172,10 @@ constexpr std::size_t kProductChunksAhead = 24;
 // An order chunk costs the pool (decoding, mapping, splitting into the rows of 24 tables) about
 // twice what its write costs the database, so more of them are under way at once.
 constexpr std::size_t kOrderChunksAhead = 6;
+// Customers: a chunk is small (500) and costs the pool several times what its write costs the
+// database, so a write's worth of them is under way while one is written.
+constexpr std::size_t kCustomerChunksAhead = 16;
+constexpr qint64 kCustomerRowsPerWrite = 10000;
 
 }  // namespace
 
@@ -276,7 +280,7 @@ QCoro::Task<InboundCacheDataSource::ReadyChunk> InboundCacheDataSource::fetchChu
         throw InboundSyncCacheChunkFormatException(resource, shown);
     }
     const char* rowsKey = proto.rowsKey;
-    auto preparing = async::runInPool([resource, rowsKey, document = std::move(document)]() -> std::optional<PreparedRows> {
+    auto preparing = async::runInPoolMoved([resource, rowsKey, document = std::move(document)]() -> std::optional<PreparedRows> {
         const Json* rows = &document;
         if (rowsKey[0] != '\0') {
             if (!document.is_object() || !document.contains(rowsKey)) return std::nullopt;
@@ -364,9 +368,13 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
     std::deque<QCoro::Task<ReadyChunk>> ahead;
     std::size_t next = 0;
     const bool products = resource == SyncResource::productsBootstrap;
-    const std::size_t depth = products ? kProductChunksAhead : resource == SyncResource::ordersBootstrap ? kOrderChunksAhead
-                                                                                                         : kChunksAhead;
-    const qint64 rowsPerWrite = products ? kProductRowsPerWrite : kRowsPerWrite;
+    const bool customers = resource == SyncResource::customersBootstrap;
+    const std::size_t depth = products                                    ? kProductChunksAhead
+                              : resource == SyncResource::ordersBootstrap ? kOrderChunksAhead
+                              : customers                                 ? kCustomerChunksAhead
+                                                                          : kChunksAhead;
+    const qint64 rowsPerWrite = products ? kProductRowsPerWrite : customers ? kCustomerRowsPerWrite
+                                                                            : kRowsPerWrite;
     const auto fill = [&] {
         while (ahead.size() < depth && next < chunks.size()) ahead.push_back(fetchChunk(resource, chunks[next++], token));
     };
@@ -456,7 +464,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource 
             if (!rows.empty()) read.prepared = prepareRows(resource, rows);
             return read;
         };
-        LocalFile read = co_await async::runInPool(parse);
+        LocalFile read = co_await async::runInPoolMoved(parse);
         yielded += read.rows;
         out.snapshotAt = latest(out.snapshotAt, read.snapshotAt);
         token.throwIfCancelled();
