@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <memory>
+
 namespace tovix::net {
 
 namespace {
@@ -75,15 +77,18 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
     } catch (const HttpError&) {
         throw HttpJsonConnectionException(address);
     }
-    Decoded decoded;
+    // Held by pointer: the pool's result is copied to the awaiting thread, and a copy of a
+    // document of megabytes (and its freeing) took most of the event loop's time.
+    std::shared_ptr<Decoded> decoded = std::make_shared<Decoded>();
     if (response.statusCode == 200) {
         auto decode = [body = response.body, headers = response.headers, log = log_, logged = entry.has_value()]() {
-            Decoded d;
+            auto out = std::make_shared<Decoded>();
+            Decoded& d = *out;
             if (log && logged) d.captured = log->readBody(body, headers);
             const QString text = QString::fromUtf8(body);
             if (text.toUtf8() != body) {
                 d.invalid = true;  // not UTF-8
-                return d;
+                return out;
             }
             Json j = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
             if (j.is_discarded()) {
@@ -91,7 +96,7 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
             } else {
                 d.value = std::move(j);
             }
-            return d;
+            return out;
         };
         auto task = async::runInPool(std::move(decode));
         decoded = co_await std::move(task);
@@ -101,19 +106,19 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
         finishEntry(entry, response.statusCode, response.headers, response.body, QString::fromUtf8(error.what()));
         throw error;
     }
-    if (decoded.invalid) {
+    if (decoded->invalid) {
         JsonFormatException error;
         finishEntry(entry, 200, response.headers, response.body, QString::fromUtf8(error.what()));
         throw error;
     }
     if (log_ && entry) {
         try {
-            log_->finishRead(*entry, 200, response.headers, std::move(decoded.captured), {});
+            log_->finishRead(*entry, 200, response.headers, std::move(decoded->captured), {});
         } catch (...) {
         }
     }
     // Moved: a cache file's document is megabytes, and a copy took the event loop's thread.
-    co_return std::move(*decoded.value);
+    co_return std::move(*decoded->value);
 }
 
 QString HttpService::safeFileName(const QString& name) {
