@@ -10,7 +10,6 @@
 #include "network_debugger/features/capture/data/http_logging_interceptor.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace tovix::app {
@@ -64,10 +63,9 @@ std::any NetworkLogFetchTrafficLog::readBody(const QByteArray& body, const net::
 }
 
 std::any NetworkLogFetchTrafficLog::readDecoded(const Json& document, const QByteArray& body, const net::HeaderList& headers) const {
-    // A text read as JSON by the capture too (one opening with a bracket): its cut is taken from
-    // the decoded document rather than from a second pass over megabytes of text.
-    const auto first = std::find_if(body.begin(), body.end(), [](char c) { return c != ' ' && (c < '\t' || c > '\r'); });
-    if (!document.is_structured() || first == body.end() || (*first != '{' && *first != '[')) return readBody(body, headers);
+    // A text the capture reads as JSON too: its cut is taken from the decoded document rather
+    // than from a second pass over megabytes of text.
+    if (!document.is_structured() || !network_debugger::HttpLoggingInterceptor::readsAsJson(body)) return readBody(body, headers);
     return CaptureValue(NetworkLogSanitizer::prunedForSnapshot(document));
 }
 

@@ -3,6 +3,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <any>
 
 namespace tovix::network_debugger {
@@ -63,10 +64,14 @@ Json HttpLoggingInterceptor::responseHeaders(const net::HeaderList& headers) {
     return out;
 }
 
+bool HttpLoggingInterceptor::readsAsJson(const QByteArray& body) {
+    const auto first = std::find_if(body.begin(), body.end(), [](char c) { return c != ' ' && (c < '\t' || c > '\r'); });
+    return first != body.end() && (*first == '{' || *first == '[');
+}
+
 CaptureValue HttpLoggingInterceptor::captureBody(const QByteArray& body, const QByteArray& contentType) {
     if (body.isEmpty()) return Json(nullptr);
-    const QByteArray trimmed = body.trimmed();
-    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+    if (readsAsJson(body)) {
         Json decoded = NetworkLogSanitizer::decodeForSnapshot(body);
         if (!decoded.is_discarded()) return decoded;
     }

@@ -68,6 +68,9 @@ public:
 
     // What a body is captured as: decoded JSON, form fields, text, or raw binary data.
     static CaptureValue captureBody(const QByteArray& body, const QByteArray& contentType);
+    // Whether captureBody() reads `body` as JSON: its first non-blank character opens an object
+    // or an array.
+    static bool readsAsJson(const QByteArray& body);
     // Request headers as a map of name to value; response headers as name to list of values.
     static Json requestHeaders(const net::HeaderList& headers);
     static Json responseHeaders(const net::HeaderList& headers);
