@@ -56,7 +56,6 @@ std::string priceKey(const char* column, bool descending) {
     return key;
 }
 
-
 void append(SqlText& into, const SqlText& from) {
     into.add(from.sql());
     for (const auto& v : from.variables()) into.bind(v);

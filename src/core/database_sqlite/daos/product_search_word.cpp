@@ -262,8 +262,10 @@ std::optional<std::pair<qint64, QStringList>> product_search_detail::wordOrdered
         sql.add("f.shops is not null").bind(reading->match);
         if (!q.stockShopIds.isEmpty()) sql.add(" and f.shops & ? <> 0").bind(reading->listed);
         if (byShop) sql.add(" and f.shops & ? <> 0").bind(reading->current);
-        if (!reading->noted.empty()) sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(reading->noted));
-        if (!reading->noted.empty()) sql.add(" union all ");
+        if (!reading->noted.empty()) {
+            sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(reading->noted));
+            sql.add(" union all ");
+        }
     }
     if (!reading->noted.empty()) {
         sql.add("select p.id as id, ").add(*key).add(" as k ").add(conditions.sql());
