@@ -5,6 +5,16 @@ namespace {
 
 using R = SyncResource;
 
+void expectAStillTotalAndAGrowingCount(const QList<InboundSyncProgress>& published, int total) {
+    int done = 0;
+    for (const auto& p : published) {
+        EXPECT_EQ(p.totalRequests, total);
+        EXPECT_GE(p.completedRequests, done) << "the count never goes back";
+        EXPECT_LE(p.completedRequests, p.totalRequests);
+        done = p.completedRequests;
+    }
+}
+
 TEST_F(EngineTest, AFirstLoadRunsTheRequiredResourcesInDependencyOrderChainsTheDeltasAndWritesTheFlag) {
     makeEngine();
     const auto report = runTask(engine->runInitialSync(false));
@@ -30,11 +40,30 @@ TEST_F(EngineTest, AFirstLoadRunsTheRequiredResourcesInDependencyOrderChainsTheD
     EXPECT_FALSE(last.failureReason.has_value());
     int required = 0;
     for (const auto& d : graph->descriptors()) required += d.requiredForInitialFlow ? 1 : 0;
-    EXPECT_EQ(last.totalRequests, required);
-    // While it ran, the chained deltas were added to the total.
-    int highest = 0;
-    for (const auto& p : published) highest = std::max(highest, p.totalRequests);
-    EXPECT_EQ(highest, required + 3);
+    // The chained deltas are counted from the pass's start: the total a user watches stays put
+    // and the count only grows, up to it.
+    EXPECT_EQ(last.totalRequests, required + 3);
+    EXPECT_EQ(last.completedRequests, last.totalRequests);
+    expectAStillTotalAndAGrowingCount(published, required + 3);
+}
+
+TEST_F(EngineTest, ABootstrapThatFailsOrBringsNoWatermarkStillLeavesTheTotalStill) {
+    int required = 0;
+    for (const auto& d : graph->descriptors()) required += d.requiredForInitialFlow ? 1 : 0;
+    runner->failAlways(R::productsBootstrap);
+    makeEngine();
+    runTask(engine->runInitialSync(false));
+    EXPECT_EQ(runner->count(R::productsDelta), 0);
+    expectAStillTotalAndAGrowingCount(published, required + 3);
+
+    // The retry plans what failed and what it blocked; what is counted is what can run.
+    published.clear();
+    runner->scripts.erase(R::productsBootstrap);
+    const auto retry = runTask(engine->runInitialSync(true));
+    EXPECT_TRUE(retry.initialSyncCompleted);
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.back().completedRequests, published.back().totalRequests);
+    expectAStillTotalAndAGrowingCount(published, published.front().totalRequests);
 }
 
 TEST_F(EngineTest, ARequiredFailureStopsTheLaterLevelsAndIsNamedInTheProgress) {

@@ -24,6 +24,15 @@ std::optional<SyncResource> deltaOf(SyncResource bootstrap) {
     }
 }
 
+// The delta a planned bootstrap may chain, counted in the pass's total from its start so that
+// the total a user watches stays put; nullopt when the delta is planned or settled already.
+std::optional<SyncResource> countedFollowUp(SyncResource bootstrap, const QSet<SyncResource>& planned, const ResultMap& results,
+                                            const SyncResourceGraph& graph) {
+    const auto delta = deltaOf(bootstrap);
+    if (!delta || !planned.contains(bootstrap) || planned.contains(*delta) || results.count(*delta) || !graph.contains(*delta)) return std::nullopt;
+    return delta;
+}
+
 const InboundSyncResult* resultOf(const ResultMap& results, SyncResource r) {
     auto it = results.find(r);
     return it == results.end() ? nullptr : &it->second;
@@ -286,10 +295,12 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     for (auto r : plan.resources()) planned.insert(r);
     ResultMap results;
     for (const auto& [r, reason] : plan.skipped) results.emplace(r, InboundSyncResult::skipped(r, reason));
+    int requests = int(planned.size());
+    for (auto r : planned) requests += countedFollowUp(r, planned, results, *deps_.graph) ? 1 : 0;
 
     {
         auto p = current_.clearedFailure();
-        p.totalRequests = int(planned.size());
+        p.totalRequests = requests;
         p.completedRequests = 0;
         p.isCompleted = false;
         p.retryAttempts = 0;
@@ -336,7 +347,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     report.results = results;
     report.initialSyncCompleted = completed;
     lastReport_ = report;
-    publishProgress(progressFor(report, planned, cursors, permissions));
+    publishProgress(progressFor(report, planned, requests, cursors, permissions));
     if (!closed_) passes_.notify(report);
     co_return report;
 }
@@ -362,7 +373,7 @@ QCoro::Task<void> InboundSyncEngine::runLevel(QList<SyncResource> level, CursorM
         if (settled) {
             (*results)[r] = *settled;
             auto p = current_;
-            p.completedRequests += 1;
+            p.completedRequests += countedFollowUp(r, planned, *results, *deps_.graph) ? 2 : 1;
             publishProgress(p);
         } else {
             runnable.push_back(r);
@@ -371,14 +382,14 @@ QCoro::Task<void> InboundSyncEngine::runLevel(QList<SyncResource> level, CursorM
     auto self = shared_from_this();
     std::vector<QCoro::Task<void>> running;
     for (auto r : runnable) {
-        running.push_back([](std::shared_ptr<InboundSyncEngine> self, SyncResource r, QString passId, ResultMap* results,
-                             SyncCancellationToken token) -> QCoro::Task<void> {
+        running.push_back([](std::shared_ptr<InboundSyncEngine> self, SyncResource r, QSet<SyncResource> planned, QString passId,
+                             ResultMap* results, SyncCancellationToken token) -> QCoro::Task<void> {
             auto guarded = self->runResourceGuarded(r, passId, token);
             InboundSyncResult result = co_await std::move(guarded);
             (*results)[r] = result;
-            auto chaining = self->chainBootstrapDelta(r, results, passId, token);
+            auto chaining = self->chainBootstrapDelta(r, planned, results, passId, token);
             co_await std::move(chaining);
-        }(self, r, passId, results, token));
+        }(self, r, planned, passId, results, token));
     }
     std::exception_ptr first;
     for (auto& task : running) {
@@ -435,14 +446,26 @@ QCoro::Task<InboundSyncResult> InboundSyncEngine::runResourceGuarded(SyncResourc
     co_return copy;
 }
 
-QCoro::Task<void> InboundSyncEngine::chainBootstrapDelta(SyncResource resource, ResultMap* results, QString passId, SyncCancellationToken token) {
+QCoro::Task<void> InboundSyncEngine::chainBootstrapDelta(SyncResource resource, QSet<SyncResource> planned, ResultMap* results, QString passId,
+                                                         SyncCancellationToken token) {
+    const auto counted = countedFollowUp(resource, planned, *results, *deps_.graph);
     const auto it = results->find(resource);
-    if (it == results->end() || !it->second.isSuccess() || !it->second.watermark) co_return;
+    const bool chains = it != results->end() && it->second.isSuccess() && it->second.watermark;
     const auto delta = deltaOf(resource);
-    if (!delta || !deps_.graph->contains(*delta) || results->count(*delta)) co_return;
-    auto p = current_;
-    p.totalRequests += 1;
-    publishProgress(p);
+    if (!chains || !delta || !deps_.graph->contains(*delta) || results->count(*delta)) {
+        if (counted) {
+            // Counted from the start but not run: settled, so the count still reaches the total.
+            auto p = current_;
+            p.completedRequests += 1;
+            publishProgress(p);
+        }
+        co_return;
+    }
+    if (!counted) {
+        auto p = current_;
+        p.totalRequests += 1;
+        publishProgress(p);
+    }
     auto running = runResourceGuarded(*delta, passId, token);
     InboundSyncResult result = co_await std::move(running);
     (*results)[*delta] = result;
@@ -764,9 +787,8 @@ InboundSyncProgress InboundSyncEngine::errorProgress(int count, SyncResource r, 
     return p;
 }
 
-InboundSyncProgress InboundSyncEngine::progressFor(const SyncPassReport& report, const QSet<SyncResource>& planned, const CursorMap& cursors,
-                                                   const SyncPermissionSnapshot& permissions) const {
-    const int count = int(planned.size());
+InboundSyncProgress InboundSyncEngine::progressFor(const SyncPassReport& report, const QSet<SyncResource>& planned, int count,
+                                                   const CursorMap& cursors, const SyncPermissionSnapshot& permissions) const {
     for (auto r : deps_.graph->topologicalOrder()) {
         if (!planned.contains(r)) continue;
         const auto* result = resultOf(report.results, r);

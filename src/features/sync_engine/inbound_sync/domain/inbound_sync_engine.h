@@ -76,7 +76,8 @@ private:
     QCoro::Task<void> runLevel(QList<SyncResource> level, CursorMap* cursors, QString passId, SyncPermissionSnapshot permissions,
                                QSet<SyncResource> planned, ResultMap* results, SyncCancellationToken token);
     QCoro::Task<InboundSyncResult> runResourceGuarded(SyncResource resource, QString passId, SyncCancellationToken token);
-    QCoro::Task<void> chainBootstrapDelta(SyncResource resource, ResultMap* results, QString passId, SyncCancellationToken token);
+    QCoro::Task<void> chainBootstrapDelta(SyncResource resource, QSet<SyncResource> planned, ResultMap* results, QString passId,
+                                          SyncCancellationToken token);
     QCoro::Task<InboundSyncResult> withLocks(const SyncResourceDescriptor& d, std::function<QCoro::Task<InboundSyncResult>()> action);
     QCoro::Task<InboundSyncResult> runSingleResource(SyncResource resource, bool force);
     std::shared_ptr<SyncSemaphore> lockFor(SyncResource r);
@@ -98,7 +99,7 @@ private:
     std::optional<std::pair<SyncResource, QString>> firstUnfinishedRequired(const ResultMap& results, const CursorMap& cursors,
                                                                             const SyncPermissionSnapshot& permissions) const;
     SyncResource rootCauseOf(SyncResource r, const ResultMap& results) const;
-    InboundSyncProgress progressFor(const SyncPassReport& report, const QSet<SyncResource>& planned, const CursorMap& cursors,
+    InboundSyncProgress progressFor(const SyncPassReport& report, const QSet<SyncResource>& planned, int count, const CursorMap& cursors,
                                     const SyncPermissionSnapshot& permissions) const;
     InboundSyncProgress errorProgress(int count, SyncResource r, int attempts, const QString& message, InboundSyncFailureReason reason) const;
     InboundSyncFailureReason reasonFor(const InboundSyncResult* result, const ResultMap& results, const CursorMap& cursors) const;
