@@ -122,27 +122,27 @@ private:
 QCoro::Task<bool> delay(std::chrono::milliseconds duration, CancelToken token = CancelToken());
 
 // Runs `fn` on a pool thread and hands its result (or exception) back to the awaiting thread.
+// The one waiter takes the result moved: a decoded document of megabytes copied (and the copy
+// freed) on the awaiting thread would stall its event loop.
 template <class F>
 auto runInPool(F fn, QThreadPool* pool = nullptr) -> QCoro::Task<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    auto completer = std::make_shared<Completer<R>>();
-    (pool ? pool : QThreadPool::globalInstance())->start([completer, fn = std::move(fn)]() mutable {
+    auto done = std::make_shared<Completer<void>>();
+    auto slot = std::make_shared<std::optional<detail::Stored<R>>>();
+    (pool ? pool : QThreadPool::globalInstance())->start([done, slot, fn = std::move(fn)]() mutable {
         try {
             if constexpr (std::is_void_v<R>) {
                 fn();
-                completer->complete();
             } else {
-                completer->complete(fn());
+                slot->emplace(fn());
             }
+            done->complete();
         } catch (...) {
-            completer->completeError(std::current_exception());
+            done->completeError(std::current_exception());
         }
     });
-    if constexpr (std::is_void_v<R>) {
-        co_await completer->wait();
-    } else {
-        co_return co_await completer->wait();
-    }
+    co_await done->wait();
+    if constexpr (!std::is_void_v<R>) co_return std::move(**slot);
 }
 
 }  // namespace tovix::async

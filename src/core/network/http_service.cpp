@@ -1,6 +1,6 @@
 #include "core/network/http_service.h"
 
-#include "core/async/pool_result.h"
+#include "core/async/async.h"
 #include "core/debugging/log.h"
 
 #include <QDir>
@@ -93,7 +93,7 @@ QCoro::Task<Json> HttpService::downloadJson(QString address) {
             }
             return d;
         };
-        auto task = async::runInPoolMoved(std::move(decode));
+        auto task = async::runInPool(std::move(decode));
         decoded = co_await std::move(task);
     }
     if (response.statusCode != 200) {

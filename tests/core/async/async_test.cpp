@@ -1,5 +1,4 @@
 #include "core/async/async.h"
-#include "core/async/pool_result.h"
 #include "core/async/pool_writes.h"
 #include "core/async/time_limit.h"
 
@@ -201,7 +200,7 @@ TEST(RunInPool, ReturnsResultOnCallerThreadAndCarriesExceptions) {
     EXPECT_THROW(runTask(runInPool([]() -> int { throw std::invalid_argument("bad"); })), std::invalid_argument);
 }
 
-TEST(RunInPool, TheMovedFormHandsItsResultOverWithoutACopy) {
+TEST(RunInPool, ItsResultIsHandedOverWithoutACopy) {
     struct Counted {
         std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
         Counted() = default;
@@ -215,11 +214,10 @@ TEST(RunInPool, TheMovedFormHandsItsResultOverWithoutACopy) {
         Counted& operator=(Counted&&) = default;
     };
     auto scenario = []() -> QCoro::Task<int> {
-        Counted got = co_await runInPoolMoved([] { return Counted(); });
+        Counted got = co_await runInPool([] { return Counted(); });
         co_return got.copies->load();
     };
     EXPECT_EQ(runTask(scenario()), 0);
-    EXPECT_THROW(runTask(runInPoolMoved([]() -> int { throw std::invalid_argument("bad"); })), std::invalid_argument);
 }
 
 TEST(Completer, ManyWaitersAndOnlyTheFirstCompletionCounts) {

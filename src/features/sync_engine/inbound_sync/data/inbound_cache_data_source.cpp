@@ -1,6 +1,6 @@
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 
-#include "core/async/pool_result.h"
+#include "core/async/async.h"
 #include "core/debugging/log.h"
 #include "core/network/http/http_types.h"
 #include "core/network/http_service.h"
@@ -280,7 +280,7 @@ QCoro::Task<InboundCacheDataSource::ReadyChunk> InboundCacheDataSource::fetchChu
         throw InboundSyncCacheChunkFormatException(resource, shown);
     }
     const char* rowsKey = proto.rowsKey;
-    auto preparing = async::runInPoolMoved([resource, rowsKey, document = std::move(document)]() -> std::optional<PreparedRows> {
+    auto preparing = async::runInPool([resource, rowsKey, document = std::move(document)]() -> std::optional<PreparedRows> {
         const Json* rows = &document;
         if (rowsKey[0] != '\0') {
             if (!document.is_object() || !document.contains(rowsKey)) return std::nullopt;
@@ -464,7 +464,7 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::readLocal(SyncResource 
             if (!rows.empty()) read.prepared = prepareRows(resource, rows);
             return read;
         };
-        LocalFile read = co_await async::runInPoolMoved(parse);
+        LocalFile read = co_await async::runInPool(parse);
         yielded += read.rows;
         out.snapshotAt = latest(out.snapshotAt, read.snapshotAt);
         token.throwIfCancelled();
