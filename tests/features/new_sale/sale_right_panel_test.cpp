@@ -150,12 +150,13 @@ TEST_F(SaleRightPanelStore, TheReceiptDiscountFieldTakesEnterTabAndEscapeAndRefu
         // left queued (its field losing the keys) lands first.
         focus.requestMainFocus();
         pumpEvents(50ms);
+        // A clearing takes the lines' own discounts too, so the tea is at 0 % once it landed; a
+        // state that already looks like the goal must not pass the wait while the clearing is queued.
         bloc->add(sale::SetTotalDiscountEvent{kPercentage, 0, false, sale::ChequeDiscountTrigger::manual});
-        ASSERT_TRUE(waitUntil([&] { return !bloc->state().hasTotalDiscount; }));
+        ASSERT_TRUE(waitUntil([&] { return lineDiscount(QStringLiteral("p1")) == 0; }));
         bloc->add(sale::SetDiscountEvent{kPercentage, 10, QStringLiteral("p1")});
-        // Both events may still be queued with the tea at 10 % from the case before: the receipt's
-        // total tells when the line discount is on again.
-        ASSERT_TRUE(waitUntil([&] { return lineDiscount(QStringLiteral("p1")) == 10 && total() == 30100; })) << total();
+        ASSERT_TRUE(waitUntil([&] { return !bloc->state().hasTotalDiscount && lineDiscount(QStringLiteral("p1")) == 10 && total() == 30100; }))
+            << total();
         ASSERT_TRUE(waitUntil([&] { return field->text().isEmpty(); })) << field->text().toStdString();
         focus.requestMainFocus();
         pumpEvents(20ms);
