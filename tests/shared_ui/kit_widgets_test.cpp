@@ -7,6 +7,7 @@
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/phone/phone_field.h"
 #include "core/shared_ui/scaling_box.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include "coro_test.h"
 #include "kit_fixture.h"
@@ -268,6 +269,31 @@ TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
     auto closing = awaitDialog(notice);
     QTimer::singleShot(10, [notice] { QTest::mouseClick(notice->findChild<QWidget*>("noticeClose"), Qt::LeftButton); });
     EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
+}
+
+// A sheet follows the window's size: opened at one height and shown after the window shrank (a
+// window still settling, or restored by the user), it lies inside the window on its side.
+TEST_F(WidgetTest, ASheetStaysInsideAWindowThatChangesItsSize) {
+    showWindow();
+    struct Case {
+        const char* name;
+        bool whileItSlidesIn;
+    };
+    for (const Case c : {Case{"after it slid in", false}, Case{"while it slides in", true}}) {
+        SCOPED_TRACE(c.name);
+        window->resize(1390, 900);
+        test::pumpEvents(20ms);
+        SheetOptions options;
+        options.width = 600;
+        auto* route = openSheet(
+            window.get(), [] { return new QWidget; }, options);
+        if (!c.whileItSlidesIn) test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 150));
+        window->resize(1200, 780);
+        test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 150));
+        EXPECT_EQ(route->surface()->geometry(), QRect(600, 0, 600, 780));
+        route->close();
+        test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 150));
+    }
 }
 
 // On a narrow screen the pages are drawn through a scaled view, and a dialog they open is drawn

@@ -130,9 +130,10 @@ ModalRoute* ModalRoute::of(QWidget* inside) {
     return nullptr;
 }
 
-void ModalRoute::setSheet(Side side, double radius, QRect target) {
+void ModalRoute::setSheet(Side side, double radius, std::function<QRect(const QRect&)> place) {
     side_ = side;
-    target_ = target;
+    placeSheet_ = std::move(place);
+    target_ = placeSheet_(rect());
     centred_ = false;
     static_cast<Surface*>(surface_)->setCorners(radius, side);
     surface_->setGeometry(offscreen());
@@ -141,7 +142,15 @@ void ModalRoute::setSheet(Side side, double radius, QRect target) {
     motion->setEasingCurve(QEasingCurve::OutCubic);
     motion->setStartValue(offscreen());
     motion->setEndValue(target_);
+    motion_ = motion;
     motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ModalRoute::placeSheet() {
+    if (!placeSheet_ || closing_) return;
+    target_ = placeSheet_(rect());
+    if (motion_) motion_->setEndValue(target_);
+    else surface_->setGeometry(target_);
 }
 
 QRect ModalRoute::offscreen() const {
@@ -195,6 +204,8 @@ bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         placeSurface();
+        // A sheet placed for the window's old size would stand past its new edge.
+        placeSheet();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -238,28 +249,31 @@ ModalRoute* openSheet(QWidget* context, const std::function<QWidget*()>& builder
     QWidget* content = builder();
     auto* route = new ModalRoute(window, content, options.isFirstLayer ? ModalRoute::kSheetBarrier : QColor(Qt::transparent),
                                  options.backgroundColor, options.barrierDismissible);
-    const QRect area = window->rect().marginsRemoved(options.padding);
     const QSize hint = content->sizeHint();
-    const bool vertical = options.side == Side::left || options.side == Side::right;
-    QSize size(options.width.value_or(vertical ? hint.width() : area.width()),
-               options.height.value_or(vertical ? area.height() : hint.height()));
-    size = size.boundedTo(area.size());
-    Qt::Alignment align = options.alignment.value_or([&] {
-        switch (options.side) {
-        case Side::left: return Qt::AlignLeft | Qt::AlignVCenter;
-        case Side::top: return Qt::AlignTop | Qt::AlignHCenter;
-        case Side::bottom: return Qt::AlignBottom | Qt::AlignHCenter;
-        case Side::right: break;
-        }
-        return Qt::AlignRight | Qt::AlignVCenter;
-    }());
-    int x = area.left() + (area.width() - size.width()) / 2;
-    int y = area.top() + (area.height() - size.height()) / 2;
-    if (align & Qt::AlignLeft) x = area.left();
-    if (align & Qt::AlignRight) x = area.right() + 1 - size.width();
-    if (align & Qt::AlignTop) y = area.top();
-    if (align & Qt::AlignBottom) y = area.bottom() + 1 - size.height();
-    route->setSheet(options.side, options.radius, QRect(QPoint(x, y), size));
+    auto place = [options, hint](const QRect& window) {
+        const QRect area = window.marginsRemoved(options.padding);
+        const bool vertical = options.side == Side::left || options.side == Side::right;
+        QSize size(options.width.value_or(vertical ? hint.width() : area.width()),
+                   options.height.value_or(vertical ? area.height() : hint.height()));
+        size = size.boundedTo(area.size());
+        Qt::Alignment align = options.alignment.value_or([&] {
+            switch (options.side) {
+            case Side::left: return Qt::AlignLeft | Qt::AlignVCenter;
+            case Side::top: return Qt::AlignTop | Qt::AlignHCenter;
+            case Side::bottom: return Qt::AlignBottom | Qt::AlignHCenter;
+            case Side::right: break;
+            }
+            return Qt::AlignRight | Qt::AlignVCenter;
+        }());
+        int x = area.left() + (area.width() - size.width()) / 2;
+        int y = area.top() + (area.height() - size.height()) / 2;
+        if (align & Qt::AlignLeft) x = area.left();
+        if (align & Qt::AlignRight) x = area.right() + 1 - size.width();
+        if (align & Qt::AlignTop) y = area.top();
+        if (align & Qt::AlignBottom) y = area.bottom() + 1 - size.height();
+        return QRect(QPoint(x, y), size);
+    };
+    route->setSheet(options.side, options.radius, std::move(place));
     return route;
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QPropertyAnimation;
 
 namespace tovix {
 
@@ -60,8 +61,9 @@ public:
     // The route holding `inside`, or null.
     static ModalRoute* of(QWidget* inside);
 
-    // Set by the sheet helper.
-    void setSheet(Side side, double radius, QRect target);
+    // Set by the sheet helper: `place` gives the surface's rect in the window's rect, again
+    // whenever the window changes its size.
+    void setSheet(Side side, double radius, std::function<QRect(const QRect&)> place);
     std::optional<Side> side() const { return side_; }
 
 Q_SIGNALS:
@@ -75,6 +77,7 @@ protected:
 
 private:
     void placeSurface();
+    void placeSheet();
     QRect offscreen() const;
 
     QWidget* surface_ = nullptr;
@@ -83,6 +86,8 @@ private:
     bool dismissible_;
     bool closing_ = false;
     std::optional<Side> side_;
+    std::function<QRect(const QRect&)> placeSheet_;
+    QPointer<QPropertyAnimation> motion_;
     QRect target_;
     bool centred_ = true;
 };
