@@ -30,6 +30,7 @@
 #include "core/network/api_urls.h"
 #include "core/services/logging/documents_folder.h"
 #include "core/services/logging/log.h"
+#include "core/services/instance_identity.h"
 #include "core/services/session_scope_controller.h"
 #include "core/network/clients/api_dio_factory.h"
 #include "core/network/http/http_client.h"
@@ -51,6 +52,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -265,7 +268,19 @@ void describeUnsettled(di::Container& c) {
         return lines;
     };
     const QStringList lines = runTask(c.get<TovixSqliteDatabase>()->run(std::move(body)));
-    std::fprintf(stderr, "now %lld\n%s\n", QDateTime::currentMSecsSinceEpoch(), qPrintable(lines.join(QLatin1Char('\n'))));
+    // Whose lease it is (this run's instance or a killed one's) and what the sending said.
+    std::fprintf(stderr, "now %lld, this run's instance %s\n%s\n", QDateTime::currentMSecsSinceEpoch(), qPrintable(c.get<InstanceIdentity>()->id()),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+    const QStringList logs = QDir(documentsFolder() + QStringLiteral("/tovix_logs")).entryList(QDir::Files, QDir::Name);
+    QStringList sending;
+    for (const QString& name : logs) {
+        QFile file(documentsFolder() + QStringLiteral("/tovix_logs/") + name);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.contains("Outbound") || line.contains("ProductImport") || line.contains("lease")) sending << QString::fromUtf8(line);
+        }
+    }
+    std::fprintf(stderr, "the sending's last log lines:\n%s\n", qPrintable(sending.mid(std::max<qsizetype>(0, sending.size() - 40)).join(QLatin1Char('\n'))));
 }
 
 int run(const Options& o) {
