@@ -80,6 +80,7 @@ QList<T> paddedForInList(QList<T> values) {
     while (length < values.size()) length *= 2;
     length = std::min(length, kSqlChunkSize);
     const T last = values.back();
+    values.reserve(length);
     while (values.size() < length) values.push_back(last);
     return values;
 }

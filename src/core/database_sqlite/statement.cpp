@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/sql_errors.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringView>
 
@@ -114,6 +115,14 @@ bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, col
 qint64 Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
 double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
 QString Statement::text(int column) const {
+    // Decoded from the file's own encoding, without the copy SQLite allocates for a UTF-16 read;
+    // what is no valid UTF-8 (a lone surrogate SQLite wrote by its own rules) is read as SQLite
+    // converts it.
+    if (const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column))) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QString out = decoder.decode(QByteArrayView(utf8, sqlite3_column_bytes(stmt_, column)));
+        if (!decoder.hasError()) return out.isNull() ? QString(QLatin1String("")) : out;
+    }
     const auto* data = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
     const int bytes = sqlite3_column_bytes16(stmt_, column);
     return data ? QString(reinterpret_cast<const QChar*>(data), bytes / 2) : QString();

@@ -228,7 +228,8 @@ TEST_F(ConnectionTest, CollationOrdersByUtf16CodeUnits) {
 }
 
 // Texts are bound in the file's encoding; what is stored is what SQLite's own conversion of the
-// UTF-16 text stores, lone surrogates and NUL characters included, and a null text is ''.
+// UTF-16 text stores, lone surrogates and NUL characters included, and a null text is ''; a
+// text reads back as SQLite converts it to UTF-16.
 TEST_F(ConnectionTest, BoundTextsAreStoredAsSqliteConvertsTheirUtf16) {
     struct Case {
         const char* what;
@@ -249,19 +250,48 @@ TEST_F(ConnectionTest, BoundTextsAreStoredAsSqliteConvertsTheirUtf16) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [same, type, back] = onDb(*db, [&c](sql::Session& s) {
+        const auto [same, type, back, sqliteRead] = onDb(*db, [&c](sql::Session& s) {
             auto stmt = s.prepare("SELECT hex(?1) = hex(?2), typeof(?1), ?1");
             stmt->bind(1, c.text);
             const void* utf16 = c.text.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(c.text.utf16());
             sqlite3_bind_text16(stmt->handle(), 2, utf16, int(c.text.size() * 2), SQLITE_TRANSIENT);
             EXPECT_TRUE(stmt->step());
-            return std::tuple{stmt->int64(0), std::string(stmt->utf8(1)), stmt->text(2)};
+            const QString read = stmt->text(2);
+            // Read back as SQLite's own conversion to UTF-16 reads it.
+            const auto* units = static_cast<const QChar*>(sqlite3_column_text16(stmt->handle(), 2));
+            return std::tuple{stmt->int64(0), std::string(stmt->utf8(1)), read, QString(units, sqlite3_column_bytes16(stmt->handle(), 2) / 2)};
         });
         EXPECT_EQ(same, 1);
         EXPECT_EQ(type, "text");
+        EXPECT_EQ(back, sqliteRead);
+        EXPECT_FALSE(back.isNull());
         if (QStringView(c.text).isValidUtf16()) {
             EXPECT_EQ(back, c.text.isNull() ? QString("") : c.text);
         }
+    }
+}
+
+// A stored text reads back as SQLite's own conversion to UTF-16 reads it, also where its bytes
+// are no valid UTF-8.
+TEST_F(ConnectionTest, StoredTextsReadAsSqliteConvertsThemToUtf16) {
+    const char* const stored[] = {"''",
+                                  "'Сыр'",
+                                  "cast(x'EFBBBF61' as text)",    // an initial byte order mark
+                                  "cast(x'61EDA0BD62' as text)",  // a lone surrogate as SQLite writes it
+                                  "cast(x'61C3' as text)",        // cut inside a character
+                                  "cast(x'61FF62' as text)",      // a byte no UTF-8 has
+                                  "cast(x'610062' as text)"};     // NUL inside
+    for (const char* text : stored) {
+        SCOPED_TRACE(text);
+        const auto [read, sqliteRead] = onDb(*db, [text](sql::Session& s) {
+            auto stmt = s.prepare(std::string("SELECT ") + text);
+            EXPECT_TRUE(stmt->step());
+            const QString ours = stmt->text(0);
+            const auto* units = static_cast<const QChar*>(sqlite3_column_text16(stmt->handle(), 0));
+            return std::pair{ours, QString(units, sqlite3_column_bytes16(stmt->handle(), 0) / 2)};
+        });
+        EXPECT_EQ(read, sqliteRead);
+        EXPECT_FALSE(read.isNull());
     }
 }
 

@@ -20,6 +20,7 @@ template <class T>
 QList<typename T::Row> selectIn(sql::Session& s, const char* column, const QStringList& ids, const char* tail = " ORDER BY rowid") {
     QList<typename T::Row> rows;
     if (ids.isEmpty()) return rows;
+    rows.reserve(ids.size());
     const QStringList padded = paddedForInList(ids);
     auto stmt = s.prepare(T::selectSql() + " WHERE \"" + column + "\" IN (" + sqlPlaceholders(padded.size()) + ")" + tail);
     int i = 1;

@@ -39,6 +39,20 @@ QString product_search_detail::wordMatch(const QString& loweredWord) {
     return textColumns(loweredWord, true) + sql::search_index::matchPhrase(loweredWord);
 }
 
+std::vector<qint64> product_search_detail::rowidsOf(sql::Session& s, const SqlText& rows) {
+    std::vector<qint64> found;
+    SqlText listed;
+    listed.add("select rowid_list(rowid) from (").add(rows.sql()).add(")");
+    for (const auto& v : rows.variables()) listed.bind(v);
+    auto stmt = prepared(s, listed);
+    if (stmt->step() && !stmt->isNull(0)) {
+        const QByteArray list = stmt->blob(0);
+        found.resize(std::size_t(list.size()) / sizeof(qint64));
+        std::memcpy(found.data(), list.constData(), found.size() * sizeof(qint64));
+    }
+    return found;
+}
+
 void ProductSearchDao::appendSearch(SqlText& q, const QStringList& terms, bool includeAdditionalBarcodes, SearchPath path) {
     product_search_detail::appendSearch(q, terms, includeAdditionalBarcodes, path, SqlText());
 }
@@ -169,22 +183,6 @@ SqlText saleHits(const QStringList& terms, const QStringList& inCopy, const QStr
         if (!includeOutOfStock) appendSoldCondition(hits, "r", shopId);
     }
     return hits;
-}
-
-// The rowids a statement of one column gives, as one list: a row stepped out costs more than
-// the match found it.
-std::vector<qint64> rowidsOf(sql::Session& s, const SqlText& rows) {
-    std::vector<qint64> found;
-    SqlText listed;
-    listed.add("select rowid_list(rowid) from (").add(rows.sql()).add(")");
-    for (const auto& v : rows.variables()) listed.bind(v);
-    auto stmt = prepared(s, listed);
-    if (stmt->step() && !stmt->isNull(0)) {
-        const QByteArray list = stmt->blob(0);
-        found.resize(std::size_t(list.size()) / sizeof(qint64));
-        std::memcpy(found.data(), list.constData(), found.size() * sizeof(qint64));
-    }
-    return found;
 }
 
 QList<ProductSnapshot> productsAt(sql::Session& s, const std::vector<qint64>& rows) {

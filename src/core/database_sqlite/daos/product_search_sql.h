@@ -5,6 +5,8 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/session.h"
 
+#include <vector>
+
 namespace tovix::product_search_detail {
 
 inline sql::Session::Use prepared(sql::Session& s, const SqlText& q) {
@@ -52,6 +54,10 @@ std::optional<QStringList> unlessWalked(sql::Session& s, const ProductCatalogQue
 // The MATCH text of one lowered search word over the product texts.
 QString wordMatch(const QString& loweredWord);
 
+// The rowids a statement of one column (named `rowid`) gives, as one list: a row stepped out
+// costs more than the match found it.
+std::vector<qint64> rowidsOf(sql::Session& s, const SqlText& rows);
+
 // A page newest first (total, ids) of a search for one word the index decides, with no filter
 // beside the shops, counted from the word's hits and the kept figures of each product; none
 // for other queries, or while many products await the catch-up.
@@ -62,10 +68,12 @@ std::optional<std::pair<qint64, QStringList>> wordNewestPage(sql::Session& s, co
 std::optional<std::string> orderKey(ProductCatalogOrder order, bool descending);
 // A page of a search for one word the index decides, in any order whose key reads only the id
 // and creation time, with no filter beside the shops and categories: the hits the categories'
-// markers leave, tested on their kept shops, the noted ones on their rows. None for other
-// queries, or while many products await the catch-up.
+// markers leave, tested on their kept shops, the noted ones on their rows. Up to `fewFailing`
+// products whose kept shops fail are left out by their rowids; past that many, every hit's kept
+// shops are looked up. None for other queries, or while many products await the catch-up.
+inline constexpr std::size_t kFewFailing = 2048;
 std::optional<std::pair<qint64, QStringList>> wordOrderedPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit, qint64 page,
-                                                              SearchPath path);
+                                                              SearchPath path, std::size_t fewFailing = kFewFailing);
 // The figures of such a search, also in categories (their markers narrow the hits), from the
 // kept figures of its hits, where they equal the statement's; none otherwise.
 std::optional<ProductCatalogStatistics> wordStatistics(sql::Session& s, const ProductCatalogStatisticsQuery& q);

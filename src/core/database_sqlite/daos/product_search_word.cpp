@@ -9,6 +9,8 @@
 #include "core/database_sqlite/search_index.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,9 +61,7 @@ std::optional<std::vector<qint64>> wordNotedRowids(sql::Session& s) {
 }
 
 std::vector<qint64> wordRowids(sql::Session& s, const SqlText& q) {
-    std::vector<qint64> out;
-    auto stmt = prepared(s, q);
-    while (stmt->step()) out.push_back(stmt->int64(0));
+    std::vector<qint64> out = rowidsOf(s, q);
     if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
     return out;
 }
@@ -221,21 +221,32 @@ std::optional<std::pair<qint64, QStringList>> product_search_detail::wordNewestP
         out.second = std::move(*plain);
         return out;
     }
-    // Along the sale order, the hits met first: each row's shops tested on its stock rows.
-    SqlText walk;
-    walk.add("select p.product_rowid, p.id from search_index_rows p indexed by search_index_rows_sale_order where p.is_visible = 1");
-    wordStockShops(walk, q.stockShopIds, q.currentShopId);
-    walk.add(" order by p.created_at desc, p.id");
-    auto stmt = prepared(s, walk);
-    for (qint64 met = 0; met < skip + limit && stmt->step();) {
-        if (!wordHolds(hits, stmt->int64(0))) continue;
-        if (met++ >= skip) out.second.push_back(stmt->text(1));
+    // Along the sale order, the hits met first, tested as they were counted: a kept product by
+    // its kept shops, a noted one on its stock rows.
+    auto walk = s.prepare("select p.product_rowid, p.id from search_index_rows p indexed by search_index_rows_sale_order where p.is_visible = 1 "
+                          "order by p.created_at desc, p.id");
+    SqlText liveShops;
+    liveShops.add("select count(*) from search_index_rows p where p.product_rowid = ?").bind(qint64(0));
+    wordStockShops(liveShops, q.stockShopIds, q.currentShopId);
+    std::optional<sql::Session::Use> live;
+    const auto meets = [&](qint64 rowid) {
+        if (!wordHolds(hits, rowid)) return false;
+        if (!wordHolds(*noted, rowid)) return !wordHolds(*left, rowid);
+        if (!live) live.emplace(prepared(s, liveShops));
+        (*live)->bind(1, rowid);
+        const bool kept = (*live)->step() && (*live)->int64(0) > 0;
+        (*live)->rewind();
+        return kept;
+    };
+    for (qint64 met = 0; met < skip + limit && walk->step();) {
+        if (!meets(walk->int64(0))) continue;
+        if (met++ >= skip) out.second.push_back(walk->text(1));
     }
     return out;
 }
 
 std::optional<std::pair<qint64, QStringList>> product_search_detail::wordOrderedPage(sql::Session& s, const ProductCatalogQuery& q, qint64 limit,
-                                                                                     qint64 page, SearchPath path) {
+                                                                                     qint64 page, SearchPath path, std::size_t fewFailing) {
     const QString lowered = q.search.toLower();
     const auto key = orderKey(q.order, q.descending);
     const bool narrowKey = q.order == ProductCatalogOrder::createdAt || q.order == ProductCatalogOrder::quantity ||
@@ -258,14 +269,22 @@ std::optional<std::pair<qint64, QStringList>> product_search_detail::wordOrdered
     SqlText sql;
     if (!reading->match.isEmpty()) {
         sql.add("select p.id as id, ").add(*key).add(" as k from search_index_products h join search_index_rows p on p.product_rowid = h.rowid ");
-        sql.add("join search_index_product_figures f on f.product_rowid = h.rowid where h.search_index_products match ? and p.is_visible = 1 and ");
-        sql.add("f.shops is not null").bind(reading->match);
-        if (!q.stockShopIds.isEmpty()) sql.add(" and f.shops & ? <> 0").bind(reading->listed);
-        if (byShop) sql.add(" and f.shops & ? <> 0").bind(reading->current);
-        if (!reading->noted.empty()) {
-            sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(reading->noted));
-            sql.add(" union all ");
+        // Where few products' kept shops fail the page's, they are left out by their rowids
+        // beside the noted ones, rather than every hit's kept figures looked up.
+        const WordShopTest test{.anyListed = !q.stockShopIds.isEmpty(), .listed = reading->listed, .inCurrent = byShop, .current = reading->current};
+        if (const auto failing = wordFailing(s, test, fewFailing)) {
+            std::vector<qint64> out;
+            std::set_union(failing->begin(), failing->end(), reading->noted.begin(), reading->noted.end(), std::back_inserter(out));
+            sql.add("where h.search_index_products match ? and p.is_visible = 1").bind(reading->match);
+            if (!out.empty()) sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(out));
+        } else {
+            sql.add("join search_index_product_figures f on f.product_rowid = h.rowid where h.search_index_products match ? and p.is_visible = 1 and ");
+            sql.add("f.shops is not null").bind(reading->match);
+            if (!q.stockShopIds.isEmpty()) sql.add(" and f.shops & ? <> 0").bind(reading->listed);
+            if (byShop) sql.add(" and f.shops & ? <> 0").bind(reading->current);
+            if (!reading->noted.empty()) sql.add(" and h.rowid not in (select value from json_each(?))").bind(wordRowidList(reading->noted));
         }
+        if (!reading->noted.empty()) sql.add(" union all ");
     }
     if (!reading->noted.empty()) {
         sql.add("select p.id as id, ").add(*key).add(" as k ").add(conditions.sql());

@@ -748,10 +748,13 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
                             sorted.descending = descending;
                             for (const qint64 page : {1, 2, 40}) {
                                 const auto apart = plainPage(s, sorted, page);
-                                if (const auto kept = product_search_detail::wordOrderedPage(s, sorted, 3, page, SearchPath::indexed)) {
-                                    EXPECT_EQ(*kept, apart) << word.toStdString() << " in " << categories.join(QLatin1Char(',')).toStdString() << " by "
-                                                            << enumName(order) << " page " << page;
-                                    ++keptOrdered;
+                                // Products whose kept shops fail left out by their rowids, and by every hit's kept shops.
+                                for (const std::size_t fewFailing : {product_search_detail::kFewFailing, std::size_t(0)}) {
+                                    if (const auto kept = product_search_detail::wordOrderedPage(s, sorted, 3, page, SearchPath::indexed, fewFailing)) {
+                                        EXPECT_EQ(*kept, apart) << word.toStdString() << " in " << categories.join(QLatin1Char(',')).toStdString() << " by "
+                                                                << enumName(order) << " page " << page << " left out by rowid up to " << fewFailing;
+                                        ++keptOrdered;
+                                    }
                                 }
                                 EXPECT_EQ(ProductSearchDao::pageInOnePass(s, sorted, 3, page, SearchPath::indexed), std::optional(apart));
                             }
