@@ -5,6 +5,8 @@
 
 #include "core/async/async.h"
 
+#include <QThreadPool>
+
 #include <memory>
 #include <utility>
 
@@ -16,6 +18,14 @@ auto runInPoolMoved(F fn) -> QCoro::Task<std::invoke_result_t<F>> {
     auto running = runInPool([fn = std::move(fn)]() mutable { return std::make_shared<R>(fn()); });
     std::shared_ptr<R> held = co_await std::move(running);
     co_return std::move(*held);
+}
+
+// Frees `value` on a pool thread: a structure of a great many small allocations (a load's
+// written rows) would hold its owner's thread while it is freed.
+template <class T>
+void releaseInPool(T value) {
+    auto* held = new T(std::move(value));
+    QThreadPool::globalInstance()->start([held] { delete held; });
 }
 
 }  // namespace tovix::async
