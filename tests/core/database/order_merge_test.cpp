@@ -175,6 +175,38 @@ TEST_F(OrderMergeTest, OrdersSplitAheadAreStoredAsThePagesMergedOneByOne) {
     EXPECT_EQ(read(QStringLiteral("d"))->serverConfirmedAtMs, 777);
 }
 
+// Pages whose orders are all new are written without checking each row against its parent:
+// they store what the same pages merged one by one store, every row still has its parent, and
+// the connection checks references again afterwards, after a failed write too.
+TEST_F(OrderMergeTest, NewOrdersSplitAheadKeepEveryRowsParentAndTheChecksComeBack) {
+    const QList<QList<OrderSnapshot>> pages{{fullOrder(QStringLiteral("a"), 3), fullOrder(QStringLiteral("b"), 2), fromServer(QString())},
+                                            {fullOrder(QStringLiteral("c"), 1)}};
+    for (const auto& page : pages) ASSERT_TRUE(runTask(dao().addBulk(page)));
+    const auto merged = runTask(dao().getAllOrders());
+    ASSERT_EQ(merged.size(), 3);
+    runTask(dao().clear());
+    const auto splitAll = [](const QList<QList<OrderSnapshot>>& list) {
+        QList<SplitOrders> split;
+        for (const auto& page : list) split.push_back(SplitOrders::split(page));
+        return split;
+    };
+    ASSERT_TRUE(runTask(dao().addSplit(splitAll(pages))));
+    EXPECT_EQ(runTask(dao().getAllOrders()), merged);
+    EXPECT_EQ(scalar("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+    EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
+
+    LogCapture log;
+    exec("CREATE TRIGGER refuse_payment BEFORE INSERT ON order_payments WHEN new.order_id = 'd' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(runTask(dao().addSplit(splitAll({{fullOrder(QStringLiteral("d"))}}))));
+    EXPECT_FALSE(read(QStringLiteral("d")).has_value());
+    EXPECT_EQ(log.count(QStringLiteral("ERROR"), QStringLiteral("add order error 1")), 1);
+    EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
+    // A row removed takes its rows with it, as the references say.
+    exec("DELETE FROM orders WHERE id = 'a'");
+    EXPECT_EQ(rowsOf("order_item_products", QStringLiteral("a")), 0);
+    EXPECT_GT(rowsOf("order_item_products", QStringLiteral("b")), 0);
+}
+
 TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
     struct Case {
         const char* kind;

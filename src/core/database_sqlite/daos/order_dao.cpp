@@ -1,11 +1,13 @@
 #include "core/database_sqlite/daos/order_dao.h"
 
+#include "core/async/pool_release.h"
 #include "core/database_sqlite/daos/order_rewrite.h"
 #include "core/database_sqlite/daos/order_rows.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/logging/log.h"
@@ -592,36 +594,73 @@ SplitOrders SplitOrders::split(QList<OrderSnapshot> snapshots) {
     return out;
 }
 
+namespace {
+
+bool anyOrderStored(sql::Session& s, const QStringList& ids) {
+    for (const auto& chunk : splitIntoSqlChunks(ids)) {
+        auto stmt = s.prepare("SELECT 1 FROM \"orders\" WHERE " + inClause("id", chunk.size()) + " LIMIT 1");
+        bindEach(*stmt, chunk);
+        if (stmt->step()) return true;
+    }
+    return false;
+}
+
+QStringList splitIdsOf(const OrderRows& rows) {
+    QStringList ids;
+    ids.reserve(rows.orders.size());
+    for (const auto& o : rows.orders) ids.push_back(o.id);
+    return ids;
+}
+
+// Whether every order of `pages` is new to the store and comes in one page only: then their
+// rows are all the rows written and reference only each other.
+bool allOrdersNew(sql::Session& s, const QList<SplitOrders>& pages) {
+    QStringList ids;
+    QSet<QString> seen;
+    for (const auto& page : pages) {
+        if (page.snapshots.isEmpty()) continue;
+        for (const auto& o : page.rows->orders) {
+            if (seen.contains(o.id)) return false;
+            seen.insert(o.id);
+            ids.push_back(o.id);
+        }
+    }
+    return !anyOrderStored(s, ids);
+}
+
+}  // namespace
+
 QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages) {
     try {
         auto body = [this, pages = std::move(pages)](sql::Session& s) mutable {
-            s.transaction([&](sql::Session& tx) {
-                for (auto& page : pages) {
-                    if (page.snapshots.isEmpty()) continue;
-                    OrderRows& rows = *page.rows;
-                    QStringList ids;
-                    ids.reserve(rows.orders.size());
-                    for (const auto& o : rows.orders) ids.push_back(o.id);
-                    bool stored = false;
-                    for (const auto& chunk : splitIntoSqlChunks(ids)) {
-                        if (stored) break;
-                        auto stmt = tx.prepare("SELECT 1 FROM \"orders\" WHERE " + inClause("id", chunk.size()) + " LIMIT 1");
-                        bindEach(*stmt, chunk);
-                        stored = stmt->step();
+            const bool fresh = !s.inTransaction() && allOrdersNew(s, pages);
+            {
+                // New orders' rows are made together from each order, so each child row's parent
+                // is among them: checking every row against its parent (a look-up and a
+                // statement journal each) only slows a first load. The setting changes outside
+                // the transaction only, and comes back before any other body runs.
+                std::optional<sql::LoweredPragma> unchecked;
+                if (fresh) unchecked.emplace(s, "foreign_keys", 0);
+                s.transaction([&](sql::Session& tx) {
+                    for (auto& page : pages) {
+                        if (page.snapshots.isEmpty()) continue;
+                        OrderRows& rows = *page.rows;
+                        // A page with a stored order merges as any page does.
+                        if (!fresh && anyOrderStored(tx, splitIdsOf(rows))) {
+                            mergePage(tx, page.snapshots);
+                            continue;
+                        }
+                        if (page.idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(page.idless));
+                        const qint64 now = nowMs();
+                        for (auto& o : rows.orders) {
+                            if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = now;
+                        }
+                        insertRows(tx, rows);
                     }
-                    // A page with a stored order merges as any page does.
-                    if (stored) {
-                        mergePage(tx, page.snapshots);
-                        continue;
-                    }
-                    if (page.idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(page.idless));
-                    const qint64 now = nowMs();
-                    for (auto& o : rows.orders) {
-                        if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = now;
-                    }
-                    insertRows(tx, rows);
-                }
-            });
+                });
+            }
+            // A write's orders are hundreds of thousands of allocations, freed meanwhile.
+            async::releaseInPool(std::move(pages));
         };
         auto writing = db_.run(std::move(body));
         co_await std::move(writing);
