@@ -641,12 +641,12 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
 
 QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
     auto body = [this](sql::Session& s) {
-        // The stock totals, the longest read of the search index's build, are summed meanwhile.
-        sql::search_index::TotalsAhead totals(s);
+        // The longest reads of the search index's build are made meanwhile.
+        sql::search_index::BuildAhead ahead(s);
         s.transaction([](sql::Session& tx) {
             for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
         });
-        sql::search_index::ensure(s, &totals);
+        sql::search_index::ensure(s, &ahead);
         restoreSettings(s, std::exchange(settingsBeforeLoad_, {}));
         s.holdQuietCheckpoints(!settingsHeld_.empty());
     };
