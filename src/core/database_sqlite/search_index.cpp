@@ -33,7 +33,17 @@ struct IndexObject {
     std::string type;
     std::string sql;
     std::string fill;  // a table's rows from the declared tables
+    // A table whose rows cost a long read: `rows` reads the very rows `fill` writes, into the
+    // `columns`, so that they can be read on a connection of their own and written as values.
+    std::string columns, rows;
+    bool readsCodes = false;  // whether `rows` reads the shops' and categories' codes
 };
+
+// A table filled from a long read (see IndexObject).
+IndexObject readTable(std::string name, std::string sql, const std::string& verb, std::string columns, std::string rows, bool readsCodes) {
+    std::string fill = verb + " INTO " + name + " (" + columns + ") " + rows;
+    return {std::move(name), "table", std::move(sql), std::move(fill), std::move(columns), std::move(rows), readsCodes};
+}
 
 #define TOVIX_SEARCH_BARCODES_OF(productId) \
     "(SELECT group_concat(barcode_lower, char(10)) FROM product_barcodes WHERE product_id = " productId ")"
@@ -109,21 +119,24 @@ std::string refreshFlagsOf(const std::string& products) {
 // created first and dropped last, the shops before the texts whose markers name them.
 std::vector<IndexObject> textObjects() {
     return {
-        // A short code for every shop a stock row names, for the markers of the texts.
+        // A short code for every shop a stock row names, for the markers of the texts; numbered in
+        // the order of the ids, so that a read on another connection numbers them alike.
         {"search_index_shops", "table", "CREATE TABLE search_index_shops (code INTEGER PRIMARY KEY, shop_id TEXT NOT NULL UNIQUE)",
-         "INSERT OR IGNORE INTO search_index_shops (shop_id) SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL"},
+         "INSERT OR IGNORE INTO search_index_shops (shop_id) SELECT DISTINCT shop_id FROM product_shop_stocks WHERE shop_id IS NOT NULL ORDER BY "
+         "shop_id"},
         {"search_index_categories", "table",
          "CREATE TABLE search_index_categories (code INTEGER PRIMARY KEY, category_id TEXT NOT NULL UNIQUE)",
          "INSERT OR IGNORE INTO search_index_categories (category_id) SELECT DISTINCT category_id FROM product_category_link WHERE category_id IS "
-         "NOT NULL"},
-        {"search_index_products", "table",
-         "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, flags, "
-         "tokenize = 'trigram case_sensitive 1')",
-         "INSERT INTO search_index_products (rowid, name, base_name, sku, barcode, barcodes, flags) "
-         "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes, " +
-             flagsOf("p.is_visible", "p.product_type_id", "p.id") +
-             " FROM products p LEFT JOIN "
-             "(SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes GROUP BY product_id) b ON b.product_id = p.id"},
+         "NOT NULL ORDER BY category_id"},
+        readTable("search_index_products",
+                  "CREATE VIRTUAL TABLE search_index_products USING fts5(name, base_name, sku, barcode, barcodes, flags, "
+                  "tokenize = 'trigram case_sensitive 1')",
+                  "INSERT", "rowid, name, base_name, sku, barcode, barcodes, flags",
+                  "SELECT p.rowid, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, b.barcodes, " +
+                      flagsOf("p.is_visible", "p.product_type_id", "p.id") +
+                      " FROM products p LEFT JOIN (SELECT product_id, group_concat(barcode_lower, char(10)) AS barcodes FROM product_barcodes "
+                      "GROUP BY product_id) b ON b.product_id = p.id",
+                  true),
         {"search_index_orders", "table",
          "CREATE VIRTUAL TABLE search_index_orders USING fts5(number, customer, user, tokenize = 'trigram case_sensitive 0')", kFillOrders},
         {"search_index_orders_before_insert", "trigger",
@@ -324,8 +337,10 @@ std::string productFiguresOf(const std::string& where) {
            where + " GROUP BY p.rowid";
 }
 
+constexpr const char* kFigureColumns = "product_rowid, shops, quantity, retail, supply, tabs";
+
 std::string writeProductFigures(const std::string& where) {
-    return "INSERT OR REPLACE INTO search_index_product_figures (product_rowid, shops, quantity, retail, supply, tabs) " + productFiguresOf(where);
+    return std::string("INSERT OR REPLACE INTO search_index_product_figures (") + kFigureColumns + ") " + productFiguresOf(where);
 }
 
 // Adds the shares of the products `where` picks, summed per kind and shop.
@@ -387,15 +402,15 @@ void addStockTotals(std::vector<IndexObject>& into) {
                     "active_count INTEGER NOT NULL, inactive_count INTEGER NOT NULL, negative_count INTEGER NOT NULL, "
                     "small_left_count INTEGER NOT NULL, zero_left_count INTEGER NOT NULL, scalable_count INTEGER NOT NULL, "
                     "PRIMARY KEY (kind, shop_id)) WITHOUT ROWID",
-                    addShares("1")});
+                    addShares("1"), "kind, shop_id, " + joined("@"), "SELECT * FROM (" + sharesOf("1") + ")"});
     into.push_back({"search_index_stock_noted", "table", "CREATE TABLE search_index_stock_noted (product_id TEXT PRIMARY KEY) WITHOUT ROWID",
                     "DELETE FROM search_index_stock_noted"});
     // Rows of removed products stay until their rowid is taken again, by a product written (and
     // so noted) anew: the readers reach these rows only from the texts' hits.
-    into.push_back({"search_index_product_figures", "table",
-                    "CREATE TABLE search_index_product_figures (product_rowid INTEGER PRIMARY KEY, shops INTEGER, quantity REAL NOT NULL, "
-                    "retail REAL NOT NULL, supply REAL NOT NULL, tabs INTEGER NOT NULL)",
-                    writeProductFigures("1")});
+    into.push_back(readTable("search_index_product_figures",
+                             "CREATE TABLE search_index_product_figures (product_rowid INTEGER PRIMARY KEY, shops INTEGER, quantity REAL NOT NULL, "
+                             "retail REAL NOT NULL, supply REAL NOT NULL, tabs INTEGER NOT NULL)",
+                             "INSERT OR REPLACE", kFigureColumns, productFiguresOf("1"), true));
     // The products a search counts with fewer shops than most are read by their shops.
     into.push_back({"search_index_product_figures_shops", "index",
                     "CREATE INDEX search_index_product_figures_shops ON search_index_product_figures (shops)"});
@@ -592,86 +607,148 @@ std::optional<QStringList> categoryMarkers(Session& s, const QStringList& catego
     return out;
 }
 
-struct TotalsAhead::Read {
+struct BuildAhead::Read {
+    const IndexObject* table = nullptr;
     sqlite3* db = nullptr;
     std::thread thread;
     std::optional<std::vector<std::vector<SqlValue>>> rows;
 };
 
-TotalsAhead::TotalsAhead(Session& s) {
-    const char* file = sqlite3_db_filename(s.handle(), "main");
-    const auto mode = s.scalar("PRAGMA journal_mode");
-    if (!file || !*file || !mode || sqlValueText(*mode).toLower() != QLatin1String("wal") || !hasTables(s)) return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return;
-    }
-    read_ = std::make_shared<Read>();
-    read_->db = db;
-    read_->thread = std::thread([read = read_.get(), &catalogue = s.catalogue()] {
-        try {
-            Session reader(read->db, catalogue);
-            reader.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA mmap_size = 268435456;");
-            std::vector<std::vector<SqlValue>> rows;
-            // One read transaction: every figure from the same committed rows.
-            reader.exec("BEGIN");
-            auto stmt = reader.prepare("SELECT * FROM (" + sharesOf("1") + ")");
+namespace {
+
+// A table's rows as its long read gives them, on the connection `db`; none when the read failed.
+std::optional<std::vector<std::vector<SqlValue>>> readRows(sqlite3* db, const SchemaCatalogue& catalogue, const IndexObject& table) {
+    try {
+        Session reader(db, catalogue);
+        reader.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA mmap_size = 268435456;");
+        std::vector<std::vector<SqlValue>> rows;
+        // One read transaction: every row from the same committed rows.
+        reader.exec("BEGIN");
+        if (table.readsCodes) {
+            // The codes numbered here as the build numbers them, in temporary tables that stand
+            // in for the index's own.
+            for (const auto& o : indexObjects()) {
+                if (o.name != "search_index_shops" && o.name != "search_index_categories") continue;
+                reader.exec("CREATE TEMP" + o.sql.substr(std::string_view("CREATE").size()) + ";" + o.fill + ";");
+            }
+        }
+        {
+            auto stmt = reader.prepare(table.rows);
             while (stmt->step()) {
                 std::vector<SqlValue> row;
+                row.reserve(std::size_t(stmt->columnCount()));
                 for (int c = 0; c < stmt->columnCount(); ++c) row.push_back(stmt->value(c));
                 rows.push_back(std::move(row));
             }
-            reader.exec("COMMIT");
-            read->rows = std::move(rows);
-        } catch (...) {
-            // The fill sums them itself.
         }
-    });
-}
-
-TotalsAhead::~TotalsAhead() {
-    if (!read_) return;
-    if (read_->thread.joinable()) {
-        sqlite3_interrupt(read_->db);
-        read_->thread.join();
+        reader.exec("COMMIT");
+        return rows;
+    } catch (...) {
+        // The fill reads them itself.
+        return std::nullopt;
     }
-    sqlite3_close(read_->db);
 }
 
-bool TotalsAhead::writeInto(Session& s) {
-    if (!read_) return false;
-    if (read_->thread.joinable()) read_->thread.join();
-    if (!read_->rows) return false;
-    std::string marks = "?";
-    for (std::size_t i = 0; i <= std::size(kTotalsValueColumns); ++i) marks += ", ?";
-    auto insert = s.prepare("INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") VALUES (" + marks + ")");
-    for (const auto& row : *read_->rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) insert->bind(int(c + 1), row[c]);
-        insert->run();
-        insert->reset();
+}  // namespace
+
+BuildAhead::BuildAhead(Session& s) {
+    const char* file = sqlite3_db_filename(s.handle(), "main");
+    const auto mode = s.scalar("PRAGMA journal_mode");
+    if (!file || !*file || !mode || sqlValueText(*mode).toLower() != QLatin1String("wal") || !hasTables(s)) return;
+    reads_.reserve(std::size_t(std::count_if(indexObjects().begin(), indexObjects().end(), [](const IndexObject& o) { return !o.rows.empty(); })));
+    for (const auto& o : indexObjects()) {
+        if (o.rows.empty()) continue;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            continue;
+        }
+        auto read = std::make_unique<Read>();
+        read->table = &o;
+        read->db = db;
+        try {
+            read->thread = std::thread([read = read.get(), &catalogue = s.catalogue()] { read->rows = readRows(read->db, catalogue, *read->table); });
+        } catch (...) {
+            // No thread to spare: the fill reads them itself.
+            sqlite3_close(db);
+            continue;
+        }
+        reads_.push_back(std::move(read));
     }
-    return true;
 }
 
-void rebuild(Session& s, TotalsAhead* totals) {
-    s.transaction([totals](Session& tx) {
+BuildAhead::~BuildAhead() {
+    for (const auto& read : reads_) {
+        if (read->thread.joinable()) {
+            sqlite3_interrupt(read->db);
+            read->thread.join();
+        }
+        sqlite3_close(read->db);
+    }
+}
+
+bool BuildAhead::writeInto(Session& s, std::string_view table) {
+    for (const auto& read : reads_) {
+        if (read->table->name != table) continue;
+        if (read->thread.joinable()) read->thread.join();
+        if (!read->rows) return false;
+        const auto rows = std::move(*read->rows);
+        read->rows.reset();
+        if (rows.empty()) return true;
+        std::string marks = "?";
+        for (std::size_t i = 1; i < rows.front().size(); ++i) marks += ", ?";
+        auto insert = s.prepare("INSERT INTO " + read->table->name + " (" + read->table->columns + ") VALUES (" + marks + ")");
+        for (const auto& row : rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) insert->bind(int(c + 1), row[c]);
+            insert->run();
+            insert->reset();
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The products' texts are written in bulk with room for many of them in memory before a segment
+// is written: with the usual room, a catalogue's texts made hundreds of small segments, each
+// merged again and again into the larger ones.
+constexpr qint64 kBulkTextMemory = 64 * 1024 * 1024;
+constexpr qint64 kUsualTextMemory = 1024 * 1024;
+
+// A table of the index filled, from its rows read ahead where `ahead` has them.
+void fill(Session& tx, const IndexObject& o, BuildAhead* ahead) {
+    const bool texts = o.name == "search_index_products";
+    const auto room = [&](qint64 bytes) {
+        tx.execute("INSERT INTO " + o.name + " (" + o.name + ", rank) VALUES ('hashsize', ?)", bytes);
+    };
+    if (texts) room(kBulkTextMemory);
+    if (!ahead || o.rows.empty() || !ahead->writeInto(tx, o.name)) tx.exec(o.fill + ";");
+    if (texts) room(kUsualTextMemory);
+}
+
+}  // namespace
+
+void rebuild(Session& s, BuildAhead* ahead) {
+    s.transaction([ahead](Session& tx) {
         drop(tx);
         // Totals summed ahead are taken last, which gives their read the longest time.
-        const auto summedAhead = [totals](const IndexObject& o) { return totals && o.name == "search_index_stock_totals"; };
+        const auto summedAhead = [ahead](const IndexObject& o) { return ahead && o.name == "search_index_stock_totals"; };
         for (const auto& o : indexObjects()) {
-            if (isTable(o.type)) tx.exec(std::string(o.sql) + ";" + (summedAhead(o) ? std::string() : o.fill + ";"));
+            if (!isTable(o.type)) continue;
+            tx.exec(o.sql + ";");
+            if (!summedAhead(o)) fill(tx, o, ahead);
         }
         for (const auto& o : indexObjects()) {
             if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");
         }
         for (const auto& o : indexObjects()) {
-            if (summedAhead(o) && !totals->writeInto(tx)) tx.exec(o.fill + ";");
+            if (summedAhead(o)) fill(tx, o, ahead);
         }
     });
 }
 
-void ensure(Session& s, TotalsAhead* totals) {
+void ensure(Session& s, BuildAhead* ahead) {
     if (!hasTables(s)) return;
     const bool wasThere = presentObjects(s) > 0;
     try {
@@ -681,7 +758,7 @@ void ensure(Session& s, TotalsAhead* totals) {
         if (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s)) throw;
     }
     if (sound(s)) return;
-    rebuildOrDrop(s, wasThere, [totals](Session& tx) { rebuild(tx, totals); }, &drop,
+    rebuildOrDrop(s, wasThere, [ahead](Session& tx) { rebuild(tx, ahead); }, &drop,
                   {"TovixSqliteDatabase: the search index was damaged and has been built again",
                    "TovixSqliteDatabase: the search index could not be built, the search reads the tables",
                    "TovixSqliteDatabase: the search index could not be dropped"});

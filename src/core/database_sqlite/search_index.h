@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovix::sql {
 
@@ -84,32 +85,33 @@ ShopMarker shopMarker(Session& s, const std::optional<QString>& shopId);
 // marker.
 std::optional<QStringList> categoryMarkers(Session& s, const QStringList& categoryIds);
 
-// The stock totals of every product summed from the committed file on a connection and a
-// thread of their own, while the database thread builds the rest of the index: the end of a
-// bulk load, whose writes are all committed, starts them before it builds the tables' indexes.
-// The same statement as the fill, on the same rows, gives the same figures bit for bit. Only
-// for a file in write-ahead-log mode (a reader there never holds up the writer); otherwise, or
-// when the read fails, the fill sums them itself.
-class TotalsAhead {
+// The longest reads of the index's build (the products' texts, each product's figures, the stock
+// totals) made from the committed file on connections and threads of their own, while the
+// database thread builds the rest: the end of a bulk load, whose writes are all committed,
+// starts them before it builds the tables' indexes. The same statements as the fill, on the
+// same rows, give the same rows bit for bit. Only for a file in write-ahead-log mode (a reader
+// there never holds up the writer); otherwise, or when a read fails, the fill reads them itself.
+class BuildAhead {
 public:
-    explicit TotalsAhead(Session& s);
-    ~TotalsAhead();  // stops the read if its rows were not taken
-    TotalsAhead(const TotalsAhead&) = delete;
-    TotalsAhead& operator=(const TotalsAhead&) = delete;
-    // Writes the rows into the empty totals table; false when there are none to write.
-    bool writeInto(Session& s);
+    explicit BuildAhead(Session& s);
+    ~BuildAhead();  // stops the reads whose rows were not taken
+    BuildAhead(const BuildAhead&) = delete;
+    BuildAhead& operator=(const BuildAhead&) = delete;
+    // Writes the rows read for the index's table `table` into it, empty; false when no read of
+    // it gave its rows (none was made, or it failed).
+    bool writeInto(Session& s, std::string_view table);
 
 private:
     struct Read;
-    std::shared_ptr<Read> read_;
+    std::vector<std::unique_ptr<Read>> reads_;
 };
 
 // Creates the index when missing and rebuilds it when it is damaged or out of step with the
 // tables. Never throws for the index's own faults: the search then takes the plain conditions.
-// A rebuild takes the stock totals from `totals` where it has them.
-void ensure(Session& s, TotalsAhead* totals = nullptr);
+// A rebuild takes the rows `ahead` read where it has them.
+void ensure(Session& s, BuildAhead* ahead = nullptr);
 // Drops the index objects and builds them again from the tables.
-void rebuild(Session& s, TotalsAhead* totals = nullptr);
+void rebuild(Session& s, BuildAhead* ahead = nullptr);
 // The stock figures per shop kept for the unfiltered catalogue statistics: over the visible
 // products that an empty search keeps, their stock rows and those rows' first price rows, with
 // products of the type `kProductTypeProduct` as the simple ones. Only rows that count stock.

@@ -128,6 +128,11 @@ public:
     void restoreAutocheckpointWhenQuiet(qint64 pages) { autocheckpointOwed_ = pages; }
     // The mark owed, taken: the quiet checkpoint's to set, or a new bulk load's to keep.
     std::optional<qint64> takeAutocheckpointOwed() { return std::exchange(autocheckpointOwed_, std::nullopt); }
+    // While a bulk load writes, the log is not copied into the file in the pauses between its
+    // writes: each copy would write again the key pages every write touches, and the next write
+    // waited for it. The automatic checkpoint at the load's own mark still bounds the log.
+    void holdQuietCheckpoints(bool held) { quietCheckpointsHeld_ = held; }
+    bool quietCheckpointsHeld() const { return quietCheckpointsHeld_; }
 
     qint64 lastInsertRowId() const;
     sqlite3* handle() const { return db_; }
@@ -153,6 +158,7 @@ private:
     std::function<bool(Session&)> followUp_;
     bool followUpWanted_ = false;
     std::optional<qint64> autocheckpointOwed_;
+    bool quietCheckpointsHeld_ = false;
 };
 
 }  // namespace tovix::sql

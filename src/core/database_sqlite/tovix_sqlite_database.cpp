@@ -166,7 +166,7 @@ private:
     }
 
     void checkpointWhenQuiet() {
-        if (closed_ || !db_ || !session_ || session_->inTransaction()) return;
+        if (closed_ || !db_ || !session_ || session_->inTransaction() || session_->quietCheckpointsHeld()) return;
         if (owner_->jobsInFlight() > 0) return scheduleCheckpoint();
         changesAtCheckpoint_ = sqlite3_total_changes64(db_);
         int logged = 0, copied = 0;

@@ -176,6 +176,7 @@ private:
     std::vector<std::pair<std::string, qint64>> settingsHeld_;
     // The connection's values of the load settings, and their return.
     static std::vector<std::pair<std::string, qint64>> settingsOf(sql::Session& s);
+    static void applyLoadSettings(sql::Session& s);
     static void restoreSettings(sql::Session& s, const std::vector<std::pair<std::string, qint64>>& settings);
 };
 

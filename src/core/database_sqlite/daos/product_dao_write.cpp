@@ -612,6 +612,11 @@ std::vector<std::pair<std::string, qint64>> ProductDao::settingsOf(sql::Session&
     return out;
 }
 
+void ProductDao::applyLoadSettings(sql::Session& s) {
+    for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
+    s.holdQuietCheckpoints(true);
+}
+
 void ProductDao::restoreSettings(sql::Session& s, const std::vector<std::pair<std::string, qint64>>& settings) {
     for (const auto& [name, value] : settings) {
         // The log the load left is copied into the file once the database is quiet, not by the
@@ -628,7 +633,7 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
             for (const auto* i : loadIndexes()) tx.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
         });
         if (settingsBeforeLoad_.empty()) settingsBeforeLoad_ = settingsOf(s);
-        for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
+        applyLoadSettings(s);
     };
     auto suspending = db_.run(std::move(body));
     co_await std::move(suspending);
@@ -636,13 +641,14 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
 
 QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
     auto body = [this](sql::Session& s) {
-        // The stock totals, the longest read of the search index's build, are summed meanwhile.
-        sql::search_index::TotalsAhead totals(s);
+        // The longest reads of the search index's build are made meanwhile.
+        sql::search_index::BuildAhead ahead(s);
         s.transaction([](sql::Session& tx) {
             for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
         });
-        sql::search_index::ensure(s, &totals);
+        sql::search_index::ensure(s, &ahead);
         restoreSettings(s, std::exchange(settingsBeforeLoad_, {}));
+        s.holdQuietCheckpoints(!settingsHeld_.empty());
     };
     auto building = db_.run(std::move(body));
     co_await std::move(building);
@@ -652,14 +658,17 @@ QCoro::Task<void> ProductDao::holdLoadSettings() {
     auto body = [this](sql::Session& s) {
         if (!settingsBeforeLoad_.empty() || !settingsHeld_.empty()) return;
         settingsHeld_ = settingsOf(s);
-        for (const auto& [name, value] : kLoadSettings) s.exec(std::string("PRAGMA ") + name + " = " + std::to_string(value) + ";");
+        applyLoadSettings(s);
     };
     auto holding = db_.run(std::move(body));
     co_await std::move(holding);
 }
 
 QCoro::Task<void> ProductDao::releaseLoadSettings() {
-    auto body = [this](sql::Session& s) { restoreSettings(s, std::exchange(settingsHeld_, {})); };
+    auto body = [this](sql::Session& s) {
+        restoreSettings(s, std::exchange(settingsHeld_, {}));
+        s.holdQuietCheckpoints(!settingsBeforeLoad_.empty());
+    };
     auto releasing = db_.run(std::move(body));
     co_await std::move(releasing);
 }

@@ -875,12 +875,71 @@ TEST_F(SearchIndexEquivalenceTest, StockTotalsFillAddsInTheOrderOfTheGroupedSums
     EXPECT_EQ(filled, expected);
     // The end of a bulk load sums them on a connection of its own, to the same figures.
     const auto ahead = onDb(*db, [&](sql::Session& s) {
-        sql::search_index::TotalsAhead totals(s);
+        sql::search_index::BuildAhead totals(s);
         s.exec("DELETE FROM search_index_stock_totals");
-        EXPECT_TRUE(totals.writeInto(s));
+        EXPECT_TRUE(totals.writeInto(s, "search_index_stock_totals"));
         return rowsOf(s, "SELECT * FROM search_index_stock_totals ORDER BY kind, shop_id");
     });
     EXPECT_EQ(ahead, expected);
+}
+
+// The tables of the index a build fills, row by row, reals to seventeen digits (which tell every
+// two doubles apart).
+std::vector<std::string> builtRows(sql::Session& s) {
+    std::vector<std::string> out;
+    for (const char* select : {"SELECT * FROM search_index_shops ORDER BY code", "SELECT * FROM search_index_categories ORDER BY code",
+                               "SELECT rowid, * FROM search_index_products ORDER BY rowid", "SELECT * FROM search_index_rows ORDER BY product_rowid",
+                               "SELECT * FROM search_index_stock_totals ORDER BY kind, shop_id",
+                               "SELECT * FROM search_index_product_figures ORDER BY product_rowid"}) {
+        auto stmt = s.prepare(select);
+        while (stmt->step()) {
+            std::string row = select;
+            for (int c = 0; c < stmt->columnCount(); ++c) {
+                const auto v = stmt->value(c);
+                row += " | ";
+                if (std::holds_alternative<std::nullptr_t>(v)) row += "NULL";
+                else if (const auto* n = std::get_if<qint64>(&v)) row += std::to_string(*n);
+                else if (const auto* d = std::get_if<double>(&v)) row += QByteArray::number(*d, 'g', 17).toStdString();
+                else row += stmt->text(c).toStdString();
+            }
+            out.push_back(row);
+        }
+    }
+    return out;
+}
+
+// A first load's end builds the index from the products' texts, figures and stock totals read
+// on connections of their own while it builds the tables' indexes: it leaves the index a build
+// from the tables leaves, codes, markers and sums alike. Each of those reads gives its rows.
+TEST_F(SearchIndexEquivalenceTest, ALoadsBuildFromRowsReadAheadLeavesTheIndexABuildFromTheTablesLeaves) {
+    runTask(dao->suspendIndexesForLoad());
+    QList<ProductSnapshot> catalogue;
+    // Ids out of the order of the shops' and categories' first appearance.
+    for (int i = 0; i < 300; ++i) {
+        ProductSnapshot p = randomProduct(i * 7919 % 1009);
+        if (coin(20)) p.categories.push_back({p.product.id, QStringLiteral("c%1").arg(3 + below(4)), word(1, 4)});
+        if (coin(10)) p.shopStocks.push_back(stock(QStringLiteral("s%1").arg(4 + below(3)), below(5) - 1, 0.1 * below(9)));
+        catalogue.push_back(p);
+    }
+    ASSERT_TRUE(runTask(dao->addBulk(catalogue)));
+    runTask(dao->restoreIndexesAfterLoad());
+    const auto loaded = onDb(*db, builtRows);
+    const auto fromTables = onDb(*db, [](sql::Session& s) {
+        sql::search_index::rebuild(s);
+        return builtRows(s);
+    });
+    ASSERT_GT(fromTables.size(), 900u);
+    EXPECT_EQ(loaded, fromTables);
+
+    const auto readAhead = onDb(*db, [](sql::Session& s) {
+        sql::search_index::BuildAhead ahead(s);
+        for (const char* table : {"search_index_products", "search_index_product_figures", "search_index_stock_totals"}) {
+            s.exec("DELETE FROM " + std::string(table));
+            EXPECT_TRUE(ahead.writeInto(s, table)) << table;
+        }
+        return builtRows(s);
+    });
+    EXPECT_EQ(readAhead, fromTables);
 }
 
 // How a file can come to lack a sound index, and what the open must make of it.

@@ -6,6 +6,10 @@
 
 #include "support/log_capture.h"
 
+#include <QFile>
+
+#include <cstring>
+
 namespace tovix::test {
 namespace {
 
@@ -84,6 +88,52 @@ TEST_F(WriteTest, AFirstLoadFinishedOrStoppedHalfwayLeavesEveryIndexAndASearchab
         ASSERT_EQ(found, 1);
         EXPECT_EQ(page.front().product.id, QStringLiteral("p77"));
         EXPECT_EQ(runTask(dao->anyBarcodeSearch(QStringLiteral("478000000042"))).size(), 1);
+    }
+}
+
+// The frames in the write-ahead log and how many of them are copied into the file, as the log's
+// shared index holds them (its header, then the checkpoint's record).
+std::pair<quint32, quint32> walFrames(const QString& dbPath) {
+    QFile shm(dbPath + QStringLiteral("-shm"));
+    if (!shm.open(QIODevice::ReadOnly)) return {0, 0};
+    const QByteArray head = shm.read(100);
+    if (head.size() < 100) return {0, 0};
+    quint32 frames = 0, copied = 0;
+    std::memcpy(&frames, head.constData() + 16, sizeof frames);
+    std::memcpy(&copied, head.constData() + 96, sizeof copied);
+    return {frames, copied};
+}
+
+// A bulk load's writes stay in the write-ahead log through the pauses between them (a copy there
+// rewrote every key page each write touches, and held up the next write); once the load's
+// settings are given back, the log is copied while the database is quiet.
+TEST_F(WriteTest, ABulkLoadsWritesAreCopiedIntoTheFileOnlyAfterTheLoad) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>()> begin, end;
+    };
+    const std::vector<Case> cases{
+        {"the catalogue's own load", [this] { return dao->suspendIndexesForLoad(); }, [this] { return dao->restoreIndexesAfterLoad(); }},
+        {"another load under its settings", [this] { return dao->holdLoadSettings(); }, [this] { return dao->releaseLoadSettings(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(c.begin());
+        for (int page = 0; page < 2; ++page) {
+            QList<ProductSnapshot> rows;
+            for (int i = 0; i < 50; ++i) rows.push_back(product(QStringLiteral("%1-%2-%3").arg(c.name).arg(page).arg(i), QStringLiteral("Кефир")));
+            store(rows);
+            pumpEvents(std::chrono::milliseconds(100));
+            const auto [frames, copied] = walFrames(db->path());
+            EXPECT_GT(frames, 0u);
+            EXPECT_LT(copied, frames) << "page " << page;
+        }
+        runTask(c.end());
+        EXPECT_TRUE(waitUntil([&] {
+            pumpEvents(std::chrono::milliseconds(20));
+            const auto [frames, copied] = walFrames(db->path());
+            return frames > 0 && copied == frames;
+        }));
     }
 }
 
