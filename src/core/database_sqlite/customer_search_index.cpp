@@ -86,8 +86,10 @@ std::string phoneDigits(const std::string& column) {
 }
 
 // The texts of the customers `where` selects (a customers row `c`), as index rows. Phones and
-// card codes stand one a line: no word holds a line break, so none matches across two.
-std::string textRows(const std::string& where) {
+// card codes stand one a line: no word holds a line break, so none matches across two. `once`
+// keeps the inner select whole (an OFFSET is never flattened into the outer one), so that a
+// bulk write reads a customer's phones and cards once rather than again for each mention below.
+std::string textRows(const std::string& where, bool once) {
     const std::string hidden = "char(1, 100, 1)";
     const std::string odd = "char(1, 111, 1)";
     return "SELECT r, n, e, p, k, CASE WHEN NOT " + live("x") + " OR typeof(x.company_id) <> 'text' THEN " + hidden +
@@ -99,10 +101,11 @@ std::string textRows(const std::string& where) {
            phoneDigits("phone_number") +
            ", char(10)) FROM customer_phone_numbers WHERE customer_id = c.id) AS p, "
            "(SELECT group_concat(code, char(10)) FROM customer_cards WHERE customer_id = c.id) AS k FROM customers c WHERE " +
-           where + ") x";
+           where + (once ? " LIMIT -1 OFFSET 0" : "") + ") x";
 }
-std::string insertTexts(const std::string& where, const char* verb = "INSERT") {
-    return std::string(verb) + " INTO search_index_customers (rowid, name, external, phones, cards, scope) " + textRows(where) + ";";
+// The triggers keep the plain form: it is the text the stored files' triggers hold.
+std::string insertTexts(const std::string& where, const char* verb = "INSERT", bool once = false) {
+    return std::string(verb) + " INTO search_index_customers (rowid, name, external, phones, cards, scope) " + textRows(where, once) + ";";
 }
 const std::string kUnbatched = "NOT EXISTS (SELECT 1 FROM search_index_customer_batch)";
 
@@ -246,7 +249,7 @@ void rebuild(Session& s) {
         for (const auto& o : indexObjects()) {
             if (isTable(o.type)) tx.exec(o.sql + ";");
         }
-        tx.exec(insertTexts("1"));
+        tx.exec(insertTexts("1", "INSERT", true));
         tx.exec("INSERT INTO search_index_customer_days (company_id, kind, day, n) " + recount() + ";");
         for (const auto& o : indexObjects()) {
             if (!isTable(o.type)) tx.exec(o.sql + ";");
@@ -339,7 +342,7 @@ void finishBatch(Session& s, const QStringList& customerIds) {
         const QStringList chunk = customerIds.mid(at, 500);
         std::string places;
         for (qsizetype i = 0; i < chunk.size(); ++i) places += i ? ", ?" : "?";
-        auto stmt = s.prepare(insertTexts("c.id IN (" + places + ")", "INSERT OR REPLACE"));
+        auto stmt = s.prepare(insertTexts("c.id IN (" + places + ")", "INSERT OR REPLACE", true));
         int i = 1;
         for (const auto& id : chunk) stmt->bind(i++, id);
         stmt->run();
