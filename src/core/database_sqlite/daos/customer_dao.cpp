@@ -214,15 +214,14 @@ CustomerTableData CustomerDao::toRow(const CustomerSnapshot& c) {
 
 namespace {
 
-void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<CustomerSnapshot>& snapshots) {
-    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteCustomerChildren(s, chunk);
-
-    QList<CustomerTableData> rows;
+// A customer's child rows as written: a phone once, the first card and the first named group of
+// an id.
+struct ChildRows {
     QList<CustomerPhoneNumberTableData> phones;
     QList<CustomerCardTableData> cards;
     QList<CustomerGroupTableData> groups;
-    for (const auto& c : snapshots) {
-        rows.push_back(CustomerDao::toRow(c));
+
+    void add(const CustomerSnapshot& c) {
         const QString& id = *c.id;
         if (c.phoneNumbers) {
             QSet<QString> seen;
@@ -247,17 +246,34 @@ void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<Custome
             }
         }
     }
+    void insert(sql::Session& s) const {
+        CustomerPhoneNumberTable::insertAll(s, phones, sql::InsertMode::InsertOrReplace);
+        CustomerCardTable::insertAll(s, cards, sql::InsertMode::InsertOrReplace);
+        CustomerGroupTable::insertAll(s, groups, sql::InsertMode::InsertOrReplace);
+    }
+};
+
+void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<CustomerSnapshot>& snapshots) {
+    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteCustomerChildren(s, chunk);
+
+    QList<CustomerTableData> rows;
+    ChildRows children;
+    for (const auto& c : snapshots) {
+        rows.push_back(CustomerDao::toRow(c));
+        children.add(c);
+    }
     CustomerTable::insertAll(s, rows, sql::InsertMode::InsertOrReplace);
-    CustomerPhoneNumberTable::insertAll(s, phones, sql::InsertMode::InsertOrReplace);
-    CustomerCardTable::insertAll(s, cards, sql::InsertMode::InsertOrReplace);
-    CustomerGroupTable::insertAll(s, groups, sql::InsertMode::InsertOrReplace);
+    children.insert(s);
 }
 
 }  // namespace
 
-void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
-    // A page of distinct ids, as a load's pages are, is written as given (shared, not copied).
-    QStringList ids;
+namespace {
+
+// The snapshots with an id, the first of each id; a page of distinct ids, as a load's pages are,
+// as given (shared, not copied).
+QList<CustomerSnapshot> firstOfEachId(const QList<CustomerSnapshot>& given, QStringList& ids) {
+    ids.clear();
     ids.reserve(given.size());
     QSet<QString> seen;
     seen.reserve(given.size());
@@ -270,16 +286,22 @@ void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) 
         seen.insert(*c.id);
         ids.push_back(*c.id);
     }
-    QList<CustomerSnapshot> snapshots = given;
-    if (!asGiven) {
-        QList<CustomerSnapshot> withId;
-        for (const auto& c : given) {
-            if (c.id && !c.id->isEmpty()) withId.push_back(c);
-        }
-        snapshots = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
-        ids.clear();
-        for (const auto& c : snapshots) ids.push_back(*c.id);
+    if (asGiven) return given;
+    QList<CustomerSnapshot> withId;
+    for (const auto& c : given) {
+        if (c.id && !c.id->isEmpty()) withId.push_back(c);
     }
+    QList<CustomerSnapshot> out = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
+    ids.clear();
+    for (const auto& c : out) ids.push_back(*c.id);
+    return out;
+}
+
+}  // namespace
+
+void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
+    QStringList ids;
+    const QList<CustomerSnapshot> snapshots = firstOfEachId(given, ids);
     if (snapshots.isEmpty()) return;
     // The search texts of the written customers are written once at the end rather than by the
     // triggers of each row and child row. (No savepoint around it: one open over a bulk write
@@ -525,8 +547,51 @@ QCoro::Task<bool> CustomerDao::importAll(QList<CustomerSnapshot> snapshots) {
     co_return false;
 }
 
+namespace {
+
+// Triggers that write a customer's search texts and counts as its rows change: a first load
+// writes without them and builds the index at its end.
+bool customersIndexedRowByRow(sql::Session& s) {
+    const auto v = s.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?", QString::fromLatin1(CustomerTable::kName));
+    return !v || !std::holds_alternative<qint64>(*v) || std::get<qint64>(*v) != 0;
+}
+
+// A first load's page, merged as any page: a customer the store does not hold goes in with one
+// insert and its children without the deletes that clear a stored customer's (the insert itself
+// tells, by the id's key, whether it is stored); one it holds, from before the load or an earlier
+// page, is merged with what is stored and written over, at its place in the page.
+void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const CustomerDao::PendingMutationsAmong& pendingAmong) {
+    static const std::string insertNew = "INSERT INTO " + sql::quoteIdent(CustomerTable::kName) + " (" + CustomerTable::columnList() + ") VALUES (" +
+                                         sqlPlaceholders(CustomerTable::columnCount()) + ") ON CONFLICT (\"id\") DO NOTHING";
+    QStringList ids;
+    const QList<CustomerSnapshot> page = firstOfEachId(given, ids);
+    if (page.isEmpty()) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ChildRows children;
+    auto insert = s.prepare(insertNew);
+    for (const auto& c : page) {
+        const CustomerSnapshot fresh = CustomerDao::mergeFromServer(false, std::nullopt, c, now);
+        CustomerTable::bindRow(*insert, CustomerDao::toRow(fresh));
+        const bool added = insert->run() > 0;
+        insert->reset();
+        if (added) {
+            children.add(fresh);
+            continue;
+        }
+        const QString& id = *c.id;
+        const auto stored = CustomerDao::find(s, id);
+        const bool pending = stored && pendingAmong(s, {id}).contains(id);
+        writeSnapshots(s, {id}, {CustomerDao::mergeFromServer(pending, stored, c, now)});
+    }
+    s.noteWrite(CustomerTable::kName);
+    children.insert(s);
+}
+
+}  // namespace
+
 QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
-    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong](sql::Session& s) mutable {
+    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong, loading = loading_](sql::Session& s) mutable {
+        if (loading && !customersIndexedRowByRow(s)) return loadPage(s, page, pendingAmong);
         const auto existing = existingOf(s, page);
         const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(s, keysOf(existing));
         putAll(s, merged(std::move(page), existing, pending));
@@ -557,9 +622,11 @@ QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
         CustomerListDao::dropListIndex(s);
     });
     co_await std::move(suspending);
+    loading_ = true;
 }
 
 QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
+    loading_ = false;
     auto building = db_.transaction([](sql::Session& s) {
         createIndexes(s, loadIndexes());
         CustomerListDao::ensureListIndex(s);

@@ -41,7 +41,8 @@ public:
     // A first load writes the customer tables without their secondary indexes, the list's index
     // and the search index with its kept counts (whose triggers would write a customer's texts
     // and counts row by row), and builds them once at the end from the tables. What a stopped
-    // load left out comes back when the file is next opened.
+    // load left out comes back when the file is next opened. In between, addBulk inserts a
+    // customer the store does not hold yet without first clearing rows it might have.
     QCoro::Task<void> suspendIndexesForLoad();
     QCoro::Task<void> restoreIndexesAfterLoad();
     // The ids deleted; nothing after a failure (logged).
@@ -92,6 +93,7 @@ public:
 
 private:
     TovixSqliteDatabase& db_;
+    bool loading_ = false;
 };
 
 }  // namespace tovix
