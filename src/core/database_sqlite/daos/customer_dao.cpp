@@ -8,6 +8,7 @@
 #include "core/database_sqlite/tables/customer_group_table.h"
 #include "core/database_sqlite/tables/customer_phone_number_table.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 
@@ -591,14 +592,22 @@ void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const Custo
 
 QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
     auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong, loading = loading_](sql::Session& s) mutable {
-        if (loading && !customersIndexedRowByRow(s)) return loadPage(s, page, pendingAmong);
-        const auto existing = existingOf(s, page);
-        const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(s, keysOf(existing));
-        putAll(s, merged(std::move(page), existing, pending));
+        if (loading && !customersIndexedRowByRow(s)) {
+            // A load's page writes children only of customers it writes, and clears a stored
+            // customer's children itself before writing it over: the check of each child row's
+            // customer is left out meanwhile.
+            const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
+            return s.transaction([&](sql::Session& tx) { loadPage(tx, page, pendingAmong); });
+        }
+        s.transaction([&](sql::Session& tx) {
+            const auto existing = existingOf(tx, page);
+            const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(tx, keysOf(existing));
+            putAll(tx, merged(std::move(page), existing, pending));
+        });
     };
     std::exception_ptr failure;
     try {
-        auto writing = db_.transaction(std::move(body));
+        auto writing = db_.run(std::move(body));
         co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();

@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/session.h"
 
 namespace tovix::test {
@@ -370,6 +371,8 @@ TEST_F(CustomerFirstLoadTest, ALoadStoresTheRowsTheOrdinaryMergeStores) {
     EXPECT_EQ(runTask(dao->find("08"))->firstName, QString("Mine"));
     EXPECT_EQ(runTask(dao->find("07"))->firstName, QString("First"));
     EXPECT_EQ(runTask(dao->find("00"))->localRevision, 2);
+    // The connection checks child rows' customers again after the load's pages.
+    EXPECT_EQ(onDb(*db, [](sql::Session& s) { return sql::pragmaInteger(s, "foreign_keys"); }), 1);
 }
 
 TEST_F(CustomerFirstLoadTest, ALoadStoppedMidwayLeavesAFileTheNextOpeningOrLoadMakesRight) {
