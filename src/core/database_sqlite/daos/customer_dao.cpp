@@ -557,13 +557,41 @@ bool customersIndexedRowByRow(sql::Session& s) {
     return !v || !std::holds_alternative<qint64>(*v) || std::get<qint64>(*v) != 0;
 }
 
+const QSet<QString>& customerTables() {
+    static const QSet<QString> tables{QString::fromLatin1(CustomerTable::kName), QString::fromLatin1(CustomerPhoneNumberTable::kName),
+                                      QString::fromLatin1(CustomerCardTable::kName), QString::fromLatin1(CustomerGroupTable::kName)};
+    return tables;
+}
+
+}  // namespace
+
+// The search texts of the customers a first load wrote new, worked out as their rows went in,
+// while no other write touched the customer tables (their write stamp as the last page left
+// it); the index is then built from them and reads only the other customers' rows.
+struct CustomerDao::LoadTexts {
+    std::vector<sql::customer_index::TextRow> rows;
+    QHash<QString, std::size_t> at;
+    quint64 stamp = 0;
+    bool usable = true;
+
+    void forget() {
+        usable = false;
+        rows.clear();
+        at.clear();
+    }
+    bool heldBy(sql::Session& s) const { return usable && s.writeStamp(customerTables()) == stamp; }
+};
+
+namespace {
+
 // A first load's page, merged as any page: a customer the store does not hold goes in with one
 // insert and its children without the deletes that clear a stored customer's (the insert itself
 // tells, by the id's key, whether it is stored); one it holds, from before the load or an earlier
 // page, is merged with what is stored and written over, at its place in the page.
-void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const CustomerDao::PendingMutationsAmong& pendingAmong) {
+void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const CustomerDao::PendingMutationsAmong& pendingAmong,
+              CustomerDao::LoadTexts& texts) {
     static const std::string insertNew = "INSERT INTO " + sql::quoteIdent(CustomerTable::kName) + " (" + CustomerTable::columnList() + ") VALUES (" +
-                                         sqlPlaceholders(CustomerTable::columnCount()) + ") ON CONFLICT (\"id\") DO NOTHING";
+                                         sqlPlaceholders(CustomerTable::columnCount()) + ") ON CONFLICT (\"id\") DO NOTHING RETURNING rowid";
     QStringList ids;
     const QList<CustomerSnapshot> page = firstOfEachId(given, ids);
     if (page.isEmpty()) return;
@@ -571,15 +599,28 @@ void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const Custo
     ChildRows children;
     auto insert = s.prepare(insertNew);
     for (const auto& c : page) {
+        const QString& id = *c.id;
         const CustomerSnapshot fresh = CustomerDao::mergeFromServer(false, std::nullopt, c, now);
-        CustomerTable::bindRow(*insert, CustomerDao::toRow(fresh));
-        const bool added = insert->run() > 0;
+        const CustomerTableData row = CustomerDao::toRow(fresh);
+        CustomerTable::bindRow(*insert, row);
+        std::optional<qint64> rowid;
+        if (insert->step()) rowid = insert->int64(0);
         insert->reset();
-        if (added) {
+        if (rowid) {
+            const qsizetype phonesFrom = children.phones.size(), cardsFrom = children.cards.size();
             children.add(fresh);
+            if (!texts.usable) continue;
+            QStringList phones;
+            for (qsizetype i = phonesFrom; i < children.phones.size(); ++i) phones.push_back(children.phones[i].phoneNumber);
+            QList<std::pair<std::optional<QString>, std::optional<QString>>> cards;
+            for (qsizetype i = cardsFrom; i < children.cards.size(); ++i) cards.push_back({children.cards[i].cardId, children.cards[i].code});
+            texts.at.insert(id, texts.rows.size());
+            texts.rows.push_back(sql::customer_index::textRowOf(*rowid, row.nameLower, row.externalId, row.companyId, row.deletedAt, std::move(phones),
+                                                                std::move(cards)));
             continue;
         }
-        const QString& id = *c.id;
+        // Written over, under a rowid of its own: its texts are read from the tables.
+        if (const auto it = texts.at.find(id); it != texts.at.end()) texts.rows[*it].rowid = 0;
         const auto stored = CustomerDao::find(s, id);
         const bool pending = stored && pendingAmong(s, {id}).contains(id);
         writeSnapshots(s, {id}, {CustomerDao::mergeFromServer(pending, stored, c, now)});
@@ -591,13 +632,21 @@ void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const Custo
 }  // namespace
 
 QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
-    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong, loading = loading_](sql::Session& s) mutable {
-        if (loading && !customersIndexedRowByRow(s)) {
+    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong, load = load_](sql::Session& s) mutable {
+        if (load && !customersIndexedRowByRow(s)) {
             // A load's page writes children only of customers it writes, and clears a stored
             // customer's children itself before writing it over: the check of each child row's
             // customer is left out meanwhile.
             const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
-            return s.transaction([&](sql::Session& tx) { loadPage(tx, page, pendingAmong); });
+            if (!load->heldBy(s)) load->forget();
+            try {
+                s.transaction([&](sql::Session& tx) { loadPage(tx, page, pendingAmong, *load); });
+            } catch (...) {
+                load->forget();
+                throw;
+            }
+            load->stamp = s.writeStamp(customerTables());
+            return;
         }
         s.transaction([&](sql::Session& tx) {
             const auto existing = existingOf(tx, page);
@@ -626,19 +675,22 @@ std::vector<const sql::IndexInfo*> loadIndexes() {
 }  // namespace
 
 QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
-    auto suspending = db_.transaction([](sql::Session& s) {
-        dropIndexes(s, loadIndexes());
-        CustomerListDao::dropListIndex(s);
+    auto load = std::make_shared<LoadTexts>();
+    auto suspending = db_.run([load](sql::Session& s) {
+        s.transaction([](sql::Session& tx) {
+            dropIndexes(tx, loadIndexes());
+            CustomerListDao::dropListIndex(tx);
+        });
+        load->stamp = s.writeStamp(customerTables());
     });
     co_await std::move(suspending);
-    loading_ = true;
+    load_ = std::move(load);
 }
 
 QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
-    loading_ = false;
-    auto building = db_.transaction([](sql::Session& s) {
+    auto building = db_.transaction([load = std::exchange(load_, nullptr)](sql::Session& s) {
         createIndexes(s, loadIndexes());
-        CustomerListDao::ensureListIndex(s);
+        CustomerListDao::ensureListIndex(s, load && load->heldBy(s) ? &load->rows : nullptr);
     });
     co_await std::move(building);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -91,9 +92,12 @@ public:
     // Replaced once by the start-up wiring.
     PendingMutationsAmong pendingMutationsAmong;
 
+    struct LoadTexts;
+
 private:
     TovixSqliteDatabase& db_;
-    bool loading_ = false;
+    // While a first load writes: the texts of its new customers.
+    std::shared_ptr<LoadTexts> load_;
 };
 
 }  // namespace tovix

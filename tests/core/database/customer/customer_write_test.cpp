@@ -336,8 +336,22 @@ TEST_F(CustomerFirstLoadTest, ALoadStoresTheRowsTheOrdinaryMergeStores) {
     server.groups = QList<CustomerGroupRecord>{{"g2", "New", "static"}};
     CustomerSnapshot noId = customer("", "Ghost");
     noId.id.reset();
+    // Texts the index marks or orders: phones out of their keys' order, one with more than
+    // digits and separators and an empty one, cards without an id or a code, a NUL in a name,
+    // no company, no external id, no children at all.
+    CustomerSnapshot odd = loaded("09", "Odd", "998909999999", "KX-III", "1999-09-09");
+    odd.phoneNumbers = QList<QString>{"+998 (90) 555", "ext. 12", "", "+1 222"};
+    odd.cards = QList<CustomerCardRecord>{{"k9", "Nine", "KX-999", true}, {std::nullopt, "Bare", "KX-000", {}}, {"k1", "One", std::nullopt, true}, {"k5", "Five", "KX-555", false}};
+    odd.externalId.reset();
+    CustomerSnapshot nul = loaded("10", "Nul", "998910101010", "KX-JJJ", "1990-10-10");
+    nul.firstName = QStringLiteral("Nu") + QChar(0) + QStringLiteral("l");
+    CustomerSnapshot nowhere = loaded("11", "Nowhere", "998911111111", "KX-KKK", "1991-11-11");
+    nowhere.companyId.reset();
+    CustomerSnapshot empty = customer("12", "Empty");
+    empty.phoneNumbers.reset();
     pages.push_back({server, loaded("07", "First", "998907777777", "KX-GGG", "1977-07-07"), loaded("08", "Theirs", "998908000000", "KX-THEIRS", "1988-01-01"),
-                     noId, loaded("07", "Second", "998907000000", "KX-HHH", "1977-01-01"), loaded("02", "Olga", "998902000000", "KX-BBB", "1985-01-02")});
+                     noId, loaded("07", "Second", "998907000000", "KX-HHH", "1977-01-01"), loaded("02", "Olga", "998902000000", "KX-BBB", "1985-01-02"), odd,
+                     nul, nowhere, empty});
     // Every row of the four tables, the time a customer was first confirmed only as being there.
     const auto stored = [](const QString& path) {
         RawDb raw(path);
@@ -367,7 +381,7 @@ TEST_F(CustomerFirstLoadTest, ALoadStoresTheRowsTheOrdinaryMergeStores) {
     const auto expected = stored(path);
     EXPECT_EQ(stored(dbPath()), expected);
     EXPECT_EQ(indexRows(dbPath()), indexRows(path));
-    EXPECT_EQ(expected.size(), 9 + 10 + 10 + 9) << "customers, phones, cards, groups";
+    EXPECT_EQ(runTask(dao->count()), 12);
     EXPECT_EQ(runTask(dao->find("08"))->firstName, QString("Mine"));
     EXPECT_EQ(runTask(dao->find("07"))->firstName, QString("First"));
     EXPECT_EQ(runTask(dao->find("00"))->localRevision, 2);
