@@ -253,9 +253,9 @@ void rebuild(Session& s, const std::vector<TextRow>* written) {
             if (isTable(o.type)) tx.exec(o.sql + ";");
         }
         if (written) {
-            auto stmt = tx.prepare(
-                "INSERT INTO search_index_customers (rowid, name, external, phones, cards, scope) SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 "
-                "FROM customers WHERE rowid = ?1)");
+            // One row a statement: a statement that may write several rows opens a savepoint of
+            // its own, at which the index writes out what it holds in memory.
+            auto stmt = tx.prepare("INSERT INTO search_index_customers (rowid, name, external, phones, cards, scope) VALUES (?, ?, ?, ?, ?, ?)");
             for (const auto& row : *written) {
                 if (row.rowid == 0) continue;
                 stmt->bindAll(row.rowid, row.name, row.external, row.phones, row.cards, row.scope);

@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 namespace tovix {
@@ -591,7 +593,7 @@ namespace {
 void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const CustomerDao::PendingMutationsAmong& pendingAmong,
               CustomerDao::LoadTexts& texts) {
     static const std::string insertNew = "INSERT INTO " + sql::quoteIdent(CustomerTable::kName) + " (" + CustomerTable::columnList() + ") VALUES (" +
-                                         sqlPlaceholders(CustomerTable::columnCount()) + ") ON CONFLICT (\"id\") DO NOTHING RETURNING rowid";
+                                         sqlPlaceholders(CustomerTable::columnCount()) + ") ON CONFLICT (\"id\") DO NOTHING";
     QStringList ids;
     const QList<CustomerSnapshot> page = firstOfEachId(given, ids);
     if (page.isEmpty()) return;
@@ -604,7 +606,7 @@ void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const Custo
         const CustomerTableData row = CustomerDao::toRow(fresh);
         CustomerTable::bindRow(*insert, row);
         std::optional<qint64> rowid;
-        if (insert->step()) rowid = insert->int64(0);
+        if (insert->run() > 0) rowid = sqlite3_last_insert_rowid(s.handle());
         insert->reset();
         if (rowid) {
             const qsizetype phonesFrom = children.phones.size(), cardsFrom = children.cards.size();
