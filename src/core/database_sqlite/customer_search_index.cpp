@@ -7,6 +7,9 @@
 #include "core/debugging/log.h"
 
 #include <QHash>
+#include <QStringView>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -86,8 +89,10 @@ std::string phoneDigits(const std::string& column) {
 }
 
 // The texts of the customers `where` selects (a customers row `c`), as index rows. Phones and
-// card codes stand one a line: no word holds a line break, so none matches across two.
-std::string textRows(const std::string& where) {
+// card codes stand one a line: no word holds a line break, so none matches across two. `once`
+// keeps the inner select whole (an OFFSET is never flattened into the outer one), so that a
+// bulk write reads a customer's phones and cards once rather than again for each mention below.
+std::string textRows(const std::string& where, bool once) {
     const std::string hidden = "char(1, 100, 1)";
     const std::string odd = "char(1, 111, 1)";
     return "SELECT r, n, e, p, k, CASE WHEN NOT " + live("x") + " OR typeof(x.company_id) <> 'text' THEN " + hidden +
@@ -99,10 +104,11 @@ std::string textRows(const std::string& where) {
            phoneDigits("phone_number") +
            ", char(10)) FROM customer_phone_numbers WHERE customer_id = c.id) AS p, "
            "(SELECT group_concat(code, char(10)) FROM customer_cards WHERE customer_id = c.id) AS k FROM customers c WHERE " +
-           where + ") x";
+           where + (once ? " LIMIT -1 OFFSET 0" : "") + ") x";
 }
-std::string insertTexts(const std::string& where, const char* verb = "INSERT") {
-    return std::string(verb) + " INTO search_index_customers (rowid, name, external, phones, cards, scope) " + textRows(where) + ";";
+// The triggers keep the plain form: it is the text the stored files' triggers hold.
+std::string insertTexts(const std::string& where, const char* verb = "INSERT", bool once = false) {
+    return std::string(verb) + " INTO search_index_customers (rowid, name, external, phones, cards, scope) " + textRows(where, once) + ";";
 }
 const std::string kUnbatched = "NOT EXISTS (SELECT 1 FROM search_index_customer_batch)";
 
@@ -240,13 +246,26 @@ void dropAll(Session& s) {
     }
 }
 
-void rebuild(Session& s) {
-    s.transaction([](Session& tx) {
+void rebuild(Session& s, const std::vector<TextRow>* written) {
+    s.transaction([written](Session& tx) {
         dropAll(tx);
         for (const auto& o : indexObjects()) {
             if (isTable(o.type)) tx.exec(o.sql + ";");
         }
-        tx.exec(insertTexts("1"));
+        if (written) {
+            // One row a statement: a statement that may write several rows opens a savepoint of
+            // its own, at which the index writes out what it holds in memory.
+            auto stmt = tx.prepare("INSERT INTO search_index_customers (rowid, name, external, phones, cards, scope) VALUES (?, ?, ?, ?, ?, ?)");
+            for (const auto& row : *written) {
+                if (row.rowid == 0) continue;
+                stmt->bindAll(row.rowid, row.name, row.external, row.phones, row.cards, row.scope);
+                stmt->run();
+                stmt->reset();
+            }
+            tx.exec(insertTexts("c.rowid NOT IN (SELECT rowid FROM search_index_customers)", "INSERT", true));
+        } else {
+            tx.exec(insertTexts("1", "INSERT", true));
+        }
         tx.exec("INSERT INTO search_index_customer_days (company_id, kind, day, n) " + recount() + ";");
         for (const auto& o : indexObjects()) {
             if (!isTable(o.type)) tx.exec(o.sql + ";");
@@ -294,6 +313,54 @@ void registerDigitsFunction(sqlite3* db) {
     if (rc != SQLITE_OK) throw SqliteError(rc, "registering the function digits_of failed");
 }
 
+namespace {
+
+// The phone as phoneDigits() leaves it.
+QString withoutSeparators(const QString& phone) {
+    QString out;
+    out.reserve(phone.size());
+    for (QChar ch : phone) {
+        if (!QStringView(u" ()-+./").contains(ch)) out += ch;
+    }
+    return out;
+}
+
+// The order of a key column's values in its index: NULL first, texts by their bytes.
+bool keyBefore(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (!a || !b) return !a && b;
+    return a->toUtf8() < b->toUtf8();
+}
+
+}  // namespace
+
+TextRow textRowOf(qint64 rowid, const QString& nameLower, const std::optional<QString>& externalId, const std::optional<QString>& companyId,
+                  std::optional<qint64> deletedAt, QStringList phones, QList<std::pair<std::optional<QString>, std::optional<QString>>> cards) {
+    TextRow row{rowid, nameLower, externalId, std::nullopt, std::nullopt, std::nullopt};
+    const QChar nul(0);
+    bool odd = nameLower.contains(nul) || (externalId && externalId->contains(nul));
+    if (!phones.isEmpty()) {
+        std::stable_sort(phones.begin(), phones.end(), [](const QString& a, const QString& b) { return keyBefore(a, b); });
+        QStringList digits;
+        for (const auto& p : phones) {
+            digits.push_back(withoutSeparators(p));
+            for (QChar ch : digits.back()) odd = odd || !(ch >= QLatin1Char('0') && ch <= QLatin1Char('9'));
+        }
+        row.phones = digits.join(QLatin1Char('\n'));
+    }
+    std::stable_sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+    QStringList codes;
+    for (const auto& [id, code] : cards) {
+        if (code) codes.push_back(*code);
+    }
+    if (!codes.isEmpty()) {
+        row.cards = codes.join(QLatin1Char('\n'));
+        odd = odd || row.cards->contains(nul);
+    }
+    if ((deletedAt && *deletedAt != 0) || !companyId) row.scope = hiddenMarker();
+    else if (odd) row.scope = oddMarker();
+    return row;
+}
+
 QString hiddenMarker() { return markerOf('d'); }
 QString oddMarker() { return markerOf('o'); }
 
@@ -313,11 +380,11 @@ std::optional<QString> termOf(const QString& word) {
 
 bool ready(Session& s) { return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" + namesIn() + ")") == qint64(indexObjects().size()); }
 
-void ensure(Session& s) {
+void ensure(Session& s, const std::vector<TextRow>* written) {
     if (!hasTables(s)) return;
     const bool wasThere = countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" + namesIn() + ")") > 0;
     if (sound(s)) return;
-    search_index::rebuildOrDrop(s, wasThere, &rebuild, &dropAll,
+    search_index::rebuildOrDrop(s, wasThere, [written](Session& tx) { rebuild(tx, written); }, &dropAll,
                                 {"TovixSqliteDatabase: the customers search index was damaged and has been built again",
                                  "TovixSqliteDatabase: the customers search index could not be built, the list reads the tables",
                                  "TovixSqliteDatabase: the customers search index could not be dropped"});
@@ -339,7 +406,7 @@ void finishBatch(Session& s, const QStringList& customerIds) {
         const QStringList chunk = customerIds.mid(at, 500);
         std::string places;
         for (qsizetype i = 0; i < chunk.size(); ++i) places += i ? ", ?" : "?";
-        auto stmt = s.prepare(insertTexts("c.id IN (" + places + ")", "INSERT OR REPLACE"));
+        auto stmt = s.prepare(insertTexts("c.id IN (" + places + ")", "INSERT OR REPLACE", true));
         int i = 1;
         for (const auto& id : chunk) stmt->bind(i++, id);
         stmt->run();

@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -38,9 +40,24 @@ QString digitsOf(const QString& word);
 // phone stored as "+998 (90) 123-45-67" is compared as "998901234567".
 void registerDigitsFunction(sqlite3* db);
 
+// A customer's row of the texts' index, worked out from its values as the triggers work it out
+// from its rows, for a bulk load that inserts the finished rows rather than reading every
+// customer's children back (a row of rowid 0 stands for none). `phones` and `cards` (id and
+// code) as a customer's child rows hold them.
+struct TextRow {
+    qint64 rowid = 0;
+    QString name;
+    std::optional<QString> external, phones, cards, scope;
+    bool operator==(const TextRow&) const = default;
+};
+TextRow textRowOf(qint64 rowid, const QString& nameLower, const std::optional<QString>& externalId, const std::optional<QString>& companyId,
+                  std::optional<qint64> deletedAt, QStringList phones, QList<std::pair<std::optional<QString>, std::optional<QString>>> cards);
+
 // Creates the index when missing and rebuilds it when damaged or out of step. Never throws for
-// the index's own faults: the list then reads the tables.
-void ensure(Session& s);
+// the index's own faults: the list then reads the tables. A rebuild takes the rows of `written`
+// (of customers still stored as they were written) as they are and reads the others' from the
+// tables.
+void ensure(Session& s, const std::vector<TextRow>* written = nullptr);
 bool ready(Session& s);
 // Drops every object of the index; `ensure` builds it again.
 void drop(Session& s);

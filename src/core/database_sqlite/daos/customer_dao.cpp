@@ -8,11 +8,14 @@
 #include "core/database_sqlite/tables/customer_group_table.h"
 #include "core/database_sqlite/tables/customer_phone_number_table.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 
 #include <QDateTime>
 #include <QHash>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -214,15 +217,14 @@ CustomerTableData CustomerDao::toRow(const CustomerSnapshot& c) {
 
 namespace {
 
-void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<CustomerSnapshot>& snapshots) {
-    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteCustomerChildren(s, chunk);
-
-    QList<CustomerTableData> rows;
+// A customer's child rows as written: a phone once, the first card and the first named group of
+// an id.
+struct ChildRows {
     QList<CustomerPhoneNumberTableData> phones;
     QList<CustomerCardTableData> cards;
     QList<CustomerGroupTableData> groups;
-    for (const auto& c : snapshots) {
-        rows.push_back(CustomerDao::toRow(c));
+
+    void add(const CustomerSnapshot& c) {
         const QString& id = *c.id;
         if (c.phoneNumbers) {
             QSet<QString> seen;
@@ -247,17 +249,34 @@ void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<Custome
             }
         }
     }
+    void insert(sql::Session& s) const {
+        CustomerPhoneNumberTable::insertAll(s, phones, sql::InsertMode::InsertOrReplace);
+        CustomerCardTable::insertAll(s, cards, sql::InsertMode::InsertOrReplace);
+        CustomerGroupTable::insertAll(s, groups, sql::InsertMode::InsertOrReplace);
+    }
+};
+
+void writeSnapshots(sql::Session& s, const QStringList& ids, const QList<CustomerSnapshot>& snapshots) {
+    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteCustomerChildren(s, chunk);
+
+    QList<CustomerTableData> rows;
+    ChildRows children;
+    for (const auto& c : snapshots) {
+        rows.push_back(CustomerDao::toRow(c));
+        children.add(c);
+    }
     CustomerTable::insertAll(s, rows, sql::InsertMode::InsertOrReplace);
-    CustomerPhoneNumberTable::insertAll(s, phones, sql::InsertMode::InsertOrReplace);
-    CustomerCardTable::insertAll(s, cards, sql::InsertMode::InsertOrReplace);
-    CustomerGroupTable::insertAll(s, groups, sql::InsertMode::InsertOrReplace);
+    children.insert(s);
 }
 
 }  // namespace
 
-void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
-    // A page of distinct ids, as a load's pages are, is written as given (shared, not copied).
-    QStringList ids;
+namespace {
+
+// The snapshots with an id, the first of each id; a page of distinct ids, as a load's pages are,
+// as given (shared, not copied).
+QList<CustomerSnapshot> firstOfEachId(const QList<CustomerSnapshot>& given, QStringList& ids) {
+    ids.clear();
     ids.reserve(given.size());
     QSet<QString> seen;
     seen.reserve(given.size());
@@ -270,16 +289,22 @@ void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) 
         seen.insert(*c.id);
         ids.push_back(*c.id);
     }
-    QList<CustomerSnapshot> snapshots = given;
-    if (!asGiven) {
-        QList<CustomerSnapshot> withId;
-        for (const auto& c : given) {
-            if (c.id && !c.id->isEmpty()) withId.push_back(c);
-        }
-        snapshots = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
-        ids.clear();
-        for (const auto& c : snapshots) ids.push_back(*c.id);
+    if (asGiven) return given;
+    QList<CustomerSnapshot> withId;
+    for (const auto& c : given) {
+        if (c.id && !c.id->isEmpty()) withId.push_back(c);
     }
+    QList<CustomerSnapshot> out = keepFirstPerKey(withId, [](const CustomerSnapshot& c) { return c.id; });
+    ids.clear();
+    for (const auto& c : out) ids.push_back(*c.id);
+    return out;
+}
+
+}  // namespace
+
+void CustomerDao::putAll(sql::Session& s, const QList<CustomerSnapshot>& given) {
+    QStringList ids;
+    const QList<CustomerSnapshot> snapshots = firstOfEachId(given, ids);
     if (snapshots.isEmpty()) return;
     // The search texts of the written customers are written once at the end rather than by the
     // triggers of each row and child row. (No savepoint around it: one open over a bulk write
@@ -525,15 +550,115 @@ QCoro::Task<bool> CustomerDao::importAll(QList<CustomerSnapshot> snapshots) {
     co_return false;
 }
 
+namespace {
+
+// Triggers that write a customer's search texts and counts as its rows change: a first load
+// writes without them and builds the index at its end.
+bool customersIndexedRowByRow(sql::Session& s) {
+    const auto v = s.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?", QString::fromLatin1(CustomerTable::kName));
+    return !v || !std::holds_alternative<qint64>(*v) || std::get<qint64>(*v) != 0;
+}
+
+const QSet<QString>& customerTables() {
+    static const QSet<QString> tables{QString::fromLatin1(CustomerTable::kName), QString::fromLatin1(CustomerPhoneNumberTable::kName),
+                                      QString::fromLatin1(CustomerCardTable::kName), QString::fromLatin1(CustomerGroupTable::kName)};
+    return tables;
+}
+
+}  // namespace
+
+// The search texts of the customers a first load wrote new, worked out as their rows went in,
+// while no other write touched the customer tables (their write stamp as the last page left
+// it); the index is then built from them and reads only the other customers' rows.
+struct CustomerDao::LoadTexts {
+    std::vector<sql::customer_index::TextRow> rows;
+    QHash<QString, std::size_t> at;
+    quint64 stamp = 0;
+    bool usable = true;
+
+    void forget() {
+        usable = false;
+        rows.clear();
+        at.clear();
+    }
+    bool heldBy(sql::Session& s) const { return usable && s.writeStamp(customerTables()) == stamp; }
+};
+
+namespace {
+
+// A first load's page, merged as any page: a customer the store does not hold goes in with one
+// insert and its children without the deletes that clear a stored customer's (the insert itself
+// tells, by the id's key, whether it is stored); one it holds, from before the load or an earlier
+// page, is merged with what is stored and written over, at its place in the page.
+void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const CustomerDao::PendingMutationsAmong& pendingAmong,
+              CustomerDao::LoadTexts& texts) {
+    static const std::string insertNew = "INSERT INTO " + sql::quoteIdent(CustomerTable::kName) + " (" + CustomerTable::columnList() + ") VALUES (" +
+                                         sqlPlaceholders(CustomerTable::columnCount()) + ") ON CONFLICT (\"id\") DO NOTHING";
+    QStringList ids;
+    const QList<CustomerSnapshot> page = firstOfEachId(given, ids);
+    if (page.isEmpty()) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ChildRows children;
+    auto insert = s.prepare(insertNew);
+    for (const auto& c : page) {
+        const QString& id = *c.id;
+        const CustomerSnapshot fresh = CustomerDao::mergeFromServer(false, std::nullopt, c, now);
+        const CustomerTableData row = CustomerDao::toRow(fresh);
+        CustomerTable::bindRow(*insert, row);
+        std::optional<qint64> rowid;
+        if (insert->run() > 0) rowid = sqlite3_last_insert_rowid(s.handle());
+        insert->reset();
+        if (rowid) {
+            const qsizetype phonesFrom = children.phones.size(), cardsFrom = children.cards.size();
+            children.add(fresh);
+            if (!texts.usable) continue;
+            QStringList phones;
+            for (qsizetype i = phonesFrom; i < children.phones.size(); ++i) phones.push_back(children.phones[i].phoneNumber);
+            QList<std::pair<std::optional<QString>, std::optional<QString>>> cards;
+            for (qsizetype i = cardsFrom; i < children.cards.size(); ++i) cards.push_back({children.cards[i].cardId, children.cards[i].code});
+            texts.at.insert(id, texts.rows.size());
+            texts.rows.push_back(sql::customer_index::textRowOf(*rowid, row.nameLower, row.externalId, row.companyId, row.deletedAt, std::move(phones),
+                                                                std::move(cards)));
+            continue;
+        }
+        // Written over, under a rowid of its own: its texts are read from the tables.
+        if (const auto it = texts.at.find(id); it != texts.at.end()) texts.rows[*it].rowid = 0;
+        const auto stored = CustomerDao::find(s, id);
+        const bool pending = stored && pendingAmong(s, {id}).contains(id);
+        writeSnapshots(s, {id}, {CustomerDao::mergeFromServer(pending, stored, c, now)});
+    }
+    s.noteWrite(CustomerTable::kName);
+    children.insert(s);
+}
+
+}  // namespace
+
 QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
-    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong](sql::Session& s) mutable {
-        const auto existing = existingOf(s, page);
-        const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(s, keysOf(existing));
-        putAll(s, merged(std::move(page), existing, pending));
+    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong, load = load_](sql::Session& s) mutable {
+        if (load && !customersIndexedRowByRow(s)) {
+            // A load's page writes children only of customers it writes, and clears a stored
+            // customer's children itself before writing it over: the check of each child row's
+            // customer is left out meanwhile.
+            const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
+            if (!load->heldBy(s)) load->forget();
+            try {
+                s.transaction([&](sql::Session& tx) { loadPage(tx, page, pendingAmong, *load); });
+            } catch (...) {
+                load->forget();
+                throw;
+            }
+            load->stamp = s.writeStamp(customerTables());
+            return;
+        }
+        s.transaction([&](sql::Session& tx) {
+            const auto existing = existingOf(tx, page);
+            const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(tx, keysOf(existing));
+            putAll(tx, merged(std::move(page), existing, pending));
+        });
     };
     std::exception_ptr failure;
     try {
-        auto writing = db_.transaction(std::move(body));
+        auto writing = db_.run(std::move(body));
         co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();
@@ -552,17 +677,22 @@ std::vector<const sql::IndexInfo*> loadIndexes() {
 }  // namespace
 
 QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
-    auto suspending = db_.transaction([](sql::Session& s) {
-        dropIndexes(s, loadIndexes());
-        CustomerListDao::dropListIndex(s);
+    auto load = std::make_shared<LoadTexts>();
+    auto suspending = db_.run([load](sql::Session& s) {
+        s.transaction([](sql::Session& tx) {
+            dropIndexes(tx, loadIndexes());
+            CustomerListDao::dropListIndex(tx);
+        });
+        load->stamp = s.writeStamp(customerTables());
     });
     co_await std::move(suspending);
+    load_ = std::move(load);
 }
 
 QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([](sql::Session& s) {
+    auto building = db_.transaction([load = std::exchange(load_, nullptr)](sql::Session& s) {
         createIndexes(s, loadIndexes());
-        CustomerListDao::ensureListIndex(s);
+        CustomerListDao::ensureListIndex(s, load && load->heldBy(s) ? &load->rows : nullptr);
     });
     co_await std::move(building);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -41,7 +42,8 @@ public:
     // A first load writes the customer tables without their secondary indexes, the list's index
     // and the search index with its kept counts (whose triggers would write a customer's texts
     // and counts row by row), and builds them once at the end from the tables. What a stopped
-    // load left out comes back when the file is next opened.
+    // load left out comes back when the file is next opened. In between, addBulk inserts a
+    // customer the store does not hold yet without first clearing rows it might have.
     QCoro::Task<void> suspendIndexesForLoad();
     QCoro::Task<void> restoreIndexesAfterLoad();
     // The ids deleted; nothing after a failure (logged).
@@ -90,8 +92,12 @@ public:
     // Replaced once by the start-up wiring.
     PendingMutationsAmong pendingMutationsAmong;
 
+    struct LoadTexts;
+
 private:
     TovixSqliteDatabase& db_;
+    // While a first load writes: the texts of its new customers.
+    std::shared_ptr<LoadTexts> load_;
 };
 
 }  // namespace tovix

@@ -463,7 +463,7 @@ CustomerListCounters CustomerListDao::readCounters(sql::Session& s, const QStrin
     return out;
 }
 
-void CustomerListDao::ensureListIndex(sql::Session& s) {
+void CustomerListDao::ensureListIndex(sql::Session& s, const std::vector<sql::customer_index::TextRow>* written) {
     try {
         const auto stored = s.scalar("SELECT \"sql\" FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = 'search_index_customer_list'");
         const auto* text = stored ? std::get_if<QString>(&*stored) : nullptr;
@@ -478,7 +478,7 @@ void CustomerListDao::ensureListIndex(sql::Session& s) {
         if (sql::describesUnusableDatabaseFile(error)) throw;
         Log::e(QStringLiteral("TovixSqliteDatabase: the customers list index could not be built, the list reads the table"), error);
     }
-    index::ensure(s);
+    index::ensure(s, written);
 }
 
 void CustomerListDao::dropListIndex(sql::Session& s) {

@@ -13,7 +13,13 @@
 #include <QSet>
 #include <QStringList>
 
+#include <vector>
+
 namespace tovix {
+
+namespace sql::customer_index {
+struct TextRow;
+}
 
 class TovixSqliteDatabase;
 
@@ -96,8 +102,9 @@ public:
     // A narrow index of the columns the page filters and orders on, beside the declared schema:
     // the counts read it alone and a page walks it in order; and the customers' search index with
     // its kept counts (customer_search_index.h). Created when missing or different; their own
-    // faults are logged, and the queries then read the tables.
-    static void ensureListIndex(sql::Session& s);
+    // faults are logged, and the queries then read the tables. A search index built anew takes
+    // the finished texts of `written` (customer_index::ensure).
+    static void ensureListIndex(sql::Session& s, const std::vector<sql::customer_index::TextRow>* written = nullptr);
     // Drops both (a first load writes the rows without them); ensureListIndex builds them again,
     // at the load's end or, after a stopped load, when the file is next opened.
     static void dropListIndex(sql::Session& s);

@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/session.h"
 
 namespace tovix::test {
@@ -314,6 +315,78 @@ TEST_F(CustomerFirstLoadTest, TheSearchTextsAndCountsAreWrittenAtTheEndAsTheTrig
     runTask(db->run([](sql::Session& s) { sql::customer_index::ensure(s); }));
     EXPECT_TRUE(runTask(dao->addBulk({loaded("06", "Nodira", "998906666666", "KX-FFF", "1999-01-01")})));
     EXPECT_EQ(found("Nodira"), QStringList{"06"});
+}
+
+// A load inserts a customer the store does not hold without clearing rows first, and merges one
+// it holds at that customer's place in the page: the four tables must hold, row for row and in
+// the same order, what the ordinary merge of the same pages stores, for a customer stored before
+// with local bookkeeping and children the server no longer sends, one with changes in flight, an
+// id repeated across pages and within one, and a snapshot without an id.
+TEST_F(CustomerFirstLoadTest, ALoadStoresTheRowsTheOrdinaryMergeStores) {
+    auto before = [](CustomerDao& to) {
+        CustomerSnapshot offline = loaded("00", "Before", "998900000000", "KX-OLD", "1980-02-02");
+        offline.createdOffline = true;
+        offline.localRevision = 2;
+        offline.serverConfirmedAtMs = 11;
+        EXPECT_TRUE(runTask(to.importAll({offline, loaded("08", "Mine", "998908888888", "KX-MINE", "1988-08-08")})));
+        to.pendingMutationsAmong = [](sql::Session&, const QSet<QString>& ids) { return ids & QSet<QString>{"08"}; };
+    };
+    QList<QList<CustomerSnapshot>> pages = this->pages();
+    CustomerSnapshot server = customer("00", "Server", {"998900000099"});
+    server.groups = QList<CustomerGroupRecord>{{"g2", "New", "static"}};
+    CustomerSnapshot noId = customer("", "Ghost");
+    noId.id.reset();
+    // Texts the index marks or orders: phones out of their keys' order, one with more than
+    // digits and separators and an empty one, cards without an id or a code, a NUL in a name,
+    // no company, no external id, no children at all.
+    CustomerSnapshot odd = loaded("09", "Odd", "998909999999", "KX-III", "1999-09-09");
+    odd.phoneNumbers = QList<QString>{"+998 (90) 555", "ext. 12", "", "+1 222"};
+    odd.cards = QList<CustomerCardRecord>{{"k9", "Nine", "KX-999", true}, {std::nullopt, "Bare", "KX-000", {}}, {"k1", "One", std::nullopt, true}, {"k5", "Five", "KX-555", false}};
+    odd.externalId.reset();
+    CustomerSnapshot nul = loaded("10", "Nul", "998910101010", "KX-JJJ", "1990-10-10");
+    nul.firstName = QStringLiteral("Nu") + QChar(0) + QStringLiteral("l");
+    CustomerSnapshot nowhere = loaded("11", "Nowhere", "998911111111", "KX-KKK", "1991-11-11");
+    nowhere.companyId.reset();
+    CustomerSnapshot empty = customer("12", "Empty");
+    empty.phoneNumbers.reset();
+    pages.push_back({server, loaded("07", "First", "998907777777", "KX-GGG", "1977-07-07"), loaded("08", "Theirs", "998908000000", "KX-THEIRS", "1988-01-01"),
+                     noId, loaded("07", "Second", "998907000000", "KX-HHH", "1977-01-01"), loaded("02", "Olga", "998902000000", "KX-BBB", "1985-01-02"), odd,
+                     nul, nowhere, empty});
+    // Every row of the four tables, the time a customer was first confirmed only as being there.
+    const auto stored = [](const QString& path) {
+        RawDb raw(path);
+        const std::string columns = raw.one(
+            "SELECT group_concat(CASE name WHEN 'server_confirmed_at_ms' THEN 'server_confirmed_at_ms IS NOT NULL' ELSE '\"' || name || '\"' END) FROM "
+            "pragma_table_info('customers')");
+        auto out = raw.rows("SELECT rowid, " + columns + " FROM customers ORDER BY rowid");
+        for (const char* table : {"customer_phone_numbers", "customer_cards", "customer_groups"}) {
+            for (auto& row : raw.rows(std::string("SELECT '") + table + "', * FROM " + table + " ORDER BY customer_id, rowid")) out.push_back(row);
+        }
+        return out;
+    };
+
+    const QString path = tempPath(QStringLiteral("merged.sqlite"));
+    auto other = runTask(TovixSqliteDatabase::openFile(path, true));
+    {
+        CustomerDao ordinary(*other);
+        before(ordinary);
+        for (const auto& page : pages) EXPECT_TRUE(runTask(ordinary.addBulk(page)));
+    }
+    runTask(other->close());
+
+    before(*dao);
+    runTask(dao->suspendIndexesForLoad());
+    for (const auto& page : pages) EXPECT_TRUE(runTask(dao->addBulk(page)));
+    runTask(dao->restoreIndexesAfterLoad());
+    const auto expected = stored(path);
+    EXPECT_EQ(stored(dbPath()), expected);
+    EXPECT_EQ(indexRows(dbPath()), indexRows(path));
+    EXPECT_EQ(runTask(dao->count()), 12);
+    EXPECT_EQ(runTask(dao->find("08"))->firstName, QString("Mine"));
+    EXPECT_EQ(runTask(dao->find("07"))->firstName, QString("First"));
+    EXPECT_EQ(runTask(dao->find("00"))->localRevision, 2);
+    // The connection checks child rows' customers again after the load's pages.
+    EXPECT_EQ(onDb(*db, [](sql::Session& s) { return sql::pragmaInteger(s, "foreign_keys"); }), 1);
 }
 
 TEST_F(CustomerFirstLoadTest, ALoadStoppedMidwayLeavesAFileTheNextOpeningOrLoadMakesRight) {
