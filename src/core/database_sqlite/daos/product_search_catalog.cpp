@@ -5,7 +5,14 @@
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
+#include <QStringDecoder>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovix {
 
@@ -361,7 +368,121 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::pageInOnePass(sq
     return pageOfHits(s, hits, q.descending, limit, page);
 }
 
+namespace {
+
+// The storage class of a value, as the statement's order ranks them.
+enum class KeyType { null,
+                     integer,
+                     real,
+                     text,
+                     blob };
+
+KeyType keyTypeOf(const sql::Statement& stmt, int column) {
+    switch (sqlite3_column_type(stmt.handle(), column)) {
+    case SQLITE_NULL: return KeyType::null;
+    case SQLITE_INTEGER: return KeyType::integer;
+    case SQLITE_FLOAT: return KeyType::real;
+    case SQLITE_BLOB: return KeyType::blob;
+    default: return KeyType::text;
+    }
+}
+
+// A hit's sort key as the statement compares it, without a collation: NULL first, then numbers
+// by value (an integer against a real exactly), then texts by their bytes.
+struct HitKey {
+    KeyType type = KeyType::null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string text;
+};
+
+int keyRank(KeyType t) {
+    switch (t) {
+    case KeyType::null: return 0;
+    case KeyType::integer:
+    case KeyType::real: return 1;
+    case KeyType::text: return 2;
+    case KeyType::blob: return 3;
+    }
+    return 3;
+}
+
+int compareIntReal(qint64 i, double r) {
+    if (r < -9223372036854775808.0) return 1;
+    if (r >= 9223372036854775808.0) return -1;
+    const auto y = static_cast<qint64>(r);
+    if (i != y) return i < y ? -1 : 1;
+    const auto x = static_cast<double>(i);
+    return x < r ? -1 : (x > r ? 1 : 0);
+}
+
+int compareKeys(const HitKey& a, const HitKey& b) {
+    using T = KeyType;
+    if (keyRank(a.type) != keyRank(b.type)) return keyRank(a.type) < keyRank(b.type) ? -1 : 1;
+    switch (a.type) {
+    case T::null: return 0;
+    case T::integer:
+        if (b.type == T::integer) return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+        return compareIntReal(a.integer, b.real);
+    case T::real:
+        if (b.type == T::integer) return -compareIntReal(b.integer, a.real);
+        return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
+    default: {
+        const int byBytes = a.text.compare(b.text);
+        return byBytes < 0 ? -1 : (byBytes > 0 ? 1 : 0);
+    }
+    }
+}
+
+struct Hit {
+    HitKey key;
+    std::string id;  // its UTF-8 bytes, as the statement orders them
+};
+
+// The page as the statement below would sort it, from the hits stepped out once: a sorter over
+// every hit in the statement costs more than reading its rows. None where a key is a blob or an
+// id of the page is no valid UTF-8 (which the statement's reading decodes by its own rules).
+std::optional<std::pair<qint64, QStringList>> pageOfHitsRead(sql::Session& s, const SqlText& hits, bool descending, qint64 limit, qint64 page) {
+    std::vector<Hit> rows;
+    auto stmt = prepared(s, hits);
+    while (stmt->step()) {
+        Hit h;
+        h.key.type = keyTypeOf(*stmt, 1);
+        switch (h.key.type) {
+        case KeyType::null: break;
+        case KeyType::integer: h.key.integer = stmt->int64(1); break;
+        case KeyType::real: h.key.real = stmt->real(1); break;
+        case KeyType::text: h.key.text = std::string(stmt->utf8(1)); break;
+        case KeyType::blob: return std::nullopt;
+        }
+        h.id = std::string(stmt->utf8(0));
+        rows.push_back(std::move(h));
+    }
+    std::pair<qint64, QStringList> out{qint64(rows.size()), {}};
+    if (rows.empty()) return out;
+    const qint64 skip = pageSkip(out.first, limit, page);
+    const auto end = rows.begin() + std::min<qint64>(qint64(rows.size()), skip + limit);
+    std::partial_sort(rows.begin(), end, rows.end(), [descending](const Hit& a, const Hit& b) {
+        const int byKey = compareKeys(a.key, b.key);
+        if (byKey != 0) return descending ? byKey > 0 : byKey < 0;
+        return a.id < b.id;
+    });
+    out.second.reserve(end - (rows.begin() + skip));
+    for (auto it = rows.begin() + skip; it != end; ++it) {
+        // Decoded as the statement's text reads it; bytes that are no valid UTF-8 leave the page
+        // to the statement, which reads them as SQLite converts them.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QString id = decoder.decode(QByteArrayView(it->id.data(), qsizetype(it->id.size())));
+        if (decoder.hasError()) return std::nullopt;
+        out.second.push_back(id.isNull() ? QString(QLatin1String("")) : std::move(id));
+    }
+    return out;
+}
+
+}  // namespace
+
 std::pair<qint64, QStringList> product_search_detail::pageOfHits(sql::Session& s, const SqlText& hits, bool descending, qint64 limit, qint64 page) {
+    if (auto read = pageOfHitsRead(s, hits, descending, limit, page)) return *std::move(read);
     SqlText sql;
     sql.add("with hits as materialized (");
     append(sql, hits);
@@ -457,30 +578,33 @@ std::optional<std::pair<qint64, QStringList>> ProductSearchDao::keptNewestPage(s
                          " order by r.created_at desc, r.id");
 }
 
+ProductCatalogPageSnapshot ProductSearchDao::catalogPage(sql::Session& s, const ProductCatalogQuery& query, qint64 limit, qint64 page) {
+    if (limit < 1) throw CatalogArgumentError(QStringLiteral("limit"), QStringLiteral("a page holds at least one card"), QString::number(limit));
+    return s.transaction([&](sql::Session& t) {
+        return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) {
+            const SearchPath path = pathFor(tx);
+            auto counted = keptNewestPage(tx, query, limit, page, path);
+            if (!counted) counted = newestPage(tx, query, limit, page, path);
+            if (!counted) counted = pageInOnePass(tx, query, limit, page, path);
+            if (const auto& onePass = counted) {
+                const auto& [total, ids] = *onePass;
+                const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
+                return ProductCatalogPageSnapshot{ProductDao::hydrateIds(tx, ids), total, std::clamp<qint64>(page, 1, last)};
+            }
+            const qint64 total = count(tx, query);
+            const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
+            const qint64 read = std::clamp<qint64>(page, 1, last);
+            ProductCatalogQuery window = query;
+            window.offset = (read - 1) * limit;
+            window.limit = limit;
+            return ProductCatalogPageSnapshot{ProductDao::hydrateIds(tx, ids(tx, window)), total, read};
+        });
+    });
+}
+
 QCoro::Task<ProductCatalogPageSnapshot> ProductSearchDao::readCatalogPage(ProductCatalogQuery query, qint64 limit, qint64 page) {
     if (limit < 1) throw CatalogArgumentError(QStringLiteral("limit"), QStringLiteral("a page holds at least one card"), QString::number(limit));
-    auto body = [query, limit, page](sql::Session& s) {
-        return s.transaction([&](sql::Session& t) {
-            return withSyncFilter(t, query.syncFilter, [&](sql::Session& tx) {
-                const SearchPath path = pathFor(tx);
-                auto counted = keptNewestPage(tx, query, limit, page, path);
-                if (!counted) counted = newestPage(tx, query, limit, page, path);
-                if (!counted) counted = pageInOnePass(tx, query, limit, page, path);
-                if (const auto& onePass = counted) {
-                    const auto& [total, ids] = *onePass;
-                    const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
-                    return ProductCatalogPageSnapshot{ProductDao::hydrateIds(tx, ids), total, std::clamp<qint64>(page, 1, last)};
-                }
-                const qint64 total = count(tx, query);
-                const qint64 last = total == 0 ? 1 : (total + limit - 1) / limit;
-                const qint64 read = std::clamp<qint64>(page, 1, last);
-                ProductCatalogQuery window = query;
-                window.offset = (read - 1) * limit;
-                window.limit = limit;
-                return ProductCatalogPageSnapshot{ProductDao::hydrateIds(tx, ids(tx, window)), total, read};
-            });
-        });
-    };
+    auto body = [query, limit, page](sql::Session& s) { return catalogPage(s, query, limit, page); };
     auto reading = db_.run(std::move(body));
     co_return co_await std::move(reading);
 }

@@ -107,6 +107,18 @@ QCoro::Task<QList<ShopSnapshot>> ShopDao::getAll() {
     co_return co_await db_.run(std::move(body));
 }
 
+QStringList ShopDao::getIds(sql::Session& s) {
+    QStringList ids;
+    auto stmt = s.prepare("SELECT \"id\" FROM \"shops\" ORDER BY rowid");
+    while (stmt->step()) ids.push_back(stmt->text(0));
+    return ids;
+}
+
+QCoro::Task<QStringList> ShopDao::getIds() {
+    auto body = [](sql::Session& s) { return getIds(s); };
+    co_return co_await db_.run(std::move(body));
+}
+
 Stream<QList<ShopSnapshot>> ShopDao::watchAll() {
     TovixSqliteDatabase* db = &db_;
     return watchReads<QList<ShopSnapshot>>(

@@ -18,6 +18,8 @@ public:
     // Nothing for an absent id, without a query.
     QCoro::Task<std::optional<ShopSnapshot>> get(std::optional<QString> id);
     QCoro::Task<QList<ShopSnapshot>> getAll();
+    // The ids of getAll(), in its order, without the details.
+    QCoro::Task<QStringList> getIds();
     // getAll() now and after each change of a shop or a detail; every list is delivered.
     Stream<QList<ShopSnapshot>> watchAll();
     // Refuses (StateError, nothing written) a shop without shop or company id, a detail of
@@ -27,6 +29,7 @@ public:
 
     static std::optional<ShopSnapshot> get(sql::Session& s, const QString& id);
     static QList<ShopSnapshot> getAll(sql::Session& s);
+    static QStringList getIds(sql::Session& s);
     static void validate(const QList<ShopSnapshot>& shops);
     static void replaceAll(sql::Session& s, const QList<ShopSnapshot>& shops);
 

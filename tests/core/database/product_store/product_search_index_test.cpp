@@ -1033,6 +1033,49 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
 
 // A page sorted by a price reads each hit's key from the price index alone, in either
 // direction, and not from the hit's rows of the wide price table.
+// A page of hits sorted apart from the statement is the page the statement's own order gives:
+// NULL keys first, integers and reals by value (exactly, also past 2^53), texts by their bytes,
+// ties by the id's bytes; a blob key takes the statement.
+TEST_F(SearchIndexRepairTest, APageOfHitsIsThePageTheStatementsOrderGives) {
+    const struct {
+        const char* name;
+        const char* rows;
+    } cases[] = {
+        {"numbers", "('b', 2), ('a', 2.0), ('c', 1.5), ('d', -3), ('e', 0), ('f', 0.0), ('g', 2.5), ('h', -0.5), ('i', 1e300)"},
+        {"past 2^53", "('a', 9007199254740993), ('b', 9007199254740992.0), ('c', 9007199254740992), ('d', 9223372036854775807), "
+                      "('e', 9.3e18), ('f', -9223372036854775808), ('g', -9.3e18)"},
+        {"nulls, numbers and texts", "('z', null), ('y', 'Ёж'), ('x', 'ёж'), ('w', 'b'), ('v', 'B'), ('u', 3), ('t', null), ('s', ''), ('r', 'b')"},
+        {"ids by bytes", "('Я', 1), ('я', 1), ('a', 1), ('A', 1), ('аб', 1), ('а', 1), ('' , 1)"},
+        {"a blob", "('a', x'01'), ('b', 'x'), ('c', 1), ('d', x'00'), ('e', null)"},
+        {"none", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string hits =
+            c.rows ? std::string("select column1 as id, column2 as k from (values ") + c.rows + ")" : std::string("select 'a' as id, 1 as k where 0");
+        for (const bool descending : {false, true}) {
+            for (const qint64 limit : {1, 2, 4, 50}) {
+                for (const qint64 page : {0, 1, 2, 3, 99}) {
+                    SCOPED_TRACE(::testing::Message() << c.name << (descending ? " desc" : " asc") << " limit " << limit << " page " << page);
+                    const auto [read, ordered] = onDb(*db, [&](sql::Session& s) {
+                        SqlText q;
+                        q.add(hits);
+                        const auto got = product_search_detail::pageOfHits(s, q, descending, limit, page);
+                        const qint64 total = std::get<qint64>(*s.scalar("select count(*) from (" + hits + ")"));
+                        if (total == 0) return std::pair{got, std::pair<qint64, QStringList>{0, {}}};
+                        auto stmt = s.prepare("select id from (" + hits + ") order by k " + (descending ? "desc" : "asc") + ", id limit ? offset ?");
+                        stmt->bind(1, limit);
+                        stmt->bind(2, product_search_detail::pageSkip(total, limit, page));
+                        QStringList ids;
+                        while (stmt->step()) ids.push_back(stmt->text(0));
+                        return std::pair{got, std::pair{total, ids}};
+                    });
+                    EXPECT_EQ(read, ordered);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SearchIndexRepairTest, APageSortedByAPriceReadsItsKeysFromThePriceIndex) {
     store({product("m", "Молоко", "4600001")});
     for (const auto order : {ProductCatalogOrder::supplyPrice, ProductCatalogOrder::retailPrice, ProductCatalogOrder::wholesalePrice,

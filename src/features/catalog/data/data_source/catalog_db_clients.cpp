@@ -159,12 +159,8 @@ ProductCatalogStatisticsQuery CatalogProductsDbClient::toStatisticsQuery(const C
 }
 
 QCoro::Task<QStringList> CatalogProductsDbClient::localShopIds() {
-    auto reading = s_.db->shopDao().getAll();
-    const QList<ShopSnapshot> shops = co_await std::move(reading);
-    QStringList ids;
-    ids.reserve(shops.size());
-    for (const auto& shop : shops) ids.push_back(shop.shop.id);
-    co_return ids;
+    auto reading = s_.db->shopDao().getIds();
+    co_return co_await std::move(reading);
 }
 
 std::optional<QString> CatalogProductsDbClient::currentShopId() const {
@@ -181,10 +177,12 @@ std::optional<ProductCatalogSyncFilter> CatalogProductsDbClient::syncFilterFor(c
 }
 
 QCoro::Task<ProductCatalogPageSnapshot> CatalogProductsDbClient::getProductsPage(CatalogSearchFilter filter) {
-    auto reading = localShopIds();
-    QStringList shops = co_await std::move(reading);
-    ProductCatalogQuery q = toQuery(filter, std::move(shops), currentShopId(), syncFilterFor(filter.syncStatuses));
-    auto page = productSearchDaoOf(*s_.db).readCatalogPage(std::move(q), filter.limit, filter.page);
+    // The shops are read in the page's own task: between two tasks the database thread would
+    // take up the search index's catch-up after a write, and the page would wait for it.
+    auto body = [filter, current = currentShopId(), sync = syncFilterFor(filter.syncStatuses)](sql::Session& s) {
+        return ProductSearchDao::catalogPage(s, toQuery(filter, ShopDao::getIds(s), current, sync), filter.limit, filter.page);
+    };
+    auto page = s_.db->run(std::move(body));
     co_return co_await std::move(page);
 }
 
