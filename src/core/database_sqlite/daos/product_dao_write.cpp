@@ -23,6 +23,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tovix {
 
@@ -216,13 +217,21 @@ void updateChanged(sql::Session& s, const typename T::Row& stored, const typenam
 // search of every child table for rows of the product (the foreign keys are on). Should it
 // conflict after all, the failed statement has changed nothing, and the row is written as the
 // replacing insert writes it.
-void insertNewProduct(sql::Statement& insert, product_sql::Replacer<ProductTable>& replace, const ProductTableData& row) {
+// A first load writes with the foreign keys unchecked, where the replace cascades to nothing: the
+// stored product's children are then taken out first, as the cascade takes them.
+void insertNewProduct(sql::Session& s, sql::Statement& insert, product_sql::Replacer<ProductTable>& replace, const ProductTableData& row) {
     ProductTable::bindRow(insert, row);
     try {
         insert.run();
     } catch (const sql::SqliteError& e) {
         insert.reset();
         if (e.primaryCode() != SQLITE_CONSTRAINT) throw;
+        if (sql::pragmaInteger(s, "foreign_keys") == 0) {
+            for (const QString& table : ProductDao::childTables()) {
+                const char* owner = table == QLatin1String("product_set_products") ? "kit_id" : "product_id";
+                s.execute("DELETE FROM " + sql::quoteIdent(table.toStdString()) + " WHERE " + owner + " = ?", row.id);
+            }
+        }
         replace(row);
         return;
     }
@@ -293,7 +302,7 @@ public:
     }
 
 private:
-    void newProduct(const ProductTableData& row) { insertNewProduct(*insertProduct, products, row); }
+    void newProduct(const ProductTableData& row) { insertNewProduct(s_, *insertProduct, products, row); }
 
     sql::Session& s_;
     sql::Session::Use insertProduct;
@@ -366,7 +375,7 @@ struct NewChildRows {
 class NewProductsWriter {
 public:
     explicit NewProductsWriter(sql::Session& s)
-        : insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), newProducts(s), children_(s) {}
+        : s_(s), insertProduct(s.prepare(product_sql::plainInsertSql<ProductTable>())), products(s), newProducts(s), children_(s) {}
 
     void product(ProductTableData row) {
         try {
@@ -374,11 +383,11 @@ public:
         } catch (const sql::SqliteError& e) {
             // The statement of many rows changed nothing: its rows one by one.
             if (e.primaryCode() != SQLITE_CONSTRAINT) throw;
-            for (const auto& r : newProducts.take()) insertNewProduct(*insertProduct, products, r);
+            for (const auto& r : newProducts.take()) insertNewProduct(s_, *insertProduct, products, r);
         }
     }
     void flushProducts() {
-        for (const auto& r : newProducts.take()) insertNewProduct(*insertProduct, products, r);
+        for (const auto& r : newProducts.take()) insertNewProduct(s_, *insertProduct, products, r);
     }
     // The snapshot's child rows, owned by the product `id`; both outlive the writer.
     void children(const ProductSnapshot& snap, const QString& id) {
@@ -392,6 +401,7 @@ public:
     }
 
 private:
+    sql::Session& s_;
     sql::Session::Use insertProduct;
     product_sql::Replacer<ProductTable> products;
     product_sql::Gatherer<ProductTable, sql::InsertMode::Insert> newProducts;
@@ -441,15 +451,19 @@ QList<ProductSnapshot> indexedById(const QList<ProductSnapshot>& snapshots) {
 // product tables then take the rows in their own order, each page of them read and written once,
 // where the server's order sends every row to another page.
 QList<ProductSnapshot> inKeyOrder(const QList<QList<ProductSnapshot>>& pages) {
-    qsizetype total = 0;
-    for (const auto& page : pages) total += page.size();
-    QList<ProductSnapshot> all;
-    all.reserve(total);
-    for (const auto& page : pages) all.append(page);
-    std::stable_sort(all.begin(), all.end(), [](const ProductSnapshot& a, const ProductSnapshot& b) { return a.product.id < b.product.id; });
-    for (qsizetype i = 1; i < all.size(); ++i) {
-        if (all[i].product.id == all[i - 1].product.id) return {};
+    // Their places sorted, not the snapshots: a snapshot is wide, and moving each of a write's
+    // many times over cost the database thread seconds in a shop's first load.
+    std::vector<const ProductSnapshot*> order;
+    for (const auto& page : pages) {
+        for (const auto& snap : page) order.push_back(&snap);
     }
+    std::stable_sort(order.begin(), order.end(), [](const ProductSnapshot* a, const ProductSnapshot* b) { return a->product.id < b->product.id; });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (order[i]->product.id == order[i - 1]->product.id) return {};
+    }
+    QList<ProductSnapshot> all;
+    all.reserve(qsizetype(order.size()));
+    for (const auto* snap : order) all.push_back(*snap);
     return all;
 }
 
@@ -770,7 +784,9 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) 
         auto& st = *state;
         if (!settingsBeforeLoad_.empty()) {
             // A first load writes its pages whole: nothing is there to read yet, and its
-            // settings are for few large transactions.
+            // settings are for few large transactions. Every child row it writes names a
+            // product of the same write, so the check of each against the products is left out.
+            const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
             s.transaction([this, &st](sql::Session& tx) {
                 if (QList<ProductSnapshot> all = inKeyOrder(st.pages); !all.isEmpty()) {
                     mergeServerPage(tx, all);

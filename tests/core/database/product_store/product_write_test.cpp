@@ -1,5 +1,6 @@
 #include "product_store_fixture.h"
 
+#include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/models/product_type_ids.h"
@@ -276,8 +277,23 @@ TEST_F(WriteTest, AFirstLoadsPagesWrittenTogetherStoreWhatTheyStoreOneByOne) {
         rows.sort();
         return rows;
     };
-    for (const bool repeated : {false, true}) {
-        SCOPED_TRACE(repeated ? "an id on two pages" : "every id once");
+    for (const int kind : {0, 1, 2}) {
+        const bool repeated = kind == 1, over = kind == 2;
+        SCOPED_TRACE(repeated ? "an id on two pages" : over ? "over products a stopped load stored"
+                                                            : "every id once");
+        // Some of the products stored already, with children the pages no longer carry.
+        const auto storeBefore = [&] {
+            if (!over) return;
+            QList<ProductSnapshot> was;
+            for (int n = 0; n < 90; n += 7) {
+                auto p = product(QStringLiteral("p%1").arg(n), QStringLiteral("Old %1").arg(n));
+                p.shopStocks = {stock(QStringLiteral("s9"), 5)};
+                p.customFields = {{{}, QStringLiteral("old")}};
+                p.product.serverConfirmedAtMs = 7;
+                was.push_back(p);
+            }
+            ASSERT_TRUE(runTask(dao->addBulk(was)));
+        };
         QList<QList<ProductSnapshot>> pages(3);
         for (int i = 0; i < 90; ++i) {
             const int n = i * 37 % 90;  // the ids spread over the pages, out of order
@@ -299,12 +315,16 @@ TEST_F(WriteTest, AFirstLoadsPagesWrittenTogetherStoreWhatTheyStoreOneByOne) {
             pages[2].push_back(again);
         }
         runTask(dao->clear());
+        storeBefore();
         for (const auto& page : pages) ASSERT_TRUE(runTask(dao->addBulk(page)));
         const QStringList single = contents();
         ASSERT_GT(single.size(), 300);
         runTask(dao->clear());
+        storeBefore();
         runTask(dao->suspendIndexesForLoad());
         ASSERT_TRUE(runTask(dao->addBulkPages(pages)));
+        // The load's writes leave the child rows unchecked; the connection checks them again after.
+        EXPECT_EQ(onDb(*db, [](sql::Session& s) { return sql::pragmaInteger(s, "foreign_keys"); }), 1);
         runTask(dao->restoreIndexesAfterLoad());
         EXPECT_EQ(contents(), single);
         if (repeated) {
