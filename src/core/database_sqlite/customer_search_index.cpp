@@ -10,6 +10,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include <sqlite3.h>
 
@@ -73,10 +75,10 @@ std::string takeReplacedCounts() {
     }
     return out;
 }
-std::string recount() {
+std::string recount(const std::string& where = "1") {
     return "SELECT company_id, kind, day, count(*) AS n FROM (SELECT c.company_id AS company_id, 0 AS kind, " + birthdayKey("c") +
-           " AS day FROM customers c WHERE " + counted("c") + " UNION ALL SELECT c.company_id, 1, " + boughtKey("c") + " FROM customers c WHERE " +
-           counted("c") + ") GROUP BY company_id, kind, day";
+           " AS day FROM customers c WHERE " + counted("c") + " AND " + where + " UNION ALL SELECT c.company_id, 1, " + boughtKey("c") +
+           " FROM customers c WHERE " + counted("c") + " AND " + where + ") GROUP BY company_id, kind, day";
 }
 
 // A phone number without the separators people write in one. The triggers use no function of
@@ -246,7 +248,27 @@ void dropAll(Session& s) {
     }
 }
 
-void rebuild(Session& s, const std::vector<TextRow>* written) {
+// The kept counts of what a load wrote, added up: a few thousand rows for tens of thousands of
+// customers, where the recount from the table sorts all of them.
+void addDays(Session& tx, const Written& written) {
+    std::map<std::tuple<QString, int, QString>, qint64> days;
+    for (std::size_t i = 0; i < written.texts.size() && i < written.days.size(); ++i) {
+        const auto& d = written.days[i];
+        if (written.texts[i].rowid == 0 || !d) continue;
+        ++days[{d->companyId, 0, d->birthday}];
+        ++days[{d->companyId, 1, d->bought}];
+    }
+    auto stmt = tx.prepare(
+        "INSERT INTO search_index_customer_days (company_id, kind, day, n) VALUES (?, ?, ?, ?) ON CONFLICT (company_id, kind, day) DO UPDATE SET "
+        "n = n + excluded.n");
+    for (const auto& [key, n] : days) {
+        stmt->bindAll(std::get<0>(key), qint64(std::get<1>(key)), std::get<2>(key), n);
+        stmt->run();
+        stmt->reset();
+    }
+}
+
+void rebuild(Session& s, const Written* written) {
     s.transaction([written](Session& tx) {
         dropAll(tx);
         for (const auto& o : indexObjects()) {
@@ -256,17 +278,25 @@ void rebuild(Session& s, const std::vector<TextRow>* written) {
             // One row a statement: a statement that may write several rows opens a savepoint of
             // its own, at which the index writes out what it holds in memory.
             auto stmt = tx.prepare("INSERT INTO search_index_customers (rowid, name, external, phones, cards, scope) VALUES (?, ?, ?, ?, ?, ?)");
-            for (const auto& row : *written) {
+            for (const auto& row : written->texts) {
                 if (row.rowid == 0) continue;
                 stmt->bindAll(row.rowid, row.name, row.external, row.phones, row.cards, row.scope);
                 stmt->run();
                 stmt->reset();
             }
-            tx.exec(insertTexts("c.rowid NOT IN (SELECT rowid FROM search_index_customers)", "INSERT", true));
+            // The customers stored before the load.
+            const std::string before = "c.rowid < " + std::to_string(written->firstRowid);
+            tx.exec(insertTexts(before, "INSERT", true));
+            if (written->daysExact) {
+                tx.exec("INSERT INTO search_index_customer_days (company_id, kind, day, n) " + recount(before) + ";");
+                addDays(tx, *written);
+            } else {
+                tx.exec("INSERT INTO search_index_customer_days (company_id, kind, day, n) " + recount() + ";");
+            }
         } else {
             tx.exec(insertTexts("1", "INSERT", true));
+            tx.exec("INSERT INTO search_index_customer_days (company_id, kind, day, n) " + recount() + ";");
         }
-        tx.exec("INSERT INTO search_index_customer_days (company_id, kind, day, n) " + recount() + ";");
         for (const auto& o : indexObjects()) {
             if (!isTable(o.type)) tx.exec(o.sql + ";");
         }
@@ -361,6 +391,29 @@ TextRow textRowOf(qint64 rowid, const QString& nameLower, const std::optional<QS
     return row;
 }
 
+namespace {
+
+// SQLite's substr of a text as the file holds it: `length` code points from `start` (0-based),
+// read up to the first NUL. Not exact for a NUL or a surrogate (a lone one is stored converted).
+QString codePointsOf(const QString& text, qsizetype start, qsizetype length, bool& exact) {
+    for (QChar ch : text) {
+        if (ch.isNull() || ch.isSurrogate()) exact = false;
+    }
+    return text.mid(start, length);
+}
+
+}  // namespace
+
+std::optional<DayRow> dayRowOf(const std::optional<QString>& companyId, std::optional<qint64> deletedAt, const std::optional<QString>& dateOfBirth,
+                               const std::optional<QString>& lastPurchaseDate, bool& exact) {
+    // A load's row always holds a name (the lower-cased name is never NULL).
+    if ((deletedAt && *deletedAt != 0) || !companyId) return std::nullopt;
+    const auto key = [&exact](const std::optional<QString>& text, qsizetype start, qsizetype length) {
+        return text ? QLatin1Char('t') + codePointsOf(*text, start, length, exact) : QStringLiteral("n");
+    };
+    return DayRow{*companyId, key(dateOfBirth, 5, 5), key(lastPurchaseDate, 0, 10)};
+}
+
 QString hiddenMarker() { return markerOf('d'); }
 QString oddMarker() { return markerOf('o'); }
 
@@ -380,7 +433,7 @@ std::optional<QString> termOf(const QString& word) {
 
 bool ready(Session& s) { return countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" + namesIn() + ")") == qint64(indexObjects().size()); }
 
-void ensure(Session& s, const std::vector<TextRow>* written) {
+void ensure(Session& s, const Written* written) {
     if (!hasTables(s)) return;
     const bool wasThere = countOf(s, "SELECT count(*) FROM sqlite_master WHERE name IN (" + namesIn() + ")") > 0;
     if (sound(s)) return;

@@ -53,11 +53,32 @@ struct TextRow {
 TextRow textRowOf(qint64 rowid, const QString& nameLower, const std::optional<QString>& externalId, const std::optional<QString>& companyId,
                   std::optional<qint64> deletedAt, QStringList phones, QList<std::pair<std::optional<QString>, std::optional<QString>>> cards);
 
+// A customer's part in the kept counts, worked out as the triggers work it out from its row: its
+// company, and the keys of its birthday and of its last purchase's day. Nothing for a customer
+// the counts leave out (not live, no company). `exact` turns false where a text holds what
+// SQLite's substr reads otherwise than by code points (a NUL, a surrogate).
+struct DayRow {
+    QString companyId, birthday, bought;
+    bool operator==(const DayRow&) const = default;
+};
+std::optional<DayRow> dayRowOf(const std::optional<QString>& companyId, std::optional<qint64> deletedAt, const std::optional<QString>& dateOfBirth,
+                               const std::optional<QString>& lastPurchaseDate, bool& exact);
+
+// What a bulk load worked out for the customers it wrote, for a rebuild that takes it as it is
+// instead of reading those customers back: every customer stored from `firstRowid` on has its
+// texts in `texts` (in the order of their rowids; a rowid of 0 stands for none) and, beside
+// them, its part in the counts (`days`, used only while `daysExact`).
+struct Written {
+    std::vector<TextRow> texts;
+    std::vector<std::optional<DayRow>> days;
+    qint64 firstRowid = 1;
+    bool daysExact = true;
+};
+
 // Creates the index when missing and rebuilds it when damaged or out of step. Never throws for
-// the index's own faults: the list then reads the tables. A rebuild takes the rows of `written`
-// (of customers still stored as they were written) as they are and reads the others' from the
-// tables.
-void ensure(Session& s, const std::vector<TextRow>* written = nullptr);
+// the index's own faults: the list then reads the tables. A rebuild takes what `written` holds
+// (of customers still stored as they were written) as it is and reads only the others' rows.
+void ensure(Session& s, const Written* written = nullptr);
 bool ready(Session& s);
 // Drops every object of the index; `ensure` builds it again.
 void drop(Session& s);

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 
+#include "core/async/pool_release.h"
 #include "core/database_sqlite/customer_search_index.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -17,6 +18,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 namespace tovix {
@@ -567,98 +570,204 @@ const QSet<QString>& customerTables() {
 
 }  // namespace
 
-// The search texts of the customers a first load wrote new, worked out as their rows went in,
-// while no other write touched the customer tables (their write stamp as the last page left
-// it); the index is then built from them and reads only the other customers' rows.
+// A page's rows as a first load inserts them, the customers' in the page's order and their child
+// rows (a customer's ending at its `childEnds`), with each customer's search texts and counts.
+struct CustomerLoadRows {
+    QList<CustomerTableData> customers;
+    QList<CustomerPhoneNumberTableData> phones;
+    QList<CustomerCardTableData> cards;
+    QList<CustomerGroupTableData> groups;
+    std::vector<std::array<qsizetype, 3>> childEnds;
+    std::vector<sql::customer_index::TextRow> texts;
+    std::vector<std::optional<sql::customer_index::DayRow>> days;
+    bool daysExact = true;
+};
+
+namespace {
+
+// A customer's search texts and counts from its row and the child rows written with it (those
+// from `phonesFrom` and `cardsFrom` on).
+std::pair<sql::customer_index::TextRow, std::optional<sql::customer_index::DayRow>> loadTextsOf(const CustomerTableData& row, const ChildRows& children,
+                                                                                                qsizetype phonesFrom, qsizetype cardsFrom, bool& exact) {
+    QStringList phones;
+    for (qsizetype i = phonesFrom; i < children.phones.size(); ++i) phones.push_back(children.phones[i].phoneNumber);
+    QList<std::pair<std::optional<QString>, std::optional<QString>>> cards;
+    for (qsizetype i = cardsFrom; i < children.cards.size(); ++i) cards.push_back({children.cards[i].cardId, children.cards[i].code});
+    return {sql::customer_index::textRowOf(0, row.nameLower, row.externalId, row.companyId, row.deletedAt, std::move(phones), std::move(cards)),
+            sql::customer_index::dayRowOf(row.companyId, row.deletedAt, row.dateOfBirth, row.lastPurchaseDate, exact)};
+}
+
+}  // namespace
+
+CustomerLoadPage CustomerLoadPage::prepare(QList<CustomerSnapshot> page) {
+    CustomerLoadPage out;
+    out.given = page.size();
+    QStringList ids;
+    out.snapshots = firstOfEachId(page, ids);
+    page = {};  // the snapshots below are then changed in place, not copied
+    auto rows = std::make_shared<CustomerLoadRows>();
+    rows->customers.reserve(out.snapshots.size());
+    rows->childEnds.reserve(std::size_t(out.snapshots.size()));
+    rows->texts.reserve(std::size_t(out.snapshots.size()));
+    rows->days.reserve(std::size_t(out.snapshots.size()));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ChildRows children;
+    for (auto& c : out.snapshots) {
+        c = CustomerDao::mergeFromServer(false, std::nullopt, std::move(c), now);
+        rows->customers.push_back(CustomerDao::toRow(c));
+        const qsizetype phonesFrom = children.phones.size(), cardsFrom = children.cards.size();
+        children.add(c);
+        auto [text, day] = loadTextsOf(rows->customers.back(), children, phonesFrom, cardsFrom, rows->daysExact);
+        rows->texts.push_back(std::move(text));
+        rows->days.push_back(std::move(day));
+        rows->childEnds.push_back({children.phones.size(), children.cards.size(), children.groups.size()});
+    }
+    rows->phones = std::move(children.phones);
+    rows->cards = std::move(children.cards);
+    rows->groups = std::move(children.groups);
+    out.rows = std::move(rows);
+    return out;
+}
+
+// The search texts and counts of the customers a first load wrote, worked out as their rows went
+// in, while no other write touched the customer tables (their write stamp as the last page left
+// it); the index is then built from them and reads only the rows stored before the load.
 struct CustomerDao::LoadTexts {
-    std::vector<sql::customer_index::TextRow> rows;
-    QHash<QString, std::size_t> at;
+    sql::customer_index::Written written;
+    std::vector<qint64> rowids;  // of written.texts, as the load wrote them
     quint64 stamp = 0;
     bool usable = true;
 
     void forget() {
         usable = false;
-        rows.clear();
-        at.clear();
+        written = {};
+        rowids.clear();
     }
     bool heldBy(sql::Session& s) const { return usable && s.writeStamp(customerTables()) == stamp; }
+    // A customer written under `rowid`, past every rowid before it.
+    void add(qint64 rowid, sql::customer_index::TextRow text, std::optional<sql::customer_index::DayRow> day) {
+        if (!usable) return;
+        if (rowid < written.firstRowid || (!rowids.empty() && rowid <= rowids.back())) return forget();
+        rowids.push_back(rowid);
+        text.rowid = rowid;
+        written.texts.push_back(std::move(text));
+        written.days.push_back(std::move(day));
+    }
+    // The customer of `rowid` is written over, under a rowid of its own.
+    void drop(qint64 rowid) {
+        if (!usable || rowid < written.firstRowid) return;
+        const auto it = std::lower_bound(rowids.begin(), rowids.end(), rowid);
+        if (it == rowids.end() || *it != rowid) return forget();
+        written.texts[std::size_t(it - rowids.begin())].rowid = 0;
+    }
 };
 
 namespace {
+
+qint64 rowidOf(sql::Session& s, const QString& id) {
+    const auto v = s.scalar("SELECT rowid FROM " + sql::quoteIdent(CustomerTable::kName) + " WHERE \"id\" = ?", id);
+    return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : 0;
+}
+
+// The child rows of the customers `keep` marks, in their order.
+template <class Row>
+QList<Row> childRowsOf(const QList<Row>& rows, const std::vector<std::array<qsizetype, 3>>& ends, const std::vector<bool>& keep, std::size_t table) {
+    QList<Row> out;
+    qsizetype from = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (keep[i]) out.append(rows.mid(from, ends[i][table] - from));
+        from = ends[i][table];
+    }
+    return out;
+}
 
 // A first load's page, merged as any page: a customer the store does not hold goes in with one
 // insert and its children without the deletes that clear a stored customer's (the insert itself
 // tells, by the id's key, whether it is stored); one it holds, from before the load or an earlier
 // page, is merged with what is stored and written over, at its place in the page.
-void loadPage(sql::Session& s, const QList<CustomerSnapshot>& given, const CustomerDao::PendingMutationsAmong& pendingAmong,
-              CustomerDao::LoadTexts& texts) {
+void loadPage(sql::Session& s, CustomerLoadPage& page, const CustomerDao::PendingMutationsAmong& pendingAmong, CustomerDao::LoadTexts& texts) {
     static const std::string insertNew = "INSERT INTO " + sql::quoteIdent(CustomerTable::kName) + " (" + CustomerTable::columnList() + ") VALUES (" +
                                          sqlPlaceholders(CustomerTable::columnCount()) + ") ON CONFLICT (\"id\") DO NOTHING";
-    QStringList ids;
-    const QList<CustomerSnapshot> page = firstOfEachId(given, ids);
-    if (page.isEmpty()) return;
+    if (page.snapshots.isEmpty()) return;
+    CustomerLoadRows& rows = *page.rows;
+    if (!rows.daysExact) texts.written.daysExact = false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    ChildRows children;
+    std::vector<bool> inserted(std::size_t(page.snapshots.size()), true);
+    bool allInserted = true;
     auto insert = s.prepare(insertNew);
-    for (const auto& c : page) {
-        const QString& id = *c.id;
-        const CustomerSnapshot fresh = CustomerDao::mergeFromServer(false, std::nullopt, c, now);
-        const CustomerTableData row = CustomerDao::toRow(fresh);
-        CustomerTable::bindRow(*insert, row);
-        std::optional<qint64> rowid;
-        if (insert->run() > 0) rowid = sqlite3_last_insert_rowid(s.handle());
+    for (qsizetype i = 0; i < page.snapshots.size(); ++i) {
+        const auto at = std::size_t(i);
+        CustomerTable::bindRow(*insert, rows.customers[i]);
+        const bool isNew = insert->run() > 0;
         insert->reset();
-        if (rowid) {
-            const qsizetype phonesFrom = children.phones.size(), cardsFrom = children.cards.size();
-            children.add(fresh);
-            if (!texts.usable) continue;
-            QStringList phones;
-            for (qsizetype i = phonesFrom; i < children.phones.size(); ++i) phones.push_back(children.phones[i].phoneNumber);
-            QList<std::pair<std::optional<QString>, std::optional<QString>>> cards;
-            for (qsizetype i = cardsFrom; i < children.cards.size(); ++i) cards.push_back({children.cards[i].cardId, children.cards[i].code});
-            texts.at.insert(id, texts.rows.size());
-            texts.rows.push_back(sql::customer_index::textRowOf(*rowid, row.nameLower, row.externalId, row.companyId, row.deletedAt, std::move(phones),
-                                                                std::move(cards)));
+        if (isNew) {
+            texts.add(sqlite3_last_insert_rowid(s.handle()), std::move(rows.texts[at]), std::move(rows.days[at]));
             continue;
         }
-        // Written over, under a rowid of its own: its texts are read from the tables.
-        if (const auto it = texts.at.find(id); it != texts.at.end()) texts.rows[*it].rowid = 0;
+        inserted[at] = false;
+        allInserted = false;
+        const QString& id = *page.snapshots[i].id;
+        texts.drop(rowidOf(s, id));
         const auto stored = CustomerDao::find(s, id);
         const bool pending = stored && pendingAmong(s, {id}).contains(id);
-        writeSnapshots(s, {id}, {CustomerDao::mergeFromServer(pending, stored, c, now)});
+        const CustomerSnapshot merged = CustomerDao::mergeFromServer(pending, stored, page.snapshots[i], now);
+        writeSnapshots(s, {id}, {merged});
+        if (!texts.usable) continue;
+        ChildRows children;
+        children.add(merged);
+        bool exact = true;
+        auto [text, day] = loadTextsOf(CustomerDao::toRow(merged), children, 0, 0, exact);
+        if (!exact) texts.written.daysExact = false;
+        texts.add(rowidOf(s, id), std::move(text), std::move(day));
     }
     s.noteWrite(CustomerTable::kName);
-    children.insert(s);
+    if (allInserted) {
+        CustomerPhoneNumberTable::insertAll(s, rows.phones, sql::InsertMode::InsertOrReplace);
+        CustomerCardTable::insertAll(s, rows.cards, sql::InsertMode::InsertOrReplace);
+        CustomerGroupTable::insertAll(s, rows.groups, sql::InsertMode::InsertOrReplace);
+        return;
+    }
+    CustomerPhoneNumberTable::insertAll(s, childRowsOf(rows.phones, rows.childEnds, inserted, 0), sql::InsertMode::InsertOrReplace);
+    CustomerCardTable::insertAll(s, childRowsOf(rows.cards, rows.childEnds, inserted, 1), sql::InsertMode::InsertOrReplace);
+    CustomerGroupTable::insertAll(s, childRowsOf(rows.groups, rows.childEnds, inserted, 2), sql::InsertMode::InsertOrReplace);
 }
 
-}  // namespace
+// Whether a load is writing: its texts kept, the triggers gone.
+bool inLoad(sql::Session& s, const std::shared_ptr<CustomerDao::LoadTexts>& load) { return load && !customersIndexedRowByRow(s); }
 
-QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
-    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong, load = load_](sql::Session& s) mutable {
-        if (load && !customersIndexedRowByRow(s)) {
-            // A load's page writes children only of customers it writes, and clears a stored
-            // customer's children itself before writing it over: the check of each child row's
-            // customer is left out meanwhile.
-            const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
-            if (!load->heldBy(s)) load->forget();
-            try {
-                s.transaction([&](sql::Session& tx) { loadPage(tx, page, pendingAmong, *load); });
-            } catch (...) {
-                load->forget();
-                throw;
-            }
-            load->stamp = s.writeStamp(customerTables());
-            return;
-        }
+// The pages of a first load, written while its indexes are suspended.
+void loadPages(sql::Session& s, QList<CustomerLoadPage>& pages, const CustomerDao::PendingMutationsAmong& pendingAmong, CustomerDao::LoadTexts& load) {
+    // A load's page writes children only of customers it writes, and clears a stored customer's
+    // children itself before writing it over: the check of each child row's customer is left
+    // out meanwhile.
+    const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
+    if (!load.heldBy(s)) load.forget();
+    try {
         s.transaction([&](sql::Session& tx) {
+            for (auto& page : pages) loadPage(tx, page, pendingAmong, load);
+        });
+    } catch (...) {
+        load.forget();
+        throw;
+    }
+    load.stamp = s.writeStamp(customerTables());
+}
+
+void mergePages(sql::Session& s, QList<QList<CustomerSnapshot>> pages, const CustomerDao::PendingMutationsAmong& pendingAmong) {
+    s.transaction([&](sql::Session& tx) {
+        for (auto& page : pages) {
             const auto existing = existingOf(tx, page);
             const QSet<QString> pending = existing.isEmpty() ? QSet<QString>() : pendingAmong(tx, keysOf(existing));
-            putAll(tx, merged(std::move(page), existing, pending));
-        });
-    };
+            CustomerDao::putAll(tx, merged(std::exchange(page, {}), existing, pending));
+        }
+    });
+}
+
+// A page write on the database thread: false after a failure (logged).
+QCoro::Task<bool> writeLogged(TovixSqliteDatabase& db, std::function<void(sql::Session&)> body) {
     std::exception_ptr failure;
     try {
-        auto writing = db_.run(std::move(body));
+        auto writing = db.run(std::move(body));
         co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();
@@ -666,6 +775,38 @@ QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
     if (!failure) co_return true;
     Log::e(QStringLiteral("add customer error"), LogError(failure));
     co_return false;
+}
+
+}  // namespace
+
+QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
+    auto body = [page = std::move(page), pendingAmong = pendingMutationsAmong, load = load_](sql::Session& s) mutable {
+        if (inLoad(s, load)) {
+            QList<CustomerLoadPage> pages;
+            pages.push_back(CustomerLoadPage::prepare(std::move(page)));
+            loadPages(s, pages, pendingAmong, *load);
+            return;
+        }
+        QList<QList<CustomerSnapshot>> pages;
+        pages.push_back(std::move(page));
+        mergePages(s, std::move(pages), pendingAmong);
+    };
+    return writeLogged(db_, std::move(body));
+}
+
+QCoro::Task<bool> CustomerDao::addLoadPages(QList<CustomerLoadPage> pages) {
+    auto body = [pages = std::move(pages), pendingAmong = pendingMutationsAmong, load = load_](sql::Session& s) mutable {
+        if (inLoad(s, load)) {
+            loadPages(s, pages, pendingAmong, *load);
+        } else {
+            QList<QList<CustomerSnapshot>> plain;
+            for (auto& page : pages) plain.push_back(std::exchange(page.snapshots, {}));
+            mergePages(s, std::move(plain), pendingAmong);
+        }
+        // A write's customers are tens of thousands of allocations, freed meanwhile.
+        async::releaseInPool(std::move(pages));
+    };
+    return writeLogged(db_, std::move(body));
 }
 
 namespace {
@@ -683,6 +824,9 @@ QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
             dropIndexes(tx, loadIndexes());
             CustomerListDao::dropListIndex(tx);
         });
+        const auto last = s.scalar("SELECT coalesce(max(rowid), 0) FROM " + sql::quoteIdent(CustomerTable::kName));
+        if (last && std::holds_alternative<qint64>(*last)) load->written.firstRowid = std::get<qint64>(*last) + 1;
+        else load->forget();
         load->stamp = s.writeStamp(customerTables());
     });
     co_await std::move(suspending);
@@ -692,7 +836,7 @@ QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
 QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
     auto building = db_.transaction([load = std::exchange(load_, nullptr)](sql::Session& s) {
         createIndexes(s, loadIndexes());
-        CustomerListDao::ensureListIndex(s, load && load->heldBy(s) ? &load->rows : nullptr);
+        CustomerListDao::ensureListIndex(s, load && load->heldBy(s) ? &load->written : nullptr);
     });
     co_await std::move(building);
 }

@@ -21,6 +21,18 @@ namespace tovix {
 
 class TovixSqliteDatabase;
 
+struct CustomerLoadRows;
+
+// A server page made ready off the database thread for a first load: the first snapshot of each
+// id (as merged into a store that lacks it) and, for each, its table row, child rows and search
+// texts, so that the database thread only binds them.
+struct CustomerLoadPage {
+    QList<CustomerSnapshot> snapshots;
+    std::shared_ptr<CustomerLoadRows> rows;
+    qsizetype given = 0;  // the page's snapshots, those without an id or repeated among them
+    static CustomerLoadPage prepare(QList<CustomerSnapshot> page);
+};
+
 class CustomerDao {
 public:
     // Of the given customer ids, those with local changes the server has not accepted yet. Runs
@@ -39,11 +51,14 @@ public:
     QCoro::Task<void> put(CustomerSnapshot snapshot);
     QCoro::Task<bool> importAll(QList<CustomerSnapshot> snapshots);
     QCoro::Task<bool> addBulk(QList<CustomerSnapshot> page);
+    // Pages of server customers, one transaction, each merged as addBulk merges it.
+    QCoro::Task<bool> addLoadPages(QList<CustomerLoadPage> pages);
     // A first load writes the customer tables without their secondary indexes, the list's index
     // and the search index with its kept counts (whose triggers would write a customer's texts
     // and counts row by row), and builds them once at the end from the tables. What a stopped
-    // load left out comes back when the file is next opened. In between, addBulk inserts a
-    // customer the store does not hold yet without first clearing rows it might have.
+    // load left out comes back when the file is next opened. In between, addBulk and
+    // addLoadPages insert a customer the store does not hold yet without first clearing rows it
+    // might have.
     QCoro::Task<void> suspendIndexesForLoad();
     QCoro::Task<void> restoreIndexesAfterLoad();
     // The ids deleted; nothing after a failure (logged).

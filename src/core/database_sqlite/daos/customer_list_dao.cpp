@@ -463,7 +463,7 @@ CustomerListCounters CustomerListDao::readCounters(sql::Session& s, const QStrin
     return out;
 }
 
-void CustomerListDao::ensureListIndex(sql::Session& s, const std::vector<sql::customer_index::TextRow>* written) {
+void CustomerListDao::ensureListIndex(sql::Session& s, const sql::customer_index::Written* written) {
     try {
         const auto stored = s.scalar("SELECT \"sql\" FROM sqlite_master WHERE \"type\" = 'index' AND \"name\" = 'search_index_customer_list'");
         const auto* text = stored ? std::get_if<QString>(&*stored) : nullptr;

@@ -18,7 +18,7 @@
 namespace tovix {
 
 namespace sql::customer_index {
-struct TextRow;
+struct Written;
 }
 
 class TovixSqliteDatabase;
@@ -103,8 +103,8 @@ public:
     // the counts read it alone and a page walks it in order; and the customers' search index with
     // its kept counts (customer_search_index.h). Created when missing or different; their own
     // faults are logged, and the queries then read the tables. A search index built anew takes
-    // the finished texts of `written` (customer_index::ensure).
-    static void ensureListIndex(sql::Session& s, const std::vector<sql::customer_index::TextRow>* written = nullptr);
+    // what `written` holds (customer_index::ensure).
+    static void ensureListIndex(sql::Session& s, const sql::customer_index::Written* written = nullptr);
     // Drops both (a first load writes the rows without them); ensureListIndex builds them again,
     // at the load's end or, after a stopped load, when the file is next opened.
     static void dropListIndex(sql::Session& s);

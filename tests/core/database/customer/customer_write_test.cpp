@@ -321,7 +321,8 @@ TEST_F(CustomerFirstLoadTest, TheSearchTextsAndCountsAreWrittenAtTheEndAsTheTrig
 // it holds at that customer's place in the page: the four tables must hold, row for row and in
 // the same order, what the ordinary merge of the same pages stores, for a customer stored before
 // with local bookkeeping and children the server no longer sends, one with changes in flight, an
-// id repeated across pages and within one, and a snapshot without an id.
+// id repeated across pages (in one write and in the next) and within one, and a snapshot without
+// an id; pages made ready ahead and written together as the download writes them, or one by one.
 TEST_F(CustomerFirstLoadTest, ALoadStoresTheRowsTheOrdinaryMergeStores) {
     auto before = [](CustomerDao& to) {
         CustomerSnapshot offline = loaded("00", "Before", "998900000000", "KX-OLD", "1980-02-02");
@@ -376,7 +377,10 @@ TEST_F(CustomerFirstLoadTest, ALoadStoresTheRowsTheOrdinaryMergeStores) {
 
     before(*dao);
     runTask(dao->suspendIndexesForLoad());
-    for (const auto& page : pages) EXPECT_TRUE(runTask(dao->addBulk(page)));
+    QList<CustomerLoadPage> ready;
+    for (qsizetype i = 0; i + 1 < pages.size(); ++i) ready.push_back(CustomerLoadPage::prepare(pages[i]));
+    EXPECT_TRUE(runTask(dao->addLoadPages(std::move(ready))));
+    EXPECT_TRUE(runTask(dao->addBulk(pages.back())));
     runTask(dao->restoreIndexesAfterLoad());
     const auto expected = stored(path);
     EXPECT_EQ(stored(dbPath()), expected);
@@ -387,6 +391,48 @@ TEST_F(CustomerFirstLoadTest, ALoadStoresTheRowsTheOrdinaryMergeStores) {
     EXPECT_EQ(runTask(dao->find("00"))->localRevision, 2);
     // The connection checks child rows' customers again after the load's pages.
     EXPECT_EQ(onDb(*db, [](sql::Session& s) { return sql::pragmaInteger(s, "foreign_keys"); }), 1);
+}
+
+// A load adds up the kept counts of the customers it writes from their dates as SQLite's substr
+// reads them, texts beyond ASCII among them; a text it reads otherwise (a NUL ends it, a character
+// beyond the basic plane is one) leaves the counts to the table's recount. Either way they must
+// be what the ordinary writes keep.
+TEST_F(CustomerFirstLoadTest, TheKeptCountsOfALoadCountEachDateAsTheOrdinaryWritesDo) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* what;
+        QList<std::pair<QString, QString>> dates;  // birth, last purchase
+    };
+    const Case cases[] = {
+        {"plain", {{"1990-ёё-01", "2024-03-0ё 10:00:00"}, {"90-1", ""}, {"1990-01-01", "2024-03-01 10:00:00"}, {"1985-01-01", "2024-03-01"}}},
+        {"read otherwise", {{"1990-" + emoji + emoji + emoji + "-01", "2024-03-01"}, {QStringLiteral("1990-0") + QChar(0) + "1-01", "2024" + emoji}, {"1985-01-01", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<CustomerSnapshot> page;
+        for (qsizetype i = 0; i < c.dates.size(); ++i) {
+            CustomerSnapshot one = loaded(QStringLiteral("1%1").arg(i), "Name", "99890000000" + QString::number(i), "KX-" + QString::number(i), c.dates[i].first);
+            one.lastPurchaseDate = c.dates[i].second;
+            page.push_back(one);
+        }
+        page.back().dateOfBirth.reset();
+        const auto rowsAfter = [&](const QString& name, bool asLoad) {
+            const QString path = tempPath(name);
+            auto file = runTask(TovixSqliteDatabase::openFile(path, true));
+            {
+                CustomerDao to(*file);
+                EXPECT_TRUE(runTask(to.addBulk({loaded("00", "Before", "998900000000", "KX-OLD", "1980-01-01")})));
+                if (asLoad) runTask(to.suspendIndexesForLoad());
+                QList<CustomerLoadPage> ready;
+                ready.push_back(CustomerLoadPage::prepare(page));
+                EXPECT_TRUE(runTask(to.addLoadPages(std::move(ready))));
+                if (asLoad) runTask(to.restoreIndexesAfterLoad());
+            }
+            runTask(file->close());
+            return indexRows(path);
+        };
+        EXPECT_EQ(rowsAfter(QStringLiteral("load-%1.sqlite").arg(c.what), true), rowsAfter(QStringLiteral("ordinary-%1.sqlite").arg(c.what), false));
+    }
 }
 
 TEST_F(CustomerFirstLoadTest, ALoadStoppedMidwayLeavesAFileTheNextOpeningOrLoadMakesRight) {

@@ -197,9 +197,9 @@ InboundCacheDataSource::PreparedRows InboundCacheDataSource::prepareRows(SyncRes
             return SyncOrderTableMapper::toSqliteSnapshot(SyncOrderEntityMapper::toEntity(o));
         }));
     } else {
-        out.customers = readRows<api::customers::CustomerDto>(rows, "a customer", out.skipped, [](const api::customers::CustomerDto& c) {
-            return SyncCustomerTableMapper::toSqliteSnapshot(c);
-        });
+        // Made ready for the load's write here on the pool too: the database thread only binds.
+        out.customers = CustomerLoadPage::prepare(readRows<api::customers::CustomerDto>(
+            rows, "a customer", out.skipped, [](const api::customers::CustomerDto& c) { return SyncCustomerTableMapper::toSqliteSnapshot(c); }));
     }
     return out;
 }
@@ -232,9 +232,9 @@ QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource,
         for (auto& part : batch) pages.push_back(std::move(part.orders));
         written = co_await deps_.local->writeSplitOrders(std::move(pages));
     } else {
-        QList<CustomerSnapshot> rows;
-        for (auto& part : batch) rows.append(std::move(part.customers));
-        written = co_await deps_.local->writeCustomerRows(std::move(rows));
+        QList<CustomerLoadPage> pages;
+        for (auto& part : batch) pages.push_back(std::move(part.customers));
+        written = co_await deps_.local->writeCustomerPages(std::move(pages));
     }
     co_return written;
 }

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/models/order_snapshot.h"
@@ -87,7 +88,7 @@ private:
     struct PreparedRows {
         QList<ProductSnapshot> products;
         SplitOrders orders;
-        QList<CustomerSnapshot> customers;
+        CustomerLoadPage customers;
         qint64 received = 0;
         qint64 uniqueIds = 0;  // products
         QList<api::SkippedRecord> skipped;

@@ -169,6 +169,15 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::writeCustomerRows(QList<Customer
     co_return count;
 }
 
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeCustomerPages(QList<CustomerLoadPage> pages) {
+    qint64 count = 0;
+    for (const auto& page : pages) count += page.given;
+    if (count == 0) co_return 0;
+    const bool ok = co_await customers_->addLoadPages(std::move(pages));
+    if (!ok) throw InboundSyncWriteException(SyncResource::customersDelta);
+    co_return count;
+}
+
 QCoro::Task<QSet<QString>> InboundSyncLocalDataSource::applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones) {
     QList<CustomerSnapshot> rows;
     rows.reserve(live.size());

@@ -19,6 +19,7 @@ struct CustomerSnapshot;
 class OrderDao;
 struct SplitOrders;
 class CustomerDao;
+struct CustomerLoadPage;
 class ClientDebtDao;
 class UserDao;
 class UserPermissionsDao;
@@ -156,6 +157,8 @@ public:
     // Pages of orders split into their rows ahead, in their order, one transaction.
     QCoro::Task<qint64> writeSplitOrders(QList<SplitOrders> pages);
     QCoro::Task<qint64> writeCustomerRows(QList<CustomerSnapshot> rows);
+    // Pages of customers made ready for a first load, in their order, one transaction.
+    QCoro::Task<qint64> writeCustomerPages(QList<CustomerLoadPage> pages);
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
     QCoro::Task<QStringList> readReconcilableProductIds();
     ProductDao& productDao() const { return *products_; }
