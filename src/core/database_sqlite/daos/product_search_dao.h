@@ -136,10 +136,10 @@ public:
     static qint64 count(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
     // The ids as `ids` gives them, with their rowids, without the conditions on stock rows in shops.
     static ProductExportKeys exportKeys(sql::Session& s, const ProductCatalogQuery& query, std::optional<SearchPath> path = std::nullopt);
-    // (total, ids of the page clamped to the last one) in one statement, on the indexed path for
-    // orders by a key; nothing where the page is read by count and ids apart.
     // The page of readCatalogPage, read in the caller's session.
     static ProductCatalogPageSnapshot catalogPage(sql::Session& s, const ProductCatalogQuery& query, qint64 limit, qint64 page);
+    // (total, ids of the page clamped to the last one) in one statement, on the indexed path for
+    // orders by a key; nothing where the page is read by count and ids apart.
     static std::optional<std::pair<qint64, QStringList>> pageInOnePass(sql::Session& s, const ProductCatalogQuery& query, qint64 limit,
                                                                        qint64 page, SearchPath path);
     // The same for a page newest first over the narrow rows: counted, then read along the sale
