@@ -228,8 +228,8 @@ void insertNewProduct(sql::Session& s, sql::Statement& insert, product_sql::Repl
         if (e.primaryCode() != SQLITE_CONSTRAINT) throw;
         if (sql::pragmaInteger(s, "foreign_keys") == 0) {
             for (const QString& table : ProductDao::childTables()) {
-                const char* owner = table == QLatin1String("product_set_products") ? "kit_id" : "product_id";
-                s.execute("DELETE FROM " + sql::quoteIdent(table.toStdString()) + " WHERE " + owner + " = ?", row.id);
+                const char* owner = table == QLatin1String(ProductSetProductTable::kName) ? ownerColumn<ProductSetProductTable>() : "product_id";
+                s.execute("DELETE FROM " + sql::quoteIdent(table.toStdString()) + " WHERE " + sql::quoteIdent(owner) + " = ?", row.id);
             }
         }
         replace(row);
