@@ -15,11 +15,15 @@
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/api_urls.h"
+#include "shared/presentation/receipt/app_files.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 
 #include <QElapsedTimer>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QTemporaryFile>
 #include <QProcess>
 
 #include <algorithm>
@@ -650,13 +654,50 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
         EXPECT_NEAR(r.value(3).toDouble(), r.value(4).toDouble(), 1e-9) << "returned of " << r.value(1).toStdString() << " in sale " << r.value(0).toStdString();
         EXPECT_LE(r.value(4).toDouble(), r.value(2).toDouble() + 1e-9) << "returned more than sold in sale " << r.value(0).toStdString();
     }
-    EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds").size(), 0) << "refund records left";
+    EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds WHERE written_at_ms IS NULL").size(), 0) << "refunds left unwritten";
+    // A return whose fiscal answer never came says so in the history and on its receipt, and sends
+    // no fiscal log: it has no fiscal data to send. One whose answer came sends its sign once.
+    QSet<QString> withoutAnswer;
+    for (const auto& r : rows("SELECT order_id FROM fiscal_refunds WHERE written_at_ms IS NOT NULL")) withoutAnswer.insert(r.value(0));
+    QHash<QString, QStringList> logsOf;
+    for (const auto& l : server->store().eposLogs) logsOf[text(l, "order_id")] << text(l, "fiscal_sign");
+    const QString missingText = Translator::instance().tr(QStringLiteral("FISCAL_DATA_NOT_RECEIVED"));
+    bool receiptRead = false;
+    for (const auto& t : server->store().fiscalTransactions) {
+        if (text(t, "method") != QLatin1String("refund")) continue;
+        const QString id = text(t, "externalID");
+        const auto local = runTask(c.get<OrderDao>()->get(id));
+        ASSERT_TRUE(local) << id.toStdString();
+        const QString sign = local->eposInfo ? local->eposInfo->fiscalSign.value_or(QString()) : QString();
+        if (!sign.isEmpty()) {
+            EXPECT_EQ(sign, text(t.value("info", Json::object()), "fiscalSign")) << "the refund " << id.toStdString();
+            // At least once: a log cut during its upload is sent again.
+            const QStringList logs = logsOf.value(id);
+            EXPECT_TRUE(!logs.isEmpty() && logs.count(sign) == logs.size()) << "the fiscal log of " << id.toStdString();
+            EXPECT_FALSE(withoutAnswer.contains(id)) << id.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(withoutAnswer.contains(id)) << "the refund " << id.toStdString() << " is not shown as without its fiscal data";
+        EXPECT_TRUE(logsOf.value(id).isEmpty()) << "a fiscal log without fiscal data for " << id.toStdString();
+        EXPECT_TRUE(runTask(c.get<ReceiptDataSource>()->fiscalDataMissing(id)));
+        if (receiptRead) continue;
+        receiptRead = true;
+        const auto receipt = runTask(c.get<AppFiles>()->orderReceiptFile(nullptr, id, 80), 20s);
+        ASSERT_TRUE(receipt);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(receipt->bytes);
+        file.flush();
+        QPdfDocument document;
+        ASSERT_EQ(document.load(file.fileName()), QPdfDocument::Error::None);
+        EXPECT_TRUE(document.getAllText(0).text().contains(missingText)) << document.getAllText(0).text().toStdString();
+    }
     const LocalView local = readLocal();
     EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
     expectEachPaidSaleHeldOnce(local.paid);
     std::printf("kills: %d (%d while the fiscal service held a refund's answer), refunds registered: %d, returns reported done: %lld, "
-                "sales: %lld\n",
-                killed, killedHeld, refunds, qint64(returned.size()), qint64(soldOnReceipt.size()));
+                "sales: %lld, returns without their fiscal answer: %lld\n",
+                killed, killedHeld, refunds, qint64(returned.size()), qint64(soldOnReceipt.size()), qint64(withoutAnswer.size()));
 }
 
 // A till killed while its upload is out: started again on the real clock, it sends the sale at

@@ -3,6 +3,7 @@
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/daos/product_stock_holds.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
@@ -48,6 +49,62 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
     ASSERT_TRUE(second.isSuccess());
     EXPECT_EQ(runTask(products->get(id))->product.name, QStringLiteral("Renamed on the server"));
     EXPECT_GT(*cursor(R::productsDelta).lastSuccessfulWatermarkUtc, *watermark);
+}
+
+// Another till's sales arrive with the next delta while this till's own sale stays taken: the
+// server counts it only once it has acknowledged the upload, before the page was asked for.
+TEST_F(RunnerTest, TheProductsDeltaKeepsThisTillsSaleTakenUntilAPageAskedAfterItsAcknowledgementCountsIt) {
+    ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
+    auto& onServer = server->store().products[5];
+    const QString id = QString::fromStdString(onServer["id"].get<std::string>());
+    auto& serverStock = onServer["shop_measurement_values"][0];
+    const QString shop = QString::fromStdString(serverStock["shop_id"].get<std::string>());
+    const double before = serverStock["total_active_measurement_value"].get<double>();
+    auto localStock = [&] {
+        for (const auto& st : runTask(products->get(id))->shopStocks) {
+            if (st.shopId == shop) return st.totalActiveMeasurementValue.value_or(0);
+        }
+        return -1.0;
+    };
+    ASSERT_EQ(localStock(), before);
+    // This till sells 1: taken here and held, its upload owed.
+    auto sell = [id, shop](sql::Session& s) {
+        ProductDao::takeFromShopStock(s, id, shop, 1, 0, false);
+        stock_holds::hold(s, QStringLiteral("o-here"), id, shop, -1, 0);
+        s.execute("INSERT INTO outbound_operations (deduplication_key, operation_id, kind, entity_id, status) VALUES (?, ?, ?, ?, ?)",
+                  QStringLiteral("order:create:o-here"), QStringLiteral("op-here"), QStringLiteral("orderCreate"), QStringLiteral("o-here"),
+                  QStringLiteral("pending"));
+    };
+    runTask(db->transaction(std::move(sell)));
+    auto serverSells = [&](double quantity) {
+        serverStock["total_active_measurement_value"] = serverStock["total_active_measurement_value"].get<double>() - quantity;
+        onServer["updated_at"] = later(60).toStdString();
+        ++server->store().revision;
+    };
+    auto acknowledge = [this](qint64 atMs) {
+        runTask(db->run([atMs](sql::Session& s) {
+            s.execute("UPDATE outbound_operations SET status = 'succeeded', completed_at_ms = ? WHERE operation_id = 'op-here'", atMs);
+        }));
+    };
+
+    serverSells(2);  // the other till
+    ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
+    EXPECT_EQ(localStock(), before - 3);
+    // Acknowledged after this page was asked for: the page may not count it.
+    acknowledge(QDateTime::currentMSecsSinceEpoch() + 60000);
+    ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
+    EXPECT_EQ(localStock(), before - 3);
+    // The server has counted it, and acknowledged it before the page: taken once.
+    serverSells(1);
+    acknowledge(QDateTime::currentMSecsSinceEpoch() - 1);
+    ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
+    EXPECT_EQ(localStock(), before - 3);
+    auto holds = [](sql::Session& s) {
+        auto stmt = s.prepare("SELECT count(*) FROM product_stock_holds");
+        stmt->step();
+        return stmt->int64(0);
+    };
+    EXPECT_EQ(runTask(db->run(std::move(holds))), 0);
 }
 
 // A first load asks for its second page before the first answer tells the count; a catalogue

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "core/database_sqlite/daos/cheque_dao.h"
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
@@ -72,6 +73,10 @@ public:
         const std::optional<UserSnapshot> stored = co_await std::move(reading);
         if (!stored) co_return std::nullopt;
         co_return User{stored->firstName, stored->lastName};
+    }
+    QCoro::Task<bool> fiscalDataMissing(QString orderId) override {
+        auto reading = db_->run([orderId](sql::Session& s) { return FiscalRefundDao::withoutFiscalAnswer(s, {orderId}).contains(orderId); });
+        co_return co_await std::move(reading);
     }
     QString retailCurrency() override { return storage_->retailCurrency(); }
     QString userId() override { return storage_->userId(); }

@@ -161,6 +161,8 @@ void upgrade(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, 
     u.indexes({"product_name_order", "product_import_item_import_name"});
     u.tables({"pending_debt_payments"});
     u.tables({"fiscal_refunds"});
+    u.tables({"product_stock_holds"});
+    u.columns("fiscal_refunds", {"written_at_ms"});
 }
 
 void beforeOpen(Session& s, const SchemaCatalogue& c, const MigrationHooks& hooks, bool hadVersion) {

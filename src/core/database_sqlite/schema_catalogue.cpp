@@ -72,6 +72,7 @@
 #include "core/database_sqlite/tables/sync_global_state_table.h"
 #include "core/database_sqlite/tables/sync_metadata_table.h"
 #include "core/database_sqlite/tables/fiscal_refund_table.h"
+#include "core/database_sqlite/tables/product_stock_hold_table.h"
 #include "core/database_sqlite/tables/pending_debt_payment_table.h"
 #include "core/database_sqlite/tables/tovix_pay_pending_payment_table.h"
 
@@ -250,6 +251,7 @@ const SchemaCatalogue& SchemaCatalogue::main() {
             {97, "product_import_hidden_columns", &ProductImportHiddenColumnTable::info},
             {98, "pending_debt_payments", &PendingDebtPaymentTable::info},
             {99, "fiscal_refunds", &FiscalRefundTable::info},
+            {100, "product_stock_holds", &ProductStockHoldTable::info},
         },
         {
             {100, "shop_company_id", "shops", "company_id", false},

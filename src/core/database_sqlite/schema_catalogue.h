@@ -1,7 +1,7 @@
 #pragma once
 
 // The schema of the main database in its fixed order: creation, upgrade and self-repair walk
-// the table slots 1..99 and then the index slots 100..152. A slot whose table this build does
+// the table slots 1..100 and then the index slots 100..152 (numbered apart). A slot whose table this build does
 // not declare yet holds only its number and name and is skipped, as are the indexes on it.
 
 #include "core/database_sqlite/table.h"

@@ -160,7 +160,8 @@ const std::pair<const char*, int> kTables[] = {
     {"product_import_outbound_dependencies", 6},
     {"product_import_hidden_columns", 3},
     {"pending_debt_payments", 15},
-    {"fiscal_refunds", 4},
+    {"fiscal_refunds", 5},
+    {"product_stock_holds", 5},
 };
 
 const StoredSql kIndexSql[] = {
@@ -378,7 +379,7 @@ TEST_F(SchemaTest, EnsuringAColumnLeavesAnExistingOneAsItIs) {
 
 TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     const auto& c = sql::SchemaCatalogue::main();
-    ASSERT_EQ(c.tableSlots().size(), 99u);
+    ASSERT_EQ(c.tableSlots().size(), 100u);
     ASSERT_EQ(c.indexSlots().size(), 53u);
     for (std::size_t i = 0; i < c.tableSlots().size(); ++i) EXPECT_EQ(c.tableSlots()[i].number, int(i) + 1);
     for (std::size_t i = 0; i < c.indexSlots().size(); ++i) EXPECT_EQ(c.indexSlots()[i].number, int(i) + 100);
@@ -390,7 +391,7 @@ TEST_F(SchemaTest, CatalogueKeepsItsNumberingAndSkipsUndeclaredSlots) {
     EXPECT_EQ(c.allTables().size(), std::size(kTables));
     EXPECT_EQ(c.allIndexes().size(), std::size(kIndexSql));
     // Every slot is declared.
-    EXPECT_EQ(c.allTables().size(), 99u);
+    EXPECT_EQ(c.allTables().size(), 100u);
     EXPECT_EQ(c.allIndexes().size(), 53u);
     EXPECT_EQ(c.table("products")->columns.size(), 60u);
     EXPECT_EQ(c.index("product_created_at")->createSql(true), "CREATE INDEX IF NOT EXISTS product_created_at ON products (created_at)");

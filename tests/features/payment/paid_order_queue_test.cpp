@@ -1,13 +1,16 @@
 // The paid-order write through the outbound intents against a real database file: the paid
 // order lands with its order-create operation (and the fiscal-log upload of a fiscalised order)
-// or, when any later step of the write fails, with neither.
+// or, when any later step of the write fails, with neither; and the stock it took stays off
+// through the server's pages until the server counts the order.
 
 #include "app/di/outbound_payment_gateway.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/sale/sale_store_fixture.h"
 #include "payment_fakes.h"
 
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/error/error_model.h"
@@ -47,6 +50,33 @@ protected:
         r.orderType = QStringLiteral("SALE");
         r.payments.put(cash(), amount);
         return r;
+    }
+
+    // The server's copy of a product with its stock in the shop, as a delta page brings it.
+    static ProductSnapshot onServer(const QString& id, double active) { return stocked(id, 100, active); }
+    void serverPage(QList<ProductSnapshot> page, qint64 askedAtMs) { ASSERT_TRUE(runTask(ProductDao(*db).addBulk(std::move(page), askedAtMs))); }
+    double stockOf(const QString& id) {
+        const auto p = product(id);
+        return p && !p->shopStocks.isEmpty() ? p->shopStocks.front().totalActiveMeasurementValue.value_or(0) : -1;
+    }
+    // The upload's verdict as the outbound engine records it.
+    void settle(const QString& orderId, OutboundOperationStatus status, qint64 atMs) {
+        auto body = [orderId, status, atMs](sql::Session& s) {
+            auto r = OutboundOperationDao::getByDeduplicationKey(s, Keys::orderCreate(orderId));
+            ASSERT_TRUE(r);
+            r->status = status;
+            r->completedAtMs = atMs;
+            OutboundOperationDao::saveAll(s, {*r});
+        };
+        runTask(db->transaction(std::move(body)));
+    }
+    qint64 holds() {
+        auto body = [](sql::Session& s) {
+            auto stmt = s.prepare("SELECT count(*) FROM product_stock_holds");
+            stmt->step();
+            return stmt->int64(0);
+        };
+        return runTask(db->run(std::move(body)));
     }
 
     std::shared_ptr<MakePaymentDbClient> payments;
@@ -101,6 +131,101 @@ TEST_F(PaidOrderQueueTest, AFailedStockWriteQueuesNothing) {
     EXPECT_THROW(runTask(payments->makePayment(paidInCash(QStringLiteral("o1"), 200))), net::DbException);
     EXPECT_FALSE(queued(Keys::orderCreate(QStringLiteral("o1"))));
     EXPECT_NE(read(QStringLiteral("o1"))->isPaid, true);
+}
+
+// Two tills sell the same products in turns: a page the server built before it counted this
+// till's sale shows the other till's sale and not this one's.
+TEST_F(PaidOrderQueueTest, AServerPageThatDoesNotCountThisTillsSaleLeavesItTaken) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 63));
+    putProduct(stocked(QStringLiteral("p2"), 100, 93));
+    write(openOrder(QStringLiteral("o1"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 1), line(QStringLiteral("l2"), QStringLiteral("p2"), 100, 1)}));
+    ASSERT_TRUE(runTask(payments->makePayment(paidInCash(QStringLiteral("o1"), 200))));
+    ASSERT_EQ(stockOf(QStringLiteral("p1")), 62);
+
+    // Unsent: the other till sold 2 of p1, the server knows nothing of this sale.
+    serverPage({onServer(QStringLiteral("p1"), 61), onServer(QStringLiteral("p2"), 93)}, 1000);
+    EXPECT_EQ(stockOf(QStringLiteral("p1")), 60);
+    EXPECT_EQ(stockOf(QStringLiteral("p2")), 92);
+
+    // Acknowledged at 2000: a page asked for before then may still lack it.
+    settle(QStringLiteral("o1"), OutboundOperationStatus::succeeded, 2000);
+    serverPage({onServer(QStringLiteral("p1"), 61), onServer(QStringLiteral("p2"), 93)}, 1500);
+    EXPECT_EQ(stockOf(QStringLiteral("p1")), 60);
+    EXPECT_EQ(stockOf(QStringLiteral("p2")), 92);
+
+    // Asked for after it: the server's figures count the sale, and it is not taken twice.
+    for (qint64 asked : {2500, 3000}) {
+        serverPage({onServer(QStringLiteral("p1"), 60), onServer(QStringLiteral("p2"), 92)}, asked);
+        EXPECT_EQ(stockOf(QStringLiteral("p1")), 60) << asked;
+        EXPECT_EQ(stockOf(QStringLiteral("p2")), 92) << asked;
+    }
+    EXPECT_EQ(holds(), 0);
+}
+
+// A return gives its goods back at once, and keeps them given back over pages that lack it; an
+// upload that will never be made (cancelled) holds nothing.
+TEST_F(PaidOrderQueueTest, AReturnStaysGivenBackUntilTheServerCountsItAndACancelledUploadHoldsNothing) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    OrderItemRecord back = line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 0);
+    back.returnedMeasurementValue = 2;
+    OrderSnapshot ret = openOrder(QStringLiteral("r1"), {back});
+    ret.orderType = QStringLiteral("RETURN");
+    write(ret);
+    MakePaymentRequest request = paidInCash(QStringLiteral("r1"), 200);
+    request.orderType = QStringLiteral("RETURN");
+    request.isReturn = true;
+    ASSERT_TRUE(runTask(payments->makePayment(request)));
+    ASSERT_EQ(stockOf(QStringLiteral("p1")), 12);
+
+    serverPage({onServer(QStringLiteral("p1"), 9)}, 1000);
+    EXPECT_EQ(stockOf(QStringLiteral("p1")), 11);
+
+    settle(QStringLiteral("r1"), OutboundOperationStatus::cancelled, 2000);
+    serverPage({onServer(QStringLiteral("p1"), 9)}, 1000);
+    EXPECT_EQ(stockOf(QStringLiteral("p1")), 9);
+    EXPECT_EQ(holds(), 0);
+}
+
+// A refund sent to the fiscal service whose answer never came: its return is written once, marked
+// as without fiscal data (what the history and the receipt read), and queues no fiscal log, having
+// none to send; one written with the answer keeps no mark.
+TEST_F(PaidOrderQueueTest, ARefundWrittenWithoutItsFiscalAnswerStaysMarkedAndSendsNoFiscalLog) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    for (const char* id : {"lost", "answered"}) {
+        OrderItemRecord back = line(QStringLiteral("l-") + QLatin1String(id), QStringLiteral("p1"), 100, 0);
+        back.returnedMeasurementValue = 1;
+        OrderSnapshot ret = openOrder(QLatin1String(id), {back});
+        ret.orderType = QStringLiteral("RETURN");
+        write(ret);
+        MakePaymentRequest request = paidInCash(QLatin1String(id), 100);
+        request.orderType = QStringLiteral("RETURN");
+        request.isReturn = true;
+        runTask(payments->recordRefund(request));
+    }
+    auto pay = [this](const QString& id, std::optional<EposInfoEntity> info) {
+        MakePaymentRequest request = paidInCash(id, 100);
+        request.orderType = QStringLiteral("RETURN");
+        request.isReturn = true;
+        request.eposInfo = info;
+        return runTask(payments->makePayment(request));
+    };
+    EXPECT_TRUE(pay(QStringLiteral("lost"), std::nullopt));
+    EXPECT_TRUE(pay(QStringLiteral("answered"), EposInfoEntity{QStringLiteral("https://qr/2"), QStringLiteral("FS2"), QStringLiteral("T1"),
+                                                               QStringLiteral("8"), QStringLiteral("2026-03-01 10:05:00")}));
+    // Paid once: a second write changes nothing and keeps the mark.
+    EXPECT_FALSE(pay(QStringLiteral("lost"), std::nullopt));
+
+    auto marks = [](sql::Session& s) {
+        return std::make_pair(FiscalRefundDao::withoutFiscalAnswer(s, {QStringLiteral("lost"), QStringLiteral("answered")}),
+                              FiscalRefundDao::ofCompany(s, QStringLiteral("c1")).size());
+    };
+    const auto [withoutAnswer, stillToWrite] = runTask(db->run(std::move(marks)));
+    EXPECT_EQ(withoutAnswer, QSet<QString>{QStringLiteral("lost")});
+    EXPECT_EQ(stillToWrite, 0);
+    EXPECT_EQ(read(QStringLiteral("lost"))->isPaid, true);
+    EXPECT_TRUE(queued(Keys::orderCreate(QStringLiteral("lost"))));
+    EXPECT_FALSE(queued(Keys::eposLogUpload(QStringLiteral("lost"))));
+    EXPECT_TRUE(queued(Keys::eposLogUpload(QStringLiteral("answered"))));
 }
 
 }  // namespace

@@ -16,8 +16,12 @@ public:
     static void record(sql::Session& s, const FiscalRefundTableData& row);
     static std::optional<FiscalRefundTableData> find(sql::Session& s, const QString& orderId);
     static void forget(sql::Session& s, const QString& orderId);
-    // The company's rows, oldest first.
+    // The return written without the fiscal service's answer: the row stays as the mark of it.
+    static void markWrittenWithoutAnswer(sql::Session& s, const QString& orderId, qint64 atMs);
+    // The company's rows whose return is still to be written, oldest first.
     static QList<FiscalRefundTableData> ofCompany(sql::Session& s, const QString& companyId);
+    // Of the ids, the returns written without their fiscal data.
+    static QSet<QString> withoutFiscalAnswer(sql::Session& s, const QStringList& orderIds);
     // Every company's.
     static QSet<QString> orderIds(sql::Session& s);
 };

@@ -51,11 +51,13 @@ public:
     // One stand-alone edit; false (logged "add update product error") when it fails.
     QCoro::Task<bool> addUpdate(ProductSnapshot snapshot);
     // A server page merged with the stored products; false (logged "add product error").
-    QCoro::Task<bool> addBulk(QList<ProductSnapshot> page);
+    // `askedAtMs`: when the page was asked for (0 when not known), which tells the sales of this
+    // till it counts (stock_holds).
+    QCoro::Task<bool> addBulk(QList<ProductSnapshot> page, qint64 askedAtMs = 0);
     // Several server pages, merged in their order, each written in slices of a few
     // milliseconds, a transaction each (a first load: in one, its products in the order of
     // their ids when none repeats); false as addBulk, with the slices before the failure written.
-    QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages);
+    QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0);
     // How many server pages a bulk load writes a transaction: each commit writes every page of
     // the id-keyed indexes its rows touched, most of them once the catalogue is large.
     static int loadPagesPerTransaction();
@@ -79,7 +81,7 @@ public:
     static const std::vector<const sql::IndexInfo*>& loadIndexes();
 
     // The body of addBulk, inside the caller's transaction.
-    void mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page) const;
+    void mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page, qint64 askedAtMs = 0) const;
     // What a server page writes for one product: with pending work the stored product keeps its
     // content and takes only the server's confirmation, timestamps, price totals, scale code
     // and (non-empty) supplier stocks; without it the incoming product keeps the local

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
+#include "core/database_sqlite/daos/product_stock_holds.h"
 #include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/schema_catalogue.h"
@@ -739,7 +740,7 @@ ProductSnapshot ProductDao::mergeFromServer(bool pending, const std::optional<Pr
     return out;
 }
 
-void ProductDao::mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page) const {
+void ProductDao::mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& page, qint64 askedAtMs) const {
     // A repeated id keeps its first place with the last content, as the write would keep it.
     const QList<ProductSnapshot> index = indexedById(page);
     const QHash<QString, ProductSnapshot> stored = storedOf(s, index);
@@ -751,20 +752,24 @@ void ProductDao::mergeServerPage(sql::Session& s, const QList<ProductSnapshot>& 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QList<ProductSnapshot> merged;
     merged.reserve(index.size());
+    QSet<QString> keptStored;  // stored products with pending work keep their own stock
     for (const auto& incoming : index) {
         const QString& id = incoming.product.id;
         auto it = stored.constFind(id);
+        if (it != stored.constEnd() && pending.contains(id)) keptStored.insert(id);
         merged.push_back(mergeFromServer(pending.contains(id), it == stored.constEnd() ? std::nullopt : std::optional(*it), incoming, now));
     }
+    // The page's stock without this till's sales it does not count yet would undo them.
+    stock_holds::applyOverServerPage(s, merged, keptStored, askedAtMs);
     writeOver(s, std::move(merged), stored);
 }
 
-QCoro::Task<bool> ProductDao::addBulk(QList<ProductSnapshot> page) {
-    auto writing = addBulkPages({std::move(page)});
+QCoro::Task<bool> ProductDao::addBulk(QList<ProductSnapshot> page, qint64 askedAtMs) {
+    auto writing = addBulkPages({std::move(page)}, askedAtMs);
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) {
+QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs) {
     pages.removeIf([](const QList<ProductSnapshot>& page) { return page.isEmpty(); });
     if (pages.isEmpty()) co_return true;
     // Each page merged with what the ones before it wrote, as separate writes would; a page
@@ -777,8 +782,10 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) 
         QList<QList<ProductSnapshot>> pages;
         qsizetype page = 0, at = 0;
         double size = 32;  // products a slice, from the time the last ones took
+        qint64 askedAtMs = 0;
     };
     auto state = std::make_shared<Slices>();
+    state->askedAtMs = askedAtMs;
     for (const auto& page : pages) state->pages.push_back(indexedById(page));
     std::function<bool(sql::Session&)> slice = [this, state](sql::Session& s) {
         auto& st = *state;
@@ -789,10 +796,10 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) 
             const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
             s.transaction([this, &st](sql::Session& tx) {
                 if (QList<ProductSnapshot> all = inKeyOrder(st.pages); !all.isEmpty()) {
-                    mergeServerPage(tx, all);
+                    mergeServerPage(tx, all, st.askedAtMs);
                     st.page = st.pages.size();
                 }
-                for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.at == 0 ? st.pages[st.page] : st.pages[st.page].mid(st.at));
+                for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.at == 0 ? st.pages[st.page] : st.pages[st.page].mid(st.at), st.askedAtMs);
             });
             return false;
         }
@@ -809,7 +816,7 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages) 
             // Smaller copies of the log, each a short wait for the reads queued behind the slice.
             const sql::LoweredPragma smallerCopies(s, "wal_autocheckpoint", 200);
             s.transaction([this, &current, &st, n](sql::Session& tx) {
-                mergeServerPage(tx, current.mid(st.at, n));
+                mergeServerPage(tx, current.mid(st.at, n), st.askedAtMs);
                 catchUpWithin(tx);
             });
         }

@@ -3,12 +3,14 @@
 #include "core/database_sqlite/tables/product_detail_tables.h"
 #include "core/database_sqlite/tables/product_link_tables.h"
 #include "core/database_sqlite/tables/product_settings_tables.h"
+#include "core/database_sqlite/tables/product_stock_hold_table.h"
 #include "core/database_sqlite/tables/product_stock_price_tables.h"
 #include "core/database_sqlite/tables/product_tables.h"
 
 namespace tovix {
 
 TOVIX_TABLE_INSTANTIATE(ProductCustomFieldTable);
+TOVIX_TABLE_INSTANTIATE(ProductStockHoldTable);
 TOVIX_TABLE_INSTANTIATE(ProductAttributeTable);
 TOVIX_TABLE_INSTANTIATE(ProductPromoTable);
 TOVIX_TABLE_INSTANTIATE(ProductPromoShopTable);

@@ -3,6 +3,7 @@
 #include "features/all_sales/data/all_sales_db_client.h"
 
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
@@ -292,12 +293,15 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
     QStringList ids;
     for (qsizetype i = from; i < to; ++i) ids.push_back(rows[i].id);
     auto body = [ids](sql::Session& s) {
-        QList<OrderSnapshot> out;
-        for (qsizetype i = 0; i < ids.size(); i += kHydrateChunk) out += OrderDao::hydrateIds(s, ids.mid(i, kHydrateChunk));
+        OrderSearchPage out;
+        for (qsizetype i = 0; i < ids.size(); i += kHydrateChunk) out.orders += OrderDao::hydrateIds(s, ids.mid(i, kHydrateChunk));
+        out.fiscalDataMissing = FiscalRefundDao::withoutFiscalAnswer(s, ids);
         return out;
     };
     auto hydrating = db_->run(std::move(body));
-    page.orders = co_await std::move(hydrating);
+    OrderSearchPage read = co_await std::move(hydrating);
+    page.orders = std::move(read.orders);
+    page.fiscalDataMissing = std::move(read.fiscalDataMissing);
     co_return page;
 }
 
@@ -316,9 +320,11 @@ QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) 
                 it = std::prev(out.groups.end());
             }
             it->orders.push_back(order_single::dbOrderToEntity(o, Json()));
+            if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) it->fiscalDataMissing.push_back(*o.id);
             continue;
         }
         out.groups.back().orders.push_back(order_single::dbOrderToEntity(o, Json()));
+        if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) out.groups.back().fiscalDataMissing.push_back(*o.id);
     }
     co_return out;
 }

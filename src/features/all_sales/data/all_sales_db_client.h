@@ -14,6 +14,7 @@
 #include "core/shared_ui/status/outbound_entity_status.h"
 
 #include <QCoroTask>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,7 @@ struct SalesSelectMemo;
 struct OrderSearchPage {
     qint64 count = 0;
     QList<OrderSnapshot> orders;
+    QSet<QString> fiscalDataMissing;  // of these orders
 };
 
 // Whether an order of that outbound status is listed under the tab key (none: "all").

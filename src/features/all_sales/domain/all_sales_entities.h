@@ -31,13 +31,15 @@ struct FilterModel {
 };
 TOVIX_VALUE(FilterModel, selectedShops, selectedPayments, selectedSeller, selectedCashier, sumFrom, sumTo, transactionType)
 
-// The orders of one sale day ("dd.MM.yyyy", empty for orders without a readable sale time).
+// The orders of one sale day ("dd.MM.yyyy", empty for orders without a readable sale time), and
+// those of them written without the fiscal data their receipt was sent for.
 struct OrderDayGroup {
     QString day;
     QList<OrderEntity> orders;
+    QList<QString> fiscalDataMissing;
     bool operator==(const OrderDayGroup&) const = default;
 };
-TOVIX_VALUE(OrderDayGroup, day, orders)
+TOVIX_VALUE(OrderDayGroup, day, orders, fiscalDataMissing)
 
 struct OrderByDateEntity {
     qint64 count = 0;

@@ -149,6 +149,9 @@ QVariant SalesOrdersModel::data(const QModelIndex& index, int role) const {
     case QuantityRole: return orderGoodsQuantityText(o);
     case ShopRole: return o.orderDetail && o.orderDetail->shop ? o.orderDetail->shop->name.value_or(QString()) : QString();
     case StatusRole: return int(statusOf_ ? statusOf_(o) : OutboundEntityStatus::notQueued);
+    case FiscalMissingRole:
+        return groups_[r.group].fiscalDataMissing.contains(o.id.value_or(QString())) ? tovix::tr(QStringLiteral("FISCAL_DATA_NOT_RECEIVED"))
+                                                                                     : QString();
     default: return {};
     }
 }
@@ -218,8 +221,16 @@ void SalesOrderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     QStringList second{index.data(SalesOrdersModel::DateRole).toString(), index.data(SalesOrdersModel::QuantityRole).toString()};
     const QString shop = index.data(SalesOrdersModel::ShopRole).toString();
     if (!shop.isEmpty()) second.push_back(shop);
-    p->drawText(QRect(inner.left(), inner.top() + 28, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(second.join(QStringLiteral("   ")), Qt::ElideRight, inner.width()));
+    // A receipt sent to the fiscal service whose answer never came says so on the right.
+    const QString fiscalMissing = index.data(SalesOrdersModel::FiscalMissingRole).toString();
+    const int missingWidth = fiscalMissing.isEmpty() ? 0 : p->fontMetrics().horizontalAdvance(fiscalMissing) + 16;
+    p->drawText(QRect(inner.left(), inner.top() + 28, inner.width() - missingWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(second.join(QStringLiteral("   ")), Qt::ElideRight, inner.width() - missingWidth));
+    if (!fiscalMissing.isEmpty()) {
+        p->setPen(QColor(0xE5, 0x39, 0x35));
+        p->drawText(QRect(inner.left(), inner.top() + 28, inner.width(), 18), Qt::AlignRight | Qt::AlignVCenter, fiscalMissing);
+        p->setPen(QColor(0x75, 0x75, 0x75));
+    }
     const QString customer = index.data(SalesOrdersModel::CustomerRole).toString();
     if (!customer.isEmpty()) {
         p->setPen(QColor(0x1F, 0x78, 0xFF));

@@ -46,7 +46,8 @@ public:
                 AmountRole,
                 QuantityRole,
                 ShopRole,
-                StatusRole };
+                StatusRole,
+                FiscalMissingRole };
     enum Kind { header,
                 order,
                 placeholder };

@@ -6,6 +6,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_stock_holds.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
@@ -50,14 +51,17 @@ std::runtime_error missingOrder(const QString& orderId) {
     return std::runtime_error(("order " + orderId + " could not be read").toStdString());
 }
 
-bool hasFiscalData(const std::optional<OrderEposInfoRecord>& info) {
+// The fiscal record of an order or the fiscal service's answer.
+template <class Info>
+bool hasFiscalData(const std::optional<Info>& info) {
     if (!info) return false;
     auto set = [](const OptText& t) { return t && !t->isEmpty(); };
     return set(info->fiscalSign) || set(info->qrCodeUrl) || set(info->terminalId);
 }
 
 // A sold kit takes its components' quantities out of the shop's stock, each component once.
-void writeOffSetProducts(sql::Session& s, OrderStockAdjuster& catalogue, const OrderItemRecord& line, const QString& kitId, const QString& shopId) {
+void writeOffSetProducts(sql::Session& s, OrderStockAdjuster& catalogue, const OrderItemRecord& line, const QString& kitId, const QString& shopId,
+                         const QString& orderId, qint64 nowMs) {
     const double net = line.measurementValue.value_or(0) - line.returnedMeasurementValue.value_or(0);
     if (net == 0) return;
     QSet<QString> handled;
@@ -69,6 +73,7 @@ void writeOffSetProducts(sql::Session& s, OrderStockAdjuster& catalogue, const O
         const double q = row.measurementValue.value_or(0) * net;
         if (q == 0) continue;
         ProductDao::takeFromShopStock(s, *row.productId, shopId, q, 0, false);
+        stock_holds::hold(s, orderId, *row.productId, shopId, -q, nowMs);
     }
 }
 
@@ -124,9 +129,15 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
     // 1. The order as stored; a second payment of a paid order changes nothing.
     auto stored = OrderDao::get(s, request.orderId);
     if (!stored) throw missingOrder(request.orderId);
-    // The refund's record goes with the write that makes the return paid.
-    FiscalRefundDao::forget(s, request.orderId);
-    if (stored->isPaid == true) return false;
+    // The refund's record goes with the write that makes the return paid, unless that write has
+    // no fiscal answer: then it stays to say the refund's fiscal data never came.
+    const auto refund = FiscalRefundDao::find(s, request.orderId);
+    if (stored->isPaid == true) {
+        if (refund && !refund->writtenAtMs) FiscalRefundDao::forget(s, request.orderId);
+        return false;
+    }
+    if (refund && hasFiscalData(request.eposInfo)) FiscalRefundDao::forget(s, request.orderId);
+    else if (refund) FiscalRefundDao::markWrittenWithoutAnswer(s, request.orderId, context.nowMs);
     OrderSnapshot order = *stored;
 
     // 2. Payments: one record a company type; the balance part and the credit part are none.
@@ -211,6 +222,8 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
     QHash<QString, QStringList> codesOfProduct;
     const QList<OrderItemRecord> lines = order.orderDetail ? order.orderDetail->orderItems.value_or(QList<OrderItemRecord>()) : QList<OrderItemRecord>();
     CatalogueTableStockAdjuster catalogue;
+    const QString paidId = order.id.value_or(QString());
+    const qint64 nowMs = context.nowMs;
     for (const auto& line : lines) {
         const QString productId = line.productId.value_or(QString());
         returnedOfProduct[productId] += line.returnedMeasurementValue.value_or(0);
@@ -222,14 +235,18 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
         const double returned = line.returnedMeasurementValue.value_or(0);
         if (parked) ProductDao::takeFromShopStock(s, productId, shopId, sold, 0, true);
         else ProductDao::takeFromShopStock(s, productId, shopId, sold, returned, false);
-        if (!parked && product->productTypeId == QString::fromLatin1(kProductTypeKit)) writeOffSetProducts(s, catalogue, line, productId, shopId);
+        // What the server takes off when it counts the order; a parked order's goods left the
+        // active stock when it was parked.
+        stock_holds::hold(s, paidId, productId, shopId, returned - sold, nowMs);
+        if (!parked && product->productTypeId == QString::fromLatin1(kProductTypeKit)) {
+            writeOffSetProducts(s, catalogue, line, productId, shopId, paidId, nowMs);
+        }
     }
 
     // 11. The order this one returns goods to.
     const QString parentId = order.parentId.value_or(QString());
     if (!parentId.isEmpty()) {
         if (auto parent = OrderDao::get(s, parentId)) {
-            const QString paidId = order.id.value_or(QString());
             // A product sold on several lines has its returned quantity spread over them in line
             // order, each taking at most what is left on it; what is still over goes to its last
             // line, so nothing returned is lost and no line counts the same goods twice.
@@ -280,6 +297,7 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
     context.shopTime = times.shopTime;
     context.utcTime = times.utcTime;
     context.newId = &uuid;
+    context.nowMs = clock_->nowUtc().toMSecsSinceEpoch();
     auto intents = intents_;
     try {
         auto body = [request, context, intents](sql::Session& s) { return writePaidOrder(s, request, context, *intents); };

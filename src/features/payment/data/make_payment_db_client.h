@@ -28,6 +28,7 @@ struct PaidOrderContext {
     QString utcTime;
     int retailPrecision = 0;
     std::function<QString()> newId;
+    qint64 nowMs = 0;
 };
 
 class MakePaymentDbClient {
@@ -52,11 +53,13 @@ public:
     QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId);
     QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info);
     // The refund of a return, recorded before it goes to the fiscal service (see
-    // MakePaymentRepository::recordRefund); the paid-order write removes it.
+    // MakePaymentRepository::recordRefund); the paid-order write removes it, or keeps it as the
+    // mark of a return written without its fiscal answer.
     QCoro::Task<void> recordRefund(MakePaymentRequest request);
     QCoro::Task<void> forgetRefund(QString orderId);
     QCoro::Task<bool> refundRecorded(QString orderId);
-    // The company's recorded refunds, oldest first, each paid at the time it was sent.
+    // The company's recorded refunds still to be written, oldest first, each paid at the time it
+    // was sent.
     QCoro::Task<QList<MakePaymentRequest>> recordedRefunds();
     // The debt taken on credit as a client-debt row; false (logged) when it could not be written.
     QCoro::Task<bool> addClientDebt(CreatedDebtEntity debt);

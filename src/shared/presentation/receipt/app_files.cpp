@@ -126,6 +126,11 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReceipt(std::shared_ptr<const Order
         if (bytes) logoImage.loadFromData(*bytes);
     }
     const bool barcode = barcodeSwitchedOn(cheque ? &*cheque : nullptr);
+    bool fiscalDataMissing = false;
+    if (found->id && !(found->eposInfo && found->eposInfo->qrCodeUrl)) {
+        auto asking = self->source_->fiscalDataMissing(*found->id);
+        fiscalDataMissing = co_await std::move(asking);
+    }
     const OrderEntity order = withDebtPayment(*found);
     const QString currency = self->source_->retailCurrency();
     const ShopEntity* shopPtr = shop ? &*shop : nullptr;
@@ -145,6 +150,8 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReceipt(std::shared_ptr<const Order
     blocks << paymentsSection(faces, currency, order);
     if (order.eposInfo && order.eposInfo->qrCodeUrl) {
         blocks << pdf::gap(4) << fiscalInformationSections(faces, *order.eposInfo);
+    } else if (fiscalDataMissing) {
+        blocks << pdf::gap(4) << fiscalDataMissingSection(faces);
     }
     blocks << pdf::gap(5) << pdf::rule(0.8, 0.1) << pdf::gap(5);
     blocks << socialMediaSection(faces, chequePtr, shopPtr, icons) << pdf::gap(5);

@@ -35,6 +35,9 @@ public:
     virtual QCoro::Task<std::optional<ShopEntity>> shop(std::optional<QString> id) = 0;
     virtual QCoro::Task<std::optional<ChequeEntity>> cheque(std::optional<QString> id) = 0;
     virtual QCoro::Task<std::optional<User>> user(QString id) = 0;
+    // Whether the stored order was written without the fiscal data its receipt was sent for
+    // (the fiscal service's answer never came).
+    virtual QCoro::Task<bool> fiscalDataMissing(QString) { co_return false; }
     // "retailCurrency" of the settings, "UZS" when absent.
     virtual QString retailCurrency() = 0;
     // "userId" of the settings, "" when absent.

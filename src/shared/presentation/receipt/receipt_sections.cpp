@@ -235,6 +235,13 @@ BlockPtr fiscalInformationSections(const ReceiptFaces& faces, const EposInfoEnti
     return pdf::column(out);
 }
 
+BlockPtr fiscalDataMissingSection(const ReceiptFaces& faces) {
+    QList<BlockPtr> out;
+    out.append(pdf::text({{tr(QStringLiteral("FISCAL_DATA_NOT_RECEIVED")), faces.bold}}));
+    out.append(pdf::gap(10));
+    return pdf::column(out);
+}
+
 BlockPtr socialMediaSection(const ReceiptFaces& faces, const ChequeEntity* cheque, const ShopEntity* shop,
                             const SocialIcons& icons) {
     QHash<QString, bool> enabled;

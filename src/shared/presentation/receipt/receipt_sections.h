@@ -58,6 +58,8 @@ pdf::BlockPtr pricesSection(const ReceiptFaces& faces, const QString& currency, 
                             const OrderEntity& order);
 pdf::BlockPtr paymentsSection(const ReceiptFaces& faces, const QString& currency, const OrderEntity& order);
 pdf::BlockPtr fiscalInformationSections(const ReceiptFaces& faces, const EposInfoEntity& epos);
+// In their place when the receipt was sent to the fiscal service and its answer never came.
+pdf::BlockPtr fiscalDataMissingSection(const ReceiptFaces& faces);
 pdf::BlockPtr socialMediaSection(const ReceiptFaces& faces, const ChequeEntity* cheque, const ShopEntity* shop,
                                  const SocialIcons& icons);
 

@@ -112,16 +112,16 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(QList<SyncProduct
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductRows(QList<ProductSnapshot> rows) {
-    auto writing = writeProductPages({std::move(rows)});
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductRows(QList<ProductSnapshot> rows, qint64 askedAtMs) {
+    auto writing = writeProductPages({std::move(rows)}, askedAtMs);
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductPages(QList<QList<ProductSnapshot>> pages) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs) {
     qint64 count = 0;
     for (const auto& page : pages) count += page.size();
     if (count == 0) co_return 0;
-    const bool ok = co_await products_->addBulkPages(std::move(pages));
+    const bool ok = co_await products_->addBulkPages(std::move(pages), askedAtMs);
     if (!ok) throw InboundSyncWriteException(SyncResource::productsDelta);
     co_return count;
 }
@@ -228,7 +228,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistProduct
     out.fetched = fetched.rows.size();
     out.latestUpdatedAt = fetched.latestUpdatedAt;
     out.serverTotal = fetched.serverTotal;
-    out.persisted = co_await local->writeProductRows(std::move(fetched.rows));
+    out.persisted = co_await local->writeProductRows(std::move(fetched.rows), fetched.askedAtMs);
     co_return out;
 }
 
@@ -239,6 +239,8 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
     std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, page, size, cursor] {
         return api->getProducts(page, size, cursor, true);
     };
+    // The server counts in its answer every order of this till acknowledged before this.
+    const qint64 askedAtMs = QDateTime::currentMSecsSinceEpoch();
     auto answer = co_await requestSnapshot(request, token);
     // Records to rows on a pool thread: a page is thousands of products, and the next page is
     // mapped while this one is written.
@@ -256,6 +258,7 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
     FetchedProductsPage out = co_await std::move(mapping);
     out.serverTotal = answer.count;
     out.skipped = answer.skipped.size();
+    out.askedAtMs = askedAtMs;
     co_return out;
 }
 

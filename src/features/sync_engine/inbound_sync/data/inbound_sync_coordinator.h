@@ -146,10 +146,11 @@ public:
         : products_(std::move(products)), orders_(std::move(orders)), customers_(std::move(customers)) {}
 
     QCoro::Task<qint64> upsertProducts(QList<SyncProductEntity> records);
-    // Rows mapped already (see FetchedProductsPage), one transaction.
-    QCoro::Task<qint64> writeProductRows(QList<ProductSnapshot> rows);
+    // Rows mapped already (see FetchedProductsPage), one transaction. `askedAtMs`: when the
+    // earliest of the pages was asked for, 0 when not known (ProductDao::addBulk).
+    QCoro::Task<qint64> writeProductRows(QList<ProductSnapshot> rows, qint64 askedAtMs = 0);
     // Several such pages in their order, one transaction.
-    QCoro::Task<qint64> writeProductPages(QList<QList<ProductSnapshot>> pages);
+    QCoro::Task<qint64> writeProductPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0);
     QCoro::Task<qint64> upsertOrders(QList<SyncOrderEntity> records);
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
     // Rows mapped already, one transaction.
@@ -229,6 +230,7 @@ struct FetchedProductsPage {
     std::optional<QDateTime> latestUpdatedAt;
     std::optional<qint64> serverTotal;
     qint64 skipped = 0;
+    qint64 askedAtMs = 0;  // when the request left (its first attempt)
 };
 
 class InboundSyncPersistenceCoordinator {

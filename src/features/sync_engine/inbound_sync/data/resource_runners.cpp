@@ -164,6 +164,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     // and the cursor moves after the last.
     std::deque<QCoro::Task<FetchedProductsPage>> ahead;
     QList<QList<ProductSnapshot>> unwritten;
+    qint64 unwrittenAskedAtMs = 0;  // the earliest of theirs
     std::exception_ptr failure;
     const PageRequests requests(size, d.resource == SyncResource::productsDelta && pagesPerWrite > 1);
     const auto fetch = [&](int i) {
@@ -206,11 +207,12 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
                     ahead.push_back(fetch(next));
                 }
                 unwrittenRows += fetched.rows.size();
+                if (unwritten.isEmpty() || fetched.askedAtMs < unwrittenAskedAtMs) unwrittenAskedAtMs = fetched.askedAtMs;
                 unwritten.push_back(std::move(fetched.rows));
                 const bool last = r.fetched < limit || (r.serverTotal && through >= *r.serverTotal) || page == requests.count();
                 if (last || unwrittenRows >= requests.rowsOf(pagesPerWrite) || ahead.empty() || !ahead.front().isReady()) {
                     unwrittenRows = 0;
-                    auto writing = local_->writeProductPages(std::exchange(unwritten, {}));
+                    auto writing = local_->writeProductPages(std::exchange(unwritten, {}), unwrittenAskedAtMs);
                     r.persisted = co_await std::move(writing);
                 }
             }
@@ -236,7 +238,7 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::executePages(SyncResourceDe
     // still under way are let finish before the run ends, their pages not written.
     if (failure && !unwritten.isEmpty()) {
         try {
-            auto writing = local_->writeProductPages(std::move(unwritten));
+            auto writing = local_->writeProductPages(std::move(unwritten), unwrittenAskedAtMs);
             co_await std::move(writing);
         } catch (...) {
         }

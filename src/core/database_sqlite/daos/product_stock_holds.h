@@ -1,0 +1,29 @@
+#pragma once
+
+// The stock this till's paid orders moved, held over the server's pages until the server counts
+// them (product_stock_holds). A server page shows the stock as the server had it when it answered:
+// without the orders of this till it had not yet taken in, which are those whose upload is still
+// owed, under way, or acknowledged only after the page was asked for. Their quantities go back over
+// such a page, so the stock a till shows never rises over its own sale; a page asked for after
+// the acknowledgement counts the order, and its hold goes. Statements join the caller's
+// transaction; nothing is caught here.
+
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "core/database_sqlite/session.h"
+
+#include <QList>
+#include <QString>
+
+namespace tovix::stock_holds {
+
+// Adds `activeDelta` (negative: taken) to what the order holds of the product's active stock in
+// the shop.
+void hold(sql::Session& s, const QString& orderId, const QString& productId, const QString& shopId, double activeDelta, qint64 nowMs);
+
+// Puts the held quantities of the orders the page does not count back over the products of a
+// server page (`askedAtMs`: when the page was asked for, 0 when not known, which counts every
+// acknowledged order), and drops the holds of the page's products that it does count. A product
+// of `keepStored` kept its stored stock, which has them already.
+void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QSet<QString>& keepStored, qint64 askedAtMs);
+
+}  // namespace tovix::stock_holds
