@@ -55,7 +55,12 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
 // server counts it only once it has acknowledged the upload, before the page was asked for.
 TEST_F(RunnerTest, TheProductsDeltaKeepsThisTillsSaleTakenUntilAPageAskedAfterItsAcknowledgementCountsIt) {
     ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
-    auto& onServer = server->store().products[5];
+    qsizetype at = 0;
+    while (server->store().products[at]["shop_measurement_values"].empty() ||
+           !(server->store().products[at]["shop_measurement_values"][0]["total_active_measurement_value"].get<double>() > 5)) {
+        ++at;
+    }
+    auto& onServer = server->store().products[at];
     const QString id = QString::fromStdString(onServer["id"].get<std::string>());
     auto& serverStock = onServer["shop_measurement_values"][0];
     const QString shop = QString::fromStdString(serverStock["shop_id"].get<std::string>());
@@ -64,7 +69,7 @@ TEST_F(RunnerTest, TheProductsDeltaKeepsThisTillsSaleTakenUntilAPageAskedAfterIt
         for (const auto& st : runTask(products->get(id))->shopStocks) {
             if (st.shopId == shop) return st.totalActiveMeasurementValue.value_or(0);
         }
-        return -1.0;
+        return -999.0;
     };
     ASSERT_EQ(localStock(), before);
     // This till sells 1: taken here and held, its upload owed.

@@ -473,11 +473,15 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
     EXPECT_EQ(read(QStringLiteral("sold"))->orderDetail->orderItems->at(0).returnedMeasurementValue, 3) << "done, kept and lost, each once";
     EXPECT_EQ(active(QStringLiteral("p1")), 13);
     QStringList left;
-    runTask(db->run([&left](sql::Session& s) {
+    QSet<QString> withoutAnswer;
+    runTask(db->run([&left, &withoutAnswer](sql::Session& s) {
         for (const auto& id : FiscalRefundDao::orderIds(s)) left << id;
+        withoutAnswer = FiscalRefundDao::withoutFiscalAnswer(s, left);
     }));
     left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral("mine"), QStringLiteral("other")}));
+    // The one written without its answer keeps its record as the mark of it.
+    EXPECT_EQ(left, (QStringList{QStringLiteral("lost"), QStringLiteral("mine"), QStringLiteral("other")}));
+    EXPECT_EQ(withoutAnswer, QSet<QString>{QStringLiteral("lost")});
     EXPECT_EQ(runTask(repository.completeInterruptedRefunds()), 0);
     EXPECT_EQ(gateway->completed.size(), 2) << "nothing is written twice";
 }
