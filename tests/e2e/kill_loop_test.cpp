@@ -15,6 +15,7 @@
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/api_urls.h"
+#include "app/di/receipt_registrations.h"
 #include "shared/presentation/receipt/app_files.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
@@ -663,6 +664,8 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
     for (const auto& l : server->store().eposLogs) logsOf[text(l, "order_id")] << text(l, "fiscal_sign");
     const QString missingText = Translator::instance().tr(QStringLiteral("FISCAL_DATA_NOT_RECEIVED"));
     bool receiptRead = false;
+    // The receipts as a signed-in till prints them.
+    runTask(c.pushScope(QStringLiteral("receipts"), [](di::Container& s) { app::registerReceipts(s); }));
     for (const auto& t : server->store().fiscalTransactions) {
         if (text(t, "method") != QLatin1String("refund")) continue;
         const QString id = text(t, "externalID");

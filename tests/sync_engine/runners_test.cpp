@@ -55,18 +55,32 @@ TEST_F(RunnerTest, TheProductsDeltaPagesTheCatalogueInAndFollowsTheServersChange
 // server counts it only once it has acknowledged the upload, before the page was asked for.
 TEST_F(RunnerTest, TheProductsDeltaKeepsThisTillsSaleTakenUntilAPageAskedAfterItsAcknowledgementCountsIt) {
     ASSERT_TRUE(run(*delta, R::productsDelta).isSuccess());
-    qsizetype at = 0;
-    while (server->store().products[at]["shop_measurement_values"].empty() ||
-           !(server->store().products[at]["shop_measurement_values"][0]["total_active_measurement_value"].get<double>() > 5)) {
-        ++at;
+    // A product with stock in a shop both sides hold.
+    Json* onServerPtr = nullptr;
+    Json* stockPtr = nullptr;
+    for (auto& p : server->store().products) {
+        const auto local = runTask(products->get(QString::fromStdString(p["id"].get<std::string>())));
+        for (auto& st : p["shop_measurement_values"]) {
+            const QString shopId = QString::fromStdString(st["shop_id"].get<std::string>());
+            const bool held = local && std::any_of(local->shopStocks.begin(), local->shopStocks.end(),
+                                                   [&](const ProductShopStockTableData& row) { return row.shopId == shopId; });
+            if (held && st["total_active_measurement_value"].get<double>() > 5) {
+                onServerPtr = &p;
+                stockPtr = &st;
+                break;
+            }
+        }
+        if (onServerPtr) break;
     }
-    auto& onServer = server->store().products[at];
+    ASSERT_TRUE(onServerPtr);
+    auto& onServer = *onServerPtr;
+    auto& serverStock = *stockPtr;
     const QString id = QString::fromStdString(onServer["id"].get<std::string>());
-    auto& serverStock = onServer["shop_measurement_values"][0];
     const QString shop = QString::fromStdString(serverStock["shop_id"].get<std::string>());
     const double before = serverStock["total_active_measurement_value"].get<double>();
     auto localStock = [&] {
-        for (const auto& st : runTask(products->get(id))->shopStocks) {
+        const auto stored = runTask(products->get(id));
+        for (const auto& st : stored->shopStocks) {
             if (st.shopId == shop) return st.totalActiveMeasurementValue.value_or(0);
         }
         return -999.0;
