@@ -185,6 +185,12 @@ void CustomerSearch::setCustomer(std::optional<CustomerEntity> customer) {
     field_->input()->setText(trimmedName(customer));
 }
 
+void CustomerSearch::clear() {
+    field_->input()->clear();
+    overlay_->setEntries({});
+    overlay_->close();
+}
+
 void CustomerSearch::requestFocus() { field_->input()->setFocus(Qt::OtherFocusReason); }
 
 bool CustomerSearch::eventFilter(QObject* watched, QEvent* event) {
