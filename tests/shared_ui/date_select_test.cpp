@@ -90,6 +90,7 @@ TEST_F(DateSelectTest, FocusOpensTheCalendarAndPickingADayKeepsTheTimeOfDay) {
 TEST_F(DateSelectTest, TheArrowsRingADayAndReturnPicksIt) {
     auto* overlay = make({.date = QDateTime(QDate(2024, 3, 10), QTime(9, 0)), .minDate = QDate(2024, 3, 1), .maxDate = QDate(2024, 4, 30)});
     auto* input = overlay->field()->input();
+    other->input()->setFocus();
     input->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return overlay->isOpen(); }));
     EXPECT_EQ(overlay->calendar()->markedDay(), QDate(2024, 3, 10)) << "the picked day is ringed first";

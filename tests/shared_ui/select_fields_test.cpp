@@ -319,6 +319,12 @@ TEST_F(SelectFieldsTest, CustomerSearchShowsTheAddEntryFirstAndPagesToTheEnd) {
     ASSERT_TRUE(picked);
     EXPECT_FALSE(picked->id);
     EXPECT_EQ(picked->firstName, "Ali");
+    // The registration left without a customer: back in the field, the same words find the same
+    // customers (not "Ali " with a blank, which finds none).
+    EXPECT_EQ(search->text(), "Ali");
+    search->field()->input()->clearFocus();
+    search->field()->input()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return search->shownRows().size() == 11; })) << search->shownRows().size();
 }
 
 TEST_F(SelectFieldsTest, CustomerSearchEnterWithOneMatchChoosesItAndDisabledOffersNothing) {

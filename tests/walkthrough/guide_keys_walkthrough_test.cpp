@@ -13,6 +13,10 @@
 #include "features/all_sales/presentation/preview_dialog.h"
 #include "features/all_sales/presentation/select_date_range.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
+#include "features/grocery_sale/presentation/bookmark_edit/bookmark_edit_bloc.h"
+#include "features/grocery_sale/presentation/page/grocery_favorites_editor.h"
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
+#include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "features/order_single/presentation/order_page.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
@@ -22,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
@@ -198,6 +203,7 @@ protected:
             },
             5s);
     }
+
 
     QList<GuideKeyRow> rows_;
 };
@@ -444,14 +450,8 @@ TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
 // The return sheet from the keyboard alone, as it opens over the return search: the keys are on
 // its lines at once.
 TEST_F(GuideKeysWalkthrough, TheReturnSheetDoesWhatItsKeysPromise) {
-    const QString tag = QStringLiteral("keys_return");
-    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
-    if (HasFatalFailure()) return;
-    firstDownload(tag);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
     new_sale::NewSalePage* sale = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, sale));
+    ASSERT_NO_FATAL_FAILURE(signedInOn(QStringLiteral("keys_return"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, sale));
     ASSERT_TRUE(waitUntil([&] { return sale->bloc()->state().order.orderId.has_value(); }, 15s));
     window_.activateWindow();
     auto* returns = sale->findChild<QAbstractButton*>(QStringLiteral("sale_return_button"));
@@ -521,6 +521,98 @@ TEST_F(GuideKeysWalkthrough, TheReturnSheetDoesWhatItsKeysPromise) {
     };
     pressAll(QStringLiteral("return sheet"),
              {QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Space"), QStringLiteral("Enter"), QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+Enter")}, checks);
+}
+
+// The grocery favourites editor by keys: a cell is marked and moved by the arrows, its tile moved
+// by Ctrl+arrows and removed by Delete, and a search result added by Enter; nothing is stored
+// before "Apply", so Escape leaves the favourites as they were.
+TEST_F(GuideKeysWalkthrough, TheFavouritesEditorDoesWhatItsKeysPromise) {
+    new_sale::NewSalePage* sale = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(QStringLiteral("keys_favourites"), QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, sale));
+    grocery::GrocerySaleModule* module = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (module = sale->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().favorites.size() >= 3; }, 15s));
+    const auto stored = module->bloc()->state().favorites;
+    window_.activateWindow();
+    // The editor opens from the grid's last cell.
+    auto* products = module->productsPart()->grid();
+    const int edit = module->productsPart()->model()->rowCount() - 1;
+    QTest::mouseClick(products->viewport(), Qt::LeftButton, {}, products->visualRect(products->model()->index(edit, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return module->leftPage() == grocery::GrocerySaleModule::favoritesEditor && module->bookmarkEdit()->state().isEditing; }, 5s));
+    auto* grid = module->bookmarksEditor()->grid();
+    ASSERT_TRUE(waitUntil([&] { return keyboardTarget() == grid && grid->currentIndex().isValid(); }, 5s))
+        << "the cells have the keys, one of them marked: " << keyboardFocusName();
+    const auto cell = [&] { return grid->currentIndex().row(); };
+    const auto working = [&] {
+        QStringList ids;
+        for (const auto& f : module->bookmarkEdit()->state().favorites) ids << f.entityId;
+        return ids;
+    };
+    shot(QStringLiteral("keys_favourites_editor"));
+
+    QHash<QString, std::function<void()>> checks;
+    checks[QStringLiteral("Right")] = [&] {
+        const int from = cell();
+        pressKey(QStringLiteral("Right"));
+        EXPECT_EQ(cell(), from + 1);
+    };
+    checks[QStringLiteral("Left")] = [&] {
+        const int from = cell();
+        pressKey(QStringLiteral("Left"));
+        EXPECT_EQ(cell(), from - 1);
+    };
+    checks[QStringLiteral("Down")] = [&] {
+        const int from = cell();
+        pressKey(QStringLiteral("Down"));
+        EXPECT_GT(cell(), from) << "Down marks the cell below";
+    };
+    checks[QStringLiteral("Up")] = [&] {
+        pressKey(QStringLiteral("Up"));
+        EXPECT_EQ(cell(), 0);
+    };
+    checks[QStringLiteral("Ctrl+Right")] = [&] {
+        const QStringList before = working();
+        pressKey(QStringLiteral("Ctrl+Right"));
+        ASSERT_TRUE(waitUntil([&] { return working() != before; }, 3s)) << "Ctrl+Right moves the tile";
+        EXPECT_EQ(working().value(1), before.value(0));
+        EXPECT_EQ(cell(), 1) << "the moved tile stays marked";
+        shot(QStringLiteral("keys_favourites_moved"));
+    };
+    checks[QStringLiteral("Ctrl+Left")] = [&] {
+        const QStringList before = working();
+        pressKey(QStringLiteral("Ctrl+Left"));
+        ASSERT_TRUE(waitUntil([&] { return working() != before; }, 3s)) << "Ctrl+Left moves it back";
+        EXPECT_EQ(working().value(0), before.value(1));
+        EXPECT_EQ(cell(), 0);
+    };
+    checks[QStringLiteral("Delete")] = [&] {
+        const auto before = working().size();
+        pressKey(QStringLiteral("Delete"));
+        ASSERT_TRUE(waitUntil([&] { return working().size() == before - 1; }, 3s)) << "Delete removes the marked tile";
+        EXPECT_TRUE(grid->currentIndex().isValid()) << "a cell stays marked";
+    };
+    // A result of the search page beside the editor: Return goes from the field to the results,
+    // Enter adds the marked one.
+    checks[QStringLiteral("Enter")] = [&] {
+        auto* search = module->bookmarksSearch();
+        QTest::mouseClick(search->field(), Qt::LeftButton);
+        QTest::keyClicks(search->field(), QStringLiteral("478"));
+        ASSERT_TRUE(waitUntil([&] { return search->results()->model() && search->results()->model()->rowCount() > 0; }, 10s));
+        pressKey(QStringLiteral("Enter"));
+        ASSERT_TRUE(waitUntil([&] { return keyboardTarget() == search->results(); }, 3s)) << keyboardFocusName();
+        const QStringList before = working();
+        pressKey(QStringLiteral("Enter"));
+        EXPECT_TRUE(waitUntil([&] { return working() != before; }, 5s)) << "Enter adds (or takes back) the marked result";
+    };
+    pressAll(QStringLiteral("favourites editor"),
+             {QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Ctrl+Right"), QStringLiteral("Ctrl+Left"),
+              QStringLiteral("Delete"), QStringLiteral("Enter")},
+             checks);
+    // Left without "Apply": the stored favourites are as they were.
+    grid->setFocus();
+    pressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return module->leftPage() == grocery::GrocerySaleModule::products; }, 5s));
+    EXPECT_EQ(module->bloc()->state().favorites.size(), stored.size());
 }
 
 TEST_F(GuideKeysWalkthrough, TheEquipmentPageDoesWhatItsKeysPromise) {

@@ -455,6 +455,8 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
         discountType_->setSecondSelected(s.discountType == DiscountType::amount);
     }
     if (freePrice_) showNumber(freePrice_, s.freePriceText);
+    // A figure rewritten while it is still to be replaced stays marked.
+    if (QLineEdit* f = replacing_ ? activeField() : nullptr; f && !f->text().isEmpty() && f->selectedText() != f->text()) f->selectAll();
     writing_ = false;
 }
 

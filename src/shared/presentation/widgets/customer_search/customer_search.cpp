@@ -172,7 +172,9 @@ void CustomerSearch::submit() {
 
 void CustomerSearch::choose(const CustomerEntity& customer) {
     selected_ = customer;
-    field_->input()->setText(customerDisplayName(customer));
+    // The add entry keeps the words as typed: its name with a blank for the missing last name
+    // would search for something else when the field is back, and the matches would be gone.
+    field_->input()->setText(customer.id ? customerDisplayName(customer) : customer.firstName.value_or(QString()));
     overlay_->setEntries({});
     overlay_->close();
     Q_EMIT selected(customer);
