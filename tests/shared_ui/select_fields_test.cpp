@@ -322,8 +322,7 @@ TEST_F(SelectFieldsTest, CustomerSearchShowsTheAddEntryFirstAndPagesToTheEnd) {
     // The registration left without a customer: back in the field, the same words find the same
     // customers (not "Ali " with a blank, which finds none).
     EXPECT_EQ(search->text(), "Ali");
-    search->field()->input()->clearFocus();
-    search->field()->input()->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(search->field()->input(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return search->shownRows().size() == 11; })) << search->shownRows().size();
 }
 

@@ -272,7 +272,7 @@ TEST_F(SaleSearchFieldStore, EscapeEmptiesTheSearchAndAClickOutsideKeepsTheWhole
         if (escape) QTest::keyClick(dialog->field(), Qt::Key_Escape);
         else QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, dialog->height() - 5));
         ASSERT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
-        EXPECT_EQ(input->text(), escape ? QString() : QStringLiteral("tea"));
+        EXPECT_TRUE(waitUntil([&] { return input->text() == (escape ? QString() : QStringLiteral("tea")); })) << input->text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return !input->hasFocus() && SaleScreenFocus::instance().hotkeysEnabled(); }));
         pumpEvents(120ms);
         EXPECT_FALSE(topLevel<ProductSearchDialog>()) << "the text put back opens no list by itself";

@@ -233,6 +233,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         decrement();
     });
     connect(quantity_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+        replacing_ = false;
         if (const auto number = typedNumber(quantity_, t)) input_->add(ChangeValueEvent{*number, isReturn});
     });
 
@@ -272,6 +273,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
             input_->add(ChangeDiscountTypeEvent{amount ? DiscountType::percent : DiscountType::amount});
         });
         connect(discount_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+            replacing_ = false;
             if (const auto number = typedNumber(discount_, t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
@@ -288,6 +290,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         l->addStretch();
         pages_->addWidget(page);
         connect(freePrice_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+            replacing_ = false;
             if (const auto number = typedNumber(freePrice_, t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
@@ -455,8 +458,9 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
         discountType_->setSecondSelected(s.discountType == DiscountType::amount);
     }
     if (freePrice_) showNumber(freePrice_, s.freePriceText);
-    // A figure rewritten while it is still to be replaced stays marked.
-    if (QLineEdit* f = replacing_ ? activeField() : nullptr; f && !f->text().isEmpty() && f->selectedText() != f->text()) f->selectAll();
+    // A figure rewritten while it is still to be replaced stays marked (not while it is typed
+    // into by a click in the field: there the field's own caret rules).
+    if (QLineEdit* f = replacing_ ? activeField() : nullptr; f && !f->hasFocus() && !f->text().isEmpty() && f->selectedText() != f->text()) f->selectAll();
     writing_ = false;
 }
 

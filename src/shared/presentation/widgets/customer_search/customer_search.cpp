@@ -177,6 +177,8 @@ void CustomerSearch::choose(const CustomerEntity& customer) {
     field_->input()->setText(customer.id ? customerDisplayName(customer) : customer.firstName.value_or(QString()));
     overlay_->setEntries({});
     overlay_->close();
+    // Opened again, the list is asked afresh for what the field holds.
+    overlay_->refresh();
     Q_EMIT selected(customer);
 }
 
