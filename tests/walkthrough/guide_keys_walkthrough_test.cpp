@@ -394,13 +394,16 @@ TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
         shot(QStringLiteral("keys_sales_order"));
         pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
+        // The sheet's way out is played to its end before the next key, which it would take back.
+        ASSERT_TRUE(waitUntil([&] { return page->window()->findChild<ModalRoute*>() == nullptr; }, 5s));
         EXPECT_TRUE(waitUntil(inList, 3s)) << "back in the list: " << keyboardFocusName();
     };
     checks[QStringLiteral("Ctrl+D")] = [&] {
         pressKey(QStringLiteral("Ctrl+D"));
         ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() != nullptr; }, 5s)) << "Ctrl+D opens the period";
+        pumpEvents(300ms);
         pressKey(QStringLiteral("Escape"));
-        ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() == nullptr; }, 5s));
+        ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() == nullptr; }, 5s)) << "Escape closes it: the keys are at " << keyboardFocusName();
     };
     // Right after the picker closed: the day's header is marked by the arrows and Space folds it.
     checks[QStringLiteral("Space")] = [&] {
