@@ -405,7 +405,7 @@ TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
         pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() == nullptr; }, 5s)) << "Escape closes it: the keys are at " << keyboardFocusName();
     };
-    // Right after the picker closed: the day's header is marked by the arrows and Space folds it.
+    // The day's header is marked by the arrows and Space folds it (never the period picker's button).
     checks[QStringLiteral("Space")] = [&] {
         pressKey(QStringLiteral("Ctrl+F"));
         pressKey(QStringLiteral("Down"));
@@ -444,7 +444,7 @@ TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
         EXPECT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() == nullptr; }, 5s));
     };
     pressAll(QStringLiteral("sales history"),
-             {QStringLiteral("Ctrl+F"), QStringLiteral("Down"), QStringLiteral("Enter"), QStringLiteral("Ctrl+D"), QStringLiteral("Space"), QStringLiteral("Ctrl+L"),
+             {QStringLiteral("Ctrl+D"), QStringLiteral("Ctrl+F"), QStringLiteral("Down"), QStringLiteral("Enter"), QStringLiteral("Space"), QStringLiteral("Ctrl+L"),
               QStringLiteral("Ctrl+Right"), QStringLiteral("Ctrl+Left"), QStringLiteral("Ctrl+2"), QStringLiteral("Ctrl+3"), QStringLiteral("Ctrl+4"),
               QStringLiteral("Ctrl+5"), QStringLiteral("Ctrl+6"), QStringLiteral("Ctrl+1"), QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+P")},
              checks);
