@@ -84,6 +84,43 @@ TEST_F(DateSelectTest, FocusOpensTheCalendarAndPickingADayKeepsTheTimeOfDay) {
     EXPECT_FALSE(overlay->isOpen());
 }
 
+// Without the mouse: Tab into the field opens the calendar, the arrows ring a day from the one
+// picked (a week up and down, a day left and right, a month with PageUp/PageDown, never past the
+// open days), Return picks it.
+TEST_F(DateSelectTest, TheArrowsRingADayAndReturnPicksIt) {
+    auto* overlay = make({.date = QDateTime(QDate(2024, 3, 10), QTime(9, 0)), .minDate = QDate(2024, 3, 1), .maxDate = QDate(2024, 4, 30)});
+    auto* input = overlay->field()->input();
+    other->input()->setFocus();
+    input->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->isOpen(); }));
+    EXPECT_EQ(overlay->calendar()->markedDay(), QDate(2024, 3, 10)) << "the picked day is ringed first";
+    std::optional<QDateTime> got;
+    QObject::connect(overlay, &DateSelectOverlay::dateChanged, [&](std::optional<QDateTime> d) { got = d; });
+    const struct {
+        Qt::Key key;
+        QDate ringed;
+    } steps[] = {
+        {Qt::Key_Right, QDate(2024, 3, 11)},
+        {Qt::Key_Down, QDate(2024, 3, 18)},
+        {Qt::Key_Left, QDate(2024, 3, 17)},
+        {Qt::Key_Up, QDate(2024, 3, 10)},
+        {Qt::Key_Up, QDate(2024, 3, 3)},
+        {Qt::Key_Up, QDate(2024, 3, 1)},  // not before the first open day
+        {Qt::Key_PageDown, QDate(2024, 4, 1)},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(input, step.key);
+        EXPECT_EQ(overlay->calendar()->markedDay(), step.ringed) << step.ringed.toString().toStdString();
+        EXPECT_TRUE(overlay->isOpen());
+    }
+    EXPECT_EQ(overlay->calendar()->monthShown(), 4) << "the ringed day's month is shown";
+    EXPECT_FALSE(got);
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(got, QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
+    EXPECT_EQ(overlay->text(), "01.04.2024");
+    EXPECT_FALSE(overlay->isOpen());
+}
+
 TEST_F(DateSelectTest, RangeNeedsTwoTapsAndShowsStartDashEnd) {
     auto* overlay = make({.mode = DateSelectMode::range,
                           .start = QDateTime(QDate(2024, 5, 1), QTime(0, 0)),

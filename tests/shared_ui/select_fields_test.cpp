@@ -319,6 +319,9 @@ TEST_F(SelectFieldsTest, CustomerSearchShowsTheAddEntryFirstAndPagesToTheEnd) {
     ASSERT_TRUE(picked);
     EXPECT_FALSE(picked->id);
     EXPECT_EQ(picked->firstName, "Ali");
+    // The field keeps the words as typed (not "Ali " with a blank for the missing last name, which
+    // finds none of the customers when the registration is left without one).
+    EXPECT_EQ(search->text(), "Ali");
 }
 
 TEST_F(SelectFieldsTest, CustomerSearchEnterWithOneMatchChoosesItAndDisabledOffersNothing) {

@@ -7,11 +7,26 @@
 #include "walkthrough_fixture.h"
 
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/page/page_header.h"
+#include "features/all_sales/presentation/all_sales_page.h"
+#include "features/all_sales/presentation/preview_dialog.h"
+#include "features/all_sales/presentation/select_date_range.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
+#include "features/grocery_sale/presentation/bookmark_edit/bookmark_edit_bloc.h"
+#include "features/grocery_sale/presentation/page/grocery_favorites_editor.h"
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
+#include "features/grocery_sale/presentation/page/grocery_sale_module.h"
+#include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/order_single/presentation/order_page.h"
+#include "features/return_exchange/presentation/pages/return_exchange_page.h"
+#include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "features/printer_settings/equipment_settings_page.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
@@ -189,6 +204,7 @@ protected:
             5s);
     }
 
+
     QList<GuideKeyRow> rows_;
 };
 
@@ -310,6 +326,296 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
               QStringLiteral("PageDown"), QStringLiteral("PageUp"), QStringLiteral("Enter"), QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+S"),
               QStringLiteral("Ctrl+P"), QStringLiteral("Ctrl+B")},
              checks);
+}
+
+// The sales history from the keyboard alone: from the search Down or Enter goes into the list,
+// Enter opens the marked order, Space folds the marked day (also right after the period picker
+// closed, when the picker's button must not take it).
+TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
+    // The export shows its folder through the desktop's opener: a stand-in that opens nothing.
+    const QString bin = tempPath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 0\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::ScopedEnv path("PATH", (bin + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("keys_sales"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("keys_sales"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
+    openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales);
+    all_sales::AllSalesPage* page = nullptr;
+    const auto loaded = [&] {
+        page = qobject_cast<all_sales::AllSalesPage*>(router().currentPage());
+        if (!page) return false;
+        const auto& s = page->bloc()->state();
+        return s.getOrdersStatus != SubmissionStatus::inProgress && !s.permissions.isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(loaded, 15s));
+    // The last two weeks, where the seeded sales lie: more than a page of them.
+    const QDate today = ShopClock::today();
+    page->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
+    ASSERT_TRUE(waitUntil([&] { return loaded() && page->bloc()->state().maxOrdersCount >= 40 && page->ordersModel()->rowCount() > 1; }, 15s));
+    auto* view = page->ordersView();
+    auto* model = page->ordersModel();
+    const auto marked = [&] { return view->currentIndex().row(); };
+    const auto inList = [&] { return keyboardTarget() == view; };
+    shot(QStringLiteral("keys_sales_page"));
+
+    QHash<QString, std::function<void()>> checks;
+    for (int i = 1; i <= 6; ++i) {
+        checks[QStringLiteral("Ctrl+%1").arg(i)] = [&, i] {
+            pressKey(QStringLiteral("Ctrl+%1").arg(i));
+            EXPECT_EQ(page->shownTab(), i - 1);
+            ASSERT_TRUE(waitUntil(loaded, 10s));
+        };
+    }
+    checks[QStringLiteral("Ctrl+F")] = [&] {
+        pressKey(QStringLiteral("Ctrl+F"));
+        EXPECT_EQ(keyboardTarget(), page->searchBar()->field()->input()) << keyboardFocusName();
+    };
+    checks[QStringLiteral("Down")] = [&] {
+        pressKey(QStringLiteral("Ctrl+F"));
+        pressKey(QStringLiteral("Down"));
+        EXPECT_TRUE(inList()) << "Down from the search goes into the list: " << keyboardFocusName();
+        EXPECT_NE(model->orderAt(marked()), nullptr) << "its first order marked";
+    };
+    checks[QStringLiteral("Enter")] = [&] {
+        pressKey(QStringLiteral("Ctrl+F"));
+        pressKey(QStringLiteral("Enter"));
+        ASSERT_TRUE(inList()) << "Enter from the search goes into the list: " << keyboardFocusName();
+        ASSERT_NE(model->orderAt(marked()), nullptr);
+        pressKey(QStringLiteral("Enter"));
+        ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s)) << "a second Enter opens the order";
+        pumpEvents(500ms);
+        shot(QStringLiteral("keys_sales_order"));
+        pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
+        // The sheet's way out is played to its end before the next key, which it would take back.
+        ASSERT_TRUE(waitUntil([&] { return page->window()->findChild<ModalRoute*>() == nullptr; }, 5s));
+        EXPECT_TRUE(waitUntil(inList, 3s)) << "back in the list: " << keyboardFocusName();
+    };
+    checks[QStringLiteral("Ctrl+D")] = [&] {
+        pressKey(QStringLiteral("Ctrl+D"));
+        ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() != nullptr; }, 5s)) << "Ctrl+D opens the period";
+        pumpEvents(300ms);
+        pressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() == nullptr; }, 5s)) << "Escape closes it: the keys are at " << keyboardFocusName();
+    };
+    // The day's header is marked by the arrows and Space folds it (never the period picker's button).
+    checks[QStringLiteral("Space")] = [&] {
+        pressKey(QStringLiteral("Ctrl+F"));
+        pressKey(QStringLiteral("Down"));
+        pressKey(QStringLiteral("Up"));
+        ASSERT_EQ(marked(), 0) << "the first day's header";
+        const int rows = model->rowCount();
+        pressKey(QStringLiteral("Space"));
+        EXPECT_TRUE(waitUntil([&] { return model->rowCount() < rows; }, 3s)) << "Space folds the day";
+        EXPECT_EQ(shown<all_sales::SelectDateRange>(), nullptr) << "and opens no period picker";
+        pressKey(QStringLiteral("Space"));
+        EXPECT_TRUE(waitUntil([&] { return model->rowCount() == rows; }, 3s)) << "and opens it again";
+    };
+    checks[QStringLiteral("Ctrl+L")] = [&] {
+        pressKey(QStringLiteral("Ctrl+L"));
+        ASSERT_TRUE(waitUntil([&] { return page->isFilterOpen(); }, 5s)) << "Ctrl+L opens the filter";
+        pressKey(QStringLiteral("Ctrl+L"));
+        EXPECT_TRUE(waitUntil([&] { return !page->isFilterOpen(); }, 5s));
+    };
+    checks[QStringLiteral("Ctrl+Right")] = [&] {
+        ASSERT_GT(page->pager()->totalPages(), 1);
+        pressKey(QStringLiteral("Ctrl+Right"));
+        EXPECT_TRUE(waitUntil([&] { return loaded() && page->bloc()->state().page == 2; }, 10s));
+    };
+    checks[QStringLiteral("Ctrl+Left")] = [&] {
+        pressKey(QStringLiteral("Ctrl+Left"));
+        EXPECT_TRUE(waitUntil([&] { return loaded() && page->bloc()->state().page == 1; }, 10s));
+    };
+    checks[QStringLiteral("Ctrl+E")] = [&] {
+        pressKey(QStringLiteral("Ctrl+E"));
+        EXPECT_TRUE(waitUntil([&] { return !page->bloc()->lastExportPath().isEmpty(); }, 20s)) << "the spreadsheet is written";
+    };
+    checks[QStringLiteral("Ctrl+P")] = [&] {
+        pressKey(QStringLiteral("Ctrl+P"));
+        ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() != nullptr; }, 10s)) << "Ctrl+P previews the report";
+        pressKey(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() == nullptr; }, 5s));
+    };
+    pressAll(QStringLiteral("sales history"),
+             {QStringLiteral("Ctrl+D"), QStringLiteral("Ctrl+F"), QStringLiteral("Down"), QStringLiteral("Enter"), QStringLiteral("Space"), QStringLiteral("Ctrl+L"),
+              QStringLiteral("Ctrl+Right"), QStringLiteral("Ctrl+Left"), QStringLiteral("Ctrl+2"), QStringLiteral("Ctrl+3"), QStringLiteral("Ctrl+4"),
+              QStringLiteral("Ctrl+5"), QStringLiteral("Ctrl+6"), QStringLiteral("Ctrl+1"), QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+P")},
+             checks);
+}
+
+// The return sheet from the keyboard alone, as it opens over the return search: the keys are on
+// its lines at once.
+TEST_F(GuideKeysWalkthrough, TheReturnSheetDoesWhatItsKeysPromise) {
+    new_sale::NewSalePage* sale = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(QStringLiteral("keys_return"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, sale));
+    ASSERT_TRUE(waitUntil([&] { return sale->bloc()->state().order.orderId.has_value(); }, 15s));
+    window_.activateWindow();
+    auto* returns = sale->findChild<QAbstractButton*>(QStringLiteral("sale_return_button"));
+    ASSERT_NE(returns, nullptr);
+    QTest::mouseClick(returns, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() != nullptr; }, 10s));
+    auto* search = shown<return_exchange::ReturnExchangePage>();
+    ASSERT_TRUE(waitUntil([&] { return !search->bloc()->state().orders.isEmpty(); }, 15s));
+    // The seeded sale of a line partly returned already: the line left and the returned one.
+    auto* input = search->searchBar()->field()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("DEMO-1"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& s = search->bloc()->state();
+        return s.search == QStringLiteral("DEMO-1") && !s.orders.isEmpty() && s.orders.first().orderNumber == QStringLiteral("DEMO-1");
+    },
+                          10s));
+    search->list()->setFocus();
+    search->list()->setCurrentIndex(search->list()->model()->index(0, 0));
+    pressKey(QStringLiteral("Enter"));
+    ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() != nullptr; }, 10s));
+    auto* sheet = shown<return_exchange::ReturnOrderPage>();
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().getOrderStatus != SubmissionStatus::inProgress && sheet->lines()->model()->rowCount() >= 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return keyboardTarget() == sheet->lines(); }, 5s)) << "the keys are on the lines: " << keyboardFocusName();
+    shot(QStringLiteral("keys_return_sheet"));
+    const auto marked = [&] { return sheet->lines()->currentIndex().row(); };
+    const auto chosen = [&] { return sheet->bloc()->state().itemSelection.size(); };
+    const auto ticked = [&](int at) {
+        const auto* line = static_cast<const return_exchange::LineRowsModel*>(sheet->lines()->model())->rowAt(at);
+        return line && line->checked;
+    };
+
+    QHash<QString, std::function<void()>> checks;
+    checks[QStringLiteral("Down")] = [&] {
+        const int from = marked();
+        pressKey(QStringLiteral("Down"));
+        EXPECT_EQ(marked(), from + 1) << "Down moves along the lines";
+    };
+    checks[QStringLiteral("Up")] = [&] {
+        pressKey(QStringLiteral("Up"));
+        EXPECT_EQ(marked(), 0);
+    };
+    checks[QStringLiteral("Space")] = [&] {
+        pressKey(QStringLiteral("Space"));
+        EXPECT_TRUE(waitUntil([&] { return ticked(0); }, 3s)) << "Space ticks the marked line";
+        pressKey(QStringLiteral("Space"));
+        EXPECT_TRUE(waitUntil([&] { return !ticked(0); }, 3s)) << "and a second Space unticks it";
+    };
+    checks[QStringLiteral("Enter")] = [&] {
+        pressKey(QStringLiteral("Enter"));
+        EXPECT_TRUE(waitUntil([&] { return ticked(0); }, 3s)) << "Enter ticks it too";
+        pressKey(QStringLiteral("Enter"));
+        EXPECT_TRUE(waitUntil([&] { return !ticked(0); }, 3s));
+    };
+    checks[QStringLiteral("Ctrl+A")] = [&] {
+        ASSERT_EQ(chosen(), 0);
+        pressKey(QStringLiteral("Ctrl+A"));
+        EXPECT_TRUE(waitUntil([&] { return chosen() >= 1 && ticked(0); }, 3s)) << "Ctrl+A ticks every line";
+        EXPECT_TRUE(sheet->selectAll()->isChecked());
+        shot(QStringLiteral("keys_return_all"));
+    };
+    checks[QStringLiteral("Ctrl+Enter")] = [&] {
+        const auto lines = chosen();
+        pressKey(QStringLiteral("Ctrl+Enter"));
+        EXPECT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() == nullptr && sale->bloc()->state().returnItems.size() == lines; }, 10s))
+            << "the ticked lines go to the sale's return";
+    };
+    pressAll(QStringLiteral("return sheet"),
+             {QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Space"), QStringLiteral("Enter"), QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+Enter")}, checks);
+}
+
+// The grocery favourites editor by keys: a cell is marked and moved by the arrows, its tile moved
+// by Ctrl+arrows and removed by Delete, and a search result added by Enter; nothing is stored
+// before "Apply", so Escape leaves the favourites as they were.
+TEST_F(GuideKeysWalkthrough, TheFavouritesEditorDoesWhatItsKeysPromise) {
+    new_sale::NewSalePage* sale = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(QStringLiteral("keys_favourites"), QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, sale));
+    grocery::GrocerySaleModule* module = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (module = sale->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().favorites.size() >= 3; }, 15s));
+    const auto stored = module->bloc()->state().favorites;
+    window_.activateWindow();
+    // The editor opens from the grid's last cell.
+    auto* products = module->productsPart()->grid();
+    const int edit = module->productsPart()->model()->rowCount() - 1;
+    QTest::mouseClick(products->viewport(), Qt::LeftButton, {}, products->visualRect(products->model()->index(edit, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return module->leftPage() == grocery::GrocerySaleModule::favoritesEditor && module->bookmarkEdit()->state().isEditing; }, 5s));
+    auto* grid = module->bookmarksEditor()->grid();
+    ASSERT_TRUE(waitUntil([&] { return keyboardTarget() == grid && grid->currentIndex().isValid(); }, 5s))
+        << "the cells have the keys, one of them marked: " << keyboardFocusName();
+    const auto cell = [&] { return grid->currentIndex().row(); };
+    const auto working = [&] {
+        QStringList ids;
+        for (const auto& f : module->bookmarkEdit()->state().favorites) ids << f.entityId;
+        return ids;
+    };
+    shot(QStringLiteral("keys_favourites_editor"));
+
+    QHash<QString, std::function<void()>> checks;
+    checks[QStringLiteral("Right")] = [&] {
+        const int from = cell();
+        pressKey(QStringLiteral("Right"));
+        EXPECT_EQ(cell(), from + 1);
+    };
+    checks[QStringLiteral("Left")] = [&] {
+        const int from = cell();
+        pressKey(QStringLiteral("Left"));
+        EXPECT_EQ(cell(), from - 1);
+    };
+    checks[QStringLiteral("Down")] = [&] {
+        const int from = cell();
+        pressKey(QStringLiteral("Down"));
+        EXPECT_GT(cell(), from) << "Down marks the cell below";
+    };
+    checks[QStringLiteral("Up")] = [&] {
+        pressKey(QStringLiteral("Up"));
+        EXPECT_EQ(cell(), 0);
+    };
+    checks[QStringLiteral("Ctrl+Right")] = [&] {
+        const QStringList before = working();
+        pressKey(QStringLiteral("Ctrl+Right"));
+        ASSERT_TRUE(waitUntil([&] { return working() != before; }, 3s)) << "Ctrl+Right moves the tile";
+        EXPECT_EQ(working().value(1), before.value(0));
+        EXPECT_EQ(cell(), 1) << "the moved tile stays marked";
+        shot(QStringLiteral("keys_favourites_moved"));
+    };
+    checks[QStringLiteral("Ctrl+Left")] = [&] {
+        const QStringList before = working();
+        pressKey(QStringLiteral("Ctrl+Left"));
+        ASSERT_TRUE(waitUntil([&] { return working() != before; }, 3s)) << "Ctrl+Left moves it back";
+        EXPECT_EQ(working().value(0), before.value(1));
+        EXPECT_EQ(cell(), 0);
+    };
+    checks[QStringLiteral("Delete")] = [&] {
+        const auto before = working().size();
+        pressKey(QStringLiteral("Delete"));
+        ASSERT_TRUE(waitUntil([&] { return working().size() == before - 1; }, 3s)) << "Delete removes the marked tile";
+        EXPECT_TRUE(grid->currentIndex().isValid()) << "a cell stays marked";
+    };
+    // A result of the search page beside the editor: Return goes from the field to the results,
+    // Enter adds the marked one.
+    checks[QStringLiteral("Enter")] = [&] {
+        auto* search = module->bookmarksSearch();
+        QTest::mouseClick(search->field(), Qt::LeftButton);
+        QTest::keyClicks(search->field(), QStringLiteral("478"));
+        ASSERT_TRUE(waitUntil([&] { return search->results()->model() && search->results()->model()->rowCount() > 0; }, 10s));
+        pressKey(QStringLiteral("Enter"));
+        ASSERT_TRUE(waitUntil([&] { return keyboardTarget() == search->results(); }, 3s)) << keyboardFocusName();
+        const QStringList before = working();
+        pressKey(QStringLiteral("Enter"));
+        EXPECT_TRUE(waitUntil([&] { return working() != before; }, 5s)) << "Enter adds (or takes back) the marked result";
+    };
+    pressAll(QStringLiteral("favourites editor"),
+             {QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Ctrl+Right"), QStringLiteral("Ctrl+Left"),
+              QStringLiteral("Delete"), QStringLiteral("Enter")},
+             checks);
+    // Left without "Apply": the stored favourites are as they were.
+    grid->setFocus();
+    pressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitUntil([&] { return module->leftPage() == grocery::GrocerySaleModule::products; }, 5s));
+    EXPECT_EQ(module->bloc()->state().favorites.size(), stored.size());
 }
 
 TEST_F(GuideKeysWalkthrough, TheEquipmentPageDoesWhatItsKeysPromise) {

@@ -128,15 +128,6 @@ protected:
         }
     }
 
-    // Signed in with the company's data downloaded, on the sale screen the menu entry opens.
-    void signedInOn(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
-        signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
-        if (HasFatalFailure()) return;
-        firstDownload(tag);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
-        ASSERT_NO_FATAL_FAILURE(openSalePage(tag, entryKey, route, page));
-    }
 
     // Two plain piece goods with stock in every shop, by their barcodes.
     QStringList twoBarcodes() {

@@ -345,6 +345,17 @@ protected:
                " postpone=" + n(s.createPostponeStatus);
     }
 
+    // Signed in as the administrator with the company's data downloaded, on the sale screen the
+    // menu entry opens.
+    void signedInOn(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
+        signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
+        if (::testing::Test::HasFatalFailure()) return;
+        firstDownload(tag);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+        ASSERT_NO_FATAL_FAILURE(openSalePage(tag, entryKey, route, page));
+    }
+
     // Opens a sale page from the side navigation's sales group and passes its cash-box gate.
     void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
         // The sale entries sit in the sales group of the side navigation.

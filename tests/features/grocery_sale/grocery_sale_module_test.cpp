@@ -6,6 +6,7 @@
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
 #include "drag_drop.h"
 #include "fake_http_server.h"
@@ -332,6 +333,76 @@ TEST_F(GrocerySaleModuleTest, AChequeDiscountIsAppliedAndClearedAndNeedsTheRight
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryChequeDiscountClear")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::none; }));
     EXPECT_TRUE(module->discountSection()->field()->text().isEmpty());
+}
+
+// The line sheet opens with its figure marked: the first digit keyed replaces it (2 and then 5
+// is 5, never 25), and a quantity beyond the stock becomes the stock with the message. A line
+// whose cheque discount was withdrawn has none of its own: changing its quantity gives it no
+// "0 %" badge and strikes no price on the line or the pay button.
+TEST_F(GrocerySaleModuleTest, TheLineSheetsFirstDigitReplacesTheFigureAndAQuantityChangeAddsNoDiscount) {
+    open();
+    scan(QStringLiteral("4600001"));
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 2; }));
+    // A cheque discount given and withdrawn again leaves the lines' units at "none".
+    QTest::mouseClick(button(QStringLiteral("grocery_cheque_discount_button")), Qt::LeftButton);
+    QTest::keyClicks(module->discountSection()->field(), QStringLiteral("10"));
+    QTest::keyClick(module->discountSection()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::percent; }));
+    QTest::mouseClick(module->findChild<QWidget*>(QStringLiteral("groceryDiscountCard")), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryChequeDiscountClear")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::none; }));
+    module->showLeftPage(GrocerySaleModule::products);
+
+    module->searchField()->setFocus();
+    QTest::keyClick(module->searchField(), Qt::Key_Return);
+    GroceryCartItemActionSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->quantityField()->selectedText() == QStringLiteral("2"); })) << "the figure is marked";
+    QTest::keyClick(sheet, Qt::Key_5);
+    EXPECT_EQ(sheet->input().state().countText, QStringLiteral("5"));
+    EXPECT_FALSE(sheet->input().state().showError);
+    QTest::keyClick(sheet, Qt::Key_0);
+    EXPECT_EQ(sheet->input().state().countText, QStringLiteral("10")) << "50 is beyond the stock of 10";
+    EXPECT_TRUE(sheet->input().state().showError);
+    EXPECT_EQ(sheet->input().state().errorMessage,
+              Translator::instance().tr(QStringLiteral("GROCERY_QUANTITY_EXCEEDS_STOCK"), {}, {{QStringLiteral("value"), QStringLiteral("10")}}));
+    QTest::keyClick(sheet, Qt::Key_Backspace);
+    EXPECT_EQ(sheet->input().state().countText, QStringLiteral("1"));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; }));
+    const auto& line = active().items.front();
+    EXPECT_EQ(shownDiscountType(line), DiscountType::none) << line.discountUnit.value_or(QString()).toStdString();
+    EXPECT_EQ(discountTypeOf(line.discountUnit), DiscountType::none) << "no discount of 0 % was given";
+    EXPECT_FALSE(GrocceryHelper::hasDiscount(active())) << "the pay button strikes no price";
+}
+
+// Above 100 % the cheque's discount field becomes 100 and says so, once, with the words the line
+// sheet and the sale screen use.
+TEST_F(GrocerySaleModuleTest, AChequeDiscountAbove100PercentBecomes100WithTheMessage) {
+    open();
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p2")) == 1; }));
+    QTest::mouseClick(button(QStringLiteral("grocery_cheque_discount_button")), Qt::LeftButton);
+    auto* field = module->discountSection()->field();
+    const QString message = tovix::tr(QStringLiteral("GROCERY_DISCOUNT_MAX_PERCENT"));
+    const auto flashes = [&] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* bar = qobject_cast<AppFlashBar*>(w);
+            auto* label = bar ? bar->findChild<QLabel*>(QStringLiteral("flashMessage")) : nullptr;
+            n += label && label->text() == message;
+        }
+        return n;
+    };
+    QTest::keyClicks(field, QStringLiteral("150"));
+    EXPECT_EQ(field->text(), QStringLiteral("100"));
+    EXPECT_EQ(flashes(), 1);
+    QTest::keyClicks(field, QStringLiteral("7"));
+    EXPECT_EQ(field->text(), QStringLiteral("100"));
+    EXPECT_EQ(flashes(), 1) << "once until the figure comes back under the limit";
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::percent && active().discountValue == 100; }));
 }
 
 TEST_F(GrocerySaleModuleTest, WithoutManualDiscountTheDiscountPageStaysClosed) {

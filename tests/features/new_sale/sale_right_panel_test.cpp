@@ -128,9 +128,9 @@ TEST_F(SaleRightPanelStore, AReceiptDiscountTypedInTheFieldIsAppliedAndItsUnitRe
 }
 
 // The receipt discount as a cashier types it after K: Enter and Tab apply it and hand the keys
-// back to the page, Escape leaves it as it was; a value the field refuses (above 100 %, above the
-// receipt's sum) applies nothing and leaves the line discounts; the page's letter keys are not
-// typed into it and do nothing.
+// back to the page, Escape leaves it as it was; a percentage above 100 is cut to 100 with its
+// message, as in the line's sheet; an amount above the receipt's sum is refused, applies nothing
+// and leaves the line discounts; the page's letter keys are not typed into it and do nothing.
 TEST_F(SaleRightPanelStore, TheReceiptDiscountFieldTakesEnterTabAndEscapeAndRefusesWithoutTouchingTheLines) {
     addLine(QStringLiteral("p1"), 2);  // 12 000 each
     addLine(QStringLiteral("p2"), 1);  // 8 500
@@ -181,8 +181,8 @@ TEST_F(SaleRightPanelStore, TheReceiptDiscountFieldTakesEnterTabAndEscapeAndRefu
         {"an amount and Enter", kCurrency, QStringLiteral("30000"), Qt::Key_Enter, true, 30000},
         {"an amount and Tab", kCurrency, QStringLiteral("30000"), Qt::Key_Tab, true, 30000},
         {"an amount and Escape", kCurrency, QStringLiteral("30000"), Qt::Key_Escape, false, 30100},
-        {"5000 % and Enter", kPercentage, QStringLiteral("5000"), Qt::Key_Return, false, 30100},
-        {"5000 % and Tab", kPercentage, QStringLiteral("5000"), Qt::Key_Tab, false, 30100},
+        {"5000 % and Enter", kPercentage, QStringLiteral("5000"), Qt::Key_Return, true, 0},
+        {"5000 % and Tab", kPercentage, QStringLiteral("5000"), Qt::Key_Tab, true, 0},
         {"more than the receipt and Enter", kCurrency, QStringLiteral("90000"), Qt::Key_Return, false, 30100},
     };
     for (const auto& c : cases) {
@@ -228,6 +228,26 @@ TEST_F(SaleRightPanelStore, TheReceiptDiscountFieldTakesEnterTabAndEscapeAndRefu
     EXPECT_EQ(pays, paysBefore);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(bloc->state().order.items.size(), 2) << "D deleted no line";
+}
+
+// What was typed into the searches for one sale is not there when the next one begins.
+TEST_F(SaleRightPanelStore, ANewSaleBeginsWithEmptySearches) {
+    build();
+    auto* customerField = right->customerSearch()->field()->input();
+    auto* productField = left->searchBar()->searchField()->input();
+    {
+        // Typed without the pauses that would open the lists.
+        const QSignalBlocker quiet(productField);
+        productField->setText(QStringLiteral("tea"));
+    }
+    customerField->setText(QStringLiteral("Ali"));
+    pumpEvents(50ms);
+    ASSERT_TRUE(bloc->state().order.orderId.has_value());
+    bloc->add(sale::ClearStateEvent{});
+    ASSERT_TRUE(waitUntil([&] { return !bloc->state().order.orderId; }));
+    EXPECT_TRUE(waitUntil([&] { return customerField->text().isEmpty() && productField->text().isEmpty(); }))
+        << customerField->text().toStdString() << " / " << productField->text().toStdString();
+    EXPECT_FALSE(right->customerSearch()->overlay()->isOpen());
 }
 
 TEST_F(SaleRightPanelStore, WithoutTheDiscountRightOnlyTheCustomerAndTheNoteRemain) {

@@ -255,6 +255,38 @@ TEST_F(SaleSearchFieldStore, EnterInTheListIsACodeLookupAndAClickOutsideKeepsThe
     EXPECT_FALSE(bloc->state().order.items.contains(QStringLiteral("p1")));
 }
 
+// The page's field holds only the first letters when the list takes the typing over: leaving the
+// list never leaves that part behind. Escape empties the search; a click outside keeps the whole
+// word typed into the list.
+TEST_F(SaleSearchFieldStore, EscapeEmptiesTheSearchAndAClickOutsideKeepsTheWholeWord) {
+    build();
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "a click outside");
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("t"));
+        auto* dialog = waitDialog();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(waitUntil([&] { return dialog->field()->hasFocus(); }));
+        QTest::keyClicks(dialog->field(), QStringLiteral("ea"));
+        ASSERT_EQ(input->text(), QStringLiteral("t")) << "the page's field kept the first letter";
+        if (escape) QTest::keyClick(dialog->field(), Qt::Key_Escape);
+        else QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, dialog->height() - 5));
+        ASSERT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return input->text() == (escape ? QString() : QStringLiteral("tea")); })) << input->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !input->hasFocus() && SaleScreenFocus::instance().hotkeysEnabled(); }));
+        pumpEvents(120ms);
+        EXPECT_FALSE(topLevel<ProductSearchDialog>()) << "the text put back opens no list by itself";
+        // A scan afterwards is the scan alone.
+        input->setFocus();
+        input->selectAll();
+        QTest::keyClicks(input, QStringLiteral("4600001"));
+        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_TRUE(input->text().isEmpty());
+        pumpEvents(120ms);
+    }
+    EXPECT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 2; }));
+}
+
 TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {
     putNumbered(24, QStringLiteral("Green tea"), QStringLiteral("G"));
     build();

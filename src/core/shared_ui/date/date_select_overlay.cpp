@@ -9,6 +9,9 @@
 #include "core/utils/functions/shop_clock.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTableView>
@@ -100,6 +103,22 @@ void AppDateSelect::pick(QDate date) {
     Q_EMIT rangePicked(start_, end_);
 }
 
+void AppDateSelect::moveMark(int days) {
+    const QDate from = marked_.value_or(mode_ == DateSelectMode::range && end_ ? *end_ : start_.value_or(ShopClock::today()));
+    const QDate to = std::clamp(from.addDays(days), minimumDate(), maximumDate());
+    marked_ = to;
+    setCurrentPage(to.year(), to.month());
+    updateCells();
+}
+
+void AppDateSelect::moveMarkByMonths(int months) {
+    if (!marked_) moveMark(0);
+    const QDate to = std::clamp(marked_->addMonths(months), minimumDate(), maximumDate());
+    marked_ = to;
+    setCurrentPage(to.year(), to.month());
+    updateCells();
+}
+
 QRect AppDateSelect::cellRect(QDate date) const {
     auto* view = findChild<QTableView*>();
     if (!view || !view->model()) return {};
@@ -139,6 +158,11 @@ void AppDateSelect::paintCell(QPainter* painter, const QRect& rect, QDate date) 
         painter->setBrush(Qt::NoBrush);
         const int d = std::min(rect.width(), rect.height()) - 6;
         painter->drawEllipse(QRectF(rect.center().x() - d / 2.0 + 0.5, rect.center().y() - d / 2.0 + 0.5, d, d));
+    }
+    if (marked_ && date == *marked_) {
+        painter->setPen(QPen(isStart || isEnd ? QColor(0x0B, 0x4F, 0xB8) : kAccent, 2.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(rect).adjusted(2, 2, -2, -2), 8, 8);
     }
     painter->setPen(text);
     QFont f = painter->font();
@@ -210,6 +234,8 @@ DateSelectOverlay::DateSelectOverlay(Options options, QWidget* parent)
 
     connect(field_->input(), &QLineEdit::textEdited, this, &DateSelectOverlay::typed);
     connect(calendar_, &AppDateSelect::datePicked, this, &DateSelectOverlay::picked);
+    // Open, the calendar rings the day the keys start from: Return takes it as it is.
+    connect(overlay_, &SearchFieldWithOverlay::opened, calendar_, [this] { calendar_->moveMark(0); });
     connect(calendar_, &AppDateSelect::rangePicked, this, &DateSelectOverlay::rangePicked);
     field_->input()->installEventFilter(this);
 }
@@ -219,6 +245,30 @@ QString DateSelectOverlay::text() const { return field_->input()->text(); }
 bool DateSelectOverlay::isOpen() const { return overlay_->isOpen(); }
 
 bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_->input() && event->type() == QEvent::KeyPress && overlay_->isOpen()) {
+        // The calendar by keys: the arrows move a ring over the days (Left and Right only where
+        // no date is typed), PageUp and PageDown a month, Return picks the ringed day.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const bool typing = options_.editable;
+        int days = 0;
+        if (plain && key->key() == Qt::Key_Up) days = -7;
+        if (plain && key->key() == Qt::Key_Down) days = 7;
+        if (plain && !typing && key->key() == Qt::Key_Left) days = -1;
+        if (plain && !typing && key->key() == Qt::Key_Right) days = 1;
+        if (days != 0) {
+            calendar_->moveMark(days);
+            return true;
+        }
+        if (plain && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+            calendar_->moveMarkByMonths(key->key() == Qt::Key_PageUp ? -1 : 1);
+            return true;
+        }
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && calendar_->markedDay()) {
+            calendar_->pick(*calendar_->markedDay());
+            return true;
+        }
+    }
     if (watched == field_->input() && event->type() == QEvent::FocusOut) {
         QTimer::singleShot(0, this, [this] {
             QWidget* now = widgetWithTheKeys();

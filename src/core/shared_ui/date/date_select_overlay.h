@@ -35,6 +35,11 @@ public:
     void pick(QDate date);
     // Where the day is drawn, in the calendar's coordinates; empty when it is not on show.
     QRect cellRect(QDate date) const;
+    // The day the keys reached (ringed), moved by `days` from it, or from the picked day or
+    // today at first; kept within the open days, its month shown.
+    void moveMark(int days);
+    void moveMarkByMonths(int months);
+    std::optional<QDate> markedDay() const { return marked_; }
 
 Q_SIGNALS:
     void datePicked(QDate date);
@@ -48,6 +53,7 @@ private:
     DateSelectMode mode_;
     std::optional<QDate> start_;
     std::optional<QDate> end_;
+    std::optional<QDate> marked_;
 };
 
 class DateSelectOverlay : public QWidget {

@@ -605,6 +605,19 @@ bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == search_->field()->input() && event->type() == QEvent::KeyPress) {
+        // Down and Enter go on from the search into the list, its first order marked (a second
+        // Enter opens it).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+        if (plain && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && model_->rowCount() > 0) {
+            int first = 0;
+            while (first < model_->rowCount() && !model_->orderAt(first)) ++first;
+            view_->setFocus(Qt::TabFocusReason);
+            view_->setCurrentIndex(model_->index(first < model_->rowCount() ? first : 0));
+            return true;
+        }
+    }
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {

@@ -200,6 +200,9 @@ PageTitleBar::PageTitleBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent)
     row->addStretch();
     dateButton_ = periodButton(QStringLiteral("salesDateButton"), presetLine_, datesLine_, this);
     dateButton_->setMinimumSize(200, 52);
+    // Reached by Ctrl+D or a click: as a stop of Tab it kept the focus after the picker closed,
+    // and the Space meant for a day of the list opened the picker again.
+    dateButton_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(dateButton_);
     connect(dateButton_, &QPushButton::clicked, this, [this] { openPicker(); });
 }

@@ -115,6 +115,14 @@ double discountedUnitPrice(const SaleOrderItemEntity& line) {
     return a;
 }
 
+DiscountType shownDiscountType(const SaleOrderItemEntity& line) {
+    const DiscountType kind = discountTypeOf(line.discountUnit);
+    const double p = chequeNum(line.discountPercent);
+    if (kind == DiscountType::percent) return p > 0 ? kind : DiscountType::none;
+    if (kind == DiscountType::amount) return p < chequeNum(line.price) ? kind : DiscountType::none;
+    return kind;
+}
+
 GroceryChequeEntity copyWithDiscount(const GroceryChequeEntity& cheque, ChequeDiscountChanges ch) {
     GroceryChequeEntity copy = cheque;
     if (ch.chequeId) copy.chequeId = *ch.chequeId;
@@ -171,7 +179,7 @@ double getTotalPriceOfReturnItems(const GroceryChequeEntity& cheque) {
 
 bool hasDiscount(const GroceryChequeEntity& cheque) {
     return std::any_of(cheque.items.begin(), cheque.items.end(),
-                       [](const SaleOrderItemEntity& l) { return discountTypeOf(l.discountUnit) != DiscountType::none; });
+                       [](const SaleOrderItemEntity& l) { return shownDiscountType(l) != DiscountType::none; });
 }
 
 double totalNumberOfReturnItems(const GroceryChequeEntity& cheque) {

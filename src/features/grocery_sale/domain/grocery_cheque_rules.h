@@ -31,6 +31,9 @@ GroceryChequeEntity copyWithDiscount(const GroceryChequeEntity& cheque, ChequeDi
 
 // The unit price of a line after its own discount ("percent", "amount" or none).
 double discountedUnitPrice(const SaleOrderItemEntity& line);
+// The line's discount as it is shown: a kind that takes nothing off (0 %, an amount at the price
+// or above) is none, so the cart draws no badge and strikes no price for it.
+DiscountType shownDiscountType(const SaleOrderItemEntity& line);
 // Rounded to 5 decimals, halves away from zero; not finite gives 0.
 double roundTo5(double value);
 

@@ -157,6 +157,8 @@ bool PaymentSplitModel::setData(const QModelIndex& index, const QVariant& value,
 EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("editOrderPage"));
     setFixedWidth(OrderPage::kDetailsWidth);
+    // A page with keys of its own (J, Ctrl+S, Ctrl+Tab): the sheet hands it the keys on opening.
+    setFocusPolicy(Qt::StrongFocus);
     // The form's fields and lists in the look of the application's other forms.
     setStyleSheet(QStringLiteral(
         "#editOrderPage{background:white;}"

@@ -159,7 +159,7 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const bool free = line.freePrice.value_or(false);
     const double unitPrice = free ? numberOf(line.freePriceValue) : numberOf(line.price);
     const bool wholesale = line.usedWholesalePrice.value_or(false);
-    const DiscountType kind = discountTypeOf(line.discountUnit);
+    const DiscountType kind = r.isReturn() ? discountTypeOf(line.discountUnit) : shownDiscountType(line);
 
     const int rightWidth = std::min(240, inner.width() / 2);
     const QRect texts(pic.right() + 12, inner.top(), inner.width() - 52 - rightWidth, inner.height());

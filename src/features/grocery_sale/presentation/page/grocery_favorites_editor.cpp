@@ -193,6 +193,8 @@ EditBookmarksScreen::EditBookmarksScreen(GrocceryBloc& bloc, BookmarkEditBloc& e
     applyButton->setFixedHeight(64);
     root->addWidget(applyButton);
     connect(applyButton, &QAbstractButton::clicked, this, [this] { apply(); });
+    applyButton->installEventFilter(this);
+    apply_ = applyButton;
     connect(grid_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) removeAt(i.row());
     });
@@ -222,7 +224,10 @@ void EditBookmarksScreen::render() {
         t.highlighted = i == hovered_;
         tiles << t;
     }
+    // A new count of cells resets the grid: the cell the keys were on stays marked.
+    const int current = grid_->currentIndex().row();
     model_->setTiles(std::move(tiles));
+    if (cells > 0 && !grid_->currentIndex().isValid()) grid_->setCurrentIndex(model_->index(std::clamp(current, 0, cells - 1)));
 }
 
 void EditBookmarksScreen::dropOn(const BookmarkDragData& data, int cell) {
@@ -260,6 +265,19 @@ void EditBookmarksScreen::moveTile(int from, int to) {
 }
 
 bool EditBookmarksScreen::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == apply_ && e->type() == QEvent::KeyPress) {
+        // The arrows are the cells' keys: from "Apply" they go back to the grid, never on to the
+        // search beside it.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+            grid_->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            closeEditor();
+            return true;
+        }
+    }
     if (watched == grid_ && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const int row = grid_->currentIndex().row();

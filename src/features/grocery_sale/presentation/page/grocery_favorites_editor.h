@@ -106,6 +106,7 @@ private:
     Subscription editSub_;
     Subscription gridSub_;
     BookmarkTileGrid* grid_ = nullptr;
+    QAbstractButton* apply_ = nullptr;
     ProductTilesModel* model_ = nullptr;
     int hovered_ = -1;
     int dragged_ = -1;

@@ -124,7 +124,8 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         available = inputs_.bloc->availableAfterCartItem(*line.product) + valueOf(line.measurementValue);
     }
     const bool freeInForce = line.freePrice.value_or(false) && valueOf(line.freePriceValue) > 0;
-    const bool hasUnit = line.discountUnit && !line.discountUnit->isEmpty();
+    // A line whose unit says "none" (a cheque discount withdrawn) has no discount of its own.
+    const bool hasUnit = discountTypeOf(line.discountUnit) != DiscountType::none;
     const QString discountText = !freeInForce && hasUnit ? formatNumber(valueOf(line.discountPercent)) : QString();
     const QString freeText = freeInForce ? formatNumber(valueOf(line.freePriceValue)) : QString();
     DiscountType type = discountTypeOf(line.discountUnit);
@@ -223,9 +224,16 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     countLayout->addWidget(quantityLine_);
     countLayout->addStretch();
     pages_->addWidget(countPage);
-    connect(plus_, &QAbstractButton::clicked, this, [this, isReturn] { input_->add(IncrementCountEvent{isReturn}); });
-    connect(minus_, &QAbstractButton::clicked, this, [this] { decrement(); });
+    connect(plus_, &QAbstractButton::clicked, this, [this, isReturn] {
+        endReplacing();
+        input_->add(IncrementCountEvent{isReturn});
+    });
+    connect(minus_, &QAbstractButton::clicked, this, [this] {
+        endReplacing();
+        decrement();
+    });
     connect(quantity_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+        replacing_ = false;
         if (const auto number = typedNumber(quantity_, t)) input_->add(ChangeValueEvent{*number, isReturn});
     });
 
@@ -250,6 +258,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
             auto* chip = new CustomButton(formatNumber(v) + QStringLiteral(" %"), QColor(0xF5, 0xF5, 0xF5), kSheetAccent, page);
             chip->setFixedHeight(48);
             connect(chip, &QAbstractButton::clicked, this, [this, v, price, isReturn] {
+                endReplacing();
                 const bool amount = input_->state().discountType == DiscountType::amount;
                 const QString text = formatNumber(amount ? price - price * v / 100 : v);
                 input_->add(ChangeValueEvent{text, isReturn});
@@ -264,6 +273,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
             input_->add(ChangeDiscountTypeEvent{amount ? DiscountType::percent : DiscountType::amount});
         });
         connect(discount_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+            replacing_ = false;
             if (const auto number = typedNumber(discount_, t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
@@ -280,6 +290,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         l->addStretch();
         pages_->addWidget(page);
         connect(freePrice_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+            replacing_ = false;
             if (const auto number = typedNumber(freePrice_, t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
@@ -334,10 +345,45 @@ void GroceryCartItemActionSheet::chooseTab(int position) {
     pages_->setCurrentIndex(position);
     if (tabSwitch_ && tabSwitch_->selectedIndex() != position) tabSwitch_->setSelectedIndex(position);
     input_->add(ChangeTabEvent{int(tabs_[position])});
+    markShown();
 }
 
 void GroceryCartItemActionSheet::pressKey(const QString& key) {
-    input_->add(KeyPressedEvent{key, input_->state().isDicimalCount(), input_->state().isReturnItem()});
+    const auto& s = input_->state();
+    if (replacing_) {
+        endReplacing();
+        const bool measure = s.activeTab == InputFieldTab::count && s.inputMode == GroceryCountInputMode::measure;
+        const bool digit = key.size() == 1 && key.front().isDigit();
+        const bool point = key == QLatin1String(".") && !(measure && !s.isDicimalCount());
+        // A marked line is counted by its codes; Backspace takes the last character as ever.
+        if ((digit || point) && !(measure && marked())) {
+            input_->add(ChangeValueEvent{point ? QStringLiteral("0.") : key, s.isReturnItem()});
+            return;
+        }
+    }
+    input_->add(KeyPressedEvent{key, s.isDicimalCount(), s.isReturnItem()});
+}
+
+QLineEdit* GroceryCartItemActionSheet::activeField() const {
+    switch (input_->state().activeTab) {
+    case InputFieldTab::count: return quantity_;
+    case InputFieldTab::discount: return discount_;
+    case InputFieldTab::freePrice: return freePrice_;
+    }
+    return nullptr;
+}
+
+void GroceryCartItemActionSheet::markShown() {
+    replacing_ = true;
+    for (QLineEdit* f : {static_cast<QLineEdit*>(quantity_), static_cast<QLineEdit*>(discount_), static_cast<QLineEdit*>(freePrice_)}) {
+        if (f) f->deselect();
+    }
+    if (QLineEdit* f = activeField(); f && !f->text().isEmpty()) f->selectAll();
+}
+
+void GroceryCartItemActionSheet::endReplacing() {
+    replacing_ = false;
+    if (QLineEdit* f = activeField()) f->deselect();
 }
 
 void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
@@ -352,8 +398,10 @@ void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
     } else if (k == Qt::Key_Left || k == Qt::Key_Right) {
         if (tabSwitch_) chooseTab(std::clamp(current + (k == Qt::Key_Left ? -1 : 1), 0, int(tabs_.size()) - 1));
     } else if (k == Qt::Key_Plus) {
+        endReplacing();
         input_->add(IncrementCountEvent{input_->state().isReturnItem()});
     } else if (k == Qt::Key_Minus) {
+        endReplacing();
         decrement();
     } else if (k == Qt::Key_Return || k == Qt::Key_Enter) {
         applyResult();
@@ -375,7 +423,10 @@ void GroceryCartItemActionSheet::showEvent(QShowEvent* e) {
         proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
     }
     // The sheet takes the keys itself: digits, point and Backspace go to the keypad's rules.
-    QTimer::singleShot(0, this, [this] { setFocus(); });
+    QTimer::singleShot(0, this, [this] {
+        setFocus();
+        if (replacing_) markShown();
+    });
 }
 
 void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
@@ -407,6 +458,9 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
         discountType_->setSecondSelected(s.discountType == DiscountType::amount);
     }
     if (freePrice_) showNumber(freePrice_, s.freePriceText);
+    // A figure rewritten while it is still to be replaced stays marked (not while it is typed
+    // into by a click in the field: there the field's own caret rules).
+    if (QLineEdit* f = replacing_ ? activeField() : nullptr; f && !f->hasFocus() && !f->text().isEmpty() && f->selectedText() != f->text()) f->selectAll();
     writing_ = false;
 }
 
@@ -415,6 +469,7 @@ void GroceryCartItemActionSheet::onScale(const WeightScaleState& s) {
     const auto& line = inputs_.line;
     const auto unit = line.product && line.product->measurementUnit ? line.product->measurementUnit->shortName : std::nullopt;
     const double weight = SumInputUnits::convertKgToUnit(unit, *s.weight);
+    endReplacing();
     input_->add(ApplyScaleWeightEvent{formatNumber6(weight).remove(QLatin1Char(' ')), input_->state().isReturnItem()});
 }
 

@@ -86,6 +86,11 @@ private:
     void showFlash(const QString& text);
     bool marked() const;
     void editMarkings();
+    // The shown value of the active tab is marked, as a field's text is on entering it: the
+    // first digit keyed replaces it rather than going on after it.
+    void markShown();
+    void endReplacing();
+    QLineEdit* activeField() const;
 
     Inputs inputs_;
     bloc::Owned<GroceryItemInputFieldBloc> input_;
@@ -112,6 +117,7 @@ private:
     FormattedLineEdit* freePrice_ = nullptr;
     QLabel* currentFreePrice_ = nullptr;
     bool writing_ = false;
+    bool replacing_ = true;
 };
 
 }  // namespace tovix::grocery

@@ -299,6 +299,10 @@ public:
     QLineEdit* field() const { return query_; }
     QListView* list() const { return list_; }
 
+protected:
+    // Down from the query into the list, Return there picks the marked customer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     GrocceryBloc& bloc_;
     Callbacks callbacks_;
@@ -351,6 +355,7 @@ private:
     QList<double> presets_;
     std::optional<int> notice_;
     bool writing_ = false;
+    bool warnedOverHundred_ = false;
     bool rendered_ = false;
 };
 

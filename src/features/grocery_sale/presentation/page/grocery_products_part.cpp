@@ -135,6 +135,15 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const auto* model = qobject_cast<const ProductTilesModel*>(index.model());
     if (!model) return;
     paintTile(p, option.rect, option.font, model->tile(index.row()), option.state & QStyle::State_MouseOver);
+    // The cell the arrows reached, while the grid has the keys.
+    if (option.state & QStyle::State_HasFocus) {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(kTileAccent, 3));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(option.rect.adjusted(3, 3, -3, -3)), 17, 17);
+        p->restore();
+    }
 }
 
 void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont& font, const ProductTile& t, bool hovered) const {

@@ -201,6 +201,28 @@ GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callback
     });
     clear_->hide();
     add_->hide();
+    query_->installEventFilter(this);
+    list_->installEventFilter(this);
+}
+
+bool GroceryClientSection::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == query_ && key->key() == Qt::Key_Down && list_->isVisible() && model_->rowCount() > 0) {
+        list_->setFocus(Qt::TabFocusReason);
+        list_->setCurrentIndex(model_->index(0, 0));
+        return true;
+    }
+    if (watched == list_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (list_->currentIndex().isValid()) callbacks_.select(model_->customer(list_->currentIndex().row()));
+        return true;
+    }
+    if (watched == list_ && key->key() == Qt::Key_Up && list_->currentIndex().row() <= 0) {
+        // Up from the first customer goes back to the query.
+        query_->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GroceryClientSection::render(const GrocceryState& s) {
@@ -291,7 +313,12 @@ void GroceryTotalDiscountSection::normalise() {
         if (c.isDigit() || (c == QLatin1Char('.') && !kept.contains(QLatin1Char('.')))) kept += c;
     }
     const double v = NumberField::toNum(kept);
-    if (type_ == DiscountType::percent && v > 100) {
+    const bool overHundred = type_ == DiscountType::percent && v > 100;
+    // Cut to 100 with the message every discount field of the till gives, once until the
+    // number comes back under the limit.
+    if (overHundred && !warnedOverHundred_ && callbacks_.error) callbacks_.error(QStringLiteral("GROCERY_DISCOUNT_MAX_PERCENT"));
+    warnedOverHundred_ = overHundred;
+    if (overHundred) {
         kept = QStringLiteral("100");
     } else if (type_ == DiscountType::amount && v > total_) {
         kept = formatNumber(total_);

@@ -134,6 +134,10 @@ bool CustomerSection::focusSearch() {
     return true;
 }
 
+void CustomerSection::clearSearch() {
+    if (search_) search_->clear();
+}
+
 // The registration page opens over the host; the customer it registers is picked at once. A
 // second "CREATE" while the page is open opens no second page.
 QCoro::Task<void> CustomerSection::registerCustomer(QString firstName) {

@@ -68,6 +68,8 @@ public:
     void setCustomer(const CustomerEntity& customer, bool removalAllowed);
     // The J key: the caret goes into the search where it is shown.
     bool focusSearch();
+    // Empties the search field and closes its list (a new sale begins without a typed name).
+    void clearSearch();
 
     CustomerTile* tile() const { return tile_; }
     CustomerSearch* search() const { return search_; }

@@ -220,9 +220,10 @@ void DiscountControls::onEdited(const QString& text) {
         setRefused(false);
         return;
     }
-    // The receipt's field keeps what was typed, marked, and applies nothing of it: a cut value
-    // would replace every line's own discount.
-    if (params_.receiptMode) setRefused(true);
+    // A percentage is cut to 100 with its message, as in every discount field of the till. The
+    // receipt's amount keeps what was typed, marked, and applies nothing of it: the cut amount is
+    // the receipt's own sum, which would replace every line's own discount with none.
+    if (params_.receiptMode && !percent) setRefused(true);
     else setFieldText(percent ? QStringLiteral("100") : formatted(params_.upperBound));
     if (!warned_) {
         warned_ = true;

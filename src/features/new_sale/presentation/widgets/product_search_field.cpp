@@ -415,7 +415,9 @@ void ProductSearchDialog::takeOverTyping() {
 void ProductSearchDialog::mousePressEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
     if (!field_->geometry().translated(box_->pos()).contains(at) && !(card_->isVisible() && card_->geometry().translated(box_->pos()).contains(at))) {
-        finish(ProductSearchAnswer{});
+        // Dismissed: the page's field keeps the whole text, never the first letters it held
+        // before the dialog took the typing over.
+        finish(ProductSearchAnswer{ProductSearchAnswer::Kind::none, {}, field_->text()});
         return;
     }
     QDialog::mousePressEvent(e);
@@ -456,6 +458,7 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Escape) {
+            // Escape drops the search: the page's field is left empty.
             finish(ProductSearchAnswer{});
             return true;
         }
@@ -605,6 +608,13 @@ void ProductSearchField::setParams(Params params) {
     applyEnabled();
 }
 
+void ProductSearchField::clearText() {
+    if (dialogOpen_) return;
+    pause_.stop();
+    const QSignalBlocker block(input_);
+    input_->clear();
+}
+
 void ProductSearchField::applyEnabled() { input_->setReadOnly(!params_.enabled); }
 
 void ProductSearchField::submit() {
@@ -672,9 +682,12 @@ QCoro::Task<void> ProductSearchField::runDialog() {
         QTimer::singleShot(0, this, [] { SaleScreenFocus::instance().requestMainFocus(); });
         break;
     }
-    case ProductSearchAnswer::Kind::none:
+    case ProductSearchAnswer::Kind::none: {
+        const QSignalBlocker block(input_);
+        input_->setText(answer.text);
         SaleScreenFocus::instance().requestMainFocus();
         break;
+    }
     }
 }
 
@@ -777,6 +790,9 @@ void SaleSearchBar::setState(const sale::SaleState& state) {
     p.enabled = state.canExchange;
     if (sale::SaleBloc::isFullyPaidByTovixPay(state.returnOrder)) p.blockMessage = QStringLiteral("TOVIX_PAY_EXCHANGE_NOT_ALLOWED");
     search_->setParams(p);
+    // Another order on the screen (paid, parked, cleared): what was typed for the last one goes.
+    if (shownOrder_ && *shownOrder_ != state.order.orderId) search_->clearText();
+    shownOrder_ = state.order.orderId;
 
     hasReturnItems_ = !state.returnItems.isEmpty();
     const QColor active(0x1F, 0x78, 0xFF);

@@ -73,7 +73,8 @@ private:
     bool marked_ = false;
 };
 
-// How the search dialog closed.
+// How the search dialog closed. Dismissed (`none`), `text` is what the page's field then shows:
+// empty after Escape, the dialog's whole text after a click outside.
 struct ProductSearchAnswer {
     enum class Kind { none,
                       product,
@@ -189,6 +190,8 @@ public:
     ~ProductSearchField() override;
 
     void setParams(Params params);
+    // A new sale starts with an empty search (the list, while open, keeps its own text).
+    void clearText();
     QLineEdit* input() const { return input_; }
     bool isDialogOpen() const { return dialogOpen_; }
     // Replaces the search dialog (tests).
@@ -244,6 +247,7 @@ private:
     QAbstractButton* parked_ = nullptr;
     QAbstractButton* cashbox_ = nullptr;
     bool hasReturnItems_ = false;
+    std::optional<std::optional<QString>> shownOrder_;
 };
 
 }  // namespace tovix::new_sale

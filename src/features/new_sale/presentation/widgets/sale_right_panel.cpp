@@ -280,6 +280,9 @@ void SaleRightPanel::render(const SaleState& state) {
     customer_->setShopId(state.user.currentShopId.value_or(QString()));
     // Removal, and typing in the search, are for a sale; a return keeps its customer.
     customer_->setCustomer(state.customer, state.returnItems.isEmpty());
+    // The next sale does not inherit a name typed for the last one.
+    if (shownOrder_ && *shownOrder_ != state.order.orderId) customer_->clearSearch();
+    shownOrder_ = state.order.orderId;
     renderDiscount(state);
     if (state.deletePromoCodeStatus == SubmissionStatus::failure && bloc_) {
         AppFlashBar::show(window(), state.errorMessage, FlashBarType::error);

@@ -98,6 +98,7 @@ private:
     QPointer<sale::SaleBloc> bloc_;
     SalePanelServices services_;
     CustomerSection* customer_ = nullptr;
+    std::optional<std::optional<QString>> shownOrder_;
     // A customer was picked while the keys were in the search.
     bool handBackOnChoice_ = false;
     QWidget* discountSection_ = nullptr;

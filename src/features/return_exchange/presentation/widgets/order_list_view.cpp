@@ -259,6 +259,11 @@ PickList::PickList(QWidget* parent) : QListView(parent) {
 }
 
 void PickList::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+A is the sheet's "tick all", not the list's own selection of every row.
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->ignore();
+        return;
+    }
     const QModelIndex current = currentIndex();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -172,9 +172,13 @@ void CustomerSearch::submit() {
 
 void CustomerSearch::choose(const CustomerEntity& customer) {
     selected_ = customer;
-    field_->input()->setText(customerDisplayName(customer));
+    // The add entry keeps the words as typed: its name with a blank for the missing last name
+    // would search for something else when the field is back, and the matches would be gone.
+    field_->input()->setText(customer.id ? customerDisplayName(customer) : customer.firstName.value_or(QString()));
     overlay_->setEntries({});
     overlay_->close();
+    // Opened again, the list is asked afresh for what the field holds.
+    overlay_->refresh();
     Q_EMIT selected(customer);
 }
 
@@ -183,6 +187,12 @@ void CustomerSearch::setCustomer(std::optional<CustomerEntity> customer) {
     options_.customer = customer;
     selected_ = customer;
     field_->input()->setText(trimmedName(customer));
+}
+
+void CustomerSearch::clear() {
+    field_->input()->clear();
+    overlay_->setEntries({});
+    overlay_->close();
 }
 
 void CustomerSearch::requestFocus() { field_->input()->setFocus(Qt::OtherFocusReason); }

@@ -43,6 +43,8 @@ public:
     void setCustomer(std::optional<CustomerEntity> customer);
     // The caller's focus request (the sale screen's customer hotkey).
     void requestFocus();
+    // Empties the text and closes the list, as the clear button does.
+    void clear();
 
     const std::optional<CustomerEntity>& selectedCustomer() const { return selected_; }
     QString text() const;
