@@ -43,13 +43,13 @@ set(TOVIX_PCH_HEADERS
 
 option(TOVIX_UNITY_PRODUCT "Build each product library from batches of its files" OFF)
 set(TOVIX_UNITY_PRODUCT_BATCH 10 CACHE STRING "Product files per batch")
-set(TOVIX_UNITY_PRODUCT_BYTES 60000 CACHE STRING "Source bytes per product batch (0: files only)")
+set(TOVIX_UNITY_PRODUCT_BYTES 150000 CACHE STRING "Source bytes per product batch (0: files only)")
 
 # tovix_unity_by_area(target batch bytes): unity batches drawn per area (the first two folders
-# below the target's source folder, e.g. features/catalog). A batch holds at most `batch` files and
-# `bytes` bytes of source, so that no batch is a long compile of its own at the end of a build:
-# an area over either is cut into batches of near-equal size of its own, smaller neighbouring
-# areas share one. A file added to an area regroups only that area and at most its neighbours,
+# below the target's source folder, e.g. features/catalog), of about `batch` files and at most
+# about `bytes` bytes of source, so that no batch is a long compile of its own at the end of a
+# build: an area over either is cut into batches of near-equal size of its own, smaller
+# neighbouring areas share one. A file added to an area regroups only that area and at most its neighbours,
 # instead of every later batch. Runs when the folder is done, after every
 # SKIP_UNITY_BUILD_INCLUSION is set; skipped files are compiled alone.
 function(tovix_unity_by_area target batch bytes)
