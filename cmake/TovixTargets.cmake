@@ -1,37 +1,71 @@
 # Shared settings of every target of our own code.
 
+# The libraries' precompiled header: the standard, Qt, coroutine and JSON headers that most files
+# include (counted over src/, packages/ and tests/), and never a header of ours, whose every edit
+# would rebuild it and everything after it.
 set(TOVIX_PCH_HEADERS
   <QtCore/QObject>
   <QtCore/QString>
+  <QtCore/QStringList>
   <QtCore/QList>
   <QtCore/QHash>
+  <QtCore/QSet>
   <QtCore/QDateTime>
   <QtCore/QTimer>
+  <QtCore/QPointer>
+  <QtCore/QDir>
+  <QtCore/QFile>
+  <QtCore/QRegularExpression>
+  <QtGui/QKeyEvent>
+  <QtGui/QPainter>
+  <QtWidgets/QApplication>
+  <QtWidgets/QWidget>
+  <QtWidgets/QLabel>
+  <QtWidgets/QLineEdit>
+  <QtWidgets/QBoxLayout>
+  <QtWidgets/QPushButton>
+  <QCoroTask>
+  <algorithm>
+  <chrono>
+  <cmath>
+  <deque>
+  <functional>
+  <map>
   <memory>
+  <mutex>
   <optional>
+  <stdexcept>
   <string>
   <vector>
-  <functional>
+  <boost/describe.hpp>
+  <boost/mp11.hpp>
   <nlohmann/json.hpp>)
 
 option(TOVIX_UNITY_PRODUCT "Build each product library from batches of its files" OFF)
 set(TOVIX_UNITY_PRODUCT_BATCH 10 CACHE STRING "Product files per batch")
+set(TOVIX_UNITY_PRODUCT_BYTES 150000 CACHE STRING "Source bytes per product batch (0: files only)")
 
-# tovix_unity_by_area(target batch): unity batches drawn per area (the first two folders below the
-# target's source folder, e.g. features/catalog): an area of `batch` files or more is cut into
-# near-equal batches of its own, smaller neighbouring areas share one. A file added to an area
-# regroups only that area and at most its neighbours, instead of every later batch. Runs when the folder is done, after every
+# tovix_unity_by_area(target batch bytes): unity batches drawn per area (the first two folders
+# below the target's source folder, e.g. features/catalog), of about `batch` files and at most
+# about `bytes` bytes of source, so that no batch is a long compile of its own at the end of a
+# build: an area over either is cut into batches of near-equal size of its own, smaller
+# neighbouring areas share one. A file added to an area regroups only that area and at most its neighbours,
+# instead of every later batch. Runs when the folder is done, after every
 # SKIP_UNITY_BUILD_INCLUSION is set; skipped files are compiled alone.
-function(tovix_unity_by_area target batch)
+function(tovix_unity_by_area target batch bytes)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A deferred call reads its arguments when it runs, so they are written into it now.
-  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_CURRENT_SOURCE_DIR}]] CALL _tovix_unity_by_area [[${target}]] [[${batch}]])")
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_CURRENT_SOURCE_DIR}]] CALL _tovix_unity_by_area [[${target}]] [[${batch}]] [[${bytes}]])")
 endfunction()
 
-function(_tovix_unity_by_area target batch)
+function(_tovix_unity_by_area target batch bytes)
   get_target_property(unity ${target} UNITY_BUILD)
   if(NOT unity)
     return()
+  endif()
+  if(NOT bytes OR bytes LESS_EQUAL 0)
+    # No size budget: only the count closes a batch.
+    set(bytes 2000000000)
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(base ${target} SOURCE_DIR)
@@ -59,37 +93,60 @@ function(_tovix_unity_by_area target batch)
     string(MAKE_C_IDENTIFIER "${area}" area)
     list(APPEND areas ${area})
     list(APPEND files_${area} "${source}")
+    file(SIZE "${path}" size)
+    if(NOT DEFINED bytes_${area})
+      set(bytes_${area} 0)
+    endif()
+    set(size_${area}_${relative} ${size})
+    math(EXPR bytes_${area} "${bytes_${area}} + ${size}")
   endforeach()
   list(REMOVE_DUPLICATES areas)
   list(SORT areas)
-  # Small neighbouring areas share a batch; an area of a batch or more gets batches of its own.
+  # Small neighbouring areas share a batch; an area over a batch gets batches of its own.
   set(pack)
   set(packed 0)
+  set(packed_bytes 0)
   set(pack_name "")
   foreach(area IN LISTS areas)
     list(SORT files_${area})
     list(LENGTH files_${area} count)
-    if(count GREATER_EQUAL batch)
+    set(total ${bytes_${area}})
+    if(count GREATER_EQUAL batch OR total GREATER bytes)
+      # As many batches as the count or the size asks for, the files cut where the running size
+      # crosses an equal share.
       math(EXPR batches "(${count} + ${batch} - 1) / ${batch}")
-      set(index 0)
+      math(EXPR by_size "(${total} + ${bytes} - 1) / ${bytes}")
+      if(by_size GREATER batches)
+        set(batches ${by_size})
+      endif()
+      if(batches GREATER count)
+        set(batches ${count})
+      endif()
+      set(before 0)
       foreach(source IN LISTS files_${area})
-        math(EXPR group "${index} * ${batches} / ${count}")
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${base}" OUTPUT_VARIABLE path)
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${base}" OUTPUT_VARIABLE relative)
+        set(size ${size_${area}_${relative}})
+        math(EXPR group "(2 * ${before} + ${size}) * ${batches} / (2 * ${total} + 1)")
         set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${area}_${group}")
-        math(EXPR index "${index} + 1")
+        math(EXPR before "${before} + ${size}")
       endforeach()
       continue()
     endif()
     math(EXPR after "${packed} + ${count}")
-    if(after GREATER batch)
+    math(EXPR after_bytes "${packed_bytes} + ${total}")
+    if(after GREATER batch OR after_bytes GREATER bytes)
       set_property(SOURCE ${pack} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${pack_name}")
       set(pack)
       set(packed 0)
+      set(packed_bytes 0)
     endif()
     if(packed EQUAL 0)
       set(pack_name "${area}_with")
     endif()
     list(APPEND pack ${files_${area}})
     math(EXPR packed "${packed} + ${count}")
+    math(EXPR packed_bytes "${packed_bytes} + ${total}")
   endforeach()
   if(pack)
     set_property(SOURCE ${pack} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${pack_name}")
@@ -119,6 +176,18 @@ function(tovix_pch_host host)
   target_precompile_headers(${host} PRIVATE ${ARG_HEADERS})
 endfunction()
 
+# tovix_reuse_library_pch(targets...): the libraries' precompiled header for targets of our own
+# code that are not libraries (programs, drivers, benchmarks, the tests' support). Each links at
+# least tovix_core, so it defines every macro the header was built with.
+function(tovix_reuse_library_pch)
+  get_property(pch_host GLOBAL PROPERTY TOVIX_LIBRARY_PCH_HOST)
+  if(pch_host)
+    foreach(target IN LISTS ARGN)
+      target_precompile_headers(${target} REUSE_FROM ${pch_host})
+    endforeach()
+  endif()
+endfunction()
+
 # tovix_add_library(name SOURCES ... [DEPS ...])
 # One library per area; sources are globbed by the caller so that adding a file is enough.
 function(tovix_add_library name)
@@ -143,7 +212,7 @@ function(tovix_add_library name)
     # One compiler start, one precompiled header load and one parse of the shared headers per
     # batch instead of per file; only files heavy enough to fill a batch are left out
     # (SKIP_UNITY_BUILD_INCLUSION).
-    tovix_unity_by_area(${name} ${TOVIX_UNITY_PRODUCT_BATCH})
+    tovix_unity_by_area(${name} ${TOVIX_UNITY_PRODUCT_BATCH} ${TOVIX_UNITY_PRODUCT_BYTES})
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()

@@ -17,8 +17,11 @@ built=$(date +%s)
 # Widgets draw offscreen; the walkthrough's "xvfb_" tests start an X server of their own (Xvfb)
 # and draw there with the xcb platform.
 export QT_QPA_PLATFORM=offscreen
+# Each ctest pass writes its tests' durations to a JUnit file of its own; .ci/run adds them up.
+junit_dir="$PWD/build/ci/Testing/junit"
+rm -rf "$junit_dir" && mkdir -p "$junit_dir"
 status=0
-ctest --preset ci -j "$jobs" || status=$?
+ctest --preset ci -j "$jobs" --output-junit "$junit_dir/main.xml" || status=$?
 
 # The tests that read the calendar once more with the machine's clock a little after the shop's
 # midnight (the demo company's zone is +05:00, so its next day begins at 19:00 UTC): at 21:30 in
@@ -30,6 +33,7 @@ faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 if [ -f "$faketime_lib" ]; then
   for clock in "UTC 21:30" "America/New_York 19:30"; do
     zone=${clock% *}
+    pass=$(echo "calendar_${zone##*/}" | tr 'A-Z' 'a-z')
     # The last such moment before now: files the kernel stamps with the real time then never look
     # older than the shifted clock says they are.
     at=$(TZ=$zone date -d "today ${clock#* }" +%s)
@@ -37,7 +41,7 @@ if [ -f "$faketime_lib" ]; then
     offset=$((at - $(date +%s)))
     echo "calendar tests at $(TZ=$zone date -d "@$at" '+%Y-%m-%d %H:%M %Z') (machine clock shifted by ${offset} s)"
     TZ=$zone LD_PRELOAD=$faketime_lib FAKETIME="-$((-offset))" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-      ctest --preset ci -j "$jobs" -R "$calendar_tests" -LE xvfb || status=$?
+      ctest --preset ci -j "$jobs" -R "$calendar_tests" -LE xvfb --output-junit "$junit_dir/$pass.xml" || status=$?
   done
 else
   echo "calendar tests past the shop's midnight skipped: libfaketime is missing (tools/setup_deps.sh installs it)"
@@ -69,15 +73,17 @@ if [ "$sanitize" = 1 ]; then
   fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # A sanitized compiler of a unity file takes up to 4 GB: at most one per 5 GB.
+  # The `asan` presets cut the batches small enough that a sanitized compiler of one stays near
+  # 2 GB (one of 140 KB took 5 GB): at most one per 4 GB.
   mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
-  sjobs=$((mem_gb / 5))
+  sjobs=$((mem_gb / 4))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$sjobs"
   sanitized=$(date +%s)
-  ctest --preset asan -j "$sjobs" || status=$?
+  mkdir -p build/asan/Testing/junit
+  ctest --preset asan -j "$sjobs" --output-junit "$PWD/build/asan/Testing/junit/sanitize.xml" || status=$?
   echo "sanitizer build: $((sanitized - finished)) s, sanitizer tests: $(($(date +%s) - sanitized)) s"
 elif [ -z "${TOVIX_SANITIZE_TESTS:-}" ] && [ "$cores" -lt 8 ]; then
   echo "sanitizer run skipped: $cores cores here, it runs by default with 8 or more (TOVIX_SANITIZE_TESTS=1 runs it anyway)"
