@@ -73,10 +73,9 @@ if [ "$sanitize" = 1 ]; then
   fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # The `asan` presets cut the batches small enough that a sanitized compiler of one stays near
-  # 2 GB (one of 140 KB took 5 GB): at most one per 4 GB.
+  # A sanitized compiler of a unity file takes up to 4 GB: at most one per 5 GB.
   mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
-  sjobs=$((mem_gb / 4))
+  sjobs=$((mem_gb / 5))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   cmake --preset asan >/dev/null
