@@ -117,7 +117,9 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTil
     ASSERT_NO_FATAL_FAILURE(restartProgram());
     ASSERT_TRUE(waitUntil([&] { const QString at = router().location(); return at == routes::authDomain || at == routes::dashboardPage; }, 20s))
         << "at " << router().location().toStdString();
-    if (router().location() == routes::authDomain) ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QStringLiteral("_again")));
+    if (router().location() == routes::authDomain) {
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QStringLiteral("_again")));
+    }
     ASSERT_NE(mainPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !pendingOf(orderId).has_value(); }, 30s)) << "the pending payment is settled";
     EXPECT_FALSE(storedLocally(orderId)) << "the unpaid sale went from the till";
