@@ -75,15 +75,24 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTil
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "the payment page opens";
     QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
     ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
-    payment::PaymentTypeTile* qr = nullptr;
-    for (auto* tile : payment->typeTiles()) {
-        auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
-        if (name && name->text() == QStringLiteral("Tovix Pay QR")) qr = tile;
-    }
-    ASSERT_NE(qr, nullptr) << "the payment service's tile";
-    ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s));
-    QTest::mouseClick(qr, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "the QR payment covers the total";
+    ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
+        << "the first shop is connected to the payment service";
+    // The tiles are drawn again once the service's availability is known: the tile is looked up
+    // after that.
+    const auto qrTile = [&]() -> payment::PaymentTypeTile* {
+        for (auto* tile : payment->typeTiles()) {
+            auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+            if (name && name->text() == QStringLiteral("Tovix Pay QR") && tile->isVisible()) return tile;
+        }
+        return nullptr;
+    };
+    pumpEvents(300ms);
+    ASSERT_NE(qrTile(), nullptr) << "the payment service's tile";
+    QTest::mouseClick(qrTile(), Qt::LeftButton);
+    const bool covered = waitUntil([&] { return payment->payEnabled(); }, 10s);
+    shot(tag + QStringLiteral("_payment_qr"));
+    ASSERT_TRUE(covered) << "the QR payment covers the total; selected " << payment->selectedTiles().size() << ", error "
+                         << payment->controller().state().errorMessage.toStdString();
     QTest::mouseClick(payment->payButton(), Qt::LeftButton);
 
     // The wallet's code leaves the debit undecided: the invoice stays unpaid.
