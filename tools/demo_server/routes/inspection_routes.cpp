@@ -5,7 +5,6 @@
 
 #include "fake_label_scale.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -37,11 +36,7 @@ QByteArray productPhoto(const QString& name) {
     painter.drawRoundedRect(QRectF(50, 70, 140, 120), 18, 18);
     painter.drawEllipse(QRectF(90, 40, 60, 60));
     painter.end();
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return pngOf(image);
 }
 
 // The receipt template's logo, as large as the template places it: drawn, since the server has
@@ -60,11 +55,7 @@ QByteArray receiptLogo() {
     painter.setBrush(Qt::black);
     for (int i = 0; i < 3; ++i) painter.drawRoundedRect(QRectF(80, 16 + i * 18, 112 - i * 24, 10), 4, 4);
     painter.end();
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return pngOf(image);
 }
 
 }  // namespace
