@@ -3,6 +3,7 @@
 #include "network_debugger/features/file_recording/network_log_store.h"
 
 #include "coro_test.h"
+#include "log_capture.h"
 #include "temp_dir.h"
 
 #include <QDirIterator>
@@ -268,6 +269,42 @@ TEST_F(FileLogWorkerTest, ExportBuildsTheArchiveOnTheWriterThread) {
         EXPECT_STREQ(e.what(), "Network log export failed");
     }
     EXPECT_FALSE(QFile::exists(failed));
+}
+
+// A disk that fails for a while: the log says that traffic is not written and why, and that it
+// is written again once the disk takes records, and the records that came after are on disk.
+TEST_F(FileLogWorkerTest, TheLogSaysWhenTrafficStopsBeingWrittenAndWhenItIsWrittenAgain) {
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    FileLogWorker::Options options;
+    options.diskBackoff = 50ms;
+    options.dispatchPeriod = 20ms;
+    options.writeRecord = [failing](const QString& path, const QByteArray& bytes) {
+        if (*failing) throw FileSystemError("disk full: " + path.toStdString());
+        appendToFile(path, bytes);
+    };
+    test::LogCapture log;
+    FileLogWorker worker(root(), options);
+    runTask(worker.start());
+    worker.add(record(false, 1));
+    ASSERT_TRUE(runTask(worker.flush()));
+    ASSERT_EQ(worker.status(), QStringLiteral("disk backoff"));
+    EXPECT_TRUE(log.contains(QStringLiteral("network log: traffic is not written to ") + root() + QStringLiteral(": disk backoff")));
+
+    *failing = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            worker.add(record(false, 2));
+            return worker.status() == QStringLiteral("ready");
+        },
+        5s));
+    ASSERT_TRUE(runTask(worker.flush()));
+    EXPECT_EQ(log.count(QStringLiteral("network log: traffic is written to ") + root() + QStringLiteral(" again")), 1);
+    EXPECT_GE(storedLines(root()).first, 1);
+
+    // A writer that cannot start says so too.
+    FileLogWorker none{QString()};
+    runTask(none.start());
+    EXPECT_TRUE(log.contains(QStringLiteral("network log: traffic is not written to disk: worker unavailable")));
 }
 
 }  // namespace

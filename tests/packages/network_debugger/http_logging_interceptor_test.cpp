@@ -2,6 +2,7 @@
 #include "network_debugger/features/file_recording/file_log_worker.h"
 
 #include "coro_test.h"
+#include "log_capture.h"
 
 #include <functional>
 
@@ -220,6 +221,40 @@ TEST(HttpBodyCapture, ALargeBodyIsCapturedAsItsWholeDocumentWouldBe) {
             << text.substr(0, 80);
     }
     EXPECT_TRUE(NetworkLogSanitizer::decodeForSnapshot("{\"a\": [1, 2").is_discarded());
+}
+
+// A request that goes no further than an interceptor behind the recorder (one that gives up with
+// an error of its own, so no answer or HTTP error ever comes back) leaves no call in flight: a
+// long run of them never reaches the limit that stops the recording, and the log says when
+// the limit is reached.
+TEST_F(HttpLoggingInterceptorTest, RequestsThatNeverReportTheirEndDoNotStopTheRecording) {
+    class GivesUp : public HttpInterceptor {
+    public:
+        QCoro::Task<RequestOptions> onRequest(RequestOptions options) override {
+            if (options.url.path() == QLatin1String("/stuck")) throw std::runtime_error("the session went away");
+            co_return options;
+        }
+    };
+    chain_.interceptors.push_back(std::make_shared<GivesUp>());
+    chain_.send = [](const RequestOptions&) { return answer(200); };
+    test::LogCapture log;
+    for (int i = 0; i < 400; ++i) EXPECT_THROW(runTask(chain_.run(request(QStringLiteral("/stuck")))), std::runtime_error);
+    EXPECT_EQ(service_.activeCount(), 0);
+    EXPECT_EQ(service_.droppedCount(), 0);
+    runTask(chain_.run(request(QStringLiteral("/after"))));
+    const auto list = entries();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back()["url"], "https://api.example.test/after");
+    EXPECT_EQ(list.back()["event"], "response");
+
+    // Calls really in flight still stop at the limit, and the log says why, once.
+    std::vector<std::shared_ptr<NetworkLogCall>> open;
+    for (int i = 0; i < 302; ++i) open.push_back(service_.begin(QStringLiteral("GET"), QUrl(QStringLiteral("https://api.example.test/slow"))));
+    EXPECT_EQ(service_.droppedCount(), 2);
+    EXPECT_EQ(log.count(QStringLiteral("300 calls are in flight; further calls are not recorded until some finish")), 1);
+    open.clear();
+    EXPECT_FALSE(service_.begin(QStringLiteral("GET"), QUrl(QStringLiteral("https://api.example.test/next")))->dropped);
+    EXPECT_TRUE(log.contains(QStringLiteral("network log: calls are recorded again (2 were left out)")));
 }
 
 }  // namespace

@@ -82,5 +82,32 @@ TEST_F(DemoPaymentServiceTest, AnInvoiceIsPaidByAScannedCodeAndRefusesAnyOther) 
     EXPECT_NO_THROW(runTask(api().tovixPay->startSync(uuid)));
 }
 
+// Deleting an order (as the till does with a sale whose QR payment was abandoned) takes its
+// unpaid invoices with it; a paid invoice of another order stays.
+TEST_F(DemoPaymentServiceTest, ADeletedOrderTakesItsUnpaidInvoicesWithIt) {
+    signInAsAdmin();
+    const std::string order = server->store().orders.first()["id"];
+    TovixPayInvoiceRequest invoice;
+    invoice.orderId = QString::fromStdString(order);
+    invoice.shopId = shopId(0);
+    invoice.amount = Number(5000);
+    invoice.withOfd = false;
+    invoice.skipOrderExistance = true;
+    const QString first = runTask(api().tovixPay->createInvoice(invoice)).data->uuid;
+    const QString second = runTask(api().tovixPay->createInvoice(invoice)).data->uuid;
+    invoice.orderId = QStringLiteral("another-order");
+    const QString paid = runTask(api().tovixPay->createInvoice(invoice)).data->uuid;
+    TovixPayScanPayRequest scan;
+    scan.invoiceId = paid;
+    scan.code = QStringLiteral("8800553535");
+    ASSERT_EQ(runTask(api().tovixPay->scanPay(scan)).status, TovixPayScanStatus::success);
+    ASSERT_EQ(state()["counts"]["invoices"], 3);
+
+    runTask(sendApi("DELETE", QStringLiteral("v2/order/") + QString::fromStdString(order)));
+    EXPECT_EQ(state()["counts"]["invoices"], 1);
+    for (const QString& gone : {first, second}) EXPECT_EQ(statusOf(failureOf(api().tovixPay->getInvoiceStatus(gone))), 404);
+    EXPECT_EQ(runTask(api().tovixPay->getInvoiceStatus(paid)).status, QStringLiteral("success"));
+}
+
 }  // namespace
 }  // namespace tovix::test

@@ -95,5 +95,34 @@ TEST(DemoSeededHistory, EachLineCarriesItsProductAndTheTimesReadOnTheCompanyCloc
     EXPECT_GT(fiscalised, 0);
 }
 
+// The debts docs/demo-server.md promises: open until later, partly paid in two payment types in
+// the second shop, overdue and paid in full; what each customer owes is what their debts leave.
+TEST(DemoSeededHistory, HoldsADebtOfEveryKindTheDemoPageNames) {
+    const DemoStore store(SeedOptions{.seed = 20240601, .products = 60, .customers = 40, .orders = 44});
+    QHash<QString, const Json*> byStatus;
+    for (const Json& d : store.debts) byStatus.insert(seededText(d, "status"), &d);
+    ASSERT_EQ(byStatus.size(), 4) << "open, partly paid, overdue, paid";
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_GT(seededText(*byStatus.value(QStringLiteral("unpaid")), "repayment_date"), today);
+    EXPECT_LT(seededText(*byStatus.value(QStringLiteral("overdue")), "repayment_date"), today);
+    const Json& part = *byStatus.value(QStringLiteral("partially_paid"));
+    EXPECT_GT(part["paid_amount"].get<double>(), 0);
+    EXPECT_LT(part["paid_amount"].get<double>(), part["amount"].get<double>());
+    ASSERT_EQ(part["transactions"].size(), 1);
+    ASSERT_EQ(part["transactions"][0]["payments"].size(), 2);
+    EXPECT_NE(part["transactions"][0]["payments"][0]["payment_type"]["id"], part["transactions"][0]["payments"][1]["payment_type"]["id"]);
+    EXPECT_EQ(part["shop"]["id"], store.shops[1]["id"]);
+    const Json& paid = *byStatus.value(QStringLiteral("fully_paid"));
+    EXPECT_EQ(paid["paid_amount"], paid["amount"]);
+
+    for (const Json& c : store.customers) {
+        double left = 0;
+        for (const Json& d : store.debts) {
+            if (d["customer"]["id"] == c["id"]) left += d["amount"].get<double>() - d["paid_amount"].get<double>();
+        }
+        EXPECT_DOUBLE_EQ(c["debt_amount"].get<double>(), left) << seededText(c, "id").toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tovix::demo

@@ -104,7 +104,10 @@ TEST_F(DemoUploadsTest, AnUnpaidRegistrationIsReplacedByItsPaidCopy) {
     EXPECT_EQ(stockOf(product(3), shop), before - 2);
     const Json s = state();
     EXPECT_EQ(s["counts"]["orders"], seededOrders + 1) << "one server order";
-    EXPECT_EQ(s["uploaded_orders"].size(), 3);
+    // Three uploads reached the server; it holds one copy of the order, the paid one.
+    EXPECT_EQ(s["upload_counts"]["orders"]["order-qr"], 3);
+    ASSERT_EQ(s["uploaded_orders"].size(), 1);
+    EXPECT_EQ(s["uploaded_orders"][0]["order_payments"].size(), 1);
     const Json* held = nullptr;
     for (const auto& o : server->store().orders) {
         if (o["id"] == "order-qr") held = &o;
@@ -379,6 +382,7 @@ TEST_F(DemoUploadsTest, CreatedProductsAndGoodsReceiptsShowUpInLaterReads) {
     EXPECT_EQ(stockOf(page["products"][0], server->store().shops.first()["id"]), 12);
     const Json s = state();
     EXPECT_EQ(s["uploaded_products"].size(), 1);
+    EXPECT_EQ(s["upload_counts"]["products"]["4780099999994"], 2) << "both creates reached the server";
     EXPECT_EQ(s["goods_receipts"].size(), 1);
 }
 
@@ -421,6 +425,60 @@ TEST_F(DemoUploadsTest, EveryBackOfficeUploadIsCountedByKindAndIdAndAReceiptSent
     EXPECT_TRUE(counts["products"].empty());
     EXPECT_TRUE(counts["orders"].empty());
     EXPECT_EQ(server->store().receivedImportItems.value(QStringLiteral("line-7")), 1);
+}
+
+// The refusal example of docs/demo-server.md names the first product of the seed: the next
+// upload of a sale with it is refused as archived, a sale of another product goes through.
+TEST_F(DemoUploadsTest, TheDemoPagesRefusalExampleRefusesTheNextSaleOfItsProduct) {
+    signInAsAdmin();
+    const std::string documented = "830128e8-597d-47d2-82b9-fda53b180825";
+    ASSERT_EQ(product(0)["id"], documented) << "the page's example names product No. 1";
+    ASSERT_EQ(product(0)["barcode"], "4780000000014");
+    demoCall("POST", QStringLiteral("/demo/faults/refuse-order"),
+             {{"message", "products archived"}, {"data", Json::array({{{"product_id", documented}}})}, {"product_id", documented}});
+
+    EXPECT_EQ(upload(offlineOrder(QStringLiteral("order-other"), 1))["type"], "success") << "no product No. 1 in it";
+    Json sale = offlineOrder(QStringLiteral("order-first"), 1);
+    sale["order_items"][0]["product_id"] = documented;
+    const Json refused = upload(sale);
+    EXPECT_EQ(refused["type"], "fail");
+    ASSERT_EQ(refused["Errors"].size(), 1) << refused.dump();
+    EXPECT_EQ(refused["Errors"][0]["message"], "products archived");
+    EXPECT_EQ(refused["Errors"][0]["data"][0]["product_id"], documented);
+    EXPECT_EQ(upload(sale)["type"], "success") << "the refusal is spent";
+}
+
+// A till whose settings were wiped numbers on from the last number its device gave an order.
+TEST_F(DemoUploadsTest, TheNumberPrefixAnswersTheLastSequenceTheDeviceNumberedWith) {
+    signInAsAdmin();
+    const auto prefixOf = [this](const QString& device) {
+        return Json::parse(runTask(sendApi("GET", QStringLiteral("v1/order-number-prefix/") + device)).body.toStdString());
+    };
+    EXPECT_EQ(prefixOf(QStringLiteral("1"))["sequence"], 0) << "nothing numbered yet";
+    for (const auto& [id, number] : {std::pair{"order-n1", "D1-1000000007"}, {"order-n2", "D1-1000000026"}, {"order-n3", "D11-1000000090"}}) {
+        Json sale = offlineOrder(QString::fromLatin1(id), 1);
+        sale["order_number"] = number;
+        ASSERT_EQ(upload(sale)["type"], "success");
+    }
+    const Json mine = prefixOf(QStringLiteral("1"));
+    EXPECT_EQ(mine["prefix"], "D1-");
+    EXPECT_EQ(mine["sequence"], 25) << "D1-1000000026 is the sequence the till writes as 25";
+    EXPECT_EQ(prefixOf(QStringLiteral("11"))["sequence"], 89) << "each device its own";
+    EXPECT_EQ(prefixOf(QStringLiteral("2"))["sequence"], 0);
+}
+
+// The receipt template names its logo by a whole address of this server, which serves the image.
+TEST_F(DemoUploadsTest, TheReceiptTemplateNamesItsLogoByAWholeAddressThatServesTheImage) {
+    signInAsAdmin();
+    const Json cheques = Json::parse(runTask(sendApi("GET", QStringLiteral("v1/cheque"))).body.toStdString())["cheques"];
+    ASSERT_FALSE(cheques.empty());
+    const QString logo = QString::fromStdString(cheques[0]["logo_url"].get<std::string>());
+    EXPECT_EQ(logo, server->baseUrl() + QStringLiteral("/files/demo-logo.png"));
+    EXPECT_EQ(QString::fromStdString(cheques[0]["logo_image"]["file_url"].get<std::string>()), logo);
+    const auto image = runTask(publicHttp->get(QUrl(logo)));
+    EXPECT_EQ(image.statusCode, 200);
+    EXPECT_TRUE(image.body.startsWith("\x89PNG")) << image.body.left(8).toHex().toStdString();
+    EXPECT_EQ(server->store().cheques[0]["logo_url"], "/files/demo-logo.png") << "the store keeps its own path";
 }
 
 }  // namespace

@@ -40,7 +40,17 @@ void addCompanyRoutes(Router& r, DemoContext& c) {
     r.authed(QStringLiteral("GET"), QStringLiteral("/v1/cheque"), [&c](DemoRequest& req) {
         if (otherCompany(req, c)) return DemoResponse::error(403, QStringLiteral("Another company"));
         Json body = Json::object();
-        body["cheques"] = listOf(c.store.cheques, req.queryInt(QStringLiteral("limit"), 0));
+        Json cheques = listOf(c.store.cheques, req.queryInt(QStringLiteral("limit"), 0));
+        // The service names a logo by its whole address; the seed keeps this server's path.
+        const auto absolute = [&c](Json& holder, const char* key) {
+            const QString path = qtext(holder, key);
+            if (path.startsWith(QLatin1Char('/'))) holder[key] = QStringLiteral("http://127.0.0.1:%1%2").arg(c.port).arg(path).toStdString();
+        };
+        for (auto& cheque : cheques) {
+            absolute(cheque, "logo_url");
+            if (cheque.contains("logo_image") && cheque["logo_image"].is_object()) absolute(cheque["logo_image"], "file_url");
+        }
+        body["cheques"] = cheques;
         body["count"] = c.store.cheques.size();
         return DemoResponse::json(body);
     });

@@ -5,7 +5,6 @@
 
 #include "fake_label_scale.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -37,11 +36,26 @@ QByteArray productPhoto(const QString& name) {
     painter.drawRoundedRect(QRectF(50, 70, 140, 120), 18, 18);
     painter.drawEllipse(QRectF(90, 40, 60, 60));
     painter.end();
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return pngOf(image);
+}
+
+// The receipt template's logo, as large as the template places it: drawn, since the server has
+// no binary assets and no fonts.
+QByteArray receiptLogo() {
+    QImage image(200, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(4, 8, 64, 64), 12, 12);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(18, 22, 36, 9));
+    painter.drawRect(QRectF(31, 22, 10, 38));
+    painter.setBrush(Qt::black);
+    for (int i = 0; i < 3; ++i) painter.drawRoundedRect(QRectF(80, 16 + i * 18, 112 - i * 24, 10), 4, 4);
+    painter.end();
+    return pngOf(image);
 }
 
 }  // namespace
@@ -320,11 +334,8 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
             return res;
         }
         if (name != QLatin1String("demo-logo.png")) return DemoResponse::notFound(QStringLiteral("File"));
-        // A 1x1 transparent PNG keeps the demo free of binary assets.
-        static const QByteArray png = QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
         DemoResponse res;
-        res.body = png;
+        res.body = receiptLogo();
         res.contentType = "image/png";
         return res;
     });

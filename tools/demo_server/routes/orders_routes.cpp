@@ -5,6 +5,8 @@
 #include "routes/routes.h"
 #include "store/order_shapes.h"
 
+#include <algorithm>
+
 namespace tovix::demo {
 
 namespace {
@@ -189,8 +191,31 @@ Json acceptOrder(DemoContext& c, const Json& up) {
     } else {
         c.store.orders.push_back(std::move(order));
     }
-    c.store.uploadedOrders.push_back(up);
+    // One copy an order, as the service keeps it: the paid order replaces the unpaid one its QR
+    // payment registered.
+    auto held = std::find_if(c.store.uploadedOrders.begin(), c.store.uploadedOrders.end(),
+                             [&id](const Json& o) { return qtext(o, "order_id") == id; });
+    if (held != c.store.uploadedOrders.end()) {
+        *held = up;
+    } else {
+        c.store.uploadedOrders.push_back(up);
+    }
     return verdict;
+}
+
+// The sequence behind the highest order number with this prefix: the till writes sequence s as
+// the prefix and s + 1000000001 (s + 1 from 1000000000 on).
+qint64 lastOrderSequence(const DemoStore& store, const QString& prefix) {
+    qint64 last = 0;
+    for (const auto& o : store.orders) {
+        const QString number = qtext(o, "order_number");
+        if (!number.startsWith(prefix)) continue;
+        bool ok = false;
+        const qint64 digits = number.mid(prefix.size()).toLongLong(&ok);
+        if (!ok || digits <= 0) continue;
+        last = std::max(last, digits > 1000000000 && digits <= 1999999999 ? digits - 1000000001 : digits - 1);
+    }
+    return last;
 }
 
 bool newerThan(const Json& item, const char* key, const QString& cursor) {
@@ -270,6 +295,11 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         }
         (*order)["deleted"] = true;
         (*order)["updated_at"] = DemoStore::nowText().toStdString();
+        // A deleted order's unpaid QR invoices can no longer be paid: they go with it.
+        const QString orderId = qtext(*order, "id");
+        c.store.invoices.removeIf([&orderId](const Json& invoice) {
+            return qtext(invoice, "order_id") == orderId && qtext(invoice, "status") != QLatin1String("success");
+        });
         restoreStock(c.store, *order);
         c.store.moveShiftBalances(*order, -1);
         if (qtext(*order, "order_type").compare(QLatin1String("sale"), Qt::CaseInsensitive) != 0) {
@@ -319,7 +349,10 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         // One prefix per device: letters from its number, so two desks never share numbers.
         const qint64 n = device.toLongLong();
         const QString prefix = QStringLiteral("D%1-").arg(n > 0 ? n : qHash(device) % 1000);
-        return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"mac_address", device.toStdString()}, {"prefix", prefix.toStdString()}, {"sequence", 0}});
+        // The last sequence the device numbered an order with, so a till whose settings were
+        // wiped (another user signed in) numbers on rather than from the start again.
+        const qint64 sequence = lastOrderSequence(c.store, prefix);
+        return DemoResponse::json({{"company_id", c.store.companyId.toStdString()}, {"mac_address", device.toStdString()}, {"prefix", prefix.toStdString()}, {"sequence", sequence}});
     });
 }
 

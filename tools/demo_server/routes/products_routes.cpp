@@ -168,7 +168,13 @@ void addProductsRoutes(Router& r, DemoContext& c) {
 
     r.authed(QStringLiteral("POST"), QStringLiteral("/v2/product"), [&c](DemoRequest& req) {
         const Json body = req.json();
-        c.store.countUpload("products", qtext(body, "id"));
+        // A create names no id of its own: it is counted by its barcode (else its SKU), which a
+        // till sending it again sends again; one with neither by the id it is given.
+        QString countedAs;
+        for (const char* key : {"id", "barcode", "sku"}) {
+            if (countedAs.isEmpty()) countedAs = qtext(body, key);
+        }
+        c.store.countUpload("products", countedAs);
         if (!body.is_object() || qtext(body, "name").trimmed().isEmpty()) {
             return DemoResponse::json({{"id", nullptr}, {"error", {{"code", "VALIDATION_ERROR"}, {"message", "name is required"}}}, {"status_code", 422}, {"message", "Validation failed"}},
                                       422);
@@ -188,6 +194,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         }
         Json product = productFromRequest(body, c.store);
         const Json id = product["id"];
+        if (countedAs.isEmpty()) c.store.countUpload("products", qtext(product, "id"));
         c.store.uploadedProducts.push_back(body);
         addProduct(c.store, std::move(product));
         return DemoResponse::json({{"id", id}, {"error", nullptr}, {"status_code", 200}, {"message", "created"}});

@@ -1,5 +1,7 @@
 #include "routes/routes.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <QUuid>
@@ -101,6 +103,14 @@ DemoResponse rangedBytes(const QByteArray& bytes, std::optional<qint64> start) {
     }
     r.headers.push_back({"Accept-Ranges", "bytes"});
     return r;
+}
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
 }
 
 }  // namespace tovix::demo

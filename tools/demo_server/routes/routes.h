@@ -4,6 +4,8 @@
 
 #include "server/demo_server.h"
 
+class QImage;
+
 namespace tovix::demo {
 
 void addAuthRoutes(Router& r, DemoContext& c);
@@ -36,6 +38,8 @@ DemoResponse precheckOrder(DemoContext& c, const DemoRequest& req);
 // Whether the user's permission tree holds the slug as active.
 bool userHasPermission(const DemoStore& store, const QString& userId, const char* slug);
 QString qtext(const Json& j, const char* key);
+// The image as PNG bytes (the pictures the server draws itself).
+QByteArray pngOf(const QImage& image);
 Json listPage(const QList<Json>& items, int page, int limit);
 // The same page as JSON text, each item written from the list as it stands: a page of a shop's
 // history is megabytes, and copying it before writing it took most of a chunk's time.

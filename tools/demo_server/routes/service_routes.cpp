@@ -6,7 +6,6 @@
 #include "tovix_client/applications/applications_records.h"
 #include "tovix_client/price_tag/price_tag_records.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -83,11 +82,7 @@ QByteArray demoLogoPng() {
     p.fillRect(QRect(24, 24, 72, 18), Qt::white);
     p.fillRect(QRect(51, 24, 18, 72), Qt::white);
     p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
-    return png;
+    return pngOf(logo);
 }
 
 // Three templates: a plain one, one with a picture and a QR code (the texts 2 mm clear of it), and

@@ -50,7 +50,7 @@ void DemoStore::seedCustomers(int count) {
         c.phoneNotification = false;
         c.socialNetworkNotification = false;
         c.emailNotification = false;
-        c.debtAmount = Number(i % 5 == 0 ? 150000 + i * 1000 : 0);
+        c.debtAmount = Number(0);  // what their debts leave, once those are seeded
         c.createdAt = today.addDays(-(i * 11 % 400)).startOfDay().addSecs(9 * 3600 + i * 37).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         c.lastUpdateDate = QStringLiteral("2024-02-01 12:00:00");
         if (i % 4 != 3) {
@@ -127,8 +127,9 @@ Json partReturnOf(const Json& sale) {
 
 void DemoStore::seedOrders() {
     // Ten paid sales of the last ten days from the first cash box, two products each (three of
-    // the first product on the first sale); every fifth customer owes for one of them. The first
-    // sale was returned in part, so the return search has something to show on a new till.
+    // the first product on the first sale); four of their customers owe for them, one debt of
+    // each kind. The first sale was returned in part, so the return search has something to show
+    // on a new till.
     const Json& box = cashBoxes.first();
     const DemoUser& cashier = users[1];
     const QDate today = shopNow().date();
@@ -138,7 +139,13 @@ void DemoStore::seedOrders() {
         upload["order_number"] = QStringLiteral("DEMO-%1").arg(i + 1).toStdString();
         upload["order_type"] = "SALE";
         upload["created_at"] = (today.addDays(i - 10).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:30:00")).toStdString();
-        upload["customer_id"] = i % 5 == 0 ? customers[i]["id"] : Json(nullptr);
+        // The debt of this sale: open until next year, partly paid in two payment types in the
+        // second shop, overdue, or paid in full; none (-1) for most.
+        const int kind = i == 0 ? 0 : i == 5 ? 1
+                                  : i == 2   ? 2
+                                  : i == 7   ? 3
+                                             : -1;
+        upload["customer_id"] = kind >= 0 ? customers[i]["id"] : Json(nullptr);
         upload["cashbox_id"] = box["id"];
         upload["shop_id"] = box["shop_id"];
         upload["user_id"] = cashier.id.toStdString();
@@ -162,12 +169,13 @@ void DemoStore::seedOrders() {
         orders.push_back(serverOrderFromUpload(upload, *this));
         if (i == 0) orders.push_back(serverOrderFromUpload(partReturnOf(upload), *this));
 
-        if (i % 5 == 0) {
+        if (kind >= 0) {
             api::debts::ClientDebtItemDto d;
             d.id = makeId("debt");
             d.orderId = textOf(upload, "order_id");
             d.orderNumber = textOf(upload, "order_number");
-            d.amount = Number(customers[i]["debt_amount"].get<double>());
+            const double amount = 150000 + i * 1000;
+            d.amount = Number(amount);
             d.comment = QStringLiteral("Долг по заказу");
             d.repaymentDate = QStringLiteral("2024-04-01");
             d.createdBy = api::debts::CreatedByDto{cashier.id, std::nullopt, QStringLiteral("Dilnoza"), QStringLiteral("Rahimova")};
@@ -179,10 +187,6 @@ void DemoStore::seedOrders() {
             d.paidAmount = Number(0);
             d.shop = api::debts::ClientDebtShopDto{textOf(box, "shop_id"), textOf(shops.first(), "name")};
             d.updatedAt = d.createdAt;
-            // Every fourth debt of each kind: open until next year, partly paid in two payment
-            // types in the second shop, overdue, or paid in full.
-            const int kind = (i / 5) % 4;
-            const double amount = customers[i]["debt_amount"].get<double>();
             auto repaid = [&](double part, int typeIndex) {
                 api::debts::ClientDebtPaymentDto p;
                 p.id = makeId("debt-payment");
@@ -206,7 +210,6 @@ void DemoStore::seedOrders() {
                 d.paidAmount = Number(paid);
                 d.status = kind == 1 ? QStringLiteral("partially_paid") : QStringLiteral("fully_paid");
                 d.repaymentDate = QStringLiteral("2030-06-30");
-                customers[i]["debt_amount"] = amount - paid;
             }
             if (kind == 1 && shops.size() > 1) d.shop = api::debts::ClientDebtShopDto{textOf(shops[1], "id"), textOf(shops[1], "name")};
             if (kind == 2) d.status = QStringLiteral("overdue");

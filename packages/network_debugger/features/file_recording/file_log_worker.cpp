@@ -4,6 +4,7 @@
 
 #include "core/async/async.h"
 #include "core/async/completer.h"
+#include "core/services/logging/log.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -35,6 +36,8 @@ const QString kReady = QStringLiteral("ready");
 const QString kUnavailable = QStringLiteral("worker unavailable");
 const QString kBackoff = QStringLiteral("disk backoff");
 const QString kBudget = QStringLiteral("storage budget exhausted");
+// Least time between two log lines about records not written.
+constexpr std::chrono::milliseconds kReportPause{60000};
 
 // Folders for which a writer thread was started in this process.
 std::mutex g_claimedMutex;
@@ -255,7 +258,26 @@ void FileLogWorker::finishStart() {
     if (started_ && !started_->isCompleted()) started_->complete();
 }
 
+void FileLogWorker::reportStatus(const QString& status) {
+    if (status == QLatin1String("starting")) return;
+    if (status == kReady) {
+        if (reportedStatus_ == kBackoff) Log::i(QStringLiteral("network log: traffic is written to ") + directory_ + QStringLiteral(" again"));
+        reportedStatus_ = kReady;
+        return;
+    }
+    // A writer gone or a disk failing is said at once; refused records at most once a pause, as
+    // an oversized answer now and then would otherwise put a line in the log for every batch.
+    const bool due = !reportedAt_.isValid() || reportedAt_.elapsed() >= kReportPause.count();
+    if (status == kUnavailable || (status == kBackoff && reportedStatus_ != kBackoff) || due) {
+        Log::w(QStringLiteral("network log: traffic is not written to ") + (directory_.isEmpty() ? QStringLiteral("disk") : directory_) +
+               QStringLiteral(": ") + status + QStringLiteral(" (%1 records left out so far)").arg(droppedEvents_));
+        reportedAt_.start();
+    }
+    reportedStatus_ = status;
+}
+
 void FileLogWorker::publishStatus(const QString& status) {
+    if (status != status_) reportStatus(status);
     status_ = status;
     if (notificationPending_ || !isSignalConnected(QMetaMethod::fromSignal(&FileLogWorker::changed))) return;
     notificationPending_ = true;

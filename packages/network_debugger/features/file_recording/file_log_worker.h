@@ -114,6 +114,7 @@ private:
     void finishStart();
     void dispatch();
     void publishStatus(const QString& status);
+    void reportStatus(const QString& status);
     bool isGone() const { return !ready_; }
     qint64 queuedBytes() const;
 
@@ -132,6 +133,10 @@ private:
     QTimer* dispatchTimer_ = nullptr;
     bool notificationPending_ = false;
     bool startFinished_ = false;
+    // The last status the log was told about, and when: the log says why records are not
+    // written, and that they are again, without a line for every batch.
+    QString reportedStatus_ = QStringLiteral("ready");
+    QElapsedTimer reportedAt_;
 };
 
 }  // namespace tovix::network_debugger

@@ -4,6 +4,7 @@
 #include "network_debugger/features/file_recording/network_log_store.h"
 
 #include "core/network/http/http_types.h"
+#include "core/services/logging/log.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
@@ -69,12 +70,21 @@ std::shared_ptr<NetworkLogCall> NetworkLogService::begin(const QString& method, 
                                                          const CaptureValue& body, std::optional<QString> requestId,
                                                          int attempt) {
     auto call = std::make_shared<NetworkLogCall>();
-    if (active_ >= config_.activeLimit) {
+    if (inFlight_->count.load() >= config_.activeLimit) {
         ++droppedCount_;
+        if (!limitReported_) {
+            limitReported_ = true;
+            Log::w(QStringLiteral("network log: %1 calls are in flight; further calls are not recorded until some finish")
+                       .arg(config_.activeLimit));
+        }
         call->dropped = true;
         call->finished = true;
         call->record = Json::object();
         return call;
+    }
+    if (limitReported_) {
+        limitReported_ = false;
+        Log::i(QStringLiteral("network log: calls are recorded again (%1 were left out)").arg(droppedCount_));
     }
     const QDateTime now = QDateTime::currentDateTime();
     call->stopwatch.start();
@@ -94,7 +104,8 @@ std::shared_ptr<NetworkLogCall> NetworkLogService::begin(const QString& method, 
     record["requestBody"] = NetworkLogSanitizer::snapshot(body);
     call->generation = generation_;
     call->record = record;
-    ++active_;
+    call->inFlight = inFlight_;
+    inFlight_->count.fetch_add(1);
     remember(record, false);
     record["day"] = NetworkLogStore::day(now).toStdString();
     toWorker(record);
@@ -105,9 +116,10 @@ void NetworkLogService::finish(const std::shared_ptr<NetworkLogCall>& call, std:
                                const Json& headers, const CaptureValue& body, std::exception_ptr error) {
     if (!call || call->finished) return;
     call->finished = true;
+    // A call of an earlier session gives its place back to that session's count.
+    call->leaveInFlight();
     const qint64 micros = call->stopwatch.isValid() ? call->stopwatch.nsecsElapsed() / 1000 : 0;
     if (call->record.value("sessionId", std::string()) != sessionId_.toStdString()) return;
-    if (active_ > 0) --active_;
 
     const QDateTime now = QDateTime::currentDateTime();
     const bool failed = bool(error) || (status && *status >= 400);
@@ -291,7 +303,7 @@ void NetworkLogService::clearRequests() {
 
 void NetworkLogService::resetSession() {
     sessionId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    active_ = 0;
+    inFlight_ = std::make_shared<NetworkLogInFlight>();
     clearRequests();
 }
 

@@ -16,9 +16,11 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tovix::network_debugger {
@@ -28,13 +30,30 @@ class FileLogWorker;
 // A record in the list; never changed once stored, so readers keep it without copying.
 using NetworkLogRecord = std::shared_ptr<const Json>;
 
-// The handle of one recorded HTTP attempt.
+// The HTTP calls of one session that are recorded and not yet finished.
+struct NetworkLogInFlight {
+    std::atomic<int> count{0};
+};
+
+// The handle of one recorded HTTP attempt. One that goes away unfinished (its request was
+// dropped on a path that never reported the answer) gives its place among the calls in flight
+// back, so such calls never use up the limit and stop the recording.
 struct NetworkLogCall {
     quint64 generation = 0;
     Json record;  // the start record
     QElapsedTimer stopwatch;
     bool dropped = false;
     bool finished = false;
+    std::shared_ptr<NetworkLogInFlight> inFlight;  // none for a dropped call
+
+    NetworkLogCall() = default;
+    NetworkLogCall(const NetworkLogCall&) = delete;
+    NetworkLogCall& operator=(const NetworkLogCall&) = delete;
+    ~NetworkLogCall() { leaveInFlight(); }
+    // Gives the place back once; the handle may go on another thread than the service's.
+    void leaveInFlight() {
+        if (auto held = std::exchange(inFlight, nullptr)) held->count.fetch_sub(1);
+    }
 };
 
 class NetworkLogService : public QObject {
@@ -60,7 +79,7 @@ public:
     qint64 droppedCount() const { return droppedCount_; }
     qint64 evictedCount() const { return evictedCount_; }
     qint64 filteredCount() const { return filteredCount_; }
-    int activeCount() const { return active_; }
+    int activeCount() const { return inFlight_->count.load(); }
     const QString& sessionId() const { return sessionId_; }
     const NetworkDebuggerConfig& config() const { return config_; }
     FileLogWorker* worker() const { return worker_; }
@@ -84,7 +103,8 @@ private:
     std::vector<qint64> sizes_;
     qint64 totalBytes_ = 0;
     quint64 generation_ = 0;
-    int active_ = 0;
+    std::shared_ptr<NetworkLogInFlight> inFlight_ = std::make_shared<NetworkLogInFlight>();
+    bool limitReported_ = false;  // the log says once why calls are no longer recorded
     qint64 droppedCount_ = 0;
     qint64 evictedCount_ = 0;
     qint64 filteredCount_ = 0;

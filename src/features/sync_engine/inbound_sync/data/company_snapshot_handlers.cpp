@@ -250,7 +250,12 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCheque
             // Logos come over https (http only from a loopback development server).
             if (deps_.logos && InboundCacheDataSource::isAllowedChunkUrl(address)) {
                 const QString id = t.id.value_or(QString());
-                auto path = co_await deps_.logos->downloadImage(address, [id](const QByteArray& bytes) { return logoFileName(id, bytes); });
+                // Named and awaited apart: GCC 12 mishandles a temporary with a destructor (this
+                // closure holds a QString) inside an awaited call, which corrupted the heap as
+                // soon as a logo was downloaded.
+                std::function<QString(const QByteArray&)> namer = [id](const QByteArray& bytes) { return logoFileName(id, bytes); };
+                auto downloading = deps_.logos->downloadImage(address, std::move(namer));
+                const std::optional<QString> path = co_await std::move(downloading);
                 localLogo = path.value_or(QString());
             } else {
                 Log::e(QStringLiteral("inbound sync: a receipt logo address was refused: ") + InboundCacheDataSource::withoutQuery(address));
