@@ -87,6 +87,9 @@ public:
         QString deviceName;
         // Subscribes to connectivity changes; may be empty.
         std::function<Subscription(std::function<void(bool)>)> onConnectivity;
+        // Whether the server can be reached and serves, at once and on changes; may be empty.
+        // A read that failed is made again when it serves again.
+        std::function<Subscription(std::function<void(bool)>)> watchService;
     };
 
     OpenCashboxPage(Arguments arguments, Services services, QWidget* parent = nullptr);
@@ -101,6 +104,8 @@ public:
     WidgetButton* actionButton() const { return action_; }
     QLabel* actionLabel() const { return actionLabel_; }
     WaitNote* waitNote() const { return waitNote_; }
+    // Why the server's cash boxes or shift are not shown; hidden while they read fine.
+    QLabel* readErrorNote() const { return readError_; }
     // The message key of what the page waits for while it is busy.
     static QString waitKey(const OpenCashboxState& state, bool joiningAfterOpen);
     const std::optional<QString>& selectedCashboxId() const { return selected_; }
@@ -116,6 +121,7 @@ private:
     bool isOnline() const;
     void render(const OpenCashboxState& state);
     void react(const OpenCashboxState& state);
+    void readAgain();
     static QCoro::Task<void> joinAfterOpen(QPointer<OpenCashboxPage> self, QString cashboxId);
 
     Arguments arguments_;
@@ -123,6 +129,7 @@ private:
     bloc::Owned<OpenCashboxBloc> bloc_;
     std::unique_ptr<Subscription> subscription_;
     std::unique_ptr<Subscription> connectivity_;
+    std::unique_ptr<Subscription> service_;
     LeftWidget* left_ = nullptr;
     CustomTextField* deviceField_ = nullptr;
     SearchOption* select_ = nullptr;
@@ -133,6 +140,7 @@ private:
     QLabel* actionLabel_ = nullptr;
     QLabel* spinner_ = nullptr;
     WaitNote* waitNote_ = nullptr;
+    QLabel* readError_ = nullptr;
 
     std::optional<QString> selected_;
     QString comment_;

@@ -27,6 +27,7 @@ public:
                               std::shared_ptr<CashboxDao> cashboxDao, QString eposToken);
 
     QCoro::Task<QList<CashboxEntity>> getCashBoxes(qint64 limit, QString shopId) override;
+    QCoro::Task<QList<CashboxEntity>> getStoredCashBoxes(QString shopId) override;
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString cashboxId) override;
     QCoro::Task<QString> cashBoxAction(QString actionType, double amount, QString amountType, QString cashboxId, QString comment,
                                        QString companyId, QString currencyId, QString userId) override;

@@ -157,7 +157,8 @@ public:
         setObjectName(QStringLiteral("debtPaymentSheet"));
         // Its keys are its own (types, paying, leaving): the route hands it the focus.
         setFocusPolicy(Qt::StrongFocus);
-        const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0)
+        // What is left of the debt as the till has it, until the server's copy comes.
+        const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? std::max(0.0, debt_->remaining())
                                                                                    : 0;
         PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}, services_.settleAfter};
         bloc_ = bloc::makeOwned<PaymentForClientDebtBloc>(s, total);
