@@ -18,7 +18,14 @@ class CashboxApiClient;
 }
 }  // namespace tovix
 
+namespace tovix {
+struct CashboxSnapshot;
+}
+
 namespace tovix::open_cashbox {
+
+// A stored cash box as the gate's pages show it.
+CashboxEntity cashboxEntityOf(const CashboxSnapshot& stored);
 
 class OpenCashboxRepositoryImpl final : public OpenCashboxRepository {
 public:
