@@ -133,7 +133,7 @@ TEST_F(EngineTest, TheFirstAnswerAfterAnOutageReadsAgainWhatFailedMeanwhile) {
             clock->now = clock->now.addDays(1);  // everything due
             runTask(engine->runPeriodicPass());
         }
-        ASSERT_GT(cursor(R::productsDelta).consecutiveFailures, 3);
+        ASSERT_GT(cursor(R::userSelf).consecutiveFailures, 3);
         if (restart) {
             runTask(engine->dispose(false));
             makeEngine();
@@ -143,7 +143,7 @@ TEST_F(EngineTest, TheFirstAnswerAfterAnOutageReadsAgainWhatFailedMeanwhile) {
         clock->now = clock->now.addSecs(20);  // within every backoff and cadence
         runTask(engine->runPeriodicPass());
         EXPECT_TRUE(failing().isEmpty()) << (restart ? "after a restart: " : "") << failing().size() << " still failing";
-        EXPECT_EQ(runner->count(R::productsDelta), 1);
+        EXPECT_EQ(runner->count(R::userSelf), 1);
     }
 
     runner->failAlways(R::clientDebts);

@@ -112,6 +112,8 @@ QCoro::Task<void> OpenCashboxBloc::onGetCashBoxes(GetCashBoxesEvent event, Emitt
 }
 
 QCoro::Task<void> OpenCashboxBloc::onGetStatus(GetCashBoxStatusEvent event, Emitter emit) {
+    // Only the cash box asked for last is shown: an answer for one chosen before comes too late.
+    statusFor_ = event.cashboxId;
     if (!event.cashboxId) {
         const auto& was = emit.state();
         OpenCashboxState reset;
@@ -132,6 +134,7 @@ QCoro::Task<void> OpenCashboxBloc::onGetStatus(GetCashBoxStatusEvent event, Emit
     try {
         auto loading = repository_->getCashBoxStatus(*event.cashboxId);
         const CashBoxStatusEntity status = co_await emit.await(std::move(loading));
+        if (statusFor_ != event.cashboxId) co_return;
         auto next = emit.state();
         next.getCashboxStatus = SubmissionStatus::success;
         next.cashBoxStatus = status;
@@ -144,6 +147,7 @@ QCoro::Task<void> OpenCashboxBloc::onGetStatus(GetCashBoxStatusEvent event, Emit
         failure = std::current_exception();
     }
     reportError(failure);
+    if (statusFor_ != event.cashboxId) co_return;
     auto next = emit.state();
     next.getCashboxStatus = SubmissionStatus::failure;
     next.readError = net::errorMessage(failure);

@@ -142,6 +142,7 @@ private:
     std::shared_ptr<LocalStorage> storage_;
     OpenCashboxTiming timing_;
     ConfirmationWaiter* waiter_;
+    std::optional<QString> statusFor_;
 };
 
 }  // namespace tovix::open_cashbox

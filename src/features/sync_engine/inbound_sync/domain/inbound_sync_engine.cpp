@@ -42,16 +42,19 @@ bool anySuccess(const ResultMap& results) {
     return std::any_of(results.begin(), results.end(), [](const auto& e) { return e.second.isSuccess(); });
 }
 
-// The failing resource tried longest ago.
-std::optional<SyncResource> longestFailing(const CursorMap& cursors, const std::optional<QSet<SyncResource>>& filter) {
+// The failing periodic resource to ask the server with: one that needs no other first, then the
+// one tried longest ago.
+std::optional<SyncResource> probeOf(const CursorMap& cursors, const std::optional<QSet<SyncResource>>& filter, const SyncResourceGraph& graph) {
     std::optional<SyncResource> out;
-    QDateTime oldest;
+    std::pair<bool, QDateTime> best;
     for (const auto& [r, c] : cursors) {
-        if (c.consecutiveFailures <= 0 || (filter && !filter->contains(r))) continue;
-        const QDateTime at = c.lastAttemptAt.value_or(QDateTime());
-        if (!out || (at.isValid() && (!oldest.isValid() || at < oldest))) {
+        if (c.consecutiveFailures <= 0 || (filter && !filter->contains(r)) || !graph.contains(r)) continue;
+        const auto& d = graph.descriptorOf(r);
+        if (!d.cadence) continue;
+        const std::pair<bool, QDateTime> key{!d.dependsOn.isEmpty(), c.lastAttemptAt.value_or(QDateTime())};
+        if (!out || key.first < best.first || (key.first == best.first && key.second < best.second)) {
             out = r;
-            oldest = at;
+            best = key;
         }
     }
     return out;
@@ -314,10 +317,17 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     // pass, so its failure does not outlive the outage by minutes.
     const bool afterOutage = phase == SyncPhase::periodic && !force && retryFailedOnAnswer_;
     SyncPlan plan = scheduler_.plan(force, flag, cursors, filter, permissions, phase);
-    if (afterOutage && plan.levels.empty()) {
-        // Nothing is due while everything waits out its backoff: one failed resource, the one
-        // tried longest ago, asks whether the server answers again.
-        if (const auto probe = longestFailing(cursors, filter)) plan = scheduler_.plan(true, flag, cursors, QSet<SyncResource>{*probe}, permissions, phase);
+    if (afterOutage) {
+        // While everything failed waits out its backoff, one failed resource asks whether the
+        // server answers again, beside whatever is due.
+        const auto due = plan.resources();
+        if (const auto probe = probeOf(cursors, filter, *deps_.graph); probe && !due.contains(*probe)) {
+            QSet<SyncResource> asked(due.begin(), due.end());
+            asked.insert(*probe);
+            auto skipped = plan.skipped;
+            plan = scheduler_.plan(true, flag, cursors, asked, permissions, phase);
+            for (const auto& [r, reason] : skipped) plan.skipped.emplace(r, reason);
+        }
     }
     QSet<SyncResource> planned;
     for (auto r : plan.resources()) planned.insert(r);
