@@ -7,6 +7,7 @@
 #include "app/di/network_adapters.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/local_source/local_storage.h"
+#include "core/localization/translator.h"
 #include "core/network/epos/epos_clients.h"
 #include "core/network/interceptors/service_health.h"
 #include "core/network/websocket/web_socket_service.h"
@@ -80,6 +81,7 @@ TEST_F(ServerOutage, TheShiftPageShowsTheStoredCashBoxesSaysWhyAndReadsAgainWhen
     EXPECT_TRUE(page.bloc()->state().storedCashBoxes);
     EXPECT_EQ(page.bloc()->state().cashBoxes.size(), stored.size()) << "the cash boxes this till holds";
     EXPECT_TRUE(page.readErrorNote()->text().contains(QStringLiteral("down"))) << page.readErrorNote()->text().toStdString();
+    EXPECT_EQ(page.leftPane()->title()->text(), tovix::tr(QStringLiteral("OPEN_CASHBOX_STATUS_UNKNOWN"))) << "not shown as open";
 
     // Opening the shift is tried and refused with the reason, never silently.
     QTest::mouseClick(page.actionButton(), Qt::LeftButton);
@@ -99,7 +101,9 @@ TEST_F(ServerOutage, TheShiftPageShowsTheStoredCashBoxesSaysWhyAndReadsAgainWhen
     server->faults().clear();
     runTask(engine->runPeriodicPass(), 60s);
     EXPECT_EQ(failingResources(), 0) << "no failure outlives the outage";
-    ASSERT_TRUE(waitUntil([&] { return !page.readErrorNote()->isVisible(); }, 30s)) << page.readErrorNote()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !page.readErrorNote()->isVisible(); }, 30s))
+        << page.readErrorNote()->text().toStdString() << " online=" << c.get<ConnectivityService>()->isOnline()
+        << " answering=" << c.get<net::ServiceHealth>()->isAnswering();
     const auto& s = page.bloc()->state();
     EXPECT_FALSE(s.storedCashBoxes);
     EXPECT_EQ(s.getCashBoxesStatus, SubmissionStatus::success);

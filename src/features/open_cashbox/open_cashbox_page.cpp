@@ -147,10 +147,15 @@ QString LeftWidget::balancesLine(const QList<BalanceEntity>& balances, bool cash
     return line;
 }
 
-void LeftWidget::render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId) {
+void LeftWidget::render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId, bool unknown) {
     if (!selectedId) {
         dot_->hide();
         title_->setText(tovix::tr(QStringLiteral("OPEN_CASHBOX_SELECT_CASHBOX")));
+        title_->setProperty("tone", QStringLiteral("grey"));
+    } else if (unknown && !status) {
+        // The server could not say: neither open nor closed is shown.
+        dot_->hide();
+        title_->setText(tovix::tr(QStringLiteral("OPEN_CASHBOX_STATUS_UNKNOWN")));
         title_->setProperty("tone", QStringLiteral("grey"));
     } else {
         const bool closed = isClosed(status);
@@ -372,7 +377,7 @@ QString OpenCashboxPage::waitKey(const OpenCashboxState& state, bool joiningAfte
 }
 
 void OpenCashboxPage::render(const OpenCashboxState& state) {
-    left_->render(state.cashBoxStatus, selected_);
+    left_->render(state.cashBoxStatus, selected_, state.getCashboxStatus == SubmissionStatus::failure);
 
     QList<Option> options;
     QList<QString> ids;

@@ -39,7 +39,8 @@ class LeftWidget : public QWidget {
     Q_OBJECT
 public:
     LeftWidget(std::shared_ptr<LocalStorage> storage, QWidget* parent = nullptr);
-    void render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId);
+    // `unknown`: the status could not be read, so an absent one is not shown as open.
+    void render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId, bool unknown = false);
     QLabel* title() const { return title_; }
     QLabel* cashText() const { return cash_; }
     QLabel* cashlessText() const { return cashless_; }

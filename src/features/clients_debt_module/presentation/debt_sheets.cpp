@@ -254,7 +254,8 @@ private:
         if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
             QString text = tovix::tr(s.errorMessage);
             if (!s.errorReason.isEmpty()) text += QStringLiteral(": ") + trArg(s.errorReason, QStringLiteral("error"), s.errorText);
-            AppFlashBar::show(this, text, FlashBarType::error);
+            // Wide enough for the reason too.
+            AppFlashBar::show(this, text, FlashBarType::error, s.errorReason.isEmpty() ? 420 : 640);
         }
         shownError_ = s.status == SubmissionStatus::failure ? s.errorMessage : QString();
         if (s.status == SubmissionStatus::success && s.successMessage == kPaymentMadeSuccessfully && !closing_) {
