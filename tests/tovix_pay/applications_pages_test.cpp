@@ -16,6 +16,8 @@
 #include "features/applications/presentation/tovix_pay_onboarding_sheet.h"
 #include "tovix_client/applications/applications_api_client.h"
 
+#include "support/shipped_texts.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +126,8 @@ TEST_F(ApplicationsPagesTest, TheCatalogueCardOpensItsApplicationFromTheKeyboard
 // The server answers 503: the page says so with the reason and offers another try, and once the
 // server serves again it loads by itself.
 TEST_F(ApplicationsPagesTest, AFailedLoadSaysWhyOffersARetryAndLoadsWhenTheServerServesAgain) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
     std::function<void(bool)> tellServing;
     auto watch = [&tellServing](std::function<void(bool)> fn) {
         tellServing = fn;
