@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         MainRoadTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(shortenApiTimeouts(2s));
+        // The program's own API clients, which tell the service health what they meet.
         ASSERT_NO_FATAL_FAILURE(signIn());
         ASSERT_NO_FATAL_FAILURE(firstDownload());
     }
@@ -83,6 +83,7 @@ TEST_F(ServerOutage, TheShiftPageShowsTheStoredCashBoxesSaysWhyAndReadsAgainWhen
     EXPECT_TRUE(page.readErrorNote()->text().contains(QStringLiteral("down"))) << page.readErrorNote()->text().toStdString();
     EXPECT_EQ(page.leftPane()->title()->text(), tovix::tr(QStringLiteral("OPEN_CASHBOX_STATUS_UNKNOWN"))) << "not shown as open";
 
+    EXPECT_FALSE(c.get<net::ServiceHealth>()->isAnswering()) << "the outage is known as such";
     // Opening the shift is tried and refused with the reason, never silently.
     QTest::mouseClick(page.actionButton(), Qt::LeftButton);
     QString refusal;
