@@ -234,7 +234,7 @@ TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSa
         return error != nullptr;
     }));
     EXPECT_TRUE(error->message().startsWith(QStringLiteral("Не удалось загрузить долг: ")) && error->message().contains(QStringLiteral("server unreachable"))) << error->message().toStdString();
-    EXPECT_TRUE(error->message().contains(QStringLiteral("сохранённый на кассе"))) << error->message().toStdString();
+    EXPECT_TRUE(error->message().contains(QStringLiteral("Показан остаток на кассе"))) << error->message().toStdString();
     QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
     QLineEdit* cash = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr; }));

@@ -135,7 +135,8 @@ TEST_F(ApplicationsPagesTest, AFailedLoadSaysWhyOffersARetryAndLoadsWhenTheServe
         return Subscription([&tellServing] { tellServing = nullptr; });
     };
     server->faults().addFailure({QStringLiteral("/api/v1/application"), QStringLiteral("GET"), 503, 2, QStringLiteral("down for maintenance")});
-    ApplicationsPage page(apps, [](const ApplicationEntity&) {}, watch);
+    ApplicationsPage page(
+        apps, [](const ApplicationEntity&) {}, watch);
     int failures = 0;
     const Subscription counting = page.bloc().listen([&failures](const ApplicationsState& st) { failures += std::holds_alternative<ApplicationsFailed>(st) ? 1 : 0; });
     page.resize(1390, 860);
