@@ -28,6 +28,8 @@ TEST(FirstLoadStatus, TheDialogSeesTheEnginesProgressFailuresAndEnd) {
     auto offline = progressOf(1, 6, QString(), false);
     offline.failureReason = InboundSyncFailureReason::ofKind(InboundSyncFailureKind::offline);
     offline.errorMessage = QStringLiteral("NO_INTERNET_CONNECTION");
+    // The pass has not planned its first step yet: 0/0, still a word of what it waits for.
+    auto preparing = progressOf(0, 0, QString(), false);
     auto done = progressOf(6, 6, QString(), false);
     done.isCompleted = true;
 
@@ -38,6 +40,7 @@ TEST(FirstLoadStatus, TheDialogSeesTheEnginesProgressFailuresAndEnd) {
         double share;
     };
     const Case cases[] = {
+        {"preparing", preparing, false, false, true, false, false, 0},
         {"loading", loading, false, false, true, true, false, 0.5},
         {"server error", serverDown, true, false, true, false, true, 0.5},
         {"offline: the dialog shows its own message", offline, true, false, false, false, false, 1.0 / 6},

@@ -8,6 +8,7 @@
 #include "core/localization/translator.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/switches/switches.h"
@@ -203,6 +204,42 @@ TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
     EXPECT_EQ(amountOf(0), QStringLiteral("105 000 UZS из 150 000 UZS"));
     EXPECT_EQ(amountOf(1), QStringLiteral("50 000 UZS"));
     EXPECT_EQ(amountOf(2), QStringLiteral("80 000 UZS")) << "a debt repaid in full keeps its amount beside its mark";
+}
+
+// The server cannot be read: the sheet opens on what is left of the debt, as the till holds it,
+// says why, and a payment type takes that rest, never the debt's first amount.
+TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSaysWhy) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    auto debt = debtOf("d1", 155000, 62000);
+    debt.status = "unpaid";
+    debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
+    debts = {debt};
+    repo->stored = debt;
+    repo->onlineFails = true;
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2 && sheet->isEnabled(); }));
+    auto* remaining = sheet->findChild<QLabel*>("debtSheetRemaining");
+    ASSERT_NE(remaining, nullptr);
+    EXPECT_EQ(remaining->text(), QStringLiteral("93 000 UZS"));
+    AppFlashBar* error = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* bar : window.findChildren<AppFlashBar*>()) {
+            if (bar->type() == FlashBarType::error) error = bar;
+        }
+        return error != nullptr;
+    }));
+    EXPECT_TRUE(error->message().startsWith(QStringLiteral("Не удалось загрузить долг: ")) && error->message().contains(QStringLiteral("server unreachable"))) << error->message().toStdString();
+    EXPECT_TRUE(error->message().contains(QStringLiteral("Показан остаток на кассе"))) << error->message().toStdString();
+    QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
+    QLineEdit* cash = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr; }));
+    EXPECT_EQ(cash->text(), QStringLiteral("93 000"));
+    EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS"));
 }
 
 TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {

@@ -135,6 +135,12 @@ protected:
         }
         return -1;
     }
+    double serverLeft(const QString& debtId) {
+        for (const auto& d : server->store().debts) {
+            if (text(d, "id") == debtId) return num(d, "amount") - num(d, "paid_amount");
+        }
+        return -1;
+    }
     double customerOwes(const QString& customerId) {
         double owed = 0;
         for (const auto& d : server->store().debts) {
@@ -380,6 +386,49 @@ TEST_F(DebtPaymentOutcome, ARefusalOrARequestThatNeverLeftIsAPlainFailure) {
     const auto states = recorded();
     EXPECT_EQ(states.count(QStringLiteral("pending")), 0u);
     EXPECT_EQ(states.at(QStringLiteral("refused")), 2);
+}
+
+// Every path answers 503: the sheet works on the debt as the till holds it (what is left, never
+// its first amount), holds a payment to that and says why it cannot load; back, the server's copy.
+TEST_F(DebtPaymentOutcome, InAnOutageTheSheetShowsTheStoredBalanceAndSaysWhy) {
+    const QString debtId = anOpenDebt();
+    ASSERT_FALSE(debtId.isEmpty());
+    {
+        auto first = openDebt(debtId, 1h);
+        ASSERT_NO_FATAL_FAILURE(choose(*first));
+        first->bloc->add(MakePaymentForDebtEvent{});
+        ASSERT_TRUE(waitUntil([&] { return paid(*first); }, 20s)) << first->state().errorMessage.toStdString();
+    }
+    const auto stored = runTask(debts->getDebtById(debtId));
+    ASSERT_TRUE(stored && stored->paidAmount.value_or(0) >= 1000);
+    const double left = stored->remaining();
+
+    server->faults().addFailure({QStringLiteral("*"), QString(), 503, 100000, QStringLiteral("down")});
+    // Opened as the list would have opened it before: on the debt's whole amount.
+    auto s = sheet(1h, stored->amount.value_or(0));
+    s->bloc->add(FetchDebtDetailsEvent{debtId});
+    ASSERT_TRUE(waitUntil([&] { return s->failures == 1 && s->state().status == SubmissionStatus::initial; }, 30s));
+    EXPECT_NEAR(s->state().totalPrice, left, 0.01) << "what is left, not the first amount";
+    ASSERT_TRUE(s->state().debt.has_value());
+    EXPECT_EQ(s->state().errorReason, QStringLiteral("DEBT_DETAILS_REASON_STORED"));
+    EXPECT_TRUE(s->state().errorText.contains(QStringLiteral("down"))) << s->state().errorText.toStdString();
+    s->bloc->add(SelectPaymentTypeForDebtEvent{s->state().paymentTypes[0], stored->amount.value_or(0)});
+    ASSERT_TRUE(waitUntil([&] { return s->state().payAmount > 0; }, 10s));
+    EXPECT_NEAR(s->state().payAmount, left, 0.01) << "never more than is left";
+
+    // The payment goes out and its answer is a 503: not known whether the server kept it, so the
+    // debt is held until a check can tell.
+    s->bloc->add(MakePaymentForDebtEvent{});
+    ASSERT_TRUE(waitUntil([&] { return blocked(*s); }, 30s)) << s->state().errorMessage.toStdString();
+    EXPECT_EQ(held(debtId), 1) << "the first payment only";
+
+    server->faults().clear();
+    s->bloc->add(CheckDebtPaymentEvent{true});
+    ASSERT_TRUE(waitUntil([&] { return !s->state().unsettledPayment && !s->state().checkingPayment; }, 30s));
+    EXPECT_EQ(s->state().errorMessage, QStringLiteral("DEBT_PAYMENT_NOT_RECEIVED"));
+    EXPECT_NEAR(s->state().totalPrice, left, 0.01);
+    auto again = openDebt(debtId, 1h);
+    EXPECT_NEAR(again->state().totalPrice, serverLeft(debtId), 0.01) << "the server's figure once it answers";
 }
 
 // A till stopped while its payment's outcome was open: the next start checks it, and the debt

@@ -114,6 +114,51 @@ TEST_F(EngineTest, AForcedRetryRunsWhatFailedWithItsDependantsAndThenCompletes) 
     EXPECT_EQ(runner->count(R::company), 0) << "what succeeded is not run again";
 }
 
+// An outage (every run fails) backs each resource off for minutes. The first pass in which the
+// server answers reads again whatever failed meanwhile, also in a session started during the
+// outage, so no failure outlives it; a resource failing on its own keeps its backoff.
+TEST_F(EngineTest, TheFirstAnswerAfterAnOutageReadsAgainWhatFailedMeanwhile) {
+    makeEngine();
+    ASSERT_TRUE(runTask(engine->runInitialSync(false)).initialSyncCompleted);
+    const auto failing = [&] {
+        QList<SyncResource> out;
+        for (const auto& [r, c] : runTask(cursors->readAll())) {
+            if (c.consecutiveFailures > 0) out << r;
+        }
+        return out;
+    };
+    for (const bool restart : {false, true}) {
+        for (const auto& d : graph->descriptors()) runner->failAlways(d.resource, QStringLiteral("HTTP 503"));
+        for (int pass = 0; pass < 4; ++pass) {
+            clock->now = clock->now.addDays(1);  // everything due
+            runTask(engine->runPeriodicPass());
+        }
+        ASSERT_GT(cursor(R::userSelf).consecutiveFailures, 3);
+        if (restart) {
+            runTask(engine->dispose(false));
+            makeEngine();
+        }
+        runner->scripts.clear();
+        runner->calls.clear();
+        clock->now = clock->now.addSecs(20);  // within every backoff and cadence
+        runTask(engine->runPeriodicPass());
+        EXPECT_TRUE(failing().isEmpty()) << (restart ? "after a restart: " : "") << failing().size() << " still failing";
+        EXPECT_EQ(runner->count(R::userSelf), 1);
+    }
+
+    runner->failAlways(R::clientDebts);
+    clock->now = clock->now.addDays(1);
+    runTask(engine->runPeriodicPass());
+    ASSERT_EQ(failing(), QList<SyncResource>{R::clientDebts});
+    runner->calls.clear();
+    for (int pass = 0; pass < 3; ++pass) {
+        clock->now = clock->now.addSecs(61);  // the product and order deltas are due, and answer
+        runTask(engine->runPeriodicPass());
+    }
+    EXPECT_GT(runner->count(R::productsDelta), 0);
+    EXPECT_EQ(runner->count(R::clientDebts), 0) << "its own failure waits out its backoff";
+}
+
 TEST_F(EngineTest, OfflineThePassReportsOfflineWithoutTouchingCursorsButAForcedPassRuns) {
     connectivity->online = false;
     makeEngine();

@@ -16,7 +16,10 @@
 #include "features/applications/presentation/tovix_pay_onboarding_sheet.h"
 #include "tovix_client/applications/applications_api_client.h"
 
+#include "support/shipped_texts.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTableView>
@@ -118,6 +121,41 @@ TEST_F(ApplicationsPagesTest, TheCatalogueCardOpensItsApplicationFromTheKeyboard
     server->faults().addFailure({QStringLiteral("/api/v1/application"), QStringLiteral("GET"), 500, 1, {}});
     page.reload();
     ASSERT_TRUE(waitUntil([&] { return page.shownState() == QLatin1String("failed"); }));
+}
+
+// The server answers 503: the page says so with the reason and offers another try, and once the
+// server serves again it loads by itself.
+TEST_F(ApplicationsPagesTest, AFailedLoadSaysWhyOffersARetryAndLoadsWhenTheServerServesAgain) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    std::function<void(bool)> tellServing;
+    auto watch = [&tellServing](std::function<void(bool)> fn) {
+        tellServing = fn;
+        fn(true);
+        return Subscription([&tellServing] { tellServing = nullptr; });
+    };
+    server->faults().addFailure({QStringLiteral("/api/v1/application"), QStringLiteral("GET"), 503, 2, QStringLiteral("down for maintenance")});
+    ApplicationsPage page(
+        apps, [](const ApplicationEntity&) {}, watch);
+    int failures = 0;
+    const Subscription counting = page.bloc().listen([&failures](const ApplicationsState& st) { failures += std::holds_alternative<ApplicationsFailed>(st) ? 1 : 0; });
+    page.resize(1390, 860);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return failures == 1 && page.shownState() == QLatin1String("failed"); }));
+    auto* reason = page.findChild<QLabel*>(QStringLiteral("applicationsFailedReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().contains(QStringLiteral("down for maintenance"))) << reason->text().toStdString();
+    auto* retry = page.findChild<QAbstractButton*>(QStringLiteral("applicationsRetry"));
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(retry->isVisible());
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return failures == 2 && page.shownState() == QLatin1String("failed"); })) << "the retry met the second 503";
+
+    ASSERT_TRUE(tellServing);
+    tellServing(false);
+    tellServing(true);
+    ASSERT_TRUE(waitUntil([&] { return page.shownState() == QLatin1String("loaded"); }));
+    EXPECT_EQ(page.list()->model()->rowCount(), 1);
 }
 
 TEST_F(ApplicationsPagesTest, TheDetailsPageShowsTheInstalledServicesSections) {

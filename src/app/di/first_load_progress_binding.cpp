@@ -12,6 +12,9 @@ FirstLoadStatus firstLoadStatusOf(const sync::InboundSyncProgress& p) {
     s.totalRequests = p.totalRequests;
     s.completedRequests = p.completedRequests;
     s.stageText = sync::getInboundSyncStageText(p);
+    // Before the pass has planned its first step (the server's time, the permissions, a slow
+    // line) the dialog still says what it waits for.
+    if (s.stageText.isEmpty() && !p.failureReason && !p.isCompleted && p.totalRequests == 0) s.stageText = tovix::tr(QStringLiteral("SYNC_STAGE_PREPARING"));
     s.awaitingText = sync::getInboundSyncAwaitingText(p);
     s.failed = p.failureReason.has_value();
     s.errorMessage = p.errorMessage;

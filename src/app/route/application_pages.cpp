@@ -1,12 +1,15 @@
 #include "app/route/application_pages.h"
 
 #include "app/di/injection.h"
+#include "app/di/network_adapters.h"
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
 #include "app/route/customer_pages.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/di/container.h"
 #include "core/localization/translator.h"
+#include "core/network/interceptors/service_health.h"
+#include "core/services/connectivity_service.h"
 #include "core/services/remote_config/remote_config_service.h"
 #include "features/applications/presentation/applications_pages.h"
 #include "features/main_page/main_bloc.h"
@@ -56,9 +59,14 @@ QWidget* applicationsPage(AppRouter& router, const std::any&) {
     if (!c.isRegistered<applications::ApplicationsRepository>()) return nullptr;
     if (!companySettingsRight(router)()) return noPermissionPage();
     QPointer<AppRouter> navigator(&router);
-    auto* page = new applications::ApplicationsPage(c.get<applications::ApplicationsRepository>(), [navigator](const ApplicationEntity& app) {
-        if (navigator) navigator->push(routes::applicationDetails, app);
-    });
+    auto connectivity = c.isRegistered<ConnectivityService>() ? c.get<ConnectivityService>() : nullptr;
+    auto health = c.isRegistered<net::ServiceHealth>() ? c.get<net::ServiceHealth>() : nullptr;
+    auto* page = new applications::ApplicationsPage(
+        c.get<applications::ApplicationsRepository>(),
+        [navigator](const ApplicationEntity& app) {
+            if (navigator) navigator->push(routes::applicationDetails, app);
+        },
+        app::serviceReachabilityWatch(connectivity, health));
     // Coming back from an application's page shows what was installed or removed there.
     QPointer<applications::ApplicationsPage> shown(page);
     auto away = std::make_shared<bool>(false);

@@ -151,6 +151,7 @@ QWidget* openCashboxPage(open_cashbox::OpenCashboxPage::Arguments arguments) {
     if (connectivity) {
         pageServices.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
     }
+    pageServices.watchService = app::serviceReachabilityWatch(connectivity, optional<net::ServiceHealth>(c));
     auto* page = new open_cashbox::OpenCashboxPage(std::move(arguments), std::move(pageServices));
     source->setParent(page);
     return page;

@@ -3,6 +3,7 @@
 
 #include "core/debugging/log.h"
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "features/shared/service_status_notice.h"
 #include "core/utils/functions/shop_clock.h"
@@ -51,7 +52,14 @@ DashboardPage::DashboardPage(DashboardBloc* bloc, Services services, QWidget* pa
     : QWidget(parent), bloc_(bloc), services_(std::move(services)) {
     setObjectName(QStringLiteral("dashboardPage"));
     stack_ = new QStackedLayout(this);
-    loader_ = new MainLoader(this);
+    // The loader says what it waits for, once the wait has lasted.
+    loader_ = new QWidget(this);
+    auto* loaderColumn = new QVBoxLayout(loader_);
+    loaderColumn->addStretch(1);
+    loaderColumn->addWidget(new MainLoader(loader_), 0, Qt::AlignCenter);
+    loaderNote_ = new WaitNote(loader_);
+    loaderColumn->addWidget(loaderNote_);
+    loaderColumn->addStretch(1);
     stack_->addWidget(loader_);
     content_ = new QScrollArea(this);
     content_->setWidgetResizable(true);
@@ -166,6 +174,8 @@ QToolButton* DashboardPage::shopEntry(int index) const {
 }
 
 bool DashboardPage::showsLoader() const { return stack_->currentWidget() == loader_; }
+
+QString DashboardPage::loaderText() const { return loaderNote_->shownText(); }
 
 QString DashboardPage::syncedAt(const DashboardState& state, const QString& resource, const QString& pattern) {
     const auto it = state.syncCursors.find(resource);
@@ -339,7 +349,9 @@ void DashboardPage::onRowTapped(StatsCard* card, OfflineSyncHeading heading) {
 }
 
 void DashboardPage::render(const DashboardState& state) {
-    stack_->setCurrentWidget(state.getProductsStatus == SubmissionStatus::inProgress ? static_cast<QWidget*>(loader_) : content_);
+    const bool loading = state.getProductsStatus == SubmissionStatus::inProgress;
+    stack_->setCurrentWidget(loading ? loader_ : static_cast<QWidget*>(content_));
+    loaderNote_->setWait(loading ? tovix::tr(QStringLiteral("DASHBOARD_WAIT_FIGURES")) : QString());
 
     const double ordersFraction = state.offlineOrders == 0 ? 1.0 : double(state.successOrders) / state.offlineOrders;
     const int ordersPercent = state.offlineOrders == 0 ? 100 : int(double(state.successOrders) / state.offlineOrders * 100);

@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace tovix {
+class WaitNote;
+}
+
 #include <chrono>
 #include <functional>
 
@@ -72,6 +76,8 @@ public:
     StatsCard* customersCard() const { return customers_; }
     StatsCard* settingsCard() const { return settings_; }
     bool showsLoader() const;
+    // The words under the loader, once it has lasted; empty otherwise.
+    QString loaderText() const;
     QTimer* refreshTimer() const { return timer_; }
 
     // The last-sync text of a resource: empty without a finished cursor.
@@ -99,7 +105,8 @@ private:
     bool clientsAllowed_ = false;
     QTimer* timer_ = nullptr;
     QStackedLayout* stack_ = nullptr;
-    MainLoader* loader_ = nullptr;
+    QWidget* loader_ = nullptr;
+    WaitNote* loaderNote_ = nullptr;
     QScrollArea* content_ = nullptr;
     QToolButton* heading_ = nullptr;
     StatsCard* transactions_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/async/async.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/error/error_model.h"
 #include "features/shared/cashbox_gate_log.h"
 
 namespace tovix::open_cashbox {
@@ -77,6 +78,8 @@ QCoro::Task<void> OpenCashboxBloc::onGetCashBoxes(GetCashBoxesEvent event, Emitt
         auto next = emit.state();
         next.getCashBoxesStatus = SubmissionStatus::success;
         next.cashBoxes = boxes;
+        next.storedCashBoxes = false;
+        if (next.getCashboxStatus != SubmissionStatus::failure) next.readError.clear();
         emit(std::move(next));
         co_return;
     } catch (const bloc::HandlerCancelled&) {
@@ -85,15 +88,42 @@ QCoro::Task<void> OpenCashboxBloc::onGetCashBoxes(GetCashBoxesEvent event, Emitt
         failure = std::current_exception();
     }
     reportError(failure);
+    // The server cannot be read: the cash boxes this till holds, so a shift can still be chosen,
+    // and the reason on the page.
+    std::optional<QList<CashboxEntity>> stored;
+    if (emit.state().cashBoxes.isEmpty()) {
+        try {
+            auto reading = repository_->getStoredCashBoxes(shopId);
+            stored = co_await emit.await(std::move(reading));
+        } catch (const bloc::HandlerCancelled&) {
+            throw;
+        } catch (...) {
+            reportError(std::current_exception());
+        }
+    }
     auto next = emit.state();
     next.getCashBoxesStatus = SubmissionStatus::failure;
+    if (stored && !stored->isEmpty()) {
+        next.cashBoxes = *stored;
+        next.storedCashBoxes = true;
+    }
+    next.readError = net::errorMessage(failure);
     emit(std::move(next));
 }
 
 QCoro::Task<void> OpenCashboxBloc::onGetStatus(GetCashBoxStatusEvent event, Emitter emit) {
+    // Only the cash box asked for last is shown: an answer for one chosen before comes too late.
+    statusFor_ = event.cashboxId;
     if (!event.cashboxId) {
+        const auto& was = emit.state();
         OpenCashboxState reset;
-        reset.cashBoxes = emit.state().cashBoxes;
+        reset.cashBoxes = was.cashBoxes;
+        // A list the server did not give stays known as such, with why.
+        if (was.getCashBoxesStatus == SubmissionStatus::failure) {
+            reset.getCashBoxesStatus = was.getCashBoxesStatus;
+            reset.storedCashBoxes = was.storedCashBoxes;
+            reset.readError = was.readError;
+        }
         emit(std::move(reset));
         co_return;
     }
@@ -104,9 +134,11 @@ QCoro::Task<void> OpenCashboxBloc::onGetStatus(GetCashBoxStatusEvent event, Emit
     try {
         auto loading = repository_->getCashBoxStatus(*event.cashboxId);
         const CashBoxStatusEntity status = co_await emit.await(std::move(loading));
+        if (statusFor_ != event.cashboxId) co_return;
         auto next = emit.state();
         next.getCashboxStatus = SubmissionStatus::success;
         next.cashBoxStatus = status;
+        if (next.getCashBoxesStatus != SubmissionStatus::failure) next.readError.clear();
         emit(std::move(next));
         co_return;
     } catch (const bloc::HandlerCancelled&) {
@@ -115,8 +147,10 @@ QCoro::Task<void> OpenCashboxBloc::onGetStatus(GetCashBoxStatusEvent event, Emit
         failure = std::current_exception();
     }
     reportError(failure);
+    if (statusFor_ != event.cashboxId) co_return;
     auto next = emit.state();
     next.getCashboxStatus = SubmissionStatus::failure;
+    next.readError = net::errorMessage(failure);
     emit(std::move(next));
 }
 
@@ -129,7 +163,7 @@ QCoro::Task<void> OpenCashboxBloc::onOpen(DoOpenCashBoxEvent event, Emitter emit
         auto next = emit.state();
         next.openCashBoxStatus = SubmissionStatus::failure;
         next.joinCashboxShiftStatus = SubmissionStatus::initial;
-        if (message) next.errorMessage = message;
+        next.errorMessage = message;
         emit(std::move(next));
     };
 
@@ -187,7 +221,7 @@ QCoro::Task<void> OpenCashboxBloc::onOpen(DoOpenCashBoxEvent event, Emitter emit
         failure = std::current_exception();
     }
     reportError(failure);
-    failOpen(std::nullopt);
+    failOpen(net::errorMessage(failure));
 }
 
 QCoro::Task<void> OpenCashboxBloc::onJoin(JoinCashboxShift event, Emitter emit) {
@@ -195,9 +229,10 @@ QCoro::Task<void> OpenCashboxBloc::onJoin(JoinCashboxShift event, Emitter emit) 
     auto busy = emit.state();
     busy.joinCashboxShiftStatus = SubmissionStatus::inProgress;
     emit(std::move(busy));
-    auto setJoin = [&](SubmissionStatus s) {
+    auto setJoin = [&](SubmissionStatus s, std::optional<QString> why = std::nullopt) {
         auto next = emit.state();
         next.joinCashboxShiftStatus = s;
+        if (s == SubmissionStatus::failure) next.errorMessage = why;
         emit(std::move(next));
     };
     std::exception_ptr failure;
@@ -220,6 +255,8 @@ QCoro::Task<void> OpenCashboxBloc::onJoin(JoinCashboxShift event, Emitter emit) 
             break;
         }
         case ConfirmationOutcome::refused:
+            setJoin(SubmissionStatus::failure, answer.refusalMessage());
+            break;
         case ConfirmationOutcome::timedOut:
             setJoin(SubmissionStatus::failure);
             break;
@@ -233,7 +270,7 @@ QCoro::Task<void> OpenCashboxBloc::onJoin(JoinCashboxShift event, Emitter emit) 
         failure = std::current_exception();
     }
     reportError(failure);
-    setJoin(SubmissionStatus::failure);
+    setJoin(SubmissionStatus::failure, net::errorMessage(failure));
 }
 
 QCoro::Task<std::optional<CashBoxStatusEntity>> OpenCashboxBloc::getCashboxStatus(QString cashboxId) {

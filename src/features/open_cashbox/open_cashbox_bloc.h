@@ -31,6 +31,10 @@ struct OpenCashboxState {
     QList<CashboxEntity> cashBoxes;
     std::optional<CashBoxStatusEntity> cashBoxStatus;
     std::optional<QString> errorMessage;
+    // Why the cash boxes or the shift could not be read from the server (the program's words),
+    // empty while they read fine; `storedCashBoxes`: the list is the one this till holds.
+    QString readError;
+    bool storedCashBoxes = false;
     bool operator==(const OpenCashboxState&) const = default;
 
     bool isBusy() const {
@@ -39,7 +43,7 @@ struct OpenCashboxState {
     }
 };
 TOVIX_VALUE(OpenCashboxState, getCashBoxesStatus, getCashboxStatus, openCashBoxStatus, joinCashboxShiftStatus, cashBoxes,
-            cashBoxStatus, errorMessage)
+            cashBoxStatus, errorMessage, readError, storedCashBoxes)
 
 struct EposCashboxEntity {
     std::optional<QString> message;
@@ -86,6 +90,11 @@ class OpenCashboxRepository {
 public:
     virtual ~OpenCashboxRepository() = default;
     virtual QCoro::Task<QList<CashboxEntity>> getCashBoxes(qint64 limit, QString shopId) = 0;
+    // The shop's cash boxes as this till stored them, for when the server cannot be read.
+    virtual QCoro::Task<QList<CashboxEntity>> getStoredCashBoxes(QString shopId) {
+        Q_UNUSED(shopId);
+        co_return QList<CashboxEntity>{};
+    }
     virtual QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString cashboxId) = 0;
     // The correlation id of the confirmation to come.
     virtual QCoro::Task<QString> cashBoxAction(QString actionType, double amount, QString amountType, QString cashboxId, QString comment,
@@ -133,6 +142,7 @@ private:
     std::shared_ptr<LocalStorage> storage_;
     OpenCashboxTiming timing_;
     ConfirmationWaiter* waiter_;
+    std::optional<QString> statusFor_;
 };
 
 }  // namespace tovix::open_cashbox

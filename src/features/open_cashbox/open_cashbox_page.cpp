@@ -51,6 +51,13 @@ QLabel* label(const QString& text, const char* objectName, QWidget* parent) {
     return l;
 }
 
+// A failure's message key, followed by why when that is known.
+QString withReason(const QString& key, const std::optional<QString>& why) {
+    const QString text = tovix::tr(key);
+    if (!why || why->trimmed().isEmpty()) return text;
+    return text + QStringLiteral(": ") + why->trimmed();
+}
+
 }  // namespace
 
 // --- offline panel --------------------------------------------------------------------------
@@ -140,10 +147,15 @@ QString LeftWidget::balancesLine(const QList<BalanceEntity>& balances, bool cash
     return line;
 }
 
-void LeftWidget::render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId) {
+void LeftWidget::render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId, bool unknown) {
     if (!selectedId) {
         dot_->hide();
         title_->setText(tovix::tr(QStringLiteral("OPEN_CASHBOX_SELECT_CASHBOX")));
+        title_->setProperty("tone", QStringLiteral("grey"));
+    } else if (unknown && !status) {
+        // The server could not say: neither open nor closed is shown.
+        dot_->hide();
+        title_->setText(tovix::tr(QStringLiteral("OPEN_CASHBOX_STATUS_UNKNOWN")));
         title_->setProperty("tone", QStringLiteral("grey"));
     } else {
         const bool closed = isClosed(status);
@@ -226,6 +238,11 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
     commentField_->setHint(tovix::tr(QStringLiteral("MAKE_PAYMENT_ENTER_COMMENT_HINT")));
     form->addWidget(commentField_);
     form->addStretch(1);
+    readError_ = label({}, "openCashboxReadError", right);
+    readError_->setWordWrap(true);
+    readError_->setStyleSheet(QStringLiteral("QLabel { color: #B42318; font-size: 14px; }"));
+    readError_->setVisible(false);
+    form->addWidget(readError_);
 
     auto* actionContent = new QWidget;
     auto* actionRow = new QHBoxLayout(actionContent);
@@ -266,6 +283,12 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
         connectivity_ = std::make_unique<Subscription>(services_.onConnectivity([this](bool) { render(bloc_->state()); }));
     }
 
+    if (services_.watchService) {
+        service_ = std::make_unique<Subscription>(services_.watchService([this](bool serving) {
+            if (serving && !bloc_->state().readError.isEmpty()) readAgain();
+        }));
+    }
+
     bloc_->add(GetCashBoxesEvent{arguments_.shopId});
     if (arguments_.defaultCashboxId) {
         selected_ = arguments_.defaultCashboxId;
@@ -275,6 +298,7 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
 }
 
 OpenCashboxPage::~OpenCashboxPage() {
+    service_.reset();
     connectivity_.reset();
     subscription_.reset();
     bloc_.reset();
@@ -302,6 +326,13 @@ bool OpenCashboxPage::isBusy() const {
 
 bool OpenCashboxPage::isOnline() const {
     return !services_.storage || services_.storage->internetConnection();
+}
+
+// The server serves again: what it could not give is read again, without the cashier.
+void OpenCashboxPage::readAgain() {
+    const auto& state = bloc_->state();
+    if (state.getCashBoxesStatus == SubmissionStatus::failure || state.storedCashBoxes) bloc_->add(GetCashBoxesEvent{arguments_.shopId});
+    if (selected_ && state.getCashboxStatus == SubmissionStatus::failure) bloc_->add(GetCashBoxStatusEvent{selected_});
 }
 
 void OpenCashboxPage::selectCashbox(std::optional<QString> id) {
@@ -346,7 +377,7 @@ QString OpenCashboxPage::waitKey(const OpenCashboxState& state, bool joiningAfte
 }
 
 void OpenCashboxPage::render(const OpenCashboxState& state) {
-    left_->render(state.cashBoxStatus, selected_);
+    left_->render(state.cashBoxStatus, selected_, state.getCashboxStatus == SubmissionStatus::failure);
 
     QList<Option> options;
     QList<QString> ids;
@@ -383,6 +414,14 @@ void OpenCashboxPage::render(const OpenCashboxState& state) {
     amountField_->setReadOnly(!editable);
     commentField_->setReadOnly(!editable);
 
+    if (state.readError.isEmpty()) {
+        readError_->setVisible(false);
+    } else {
+        const QString key = state.storedCashBoxes ? QStringLiteral("OPEN_CASHBOX_READ_FAILED_STORED") : QStringLiteral("OPEN_CASHBOX_READ_FAILED");
+        readError_->setText(Translator::instance().tr(key, {}, {{QStringLiteral("error"), state.readError}}));
+        readError_->setVisible(true);
+    }
+
     const bool busy = state.isBusy() || joiningAfterOpen_;
     spinner_->setVisible(busy);
     waitNote_->setWait(busy ? tovix::tr(waitKey(state, joiningAfterOpen_)) : QString());
@@ -392,12 +431,22 @@ void OpenCashboxPage::render(const OpenCashboxState& state) {
 }
 
 void OpenCashboxPage::react(const OpenCashboxState& state) {
+    // A cash box of another shop (the shop was changed) is not this page's: nothing is chosen,
+    // and its shift is not shown beside the empty choice.
+    const bool listKnown = state.getCashBoxesStatus == SubmissionStatus::success || state.storedCashBoxes;
+    if (listKnown && selected_ && !selected_->isEmpty() &&
+        std::none_of(state.cashBoxes.begin(), state.cashBoxes.end(), [&](const CashboxEntity& b) { return b.id == selected_; })) {
+        Log::i(kCashboxGateLog + QStringLiteral("open-cashbox screen: cashboxId=") + quoted(selected_) + QStringLiteral(" is not of shopId=") +
+               arguments_.shopId.value_or(QStringLiteral("null")) + QStringLiteral(", nothing chosen"));
+        selectCashbox(std::nullopt);
+        return;
+    }
     if (state.openCashBoxStatus == SubmissionStatus::success) {
         bloc_->add(ChangeStatusEvent{SubmissionStatus::initial, std::nullopt});
         AppFlashBar::show(this, tovix::tr(QStringLiteral("OPEN_CASHBOX_OPENED_SUCCESS")), FlashBarType::success);
         joinAfterOpen(QPointer<OpenCashboxPage>(this), selected_.value_or(QString()));
     } else if (state.openCashBoxStatus == SubmissionStatus::failure) {
-        AppFlashBar::show(this, tovix::tr(isOnline() ? QStringLiteral("OPEN_CASHBOX_OPEN_FAILED") : QStringLiteral("NO_INTERNET_CONNECTION")),
+        AppFlashBar::show(this, isOnline() ? withReason(QStringLiteral("OPEN_CASHBOX_OPEN_FAILED"), state.errorMessage) : tovix::tr(QStringLiteral("NO_INTERNET_CONNECTION")),
                           FlashBarType::error);
         bloc_->add(ChangeStatusEvent{SubmissionStatus::initial, std::nullopt});
     } else if (state.joinCashboxShiftStatus == SubmissionStatus::success) {
@@ -413,7 +462,7 @@ void OpenCashboxPage::react(const OpenCashboxState& state) {
         if (self) AppFlashBar::show(this, tovix::tr(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS")), FlashBarType::success);
     } else if (state.joinCashboxShiftStatus == SubmissionStatus::failure) {
         bloc_->add(ChangeStatusEvent{std::nullopt, SubmissionStatus::initial});
-        AppFlashBar::show(this, tovix::tr(QStringLiteral("CASHBOX_JOIN_FAILED")), FlashBarType::error);
+        AppFlashBar::show(this, withReason(QStringLiteral("CASHBOX_JOIN_FAILED"), state.errorMessage), FlashBarType::error);
     }
 }
 

@@ -39,7 +39,8 @@ class LeftWidget : public QWidget {
     Q_OBJECT
 public:
     LeftWidget(std::shared_ptr<LocalStorage> storage, QWidget* parent = nullptr);
-    void render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId);
+    // `unknown`: the status could not be read, so an absent one is not shown as open.
+    void render(const std::optional<CashBoxStatusEntity>& status, const std::optional<QString>& selectedId, bool unknown = false);
     QLabel* title() const { return title_; }
     QLabel* cashText() const { return cash_; }
     QLabel* cashlessText() const { return cashless_; }
@@ -87,6 +88,9 @@ public:
         QString deviceName;
         // Subscribes to connectivity changes; may be empty.
         std::function<Subscription(std::function<void(bool)>)> onConnectivity;
+        // Whether the server can be reached and serves, at once and on changes; may be empty.
+        // A read that failed is made again when it serves again.
+        std::function<Subscription(std::function<void(bool)>)> watchService;
     };
 
     OpenCashboxPage(Arguments arguments, Services services, QWidget* parent = nullptr);
@@ -101,6 +105,8 @@ public:
     WidgetButton* actionButton() const { return action_; }
     QLabel* actionLabel() const { return actionLabel_; }
     WaitNote* waitNote() const { return waitNote_; }
+    // Why the server's cash boxes or shift are not shown; hidden while they read fine.
+    QLabel* readErrorNote() const { return readError_; }
     // The message key of what the page waits for while it is busy.
     static QString waitKey(const OpenCashboxState& state, bool joiningAfterOpen);
     const std::optional<QString>& selectedCashboxId() const { return selected_; }
@@ -116,6 +122,7 @@ private:
     bool isOnline() const;
     void render(const OpenCashboxState& state);
     void react(const OpenCashboxState& state);
+    void readAgain();
     static QCoro::Task<void> joinAfterOpen(QPointer<OpenCashboxPage> self, QString cashboxId);
 
     Arguments arguments_;
@@ -123,6 +130,7 @@ private:
     bloc::Owned<OpenCashboxBloc> bloc_;
     std::unique_ptr<Subscription> subscription_;
     std::unique_ptr<Subscription> connectivity_;
+    std::unique_ptr<Subscription> service_;
     LeftWidget* left_ = nullptr;
     CustomTextField* deviceField_ = nullptr;
     SearchOption* select_ = nullptr;
@@ -133,6 +141,7 @@ private:
     QLabel* actionLabel_ = nullptr;
     QLabel* spinner_ = nullptr;
     WaitNote* waitNote_ = nullptr;
+    QLabel* readError_ = nullptr;
 
     std::optional<QString> selected_;
     QString comment_;

@@ -141,14 +141,26 @@ QCoro::Task<EposCashboxEntity> OpenCashboxRepositoryImpl::openEposCashbox() {
     co_return EposCashboxEntity{answer.message, answer.leftZreportCount};
 }
 
+CashboxEntity cashboxEntityOf(const CashboxSnapshot& stored) {
+    const auto& row = stored.cashbox;
+    std::optional<Number> ePos;
+    if (row.ePos) ePos = Number(*row.ePos);
+    return CashboxEntity{row.id, row.companyId, row.shopId, row.name, row.chequeId, ePos};
+}
+
+QCoro::Task<QList<CashboxEntity>> OpenCashboxRepositoryImpl::getStoredCashBoxes(QString shopId) {
+    auto reading = cashboxDao_->getCashBoxes(shopId.isEmpty() ? std::nullopt : std::optional<QString>(shopId));
+    const QList<CashboxSnapshot> stored = co_await std::move(reading);
+    QList<CashboxEntity> out;
+    for (const auto& s : stored) out << cashboxEntityOf(s);
+    co_return out;
+}
+
 QCoro::Task<std::optional<CashboxEntity>> OpenCashboxRepositoryImpl::getCashbox(QString cashboxId) {
     auto reading = cashboxDao_->get(cashboxId);
     const std::optional<CashboxSnapshot> stored = co_await std::move(reading);
     if (!stored) co_return std::nullopt;
-    const auto& row = stored->cashbox;
-    std::optional<Number> ePos;
-    if (row.ePos) ePos = Number(*row.ePos);
-    co_return CashboxEntity{row.id, row.companyId, row.shopId, row.name, row.chequeId, ePos};
+    co_return std::optional<CashboxEntity>(cashboxEntityOf(*stored));
 }
 
 }  // namespace tovix::open_cashbox

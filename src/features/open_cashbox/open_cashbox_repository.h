@@ -18,7 +18,14 @@ class CashboxApiClient;
 }
 }  // namespace tovix
 
+namespace tovix {
+struct CashboxSnapshot;
+}
+
 namespace tovix::open_cashbox {
+
+// A stored cash box as the gate's pages show it.
+CashboxEntity cashboxEntityOf(const CashboxSnapshot& stored);
 
 class OpenCashboxRepositoryImpl final : public OpenCashboxRepository {
 public:
@@ -27,6 +34,7 @@ public:
                               std::shared_ptr<CashboxDao> cashboxDao, QString eposToken);
 
     QCoro::Task<QList<CashboxEntity>> getCashBoxes(qint64 limit, QString shopId) override;
+    QCoro::Task<QList<CashboxEntity>> getStoredCashBoxes(QString shopId) override;
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString cashboxId) override;
     QCoro::Task<QString> cashBoxAction(QString actionType, double amount, QString amountType, QString cashboxId, QString comment,
                                        QString companyId, QString currencyId, QString userId) override;

@@ -276,6 +276,7 @@ TEST_F(DashboardPageTest, TheWholePageIsTheLoaderWhileTheServerTotalIsAskedFor) 
     repository->holdApiProducts.emplace();
     open();
     ASSERT_TRUE(waitUntil([&] { return page->showsLoader(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->loaderText().isEmpty(); })) << "a wait that lasts says what it waits for";
     repository->failApiProducts = true;
     repository->holdApiProducts->complete();
     ASSERT_TRUE(waitUntil([&] { return !page->showsLoader(); }));

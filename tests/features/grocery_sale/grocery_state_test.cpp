@@ -308,6 +308,11 @@ TEST(GroceryChequeRulesTest, CategoryTileAndSubtitle) {
     box.name = QStringLiteral("Till 1");
     EXPECT_EQ(GrocceryHelper::getActionMenuSubtitle(u, {box}, shop), QStringLiteral("Till 1 • Main • Ann Lee"));
     EXPECT_EQ(GrocceryHelper::getActionMenuSubtitle(u, {}, shop), QStringLiteral("Main • Ann Lee"));
+    // What is not known yet (the shop not read, the cash box of another shop) leaves no empty gap.
+    CashboxEntity other = box;
+    other.id = QStringLiteral("cb9");
+    EXPECT_EQ(GrocceryHelper::getActionMenuSubtitle(u, {other}, shop), QStringLiteral("Main • Ann Lee"));
+    EXPECT_EQ(GrocceryHelper::getActionMenuSubtitle(u, {box}, ShopEntity{}), QStringLiteral("Till 1 • Ann Lee"));
 }
 
 TEST(GroceryNumberFieldTest, ReadingKeyedNumbers) {

@@ -160,6 +160,20 @@ TEST(OpenCashboxPage, NothingHappensWhileBusyOrWithoutASelection) {
     EXPECT_EQ(f.repo->calls, QStringList{QStringLiteral("list shop-1")});
 }
 
+// After a shop change the user's cash box is another shop's: it is not chosen, and its open
+// shift and money are not shown beside the empty choice.
+TEST(OpenCashboxPage, ACashboxOfAnotherShopIsNotChosenNorItsShiftShown) {
+    PageFixture f;
+    f.repo->statuses = {pageStatusOf(ActionType::open, QStringLiteral("h-other"))};
+    f.build(QStringLiteral("cb-9"), QStringLiteral("cb-9"));
+    f.waitIdle();
+    ASSERT_TRUE(waitUntil([&] { return !f.page->selectedCashboxId(); }));
+    f.waitIdle();
+    EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_SELECT_CASHBOX"));
+    EXPECT_FALSE(f.page->bloc()->state().cashBoxStatus.has_value());
+    EXPECT_TRUE(f.page->cashboxSelect()->field()->input()->text().isEmpty());
+}
+
 TEST(OpenCashboxPage, TheBoundCashboxWithAnOpenShiftIsJoinedDirectly) {
     PageFixture f;
     f.repo->statuses = {pageStatusOf(ActionType::open, QStringLiteral("h-open"), QStringLiteral("evening"))};

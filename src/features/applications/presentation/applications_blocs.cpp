@@ -1,5 +1,7 @@
 #include "features/applications/presentation/applications_blocs.h"
 
+#include "core/network/error/error_model.h"
+
 #include "core/localization/translator.h"
 #include "core/network/error/error_model.h"
 
@@ -25,7 +27,7 @@ QCoro::Task<void> ApplicationsBloc::onLoad(Emitter emit) {
     } catch (...) {
         if (emit.isDone()) co_return;
         reportError(std::current_exception());
-        if (loads_ == load) emit(ApplicationsFailed{});
+        if (loads_ == load) emit(ApplicationsFailed{net::errorMessage(std::current_exception())});
     }
 }
 

@@ -25,6 +25,7 @@ struct ApplicationsLoaded {
     bool operator==(const ApplicationsLoaded&) const = default;
 };
 struct ApplicationsFailed {
+    QString reason;  // why, in the program's words
     bool operator==(const ApplicationsFailed&) const = default;
 };
 using ApplicationsState = std::variant<ApplicationsLoading, ApplicationsLoaded, ApplicationsFailed>;

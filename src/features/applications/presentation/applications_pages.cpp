@@ -151,7 +151,7 @@ void ApplicationCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 }
 
 ApplicationsPage::ApplicationsPage(std::shared_ptr<ApplicationsRepository> repository, std::function<void(const ApplicationEntity&)> openDetails,
-                                   QWidget* parent)
+                                   std::function<Subscription(std::function<void(bool)>)> watchService, QWidget* parent)
     : QWidget(parent), openDetails_(std::move(openDetails)) {
     setObjectName(QStringLiteral("applicationsPage"));
     setStyleSheet(QStringLiteral("#applicationsPage{background:white;}"
@@ -166,8 +166,23 @@ ApplicationsPage::ApplicationsPage(std::shared_ptr<ApplicationsRepository> repos
     auto* loading = textLabel(tovix::tr(QStringLiteral("LOADING")), QStringLiteral("applicationsLoading"), body_);
     loading->setAlignment(Qt::AlignCenter);
     body_->addWidget(loading);
-    auto* failed = textLabel(tovix::tr(QStringLiteral("APPLICATIONS_LOAD_FAILED")), QStringLiteral("applicationsFailed"), body_);
-    failed->setAlignment(Qt::AlignCenter);
+    // A failed load says why and offers another try; it is also tried again once the server serves.
+    auto* failed = new QWidget(body_);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->addStretch(1);
+    auto* failedTitle = textLabel(tovix::tr(QStringLiteral("APPLICATIONS_LOAD_FAILED")), QStringLiteral("applicationsFailed"), failed);
+    failedTitle->setAlignment(Qt::AlignCenter);
+    failedColumn->addWidget(failedTitle);
+    failedReason_ = textLabel({}, QStringLiteral("applicationsFailedReason"), failed);
+    failedReason_->setAlignment(Qt::AlignCenter);
+    failedReason_->setWordWrap(true);
+    failedColumn->addWidget(failedReason_);
+    auto* retry = new CustomButton(tovix::tr(QStringLiteral("APPLICATIONS_RETRY")), kApplicationsAccent, Qt::white, failed);
+    retry->setObjectName(QStringLiteral("applicationsRetry"));
+    retry->setFixedSize(220, 48);
+    connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
     body_->addWidget(failed);
     model_ = new ApplicationsModel(this);
     list_ = new QListView(body_);
@@ -189,6 +204,11 @@ ApplicationsPage::ApplicationsPage(std::shared_ptr<ApplicationsRepository> repos
     sub_ = bloc_->listen([this](const ApplicationsState& s) { render(s); });
     render(bloc_->state());
     bloc_->add(ApplicationsLoadEvent{});
+    if (watchService) {
+        service_ = watchService([this](bool serving) {
+            if (serving && std::holds_alternative<ApplicationsFailed>(bloc_->state())) reload();
+        });
+    }
 }
 
 QString ApplicationsPage::shownState() const {
@@ -202,7 +222,8 @@ void ApplicationsPage::reload() { bloc_->add(ApplicationsLoadEvent{}); }
 void ApplicationsPage::render(const ApplicationsState& state) {
     if (std::holds_alternative<ApplicationsLoading>(state)) {
         body_->setCurrentIndex(0);
-    } else if (std::holds_alternative<ApplicationsFailed>(state)) {
+    } else if (const auto* failed = std::get_if<ApplicationsFailed>(&state)) {
+        failedReason_->setText(failed->reason);
         body_->setCurrentIndex(1);
     } else {
         model_->setApplications(std::get<ApplicationsLoaded>(state).applications);

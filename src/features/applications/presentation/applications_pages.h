@@ -84,8 +84,10 @@ public:
 class ApplicationsPage : public QWidget {
     Q_OBJECT
 public:
+    // `watchService` (may be empty) tells whether the server serves, at once and on changes: a
+    // failed load is made again when it serves again.
     ApplicationsPage(std::shared_ptr<ApplicationsRepository> repository, std::function<void(const ApplicationEntity&)> openDetails,
-                     QWidget* parent = nullptr);
+                     std::function<Subscription(std::function<void(bool)>)> watchService = {}, QWidget* parent = nullptr);
     ApplicationsBloc& bloc() { return *bloc_; }
     QListView* list() const { return list_; }
     // "loading", "failed" or "loaded".
@@ -103,6 +105,8 @@ private:
     QStackedWidget* body_ = nullptr;
     QListView* list_ = nullptr;
     ApplicationsModel* model_ = nullptr;
+    QLabel* failedReason_ = nullptr;
+    Subscription service_;
 };
 
 struct ApplicationDetailsServices {

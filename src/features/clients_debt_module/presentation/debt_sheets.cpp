@@ -157,7 +157,8 @@ public:
         setObjectName(QStringLiteral("debtPaymentSheet"));
         // Its keys are its own (types, paying, leaving): the route hands it the focus.
         setFocusPolicy(Qt::StrongFocus);
-        const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? debt_->amount.value_or(0)
+        // What is left of the debt as the till has it, until the server's copy comes.
+        const double total = customer_ ? customer_->debtAmount.value_or(0) : debt_ ? std::max(0.0, debt_->remaining())
                                                                                    : 0;
         PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}, services_.settleAfter};
         bloc_ = bloc::makeOwned<PaymentForClientDebtBloc>(s, total);
@@ -253,7 +254,8 @@ private:
         if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
             QString text = tovix::tr(s.errorMessage);
             if (!s.errorReason.isEmpty()) text += QStringLiteral(": ") + trArg(s.errorReason, QStringLiteral("error"), s.errorText);
-            AppFlashBar::show(this, text, FlashBarType::error);
+            // Wide enough for the reason too.
+            AppFlashBar::show(this, text, FlashBarType::error, s.errorReason.isEmpty() ? 420 : 640);
         }
         shownError_ = s.status == SubmissionStatus::failure ? s.errorMessage : QString();
         if (s.status == SubmissionStatus::success && s.successMessage == kPaymentMadeSuccessfully && !closing_) {

@@ -2,6 +2,7 @@
 
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 
+#include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/date_format.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -42,9 +43,12 @@ void failOnce(const PayEmitter& emit, const QString& key) {
     });
 }
 
-void failPayment(const PayEmitter& emit, const QString& key) {
+// `reason` (a message key, "{error}" filled by `text`) says why, when the key alone does not.
+void failPayment(const PayEmitter& emit, const QString& key, const QString& reason = {}, const QString& text = {}) {
     emitPayment(emit, [&](PaymentForClientDebtState& s) {
         s.errorMessage = key;
+        s.errorReason = reason;
+        s.errorText = text;
         s.status = SubmissionStatus::failure;
     });
 }
@@ -77,6 +81,15 @@ ClientDebtEntity debtAfterPayment(const ClientDebtEntity& debt, const ClientDebt
     out.paidAmount = paid;
     if (paid >= debt.amount.value_or(0)) out.status = QStringLiteral("fully_paid");
     return out;
+}
+
+void PaymentForClientDebtBloc::holdSelectionToTotal(PaymentForClientDebtState& s) {
+    // The choice never asks for more than is owed now.
+    const auto chosen = s.selectedPaymentTypes;
+    s.selectedPaymentTypes.clear();
+    for (const auto& c : chosen) selectAmount(s, c.paymentType, c.amount);
+    s.selectedPaymentTypes.removeIf([](const SelectedDebtPayment& p) { return p.amount <= 0; });
+    sumSelection(s);
 }
 
 void PaymentForClientDebtBloc::selectAmount(PaymentForClientDebtState& s, const PaymentTypeEntity& type, double amount) {
@@ -147,6 +160,7 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
         debtId_ = e.debtId;
         emitPayment(emit, [](PaymentForClientDebtState& s) { s.status = SubmissionStatus::inProgress; });
         QPointer<PaymentForClientDebtBloc> self(this);
+        std::exception_ptr failure;
         try {
             auto loading = s_.debts->getOnlineDebtDetails(e.debtId);
             const auto debt = co_await std::move(loading);
@@ -155,11 +169,34 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
             if (self && debt.customer && debt.customer->id) customerId_ = *debt.customer->id;
             emitPayment(emit, [&](PaymentForClientDebtState& s) {
                 s.totalPrice = debt.remaining();
+                holdSelectionToTotal(s);
                 s.status = SubmissionStatus::success;
                 s.debt = debt;
             });
         } catch (...) {
-            Log::e(QStringLiteral("debt details load failed"), LogError(std::current_exception()));
+            failure = std::current_exception();
+            Log::e(QStringLiteral("debt details load failed"), LogError(failure));
+        }
+        if (failure && self) {
+            // Without the server the sheet works on what the till holds: its balance, never the
+            // debt's first amount, and the cashier reads why.
+            std::optional<ClientDebtEntity> stored;
+            try {
+                auto reading = s_.debts->getDebtById(e.debtId);
+                stored = co_await std::move(reading);
+            } catch (...) {
+                Log::w(QStringLiteral("stored debt read failed"), LogError(std::current_exception()));
+            }
+            if (!self) co_return;
+            emitPayment(emit, [&](PaymentForClientDebtState& s) {
+                if (stored) {
+                    s.debt = stored;
+                    s.totalPrice = std::max(0.0, stored->remaining());
+                    holdSelectionToTotal(s);
+                }
+                s.errorReason = stored ? QStringLiteral("DEBT_DETAILS_REASON_STORED") : QStringLiteral("DEBT_REASON_ERROR");
+                s.errorText = net::errorMessage(failure);
+            });
             failOnce(emit, QStringLiteral("DEBT_DETAILS_LOAD_FAILED"));
         }
         // An earlier write of this debt left open (a lost answer, a till stopped) is checked now.
@@ -236,7 +273,7 @@ QCoro::Task<bool> PaymentForClientDebtBloc::send(Emitter emit, PendingDebtPaymen
         co_await std::move(recording);
     } catch (...) {
         Log::e(QStringLiteral("debt write not recorded, so not sent"), LogError(std::current_exception()));
-        failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
+        failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"), QStringLiteral("DEBT_REASON_ERROR"), net::errorMessage(std::current_exception()));
         co_return false;
     }
     enum class Outcome { answered,
@@ -315,18 +352,13 @@ QCoro::Task<void> PaymentForClientDebtBloc::explainRefusal(Emitter emit, std::ex
     else if (left && amount > *left + 0.005) why = QStringLiteral("DEBT_PAYMENT_REASON_MORE_THAN_LEFT");
     else if (reason == Reason::notAllowed) why = QStringLiteral("DEBT_PAYMENT_REASON_NOT_ALLOWED");
     else if (reason == Reason::notFound) why = QStringLiteral("DEBT_PAYMENT_REASON_NOT_FOUND");
-    else why = said.trimmed().isEmpty() ? QString() : QStringLiteral("DEBT_PAYMENT_REASON_REFUSED");
+    else why = said.trimmed().isEmpty() ? QStringLiteral("DEBT_PAYMENT_REASON_REFUSED_SILENT") : QStringLiteral("DEBT_PAYMENT_REASON_REFUSED");
     emitPayment(emit, [&](PaymentForClientDebtState& st) {
         if (debt && (!st.debt || st.debt->id == debt->id)) st.debt = debt;
         if (stats) st.customerDebtStatistics = stats;
         if (left) {
             st.totalPrice = std::max(0.0, *left);
-            // The choice never asks for more than is owed now.
-            const auto chosen = st.selectedPaymentTypes;
-            st.selectedPaymentTypes.clear();
-            for (const auto& c : chosen) selectAmount(st, c.paymentType, c.amount);
-            st.selectedPaymentTypes.removeIf([](const SelectedDebtPayment& p) { return p.amount <= 0; });
-            sumSelection(st);
+            holdSelectionToTotal(st);
         }
         st.errorMessage = QStringLiteral("DEBT_PAYMENT_FAILED");
         st.errorReason = why;
@@ -372,7 +404,7 @@ void PaymentForClientDebtBloc::applyReview(const Emitter& emit, const DebtWriteR
 QCoro::Task<void> PaymentForClientDebtBloc::pay(Emitter emit) {
     const auto s = emit.state();
     if (s_.mayRepay && !s_.mayRepay()) co_return failPayment(emit, QStringLiteral("DEBT_NO_PERMISSION"));
-    if (!s.debt || !s.debt->id) co_return failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"));
+    if (!s.debt || !s.debt->id) co_return failPayment(emit, QStringLiteral("DEBT_PAYMENT_FAILED"), QStringLiteral("DEBT_PAYMENT_REASON_NOT_LOADED"));
     if (!payableSelection(s)) co_return failPayment(emit, QStringLiteral("DEBT_PAYMENT_AMOUNT_INVALID"));
     emitPayment(emit, [](PaymentForClientDebtState& st) {
         st.status = SubmissionStatus::inProgress;

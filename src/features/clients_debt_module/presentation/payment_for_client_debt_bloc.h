@@ -119,6 +119,7 @@ private:
     QCoro::Task<void> explainRefusal(Emitter emit, std::exception_ptr refusal, PendingDebtPaymentKind kind, double amount);
     PendingDebtPaymentEntity newWrite(PendingDebtPaymentKind kind, const PaymentForClientDebtState& s) const;
     void applyReview(const Emitter& emit, const DebtWriteReview& review);
+    static void holdSelectionToTotal(PaymentForClientDebtState& s);
     static void selectAmount(PaymentForClientDebtState& s, const PaymentTypeEntity& type, double amount);
 
     Services s_;

@@ -223,9 +223,12 @@ QString getActionMenuSubtitle(const std::optional<UserEntity>& user, const QList
     const QString shopName = shop.name.value_or(QString());
     const QString person = (user ? user->firstName.value_or(QString()) : QString()) + QLatin1Char(' ') +
                            (user ? user->lastName.value_or(QString()) : QString());
-    const QString sep = QStringLiteral(" • ");
-    if (cashBoxes.isEmpty()) return shopName + sep + person;
-    return cashbox + sep + shopName + sep + person;
+    // A part not known is left out, never shown as an empty gap between two marks.
+    QStringList parts;
+    if (!cashBoxes.isEmpty() && !cashbox.isEmpty()) parts << cashbox;
+    if (!shopName.isEmpty()) parts << shopName;
+    if (!person.trimmed().isEmpty()) parts << person.trimmed();
+    return parts.join(QStringLiteral(" • "));
 }
 
 }  // namespace GrocceryHelper

@@ -21,13 +21,6 @@ namespace {
     }
 }
 
-CashboxEntity cashboxOf(const CashboxSnapshot& snapshot) {
-    const auto& row = snapshot.cashbox;
-    std::optional<Number> ePos;
-    if (row.ePos) ePos = Number(*row.ePos);
-    return CashboxEntity{row.id, row.companyId, row.shopId, row.name, row.chequeId, ePos};
-}
-
 }  // namespace
 
 CashboxShiftRepositoryImpl::CashboxShiftRepositoryImpl(Deps deps) : deps_(std::move(deps)) {}
@@ -106,7 +99,7 @@ QCoro::Task<QList<CashboxEntity>> CashboxShiftRepositoryImpl::getCashBoxes(QStri
     QList<CashboxEntity> out;
     for (const auto& s : stored) {
         if (!shopIds.contains(s.cashbox.shopId)) continue;
-        out.append(cashboxOf(s));
+        out.append(open_cashbox::cashboxEntityOf(s));
     }
     co_return out;
 }

@@ -90,6 +90,14 @@ void GrocceryBloc::registerCartHandlers() {
         emit(emit.state().copyWithTransients({.quantityErrorProducts = std::move(marks)}));
         co_return;
     });
+    on<SaleSessionChangedEvent>([](SaleSessionChangedEvent e, Emitter emit) -> QCoro::Task<void> {
+        auto next = emit.state();
+        next.user = std::move(e.user);
+        next.shop = std::move(e.shop);
+        next.cashBoxes = std::move(e.cashBoxes);
+        emit(std::move(next));
+        co_return;
+    });
     on<SaveNoteEvent>([](SaveNoteEvent e, Emitter emit) -> QCoro::Task<void> {
         const auto* c = emit.state().activeCheque();
         if (!c) co_return;

@@ -51,6 +51,8 @@ TOVIX_GROCERY_EVENT(GetPaymentTypesEvent, QString cashboxId;)
 TOVIX_GROCERY_EVENT(SelectPaymentTypeEvent, int index = 0;)
 TOVIX_GROCERY_EVENT(WholeSaleToggleEvent, )
 TOVIX_GROCERY_EVENT(SaveNoteEvent, QString note;)
+// The sale session's user, shop and cash boxes as they are now (after a shop change, a join, a reload).
+TOVIX_GROCERY_EVENT(SaleSessionChangedEvent, std::optional<UserEntity> user; ShopEntity shop; QList<CashboxEntity> cashBoxes;)
 TOVIX_GROCERY_EVENT(CreateGroceryPostponeEvent, QString comment; QString time; QString cashboxId; QString cashboxName;
                     bool showCheque = true;)
 TOVIX_GROCERY_EVENT(RefreshGroceryEvent, )

@@ -488,7 +488,7 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
         if (box.id == cashboxId) place = box.name.value_or(QString());
     }
     if (place.isEmpty()) place = s.shop.name.value_or(QString());
-    subtitle_->setText(QStringLiteral("#") + cheque->chequeNumber + QStringLiteral(" • ") + place);
+    subtitle_->setText(QStringLiteral("#") + cheque->chequeNumber + (place.isEmpty() ? QString() : QStringLiteral(" • ") + place));
     subtitle_->setToolTip(subtitle_->text());
     for (auto [button, page] : {std::pair{clientButton_, 1}, std::pair{discountButton_, 2}, std::pair{menuButton_, 3}}) {
         button->setFill(leftPage == page ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF5, 0xF5, 0xF5));

@@ -189,6 +189,12 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     });
     connect(products_->searchField(), &QLineEdit::textChanged, this, [this] { updateKeyboard(); });
 
+    // The header names the shop and cash box the sale session has now, not those of the moment
+    // the mode opened (or of a state restored from before a shop change).
+    if (auto* sale = services_.callbacks.saleBloc.data()) {
+        connect(sale, &bloc::ControllerBase::stateChanged, this, [this] { followSaleSession(); });
+    }
+    followSaleSession();
     stateSub_ = bloc.listen([this](const GrocceryState& s) {
         render(s);
         listen(s);
@@ -244,6 +250,14 @@ QLineEdit* GrocerySaleModule::searchField() const { return products_ ? products_
 bool GrocerySaleModule::acceptsKeys() const {
     return bloc_ && modals_ == 0 && !QApplication::activeModalWidget() && new_sale::SaleScreenFocus::instance().hotkeysEnabled() &&
            isVisible();
+}
+
+void GrocerySaleModule::followSaleSession() {
+    if (!bloc_ || !services_.callbacks.saleBloc) return;
+    const auto sale = saleState();
+    const auto& now = bloc_->state();
+    if (now.user == std::optional<UserEntity>(sale.user) && now.shop == sale.shop && now.cashBoxes == sale.cashBoxes) return;
+    bloc_->add(SaleSessionChangedEvent{sale.user, sale.shop, sale.cashBoxes});
 }
 
 sale::SaleState GrocerySaleModule::saleState() const {

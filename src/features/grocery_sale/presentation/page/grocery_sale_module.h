@@ -126,6 +126,7 @@ private:
     void applyChequeDiscount(DiscountType type, double value);
     GroceryChequeEntity activeCheque() const;
     sale::SaleState saleState() const;
+    void followSaleSession();
 
     QCoro::Task<void> onPendingMarking(GroceryPendingMarkingEntity pending);
     QCoro::Task<void> onProductCardOpen();

@@ -38,6 +38,28 @@ const InboundSyncResult* resultOf(const ResultMap& results, SyncResource r) {
     return it == results.end() ? nullptr : &it->second;
 }
 
+bool anySuccess(const ResultMap& results) {
+    return std::any_of(results.begin(), results.end(), [](const auto& e) { return e.second.isSuccess(); });
+}
+
+// The failing periodic resource to ask the server with: one that needs no other first, then the
+// one tried longest ago.
+std::optional<SyncResource> probeOf(const CursorMap& cursors, const std::optional<QSet<SyncResource>>& filter, const SyncResourceGraph& graph) {
+    std::optional<SyncResource> out;
+    std::pair<bool, QDateTime> best;
+    for (const auto& [r, c] : cursors) {
+        if (c.consecutiveFailures <= 0 || (filter && !filter->contains(r)) || !graph.contains(r)) continue;
+        const auto& d = graph.descriptorOf(r);
+        if (!d.cadence) continue;
+        const std::pair<bool, QDateTime> key{!d.dependsOn.isEmpty(), c.lastAttemptAt.value_or(QDateTime())};
+        if (!out || key.first < best.first || (key.first == best.first && key.second < best.second)) {
+            out = r;
+            best = key;
+        }
+    }
+    return out;
+}
+
 // Runs a task without waiting for it.
 template <class F>
 void launch(F fn) {
@@ -290,7 +312,23 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     co_await refreshRuntimeState();
     const bool flag = co_await readFlagInsidePass();
 
-    const SyncPlan plan = scheduler_.plan(force, flag, cursors, filter, permissions, phase);
+    // After an outage (or at the start of a session, when something failed before) the first
+    // answer of the server ends every backoff: what failed meanwhile is read again in the same
+    // pass, so its failure does not outlive the outage by minutes.
+    const bool afterOutage = phase == SyncPhase::periodic && !force && retryFailedOnAnswer_;
+    SyncPlan plan = scheduler_.plan(force, flag, cursors, filter, permissions, phase);
+    if (afterOutage) {
+        // While everything failed waits out its backoff, one failed resource asks whether the
+        // server answers again, beside whatever is due.
+        const auto due = plan.resources();
+        if (const auto probe = probeOf(cursors, filter, *deps_.graph); probe && !due.contains(*probe)) {
+            QSet<SyncResource> asked(due.begin(), due.end());
+            asked.insert(*probe);
+            auto skipped = plan.skipped;
+            plan = scheduler_.plan(true, flag, cursors, asked, permissions, phase);
+            for (const auto& [r, reason] : skipped) plan.skipped.emplace(r, reason);
+        }
+    }
     QSet<SyncResource> planned;
     for (auto r : plan.resources()) planned.insert(r);
     ResultMap results;
@@ -316,18 +354,33 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     bool stopped = false;
     std::exception_ptr failure;
     try {
-        for (const auto& level : plan.levels) {
-            token.throwIfCancelled();
-            auto running = runLevel(level, &cursors, passId, permissions, planned, &results, token);
-            co_await std::move(running);
-            if (phase == SyncPhase::initial && hasRequiredFailure(*deps_.graph, results)) {
-                stopped = true;
-                break;
+        QList<QList<QList<SyncResource>>> waves{plan.levels};
+        for (qsizetype wave = 0; wave < waves.size() && !stopped; ++wave) {
+            for (const auto& level : waves[wave]) {
+                token.throwIfCancelled();
+                auto running = runLevel(level, &cursors, passId, permissions, planned, &results, token);
+                co_await std::move(running);
+                if (phase == SyncPhase::initial && hasRequiredFailure(*deps_.graph, results)) {
+                    stopped = true;
+                    break;
+                }
+                const CursorMap fresh = co_await deps_.cursors->readAll();
+                for (const auto& [r, c] : fresh) cursors[r] = c;
+                permissions = co_await readPermissions();
+                co_await refreshRuntimeState();
             }
-            const CursorMap fresh = co_await deps_.cursors->readAll();
-            for (const auto& [r, c] : fresh) cursors[r] = c;
-            permissions = co_await readPermissions();
-            co_await refreshRuntimeState();
+            if (wave != 0 || !afterOutage || !anySuccess(results)) continue;
+            QSet<SyncResource> failing;
+            for (const auto& [r, c] : cursors) {
+                if (c.consecutiveFailures > 0 && !planned.contains(r) && (!filter || filter->contains(r))) failing.insert(r);
+            }
+            if (failing.isEmpty()) continue;
+            Log::i(kLog + QStringLiteral("pass ") + passId + QStringLiteral(": the server answers again; ") + QString::number(failing.size()) +
+                   QStringLiteral(" resource(s) that failed meanwhile are read now"));
+            const SyncPlan again = scheduler_.plan(true, flag, cursors, failing, permissions, phase);
+            for (auto r : again.resources()) planned.insert(r);
+            for (const auto& [r, reason] : again.skipped) results.emplace(r, InboundSyncResult::skipped(r, reason));
+            waves.push_back(again.levels);
         }
     } catch (const SyncCancelledException&) {
         Log::i(kLog + QStringLiteral("pass ") + passId + QStringLiteral(" cancelled"));
@@ -338,6 +391,13 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     tokens_.removeAll(token);
     if (failure) std::rethrow_exception(failure);
 
+    if (phase == SyncPhase::periodic && !stopped) {
+        // Failures with no answer at all: the server is out, and its first answer ends the backoffs.
+        const bool answered = anySuccess(results);
+        const bool failed = std::any_of(results.begin(), results.end(), [](const auto& e) { return e.second.isFailure(); });
+        if (answered) retryFailedOnAnswer_ = false;
+        else if (failed) retryFailedOnAnswer_ = true;
+    }
     bool completed = false;
     if (phase == SyncPhase::initial && !stopped) completed = co_await finishInitialSync(results, cursors, permissions);
 
@@ -640,6 +700,8 @@ QCoro::Task<InboundSyncResult> InboundSyncEngine::runSingleResource(SyncResource
         result = InboundSyncResult::failure(resource, errorText(std::current_exception()), 1, std::current_exception());
     }
     tokens_.removeAll(token);
+    // Alone it cannot tell an outage from its own failure: the next answered pass reads it again.
+    if (result->isFailure()) retryFailedOnAnswer_ = true;
     InboundSyncResult copy = *result;
     co_return copy;
 }

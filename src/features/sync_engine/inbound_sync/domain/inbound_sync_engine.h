@@ -131,6 +131,9 @@ private:
     SyncLimits limits_;
     Seconds serverOffset_{0};
     int runCounter_ = 0;
+    // Armed at the start and by a pass whose every run failed; the next pass with an answer
+    // reads again whatever is failing.
+    bool retryFailedOnAnswer_ = true;
     bool disposed_ = false;
     bool publishing_ = false;
     bool closed_ = false;
