@@ -174,7 +174,6 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_GE(open, 0);
     auto* details = openDetails(page, open);
     ASSERT_NE(details, nullptr);
-    pumpEvents(300ms);
     shot(QStringLiteral("debts_details_history"));
     QTest::keyClick(details, Qt::Key_2, Qt::AltModifier);
     shot(QStringLiteral("debts_details_tab"));
