@@ -29,12 +29,6 @@ inline void settleWidgets(std::chrono::milliseconds limit = std::chrono::seconds
     QElapsedTimer clock;
     clock.start();
     while (animationsRunning() && clock.elapsed() < limit.count()) pumpEvents(std::chrono::milliseconds(10));
-    if (qEnvironmentVariableIsSet("TOVIX_SETTLE_DEBUG") && animationsRunning()) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (const QAbstractAnimation* a : top->findChildren<QAbstractAnimation*>())
-                if (a->state() == QAbstractAnimation::Running && a->totalDuration() >= 0)
-                    qWarning("settle limit: %s of %s", a->metaObject()->className(), a->parent() ? a->parent()->metaObject()->className() : "-");
-    }
 }
 
 }  // namespace tovix::test
