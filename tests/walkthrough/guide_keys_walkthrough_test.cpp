@@ -9,6 +9,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/printer_settings/equipment_settings_page.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,8 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
     if (HasFatalFailure()) return;
     firstDownload(QStringLiteral("keys_debts"));
     if (HasFatalFailure()) return;
+    // The debts come with the sync's next round (every 15 s), which runs now.
+    test::runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
     auto* page = qobject_cast<clients_debt::ClientsDebtPage*>(openFromNavigation(QStringLiteral("MENU_CLIENTS"), QStringLiteral("MENU_CLIENT_DEBTS"), routes::clientsDebt));
     ASSERT_NE(page, nullptr);
     const auto& state = page->bloc()->state();
