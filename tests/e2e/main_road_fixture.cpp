@@ -397,6 +397,8 @@ bool MainRoadTest::awaitUpload(const QString& orderId, std::chrono::milliseconds
     return waitUntil(held, limit);
 }
 
+void MainRoadTest::runOutboundPass() { runTask(c.get<OutboundSyncEngine>()->runPass(QStringLiteral("e2e")), 60s); }
+
 void MainRoadTest::saveScreenshot(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(TOVIX_E2E_SCREENSHOTS);
     QDir().mkpath(folder);

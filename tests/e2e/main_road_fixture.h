@@ -76,6 +76,8 @@ protected:
     QList<Json> uploadedOrders(const QString& orderId);
     // Wakes the outbound engine and waits until the server holds the order (or the limit passes).
     bool awaitUpload(const QString& orderId, std::chrono::milliseconds limit = 30s);
+    // One pass of the outbound engine to its end, after the one under way.
+    void runOutboundPass();
     double serverStock(const QString& productId);
     // Saves what `widget` shows as "<name>.png" in the build folder's e2e_screenshots.
     void saveScreenshot(QWidget* widget, const QString& name);

@@ -3,6 +3,7 @@
 
 #include "main_road_fixture.h"
 #include "ui_status_probe.h"
+#include "ui_settle.h"
 
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
@@ -262,8 +263,7 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     ASSERT_TRUE(queued(Keys::orderCreate(orderId)));
     EXPECT_TRUE(runTask(c.get<AppFiles>()->orderReceiptFile(nullptr, orderId, 80), 20s).has_value()) << "the receipt prints without the server";
     // The engine tries while the server is away; nothing reaches it.
-    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-    test::pumpEvents(1500ms);
+    runOutboundPass();
     EXPECT_NE(queued(Keys::orderCreate(orderId))->status, OutboundOperationStatus::succeeded);
     // The screens show the sale as on its way.
     EXPECT_TRUE(waitUntil([&] { return shownOrderStatus(orderId) == QStringLiteral("sending"); }, 5s)) << shownOrderStatus(orderId).toStdString();
@@ -272,8 +272,7 @@ TEST_F(MainRoad, ASaleMadeWhileTheServerIsAwayIsKeptQueuedAndUploadedOnceItIsBac
     ASSERT_TRUE(awaitUpload(orderId, 60s));
     EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 20s));
     // Later passes send nothing again.
-    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-    test::pumpEvents(1000ms);
+    runOutboundPass();
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1);
     ASSERT_NO_FATAL_FAILURE(expectServerHolds(held.first(), *local, scans, cash));
@@ -306,8 +305,7 @@ TEST_F(MainRoad, ASaleUnsentAtSignOutIsSentAtTheNextSignInAsItsCashiersSale) {
     ASSERT_FALSE(draftId.isEmpty());
     ASSERT_NE(draftId, paidId);
     next->close();
-    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-    test::pumpEvents(1000ms);
+    runOutboundPass();
     ASSERT_NE(queued(Keys::orderCreate(paidId))->status, OutboundOperationStatus::succeeded);
 
     ASSERT_NO_FATAL_FAILURE(signOut());
@@ -352,7 +350,8 @@ TEST_F(MainRoad, AnUploadCutOffAfterTheServerTookItIsSentAgainAndKeptOnce) {
 
     ASSERT_TRUE(awaitUpload(orderId)) << "the server took the order";
     server->suspend();
-    test::pumpEvents(1000ms);
+    // The send under way ends on the cut line.
+    EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status != OutboundOperationStatus::running; }, 10s));
     EXPECT_NE(queued(Keys::orderCreate(orderId))->status, OutboundOperationStatus::succeeded) << "no answer reached the till";
 
     ASSERT_TRUE(server->resume());
@@ -406,22 +405,26 @@ TEST_F(MainRoad, TheCashierSignsInOnThePagesAndReachesTheDashboard) {
     app::TovixApp window(c.get<SessionScopeController>());
     window.resize(1390, 860);
     window.show();
-    test::pumpEvents(500ms);
-    EXPECT_EQ(window.router().location(), app::routes::authDomain);
+    EXPECT_TRUE(waitUntil([&] { return window.router().location() == app::routes::authDomain; }, 10s)) << window.router().location().toStdString();
+    test::settleWidgets();
     saveScreenshot(&window, QStringLiteral("01_sign_in"));
 
     ASSERT_NO_FATAL_FAILURE(signInThroughPages());
     // The session's begin leads the router into the shell, where the dashboard offers the first download.
     ASSERT_TRUE(waitUntil([&] { return window.router().isShellShown(); }, 10s));
     EXPECT_NE(qobject_cast<main_page::MainPage*>(window.router().shell()), nullptr);
-    test::pumpEvents(1500ms);
+    QAbstractButton* start = nullptr;
+    const auto offered = [&] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (w->objectName() == QStringLiteral("downloadStart") && w->isVisible()) start = qobject_cast<QAbstractButton*>(w);
+        }
+        return start != nullptr;
+    };
+    waitUntil(offered, 10s);
+    test::settleWidgets();
     saveScreenshot(&window, QStringLiteral("02_first_download_offered"));
 
     // The cashier starts the download in the dialog and waits for it to close.
-    QAbstractButton* start = nullptr;
-    for (QWidget* w : QApplication::allWidgets()) {
-        if (w->objectName() == QStringLiteral("downloadStart")) start = qobject_cast<QAbstractButton*>(w);
-    }
     ASSERT_NE(start, nullptr) << "the dashboard offers the first download";
     start->click();
     auto progress = c.get<FirstLoadProgress>();
@@ -433,14 +436,14 @@ TEST_F(MainRoad, TheCashierSignsInOnThePagesAndReachesTheDashboard) {
         return nullptr;
     };
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("downloadStartWork")) != nullptr; }, 10s)) << "the dialog reports the data in";
-    test::pumpEvents(300ms);
+    test::settleWidgets();
     saveScreenshot(&window, QStringLiteral("03_first_download_done"));
     named(QStringLiteral("downloadStartWork"))->click();
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("downloadStartWork")) == nullptr; }, 10s)) << "the dialog closes";
 
     ASSERT_NO_FATAL_FAILURE(openShift());
     runTask(window.router().reload(app::routes::dashboardPage), 10s);
-    test::pumpEvents(1500ms);
+    test::settleWidgets();
     saveScreenshot(&window, QStringLiteral("04_dashboard"));
 }
 

@@ -89,26 +89,23 @@ protected:
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
     }
 
-    // Moves the engine's clock past any backoff and wakes it, until the order is held or the
-    // steps run out; answers whether the server holds it.
+    // Runs a pass, then moves the engine's clock past any backoff, until the order is held or
+    // the steps run out; answers whether the server holds it.
     bool uploadThroughBackoff(const QString& orderId, int steps) {
         for (int i = 0; i < steps; ++i) {
-            c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-            for (int tick = 0; tick < 30; ++tick) {
-                test::pumpEvents(100ms);
-                if (!uploadedOrders(orderId).isEmpty()) return true;
-            }
+            runOutboundPass();
+            if (!uploadedOrders(orderId).isEmpty()) return true;
             clock_->advance(std::chrono::hours(1));
         }
         return awaitUpload(orderId, 10s);
     }
 
-    // Moves the engine's clock past any backoff and wakes it until the operation settles.
+    // Moves the engine's clock past any backoff and runs a pass until the operation settles.
     bool settleThroughBackoff(const QString& key, int steps) {
         for (int i = 0; i < steps; ++i) {
             clock_->advance(std::chrono::hours(1));
-            c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-            if (waitUntil([&] { return queued(key)->status == OutboundOperationStatus::succeeded; }, 3s)) return true;
+            runOutboundPass();
+            if (queued(key)->status == OutboundOperationStatus::succeeded) return true;
         }
         return false;
     }
@@ -155,8 +152,7 @@ TEST_F(ServerFaults, UploadsRefusedWithServerErrorsAreRetriedAfterTheBackoffAndK
         EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 20s));
         // Later passes send nothing again.
         clock_->advance(std::chrono::hours(1));
-        c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-        test::pumpEvents(1000ms);
+        runOutboundPass();
         EXPECT_EQ(uploadedOrders(orderId).size(), 1);
         server->faults().clear();
     }
@@ -180,8 +176,7 @@ TEST_F(ServerFaults, AnUploadWhoseAnswerIsLateIsNotDuplicatedByTheRetries) {
     ASSERT_TRUE(uploadThroughBackoff(orderId, 8));
     EXPECT_TRUE(waitUntil([&] { return queued(Keys::orderCreate(orderId))->status == OutboundOperationStatus::succeeded; }, 30s));
     clock_->advance(std::chrono::hours(1));
-    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-    test::pumpEvents(1000ms);
+    runOutboundPass();
     EXPECT_EQ(uploadedOrders(orderId).size(), 1) << "the server keeps the order once";
     expectLocalStoreConsistent();
 }
@@ -218,11 +213,11 @@ TEST_F(ServerFaults, AnUploadTheClientGaveUpOnIsSentAgainAndKeptOnce) {
     EXPECT_GE(settled->attemptCount, 1);
 
     // The held answer of the first send comes too late for anyone; later passes send nothing.
-    test::pumpEvents(4500ms);
+    ASSERT_TRUE(waitUntil([&] { return server->heldAnswers(kUploadPath) == 0; }, 15s)) << "the first send's answer goes out";
+    runOutboundPass();
     const int sends = server->store().orderUploadCounts.value(orderId);
     clock_->advance(std::chrono::hours(1));
-    c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
-    test::pumpEvents(1000ms);
+    runOutboundPass();
     EXPECT_EQ(server->store().orderUploadCounts.value(orderId), sends);
     const QList<Json> held = uploadedOrders(orderId);
     ASSERT_EQ(held.size(), 1) << "the server keeps the order once";

@@ -8,6 +8,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <QListView>
 #include <QUuid>
@@ -31,6 +32,8 @@ TEST_F(DebtsRepaymentsWalkthrough, TheTilesSumUpEachTabAndADaysRepaymentsFoldAnd
     // A debt repaid in full, twice today and once yesterday, beside those of the download.
     auto dao = std::make_shared<ClientDebtDao>(*getIt().get<TovixSqliteDatabase>());
     QSet<QString> ids;
+    // Those of the download come with the sync's next round (every 15 s), which runs now.
+    runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
     ASSERT_TRUE(waitUntil([&] { return (ids = runTask(dao->getIds())).size() >= 2; }, 30s));
     auto repaid = runTask(dao->find(*ids.begin()));
     ASSERT_TRUE(repaid.has_value());

@@ -62,6 +62,8 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().permissions.isActive(QStringLiteral("order-debt")); }, 10s));
         // The debts arrive with the inbound sync after the first download; the page lists what is stored when it opens.
+        // They come with the sync's next round (every 15 s), which runs now.
+        runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
         ASSERT_TRUE(waitUntil([&] { return storedDebts() >= 2; }, 30s));
         router().go(routes::clientsDebt);
         ASSERT_TRUE(waitUntil([&] { return (page = qobject_cast<clients_debt::ClientsDebtPage*>(router().currentPage())) != nullptr; }));
@@ -97,6 +99,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().permissions.isActive(QStringLiteral("order-debt")); }, 10s));
 
     // The debts arrive with the inbound sync after the first download; the page lists what is stored when it opens.
+    // They come with the sync's next round (every 15 s), which runs now.
+    runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
     ASSERT_TRUE(waitUntil([&] {
         return runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
                    auto read = s.prepare("SELECT count(*) FROM client_debts");
@@ -174,7 +178,6 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_GE(open, 0);
     auto* details = openDetails(page, open);
     ASSERT_NE(details, nullptr);
-    pumpEvents(300ms);
     shot(QStringLiteral("debts_details_history"));
     QTest::keyClick(details, Qt::Key_2, Qt::AltModifier);
     shot(QStringLiteral("debts_details_tab"));

@@ -117,7 +117,6 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     // The 58 mm roll, chosen in its field: the preview is laid out again at that width.
     auto* sizeField = page->paperSize()->field();
     QTest::mouseClick(sizeField->field()->input(), Qt::LeftButton);
-    pumpEvents(200ms);
     shot(QStringLiteral("equipment_paper_sizes"));
     pickWithKeys(sizeField, 2);
     ASSERT_TRUE(waitUntil([&] { return state.paperSizeMm == 58 && !state.isBusy() && state.preview.has_value(); }, 10s)) << state.paperSizeMm;
@@ -158,7 +157,6 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     // The pictured template from its field, then one test label with Ctrl+T.
     auto* templateField = dialog->templateField();
     QTest::mouseClick(templateField->field()->input(), Qt::LeftButton);
-    pumpEvents(200ms);
     shot(QStringLiteral("price_tag_templates"));
     pickWithKeys(templateField, 1);
     ASSERT_TRUE(waitUntil([&] {

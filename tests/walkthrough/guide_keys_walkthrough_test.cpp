@@ -23,6 +23,7 @@
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "features/printer_settings/equipment_settings_page.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,8 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
     if (HasFatalFailure()) return;
     firstDownload(QStringLiteral("keys_debts"));
     if (HasFatalFailure()) return;
+    // The debts come with the sync's next round (every 15 s), which runs now.
+    test::runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
     auto* page = qobject_cast<clients_debt::ClientsDebtPage*>(openFromNavigation(QStringLiteral("MENU_CLIENTS"), QStringLiteral("MENU_CLIENT_DEBTS"), routes::clientsDebt));
     ASSERT_NE(page, nullptr);
     const auto& state = page->bloc()->state();

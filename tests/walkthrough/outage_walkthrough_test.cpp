@@ -144,10 +144,7 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("again")); }, 60s)) << "the screen says that the service answers again";
     shot(tag + QStringLiteral("_answers_again"));
     ASSERT_TRUE(waitUntil([&] { return uploadsOf(paid[0]) > 0 && uploadsOf(paid[1]) > 0; }, 90s)) << "both sales reach the service";
-    pumpEvents(2s);
-    getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-    pumpEvents(2s);
-    for (const auto& id : paid) EXPECT_EQ(uploadsOf(id), 1) << "each sale once: " << id.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectEachUploadedOnce(paid));
     EXPECT_EQ(page->view(), new_sale::NewSalePage::View::body);
     // Once they are there, the transactions' share is whole again without a page being opened.
     if (auto* bar = mainPage()->progressBar()) {

@@ -239,8 +239,10 @@ TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsLinkedAndFoundByItsNextScan) {
 TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTheEditPage) {
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_offline"), page));
-    // An offline product needs a unit, and the units come with the sync after the download.
+    // An offline product needs a unit, and the units come with the sync after the download: its
+    // next round (every 15 s) runs now.
     auto repository = getIt().get<create_product::ProductRepository>();
+    runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
     ASSERT_TRUE(waitUntil([&] { return !runTask(repository->loadUnits()).isEmpty(); }, 30s)) << "the units are stored";
     // The server will refuse the product's creation for good.
     server_->store().refuseProductCreateCode = QStringLiteral("135");

@@ -440,8 +440,7 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
 
     if (way.serverAway) {
         // Paid and kept while the server is away; the engine's tries reach nothing.
-        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-        pumpEvents(1500ms);
+        test::runTask(getIt().get<OutboundSyncEngine>()->runPass(QStringLiteral("walkthrough")), 60s);
         EXPECT_FALSE(uploaded(orderId));
         ASSERT_TRUE(server_->resume());
     }
@@ -572,7 +571,6 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     ASSERT_NE(fewer, nullptr);
     QTest::mouseClick(fewer, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return returnedNow() == 1.0; }, 10s)) << "one piece to return, not " << returnedNow();
-    pumpEvents(300ms);
     shot(tag + QStringLiteral("_return_cart"));
 
     // Paid back in cash from the payment page.
@@ -717,7 +715,6 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr && page->bloc()->state().order.orderId == parkedId; }, 15s))
         << "the parked sale is back on the screen";
     EXPECT_NE(page->bloc()->state().order.items.find(scans.first().productId), nullptr);
-    pumpEvents(300ms);
     shot(tag + QStringLiteral("_taken_over"));
 }
 
@@ -977,7 +974,6 @@ TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
     }
     ASSERT_TRUE(waitUntil(finished, 15s)) << "the paid cheque's tab closes";
     ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 10s));
-    pumpEvents(300ms);
     shot(tag + QStringLiteral("_paid"));
 
     // The next scan, into whatever the window's focus is now (in a narrow window, the view
@@ -1049,6 +1045,7 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
     ASSERT_NO_FATAL_FAILURE(press(Qt::Key_L));
     ASSERT_TRUE(waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 30s)) << "L pays";
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 15s));
+    // Time for a key that leaked to reach the next sale's search.
     pumpEvents(300ms);
     shot(tag + QStringLiteral("_after_payment"));
     auto* products = page->findChild<new_sale::ProductSearchField*>();
@@ -1260,7 +1257,6 @@ TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 30s))
         << "scan, F1 pays in cash";
     EXPECT_EQ(search->input()->text(), QString());
-    pumpEvents(300ms);
     shot(tag + QStringLiteral("_paid_by_f1"));
 }
 

@@ -110,7 +110,6 @@ protected:
             if (over.onAnOverlay) {
                 EXPECT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s)) << "it takes the keys: " << (keysReach() ? keysReach()->metaObject()->className() : "none");
             }
-            pumpEvents(300ms);
             shot(tag + QStringLiteral("_") + over.name);
             for (auto [key, modifiers] : std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
                      {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier}, {Qt::Key_1, Qt::NoModifier}, {Qt::Key_2, Qt::NoModifier}, {Qt::Key_F1, Qt::NoModifier}, {Qt::Key_F2, Qt::NoModifier}, {Qt::Key_F8, Qt::NoModifier}}) {

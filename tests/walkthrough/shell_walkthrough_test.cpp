@@ -80,7 +80,6 @@ TEST_F(ShellWalkthrough, TheAdministratorSignsInOpensAShiftFindsThePagesAndSigns
     auto* settingsGroup = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("SETTINGS")));
     ASSERT_NE(settingsGroup, nullptr);
     QTest::mouseClick(settingsGroup, Qt::LeftButton);
-    pumpEvents(400ms);
     shot(QStringLiteral("admin_navigation_settings"));
     auto* profileEntry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("PROFILE")));
     ASSERT_NE(profileEntry, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
@@ -156,7 +155,6 @@ TEST_F(ShellWalkthrough, ASecondUserSignsInAfterASaleAndTheFirstDownloadComplete
     ASSERT_TRUE(waitUntil([&] { return !dashboard->transactionsCard()->warningText().isEmpty(); }, 40s))
         << "the orders card says a record could not be read";
     EXPECT_TRUE(dashboard->transactionsCard()->warningText().contains(QLatin1Char('1')));
-    pumpEvents(300ms);
     shot(QStringLiteral("second_user_dashboard"));
     EXPECT_TRUE(mainPage()->progressBar() == nullptr || !mainPage()->progressBar()->isComplete());
     signOut(QStringLiteral("second_user"));

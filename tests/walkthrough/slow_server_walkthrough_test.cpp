@@ -171,13 +171,17 @@ const QString kShiftRead = QStringLiteral("/api/v1/cashbox-current-status");
 
 // With every answer late, each payment is followed by the next sale before the server answered
 // the shift read the payment led to, and the scan made right after the payment lands in it. The
-// time from the payment's success to that scan's line is printed for answers on time, 4 s and 15 s
-// late; with TOVIX_WALKTHROUGH_FIGURES set it is also written there for tools/bench.sh.
+// time from the payment's success to that scan's line is printed for answers on time, 4 s late and
+// later still; with TOVIX_WALKTHROUGH_FIGURES set the last round's answers are 15 s late and the
+// figures are written there for tools/bench.sh. Without, 6 s is enough: past the till's shortest
+// time-outs (5 s, the websocket's connect among them), and far past the next sale's line.
 TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerAnswers) {
     const QString tag = QStringLiteral("slow_next");
     ASSERT_NO_FATAL_FAILURE(openSale(tag));
     Json figures = Json::array();
-    for (const auto late : {0ms, std::chrono::milliseconds(4s), std::chrono::milliseconds(15s)}) {
+    const QString out = qEnvironmentVariable("TOVIX_WALKTHROUGH_FIGURES");
+    const std::chrono::milliseconds latest = out.isEmpty() ? 6s : 15s;
+    for (const auto late : {0ms, std::chrono::milliseconds(4s), latest}) {
         slowDown(late);
         // The gate has heard back on the sales before, so what it waits for from here on is this
         // round's. (The sync keeps asking meanwhile, so other paths are never all answered.)
@@ -224,7 +228,6 @@ TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerA
                            {"median_ms", median},
                            {"worst_ms", worst}});
     }
-    const QString out = qEnvironmentVariable("TOVIX_WALKTHROUGH_FIGURES");
     if (!out.isEmpty()) {
         QFile file(out);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

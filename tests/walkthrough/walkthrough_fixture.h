@@ -14,6 +14,7 @@
 #include "app/tovix_app.h"
 #include "core/config/server_environment.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -40,6 +41,7 @@
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "server/demo_server.h"
 
@@ -51,6 +53,7 @@
 #include "coro_test.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
+#include "ui_settle.h"
 
 #include <gtest/gtest.h>
 
@@ -234,11 +237,21 @@ protected:
         static int number = 0;
         return QDir(screenshotFolder()).filePath(QStringLiteral("%1_%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(step));
     }
+    // Lets what the last step started come to rest; on an X server until it has drawn what the
+    // widgets sent it.
+    static void settle() {
+        test::settleWidgets();
+        if (onRealXServer()) {
+            QGuiApplication::sync();
+            pumpEvents(20ms);
+        }
+    }
+
     // Lets the fades end, then keeps the window as it looks now. On an X server the picture is
     // what the server shows, and a step fails where it shows a large black block that the
     // widgets do not draw (a translucent window without a compositor).
     void shot(const QString& step) {
-        pumpEvents(450ms);
+        settle();
         const QString path = nextShotPath(step);
         const QPixmap drawn = composed();
         if (!onRealXServer()) {
@@ -448,14 +461,16 @@ protected:
         };
         if (nav->openGroup() && header() && header()->title() != groupTitle) {
             QTest::mouseClick(header(), Qt::LeftButton);
-            pumpEvents(300ms);
+            EXPECT_TRUE(waitUntil([&] { return !nav->openGroup(); })) << "the header closes its group";
+            settle();
         }
         if (!nav->openGroup()) {
             auto* group = nav->tile(groupTitle);
             EXPECT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
             if (!group) return nullptr;
             QTest::mouseClick(group, Qt::LeftButton);
-            pumpEvents(300ms);
+            EXPECT_TRUE(waitUntil([&] { return nav->openGroup().has_value(); })) << "the tile opens its group";
+            settle();
         }
         auto* entry = mainPage()->navigation()->tile(tovix::tr(entryKey));
         EXPECT_NE(entry, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
@@ -511,10 +526,28 @@ protected:
             },
             120s))
             << "every sale reaches the server";
-        pumpEvents(6s);
-        getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-        pumpEvents(6s);
+        // The answers held back reach the till and settle each upload; a pass after that (it waits
+        // for the one under way) sends nothing again.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (server_->heldAnswers(QStringLiteral("/api/v2/order-offline")) > 0) return false;
+                for (const auto& id : orders) {
+                    if (uploadStatus(id) != OutboundOperationStatus::succeeded) return false;
+                }
+                return true;
+            },
+            120s))
+            << "every upload is settled";
+        runTask(getIt().get<OutboundSyncEngine>()->runPass(QStringLiteral("walkthrough")), 120s);
         for (const auto& id : orders) EXPECT_EQ(uploadsOf(id), 1) << "kept once: " << id.toStdString();
+    }
+    // The state of the order's upload in the outbound queue; none when it is not queued.
+    std::optional<OutboundOperationStatus> uploadStatus(const QString& orderId) {
+        auto reading = [key = OutboundDeduplicationKeys::orderCreate(orderId)](sql::Session& s) {
+            const auto op = OutboundOperationDao::getByDeduplicationKey(s, key);
+            return op ? op->status : std::nullopt;
+        };
+        return runTask(getIt().get<TovixSqliteDatabase>()->run(std::move(reading)));
     }
 
     // Rung up at this till just now, so that the history's day holds it.
