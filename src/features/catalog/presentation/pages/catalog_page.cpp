@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
@@ -154,10 +155,11 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         CatalogSearchFilter f = bloc_->state().filter;
         f.query = text;
-        f.page = 1;
-        f.limit = 10;
+        f.page = 1;  // the page size stays the one chosen
         bloc_->add(GetCatalogProductsEvent{f});
     });
+    // The field's own Ctrl+U (clear to the line's start) would take the upload's key.
+    search_->installEventFilter(this);
     searchRow->addWidget(search_, 1);
     filterButton_ = new QPushButton(tovix::tr(QStringLiteral("SHARED_FILTERS")), this);
     filterButton_->setObjectName(QStringLiteral("catalogFilterButton"));
@@ -313,15 +315,15 @@ QString CatalogPage::placeholder(const CatalogState& state) const {
 void CatalogPage::renderTabs(const CatalogState& state) {
     const QString none = placeholder(state);
     const auto& st = state.statistics;
-    // Every tab counts the products it lists.
-    const auto count = [&](const char* key, qint64 CatalogStatistics::*figure) {
+    // Quantities on the stock tabs, product counts on the low-stock, zero and scales tabs.
+    const auto count = [&](const char* key, auto CatalogStatistics::*figure) {
         return trArg(QString::fromLatin1(key), QStringLiteral("count"), catalogFigure(st ? std::optional<double>(double((*st).*figure)) : std::nullopt, none));
     };
-    QStringList labels{count("CATALOG_TAB_ALL", &CatalogStatistics::totalCount), count("CATALOG_TAB_ACTIVE", &CatalogStatistics::activeProductsCount),
-                       count("CATALOG_TAB_INACTIVE", &CatalogStatistics::inactiveProductsCount),
+    QStringList labels{count("CATALOG_TAB_ALL", &CatalogStatistics::allQuantity), count("CATALOG_TAB_ACTIVE", &CatalogStatistics::activeQuantity),
+                       count("CATALOG_TAB_INACTIVE", &CatalogStatistics::inactiveQuantity),
                        count("CATALOG_TAB_LOW_STOCK", &CatalogStatistics::smallLeftProductsCount),
                        count("CATALOG_TAB_ZERO_STOCK", &CatalogStatistics::zeroLeftProductsCount)};
-    if (state.allowNegativeBalance) labels << count("CATALOG_TAB_NEGATIVE_STOCK", &CatalogStatistics::negativeProductsCount);
+    if (state.allowNegativeBalance) labels << count("CATALOG_TAB_NEGATIVE_STOCK", &CatalogStatistics::negativeQuantity);
     if (state.isScalesIntegrationInstalled) {
         QString scales = tovix::tr(QStringLiteral("SCALES_TAB")) + QStringLiteral(" (%1)")
                                                                        .arg(catalogFigure(st ? std::optional<double>(double(st->scalableProductsCount))
@@ -453,6 +455,15 @@ bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == stack_ && event->type() == QEvent::Resize && table_) {
         const int header = table_->view()->horizontalHeader()->height();
         table_->setVisible(stack_->height() >= header + 24);
+    }
+    // Ctrl+U in the search opens the label-scale upload, as everywhere on the page, while its
+    // button shows: the field does not claim the key.
+    if (watched == search_ && event->type() == QEvent::ShortcutOverride && scalesUpload_ && scalesUpload_->isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_U)) {
+            event->ignore();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
