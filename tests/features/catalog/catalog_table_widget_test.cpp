@@ -15,6 +15,7 @@
 #include "support/coro_test.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>

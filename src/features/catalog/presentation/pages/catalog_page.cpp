@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
@@ -195,6 +196,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     tl->setContentsMargins(0, 0, 0, 0);
     table_ = new ProductTableWidget(tableBox);
     table_->setStorage(services_.storage);
+    // The table's settings beside the filter, so the rows keep the height a row of its own took.
+    searchRow->addWidget(table_->settingsButton());
     tl->addWidget(table_);
     loadingOverlay_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), tableBox);
     loadingOverlay_->setObjectName(QStringLiteral("catalogLoadingOverlay"));
@@ -379,10 +382,21 @@ void CatalogPage::render(const CatalogState& state) {
             bloc->add(GetCatalogProductsEvent{f});
             bloc->add(OpenCatalogFilterEvent{});
         });
-        qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(stack_), filterPanel_);
+        // Where the window is too short for the whole panel it scrolls, rather than squeeze its
+        // fields.
+        filterScroll_ = new QScrollArea(this);
+        filterScroll_->setObjectName(QStringLiteral("catalogFilterScroll"));
+        filterScroll_->setFrameShape(QFrame::NoFrame);
+        filterScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        filterScroll_->setWidgetResizable(true);
+        filterScroll_->setWidget(filterPanel_);
+        filterScroll_->viewport()->setAutoFillBackground(false);
+        filterPanel_->setAutoFillBackground(false);
+        qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(stack_), filterScroll_);
     } else if (!state.isFilterOpen && filterPanel_) {
-        filterPanel_->hide();
-        filterPanel_->deleteLater();
+        filterScroll_->hide();
+        filterScroll_->deleteLater();
+        filterScroll_ = nullptr;
         filterPanel_ = nullptr;
     }
 

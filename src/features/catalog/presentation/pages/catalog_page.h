@@ -17,6 +17,7 @@ class QLabel;
 class QShortcut;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace tovix {
@@ -103,6 +104,7 @@ private:
     QLineEdit* search_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     CatalogFilterPanel* filterPanel_ = nullptr;
+    QScrollArea* filterScroll_ = nullptr;  // holds the panel
     // Escape closes the open filter panel; off while it is closed, so Escape stays the sheets'.
     QShortcut* closeFilter_ = nullptr;
     QStackedWidget* stack_ = nullptr;
