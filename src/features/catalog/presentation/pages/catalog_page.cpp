@@ -389,11 +389,21 @@ void CatalogPage::render(const CatalogState& state) {
         filterScroll_->setFrameShape(QFrame::NoFrame);
         filterScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         filterScroll_->setWidgetResizable(true);
+        // The table's thin bar, which also shows the panel's place where the window is scaled.
+        filterScroll_->setStyleSheet(QStringLiteral(
+            "QScrollArea#catalogFilterScroll{background:transparent;}"
+            "QScrollBar:vertical{width:8px;background:transparent;}QScrollBar::handle:vertical{background:#CFCFCF;border-radius:4px;"
+            "min-height:24px;}QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"));
         filterScroll_->setWidget(filterPanel_);
         filterScroll_->viewport()->setAutoFillBackground(false);
         filterPanel_->setAutoFillBackground(false);
-        qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(stack_), filterScroll_);
+        // The panel takes the room it needs first; the table has what is left.
+        filterScroll_->setMaximumHeight(filterPanel_->sizeHint().height());
+        auto* box = qobject_cast<QVBoxLayout*>(layout());
+        box->insertWidget(box->indexOf(stack_), filterScroll_);
+        box->setStretchFactor(stack_, 0);
     } else if (!state.isFilterOpen && filterPanel_) {
+        qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(stack_, 1);
         filterScroll_->hide();
         filterScroll_->deleteLater();
         filterScroll_ = nullptr;
