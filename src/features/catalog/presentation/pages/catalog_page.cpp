@@ -219,6 +219,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     // The body takes the room the filter panel leaves, down to none, so the page never grows past
     // a short window.
     stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // Nor do its pages' least heights (the failure page's texts and button) hold it open.
+    stack_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     stack_->installEventFilter(this);
     layout->addWidget(stack_, 1);
 
@@ -398,7 +400,8 @@ void CatalogPage::render(const CatalogState& state) {
         filterScroll_->viewport()->setAutoFillBackground(false);
         filterPanel_->setAutoFillBackground(false);
         // The panel takes the room it needs first; the table has what is left.
-        filterScroll_->setMaximumHeight(filterPanel_->sizeHint().height());
+        filterPanel_->installEventFilter(this);
+        fitFilterPanel();
         auto* box = qobject_cast<QVBoxLayout*>(layout());
         box->insertWidget(box->indexOf(stack_), filterScroll_);
         box->setStretchFactor(stack_, 0);
@@ -473,9 +476,15 @@ void CatalogPage::openScalesUpload() {
         services_.scales);
 }
 
+// No taller than the panel as its fields are drawn now, so no room is left over below it.
+void CatalogPage::fitFilterPanel() {
+    if (filterScroll_ && filterPanel_) filterScroll_->setMaximumHeight(filterPanel_->sizeHint().height() + 2 * filterScroll_->frameWidth());
+}
+
 // Where the open filter panel leaves the table less room than its header, the table steps aside
 // rather than show a sliver of it; it comes back once the panel closes.
 bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterPanel_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) fitFilterPanel();
     if (watched == stack_ && event->type() == QEvent::Resize && table_) {
         const int header = table_->view()->horizontalHeader()->height();
         table_->setVisible(stack_->height() >= header + 24);

@@ -78,6 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitFilterPanel();
     // The keys back to the page's window once a sheet over it has closed, also where no window
     // manager hands them back.
     void takeKeysBack();
