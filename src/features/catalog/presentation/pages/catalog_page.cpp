@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovix::catalog {
@@ -478,7 +479,9 @@ void CatalogPage::openScalesUpload() {
 
 // No taller than the panel as its fields are drawn now, so no room is left over below it.
 void CatalogPage::fitFilterPanel() {
-    if (filterScroll_ && filterPanel_) filterScroll_->setMaximumHeight(filterPanel_->sizeHint().height() + 2 * filterScroll_->frameWidth());
+    if (!filterScroll_ || !filterPanel_) return;
+    const int needed = std::max(filterPanel_->sizeHint().height(), filterPanel_->minimumSizeHint().height());
+    filterScroll_->setMaximumHeight(needed + 2 * filterScroll_->frameWidth());
 }
 
 // Where the open filter panel leaves the table less room than its header, the table steps aside
