@@ -404,7 +404,8 @@ void CatalogPage::render(const CatalogState& state) {
         filterPanel_->installEventFilter(this);
         fitFilterPanel();
         auto* box = qobject_cast<QVBoxLayout*>(layout());
-        box->insertWidget(box->indexOf(stack_), filterScroll_);
+        // A scroll area's own wish stops at 24 lines of text: it grows up to its cap instead.
+        box->insertWidget(box->indexOf(stack_), filterScroll_, 1);
         box->setStretchFactor(stack_, 0);
     } else if (!state.isFilterOpen && filterPanel_) {
         qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(stack_, 1);
