@@ -27,7 +27,7 @@ pictures=(
   16_sale_receipt_preview:receipt-preview
   10_grocery_scanned:grocery
   17_grocery_favorites_editor:grocery-favourites
-  07_catalog_admin_catalog:catalogue
+  08_label_scale_button:catalogue
   11_editor_create_full:product-editor
   09_editor_unknown_choice:unknown-barcode
   07_customers_list:customers

@@ -5,6 +5,7 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
@@ -21,6 +22,8 @@
 #include "fake_label_scale.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -96,6 +99,7 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     shot(QStringLiteral("catalog_admin_page_two"));
 
     // A search by a word of the names: Ctrl+F puts the caret in the field.
+    const int limitChosen = state.limit;
     QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return page->searchField()->hasFocus(); }, 2s));
     QTest::keyClicks(page->searchField(), QStringLiteral("Nestle"));
@@ -103,6 +107,7 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     ASSERT_FALSE(state.products.isEmpty());
     for (const auto& p : state.products) EXPECT_TRUE(p.name.value_or(QString()).contains(QStringLiteral("Nestle"), Qt::CaseInsensitive)) << p.name.value_or(QString()).toStdString();
     EXPECT_EQ(state.page, 1) << "a new search starts at the first page";
+    EXPECT_EQ(state.limit, limitChosen) << "with the page size as it was";
     shot(QStringLiteral("catalog_admin_search"));
 
     // The filter panel opens and closes with Ctrl+L.
@@ -123,17 +128,42 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     ASSERT_TRUE(waitUntil([&] { return state.currentTab == 2 && loaded(page); }, 10s));
     EXPECT_LT(state.totalItems, qint64(server_->store().products.size()));
     shot(QStringLiteral("catalog_admin_tab"));
-    // Each tab's figure is the number of products it lists, not their stock.
+    // The tab figures as the server's stock rows give them: the stock of simple products on the
+    // all, in-stock, inactive and negative tabs, the products on the low-stock and zero tabs.
     ASSERT_TRUE(waitUntil([&] { return state.statistics.has_value() && state.statisticsUpToDate; }, 15s));
-    const catalog::CatalogStatistics figures = *state.statistics;
-    const qint64 tabFigures[] = {figures.totalCount, figures.activeProductsCount, figures.inactiveProductsCount, figures.smallLeftProductsCount,
-                                 figures.zeroLeftProductsCount, figures.negativeProductsCount};
-    for (int i = 0; i < int(std::size(tabFigures)) && i < tabs.size(); ++i) {
-        if (!tabs[i]->isVisible() || i == state.scalesTabIndex()) continue;
-        QTest::mouseClick(tabs[i], Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return state.currentTab == i && state.productsTab == i && loaded(page); }, 10s));
-        EXPECT_EQ(state.totalItems, tabFigures[i]) << tabs[i]->text().toStdString();
+    const auto number = [](const Json& row, const char* key) {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    double all = 0, active = 0, inactive = 0, negative = 0;
+    qint64 lowStock = 0, noneLeft = 0;
+    for (const auto& p : server_->store().products) {
+        if (p.value("deleted", false)) continue;
+        const bool simple = p.value("product_type_id", std::string()) == kProductTypeProduct;
+        bool low = false, zero = false;
+        for (const auto& row : p.value("shop_measurement_values", Json::array())) {
+            const double total = number(row, "total_measurement_value"), onSale = number(row, "total_active_measurement_value");
+            const double parked = number(row, "total_inactive_measurement_value"), lowLevel = number(row, "small_left_measurement_value");
+            if (simple) {
+                all += std::max(total, 0.0);
+                active += std::max(onSale, 0.0);
+                inactive += std::max(parked, 0.0);
+                negative += std::max(-onSale, 0.0);
+            }
+            low = low || (lowLevel > 0 && total <= lowLevel);
+            zero = zero || (simple && onSale == 0);
+        }
+        lowStock += low;
+        noneLeft += zero;
     }
+    const catalog::CatalogStatistics& figures = *state.statistics;
+    EXPECT_DOUBLE_EQ(figures.allQuantity, all);
+    EXPECT_DOUBLE_EQ(figures.activeQuantity, active);
+    EXPECT_DOUBLE_EQ(figures.inactiveQuantity, inactive);
+    EXPECT_DOUBLE_EQ(figures.negativeQuantity, negative);
+    EXPECT_EQ(figures.smallLeftProductsCount, lowStock);
+    EXPECT_EQ(figures.zeroLeftProductsCount, noneLeft);
+    EXPECT_GT(negative, 0) << "the demo sold some goods before their receipt";
     QTest::mouseClick(tabs[0], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return state.currentTab == 0 && loaded(page); }, 10s));
 
@@ -292,10 +322,15 @@ TEST_F(CatalogWalkthrough, TheAdministratorUploadsTheWeighedProductsToTheLabelSc
     EXPECT_EQ(shown<scales::ScalesUploadSheet>(), nullptr);
     shot(QStringLiteral("label_scale_banner_closed"));
 
-    // The scale is switched off: the upload is refused and the address outlined.
+    // The scale is switched off: the upload is refused and the address outlined. Ctrl+U opens
+    // it from the search field too, which keeps what was typed.
     scale->silent = true;
-    QTest::keyClick(page->table()->view(), Qt::Key_U, Qt::ControlModifier);
+    page->searchField()->setFocus();
+    QTest::keyClicks(page->searchField(), QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return loaded(page) && state.filter.query == QStringLiteral("1"); }, 10s));
+    QTest::keyClick(page->searchField(), Qt::Key_U, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return (sheet = shown<scales::ScalesUploadSheet>()) != nullptr; }, 5s));
+    EXPECT_EQ(page->searchField()->text(), QStringLiteral("1"));
     ASSERT_TRUE(waitUntil([&] { return sheet->fields()->ip()->texts().value(3) == QStringLiteral("1"); }, 5s));
     QTest::keyClick(sheet->fields()->pin()->input()->input(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return (dialog = shown<scales::ScalesUploadProgressDialog>()) != nullptr; }, 5s));

@@ -212,8 +212,8 @@ std::vector<IndexObject> textObjects() {
 // Kind 0 sums every product with a stock row in a shop, kind 1 each shop, kind 2 the stock rows
 // without a shop.
 constexpr const char* kTotalsValueColumns[] = {"stock_rows", "listed_count", "listed_quantity", "listed_retail",
-                                               "listed_supply", "active_count", "inactive_count", "negative_count",
-                                               "small_left_count", "zero_left_count", "scalable_count"};
+                                               "listed_supply", "all_quantity", "active_quantity", "inactive_quantity",
+                                               "negative_quantity", "small_left_count", "zero_left_count", "scalable_count"};
 
 std::string joined(const char* pattern) {
     std::string out;
@@ -245,13 +245,14 @@ std::string totalsRows(const std::string& where) {
 std::string totalsShares(const std::string& where) {
     const std::string rows = totalsRows(where);
     return "SELECT g.kind AS kind, g.shop_id AS shop_id, g.stock_rows AS stock_rows, g.listed AS listed_count, g.listed * v.quantity AS "
-           "listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS listed_supply, g.active_count AS active_count, "
-           "g.inactive_count AS inactive_count, g.negative_count AS negative_count, "
+           "listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS listed_supply, g.all_quantity AS all_quantity, "
+           "g.active_quantity AS active_quantity, g.inactive_quantity AS inactive_quantity, g.negative_quantity AS negative_quantity, "
            "g.small_left AS small_left_count, g.zero_left AS zero_left_count, g.scalable AS scalable_count FROM (SELECT s.product_id AS "
            "product_id, CASE WHEN s.shop_id IS NULL THEN 2 ELSE k.kind END AS kind, CASE WHEN s.shop_id IS NULL OR k.kind = 0 THEN '' ELSE "
-           "s.shop_id END AS shop_id, count(*) AS stock_rows, max(s.shop_id IS NOT NULL) AS listed, max(s.active > 0) AS active_count, "
-           "max(s.inactive > 0) AS inactive_count, max(s.simple AND s.active < 0) AS negative_count, max(s.small_left > 0 AND s.total <= "
-           "s.small_left) AS small_left, max(s.simple AND s.active = 0) AS "
+           "s.shop_id END AS shop_id, count(*) AS stock_rows, max(s.shop_id IS NOT NULL) AS listed, total(CASE WHEN s.simple AND s.total > 0 "
+           "THEN s.total END) AS all_quantity, total(CASE WHEN s.simple AND s.active > 0 THEN s.active END) AS active_quantity, total(CASE WHEN "
+           "s.simple AND s.inactive > 0 THEN s.inactive END) AS inactive_quantity, total(CASE WHEN s.simple AND s.active < 0 THEN -s.active "
+           "END) AS negative_quantity, max(s.small_left > 0 AND s.total <= s.small_left) AS small_left, max(s.simple AND s.active = 0) AS "
            "zero_left, max(s.scalable) AS scalable FROM (" +
            rows +
            ") s JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
@@ -268,9 +269,10 @@ std::string productFigures(const char* name, const char* listed) {
     };
     const std::string when = std::string("CASE WHEN ") + listed;
     add("count(" + when + " THEN 1 END)", "rows");
-    add("max(" + when + " THEN s.active > 0 END)", "active");
-    add("max(" + when + " THEN s.inactive > 0 END)", "inactive");
-    add("max(" + when + " THEN s.simple AND s.active < 0 END)", "negative");
+    add("total(" + when + " AND s.simple AND s.total > 0 THEN s.total END)", "all");
+    add("total(" + when + " AND s.simple AND s.active > 0 THEN s.active END)", "active");
+    add("total(" + when + " AND s.simple AND s.inactive > 0 THEN s.inactive END)", "inactive");
+    add("total(" + when + " AND s.simple AND s.active < 0 THEN -s.active END)", "negative");
     add("max(" + when + " THEN s.small_left > 0 AND s.total <= s.small_left END)", "small_left");
     add("max(" + when + " THEN s.simple AND s.active = 0 END)", "zero_left");
     add("max(" + when + " THEN s.scalable END)", "scalable");
@@ -285,11 +287,15 @@ std::string totalsSharesOnePass(const std::string& where) {
     const auto pick = [](const std::string& figure, const std::string& ofTheRow) {
         return "CASE k.kind WHEN 0 THEN s.listed_" + figure + " WHEN 1 THEN " + ofTheRow + " ELSE s.shopless_" + figure + " END AS ";
     };
+    const auto ofSimple = [](const char* condition, const char* value) {
+        return std::string("(CASE WHEN s.simple AND ") + condition + " THEN " + value + " ELSE 0.0 END)";
+    };
     return "SELECT k.kind AS kind, CASE WHEN k.kind = 1 THEN s.shop_id ELSE '' END AS shop_id, " + pick("rows", "1") +
            "stock_rows, (k.kind < 2) AS listed_count, (k.kind < 2) * s.quantity AS listed_quantity, (k.kind < 2) * s.retail AS listed_retail, "
            "(k.kind < 2) * s.supply AS listed_supply, " +
-           pick("active", "(s.active > 0)") + "active_count, " + pick("inactive", "(s.inactive > 0)") + "inactive_count, " +
-           pick("negative", "(s.simple AND s.active < 0)") + "negative_count, " +
+           pick("all", ofSimple("s.total > 0", "s.total")) + "all_quantity, " + pick("active", ofSimple("s.active > 0", "s.active")) +
+           "active_quantity, " + pick("inactive", ofSimple("s.inactive > 0", "s.inactive")) + "inactive_quantity, " +
+           pick("negative", ofSimple("s.active < 0", "-s.active")) + "negative_quantity, " +
            pick("small_left", "(s.small_left > 0 AND s.total <= s.small_left)") + "small_left_count, " +
            pick("zero_left", "(s.simple AND s.active = 0)") + "zero_left_count, " + pick("scalable", "s.scalable") +
            "scalable_count FROM (SELECT s.shop_id AS shop_id, s.simple AS simple, s.scalable AS scalable, s.total AS total, s.active AS active, "
@@ -310,25 +316,28 @@ std::string sharesOf(const std::string& where) {
 
 // Each product's own figures over its stock rows, for the statistics of a search: `shops` the
 // codes (1 to kShopBits) of the shops its stock rows name, one bit each, or NULL for a product
-// not visible; the sums over all its stock rows; the tab flags over those with a shop, one bit
-// each in `tabs` (see `TabFlag`: a reader of tens of thousands of hits reads one column rather
-// than six). The products `where` picks. A product has one stock row a shop (their key), so the
-// sum of the bits is their union.
+// not visible; the sums over all its stock rows; over those with a shop, the tab quantities and
+// the tab flags, one bit each in `tabs` (a reader of tens of thousands of hits reads one column
+// rather than three). The products `where` picks. A product has one stock row a shop (their
+// key), so the sum of the bits is their union.
 std::string productFiguresOf(const std::string& where) {
     const std::string simple = "coalesce(p.product_type_id = '" + std::string(kProductTypeProduct) + "', 0)";
     const std::string shop = "s.shop_id IS NOT NULL AND ";
     const auto flag = [&](const std::string& condition, int bit) {
         return "(coalesce(max(" + shop + condition + "), 0) * " + std::to_string(bit) + ")";
     };
+    const auto ofSimple = [&](const char* column, const char* sign, const char* figure) {
+        const std::string value = std::string("coalesce(s.") + column + ", 0)";
+        return "total(CASE WHEN " + shop + simple + " AND " + value + " " + sign + " 0 THEN " + (std::string(sign) == "<" ? "-" : "") + value +
+               " END) AS " + figure + ", ";
+    };
     return "SELECT p.rowid AS product_rowid, CASE WHEN p.is_visible = 1 THEN coalesce(sum(CASE WHEN d.code BETWEEN 1 AND " +
            std::to_string(kShopBits) + " THEN 1 << (d.code - 1) END), 0) END AS shops, total(CASE WHEN " + simple +
            " THEN s.total_measurement_value END) AS quantity, total(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)) AS retail, "
            "total(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)) AS supply, " +
-           flag("coalesce(s.total_active_measurement_value, 0) > 0", kTabActive) + " + " +
-           flag("coalesce(s.total_inactive_measurement_value, 0) > 0", kTabInactive) + " + " +
-           flag(simple + " AND coalesce(s.total_active_measurement_value, 0) < 0", kTabNegative) + " + " +
-           flag("coalesce(s.small_left_measurement_value, 0) > 0 AND coalesce(s.total_measurement_value, 0) <= coalesce(s.small_left_measurement_value, 0)",
-                kTabSmallLeft) +
+           ofSimple("total_measurement_value", ">", "all_quantity") + ofSimple("total_active_measurement_value", ">", "active_quantity") +
+           ofSimple("total_inactive_measurement_value", ">", "inactive_quantity") +
+           ofSimple("total_active_measurement_value", "<", "negative_quantity") + flag("coalesce(s.small_left_measurement_value, 0) > 0 AND coalesce(s.total_measurement_value, 0) <= coalesce(s.small_left_measurement_value, 0)", kTabSmallLeft) +
            " + " + flag(simple + " AND coalesce(s.total_active_measurement_value, 0) = 0", kTabZeroLeft) + " + " +
            flag("coalesce(p.is_scalable = 1, 0)", kTabScalable) +
            " AS tabs FROM products p LEFT JOIN product_shop_stocks s ON s.product_id = p.id LEFT JOIN search_index_shops d ON d.shop_id = "
@@ -337,7 +346,8 @@ std::string productFiguresOf(const std::string& where) {
            where + " GROUP BY p.rowid";
 }
 
-constexpr const char* kFigureColumns = "product_rowid, shops, quantity, retail, supply, tabs";
+constexpr const char* kFigureColumns =
+    "product_rowid, shops, quantity, retail, supply, all_quantity, active_quantity, inactive_quantity, negative_quantity, tabs";
 
 std::string writeProductFigures(const std::string& where) {
     return std::string("INSERT OR REPLACE INTO search_index_product_figures (") + kFigureColumns + ") " + productFiguresOf(where);
@@ -399,7 +409,7 @@ void addStockTotals(std::vector<IndexObject>& into) {
     into.push_back({"search_index_stock_totals", "table",
                     "CREATE TABLE search_index_stock_totals (kind INTEGER NOT NULL, shop_id TEXT NOT NULL, stock_rows INTEGER NOT NULL, "
                     "listed_count INTEGER NOT NULL, listed_quantity REAL NOT NULL, listed_retail REAL NOT NULL, listed_supply REAL NOT NULL, "
-                    "active_count INTEGER NOT NULL, inactive_count INTEGER NOT NULL, negative_count INTEGER NOT NULL, "
+                    "all_quantity REAL NOT NULL, active_quantity REAL NOT NULL, inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL, "
                     "small_left_count INTEGER NOT NULL, zero_left_count INTEGER NOT NULL, scalable_count INTEGER NOT NULL, "
                     "PRIMARY KEY (kind, shop_id)) WITHOUT ROWID",
                     addShares("1"), "kind, shop_id, " + joined("@"), "SELECT * FROM (" + sharesOf("1") + ")"});
@@ -409,7 +419,8 @@ void addStockTotals(std::vector<IndexObject>& into) {
     // so noted) anew: the readers reach these rows only from the texts' hits.
     into.push_back(readTable("search_index_product_figures",
                              "CREATE TABLE search_index_product_figures (product_rowid INTEGER PRIMARY KEY, shops INTEGER, quantity REAL NOT NULL, "
-                             "retail REAL NOT NULL, supply REAL NOT NULL, tabs INTEGER NOT NULL)",
+                             "retail REAL NOT NULL, supply REAL NOT NULL, all_quantity REAL NOT NULL, active_quantity REAL NOT NULL, "
+                             "inactive_quantity REAL NOT NULL, negative_quantity REAL NOT NULL, tabs INTEGER NOT NULL)",
                              "INSERT OR REPLACE", kFigureColumns, productFiguresOf("1"), true));
     // The products a search counts with fewer shops than most are read by their shops.
     into.push_back({"search_index_product_figures_shops", "index",
@@ -787,12 +798,13 @@ ProductCatalogStatistics statisticsAt(const Statement& row, int first) {
     out.totalQuantity = real(1);
     out.totalRetailPrice = real(2);
     out.totalSupplyPrice = real(3);
-    out.activeCount = row.int64(first + 4);
-    out.inactiveCount = row.int64(first + 5);
-    out.negativeCount = row.int64(first + 6);
-    out.smallLeftCount = row.int64(first + 7);
-    out.zeroLeftCount = row.int64(first + 8);
-    out.scalableCount = row.int64(first + 9);
+    out.allQuantity = real(4);
+    out.activeQuantity = real(5);
+    out.inactiveQuantity = real(6);
+    out.negativeQuantity = real(7);
+    out.smallLeftCount = row.int64(first + 8);
+    out.zeroLeftCount = row.int64(first + 9);
+    out.scalableCount = row.int64(first + 10);
     return out;
 }
 

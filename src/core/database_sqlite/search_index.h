@@ -129,11 +129,11 @@ struct StockTotals {
 QList<StockTotals> stockTotals(Session& s);
 // Beside them, each product's figures in `search_index_product_figures`, keyed by its rowid: the
 // shops of its stock rows as bits of their codes (up to `kShopBits`; NULL for a product not
-// visible), its stock rows' sums and tab flags as the statistics count them. The catch-up writes
+// visible), its stock rows' sums, tab quantities and tab flags as the statistics count them. The catch-up writes
 // them again for the noted products, whose rows readers do not trust meanwhile.
 inline constexpr int kShopBits = 62;
 // The bits of a product's tab flags in its kept figures.
-inline constexpr int kTabActive = 1, kTabInactive = 2, kTabNegative = 4, kTabSmallLeft = 8, kTabZeroLeft = 16, kTabScalable = 32;
+inline constexpr int kTabSmallLeft = 1, kTabZeroLeft = 2, kTabScalable = 4;
 // Brings the markers and the stock totals up to the writes noted since the last catch-up, in
 // one transaction; cheap when nothing is noted. The open does it; after a write the database
 // thread does it in slices (`catchUpInSlices`), and readers meanwhile trust the markers and

@@ -73,7 +73,7 @@ public:
     QList<CatalogSearchFilter> statisticsReads;
     bool keepsFigures = false;
     QList<CatalogSearchFilter> keptReads;
-    CatalogStatistics figures{7, 5, 2, 1, 1, 0, 3, 10, 100, 200};
+    CatalogStatistics figures{7, 10, 8, 2, 1, 1, 0, 3, 10, 100, 200};
     CompanyCurrencyEntity currency{QStringLiteral("c1"), 12650, QStringLiteral("UZS"), QStringLiteral("USD")};
     QMap<QString, CatalogTableSettingsEntity> layouts;  // by company + "/" + shop
     QStringList writes;

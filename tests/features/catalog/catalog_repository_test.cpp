@@ -116,7 +116,8 @@ TEST_F(CatalogRepositoryTest, KeptFiguresEqualTheCountedOnesOrAreNone) {
     sugar.shopStocks = {stock(QStringLiteral("s1"), 7, 7), stock(QStringLiteral("s2"), 1, 1)};
     store({sugar});
     ASSERT_TRUE(kept().has_value());
-    EXPECT_EQ(kept()->activeProductsCount, 2);
+    EXPECT_DOUBLE_EQ(kept()->activeQuantity, 4 + 7 + 1);
+    EXPECT_DOUBLE_EQ(kept()->negativeQuantity, 2);
     EXPECT_EQ(*kept(), runTask(repository->getStatistics(none)));
 
     CatalogSearchFilter searched;
@@ -152,9 +153,9 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
         }
         return -1.0;
     };
-    // The "in stock" tab: sugar comes into stock with the receipt.
-    const auto shownFigure = [&] { return bloc.state().statistics ? bloc.state().statistics->activeProductsCount : -1; };
-    ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 197 && shownFigure() == 1; }));
+    // The "in stock" tab: the receipt adds 2 of each.
+    const auto shownFigure = [&] { return bloc.state().statistics ? bloc.state().statistics->activeQuantity : -1.0; };
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 197 && shownFigure() == 197; }));
     const int reads = bloc.state().products.size();
 
     auto accepting = [](sql::Session& s) {
@@ -193,7 +194,7 @@ TEST_F(CatalogRepositoryTest, AnAcceptedGoodsReceiptRefreshesTheOpenPageAndItsFi
     };
     runTask(db->transaction(receiving));
     ASSERT_TRUE(tovix::test::waitUntil([&] { return shownStock() == 199; })) << "the row follows the receipt";
-    EXPECT_TRUE(tovix::test::waitUntil([&] { return shownFigure() == 2; })) << "and so do the figures";
+    EXPECT_TRUE(tovix::test::waitUntil([&] { return shownFigure() == 201; })) << "and so do the figures";
     EXPECT_EQ(bloc.state().products.size(), reads);
     EXPECT_EQ(bloc.state().filter, CatalogSearchFilter{}) << "no new search was needed";
     bloc.close();

@@ -114,9 +114,9 @@ SqlText product_search_detail::statisticsStatementWith(const ProductCatalogStati
             "coalesce(s.total_active_measurement_value, 0) as active, coalesce(s.total_inactive_measurement_value, 0) as inactive, "
             "coalesce(s.small_left_measurement_value, 0) as small_left from b join product_shop_stocks s on s.product_id = b.id where 1");
     appendShopIn(sql, q.tabShopIds);
-    // Each tab counts products, as the rows it lists: those with a stock row that meets its condition.
-    sql.add("), tabs as (select count(distinct case when c.active > 0 then c.id end) as active_count, count(distinct case when c.inactive > 0 "
-            "then c.id end) as inactive_count, count(distinct case when c.simple and c.active < 0 then c.id end) as negative_count, count(distinct case when "
+    sql.add("), tabs as (select total(case when c.simple and c.total > 0 then c.total end) as all_quantity, total(case when c.simple and "
+            "c.active > 0 then c.active end) as active_quantity, total(case when c.simple and c.inactive > 0 then c.inactive end) as "
+            "inactive_quantity, total(case when c.simple and c.active < 0 then -c.active end) as negative_quantity, count(distinct case when "
             "c.small_left > 0 and c.total <= c.small_left then c.id end) as small_left_count, count(distinct case when c.simple and c.active = 0 "
             "then c.id end) as zero_left_count, count(distinct case when c.scalable then c.id end) as scalable_count from counted c) select * "
             "from listed, quantities, sums, tabs");

@@ -320,7 +320,8 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
         // Summed here, hit by hit in the order the statement would sum them: tens of thousands of
         // hits cost a few column reads each rather than ten aggregates.
         SqlText kept;
-        kept.add("select f.shops, f.quantity, f.retail, f.supply, f.tabs from search_index_products h join search_index_product_figures f on "
+        kept.add("select f.shops, f.quantity, f.retail, f.supply, f.all_quantity, f.active_quantity, f.inactive_quantity, f.negative_quantity, "
+                 "f.tabs from search_index_products h join search_index_product_figures f on "
                  "f.product_rowid = h.rowid where h.search_index_products match ? and f.shops is not null")
             .bind(reading->match);
         if (!q.stockShopIds.isEmpty()) kept.add(" and f.shops & ? <> 0").bind(reading->listed);
@@ -333,10 +334,11 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
                 out.totalRetailPrice += stmt->real(2);
                 out.totalSupplyPrice += stmt->real(3);
             }
-            const qint64 tabs = stmt->int64(4);
-            out.activeCount += (tabs & index::kTabActive) != 0;
-            out.inactiveCount += (tabs & index::kTabInactive) != 0;
-            out.negativeCount += (tabs & index::kTabNegative) != 0;
+            out.allQuantity += stmt->real(4);
+            out.activeQuantity += stmt->real(5);
+            out.inactiveQuantity += stmt->real(6);
+            out.negativeQuantity += stmt->real(7);
+            const qint64 tabs = stmt->int64(8);
             out.smallLeftCount += (tabs & index::kTabSmallLeft) != 0;
             out.zeroLeftCount += (tabs & index::kTabZeroLeft) != 0;
             out.scalableCount += (tabs & index::kTabScalable) != 0;
@@ -353,9 +355,10 @@ std::optional<ProductCatalogStatistics> product_search_detail::wordStatistics(sq
     out.totalQuantity += live.totalQuantity;
     out.totalRetailPrice += live.totalRetailPrice;
     out.totalSupplyPrice += live.totalSupplyPrice;
-    out.activeCount += live.activeCount;
-    out.inactiveCount += live.inactiveCount;
-    out.negativeCount += live.negativeCount;
+    out.allQuantity += live.allQuantity;
+    out.activeQuantity += live.activeQuantity;
+    out.inactiveQuantity += live.inactiveQuantity;
+    out.negativeQuantity += live.negativeQuantity;
     out.smallLeftCount += live.smallLeftCount;
     out.zeroLeftCount += live.zeroLeftCount;
     out.scalableCount += live.scalableCount;

@@ -125,17 +125,19 @@ struct ProductCatalogStatistics {
     double totalQuantity = 0;
     double totalRetailPrice = 0;
     double totalSupplyPrice = 0;
-    // Products with a stock row in the tab shops: in stock, with inactive stock, below 0 (simple
-    // products), at or below their low-stock level, at 0 (simple products), scalable.
-    qint64 activeCount = 0;
-    qint64 inactiveCount = 0;
-    qint64 negativeCount = 0;
+    // Over the stock rows in the tab shops: the positive total, active and inactive quantities of
+    // simple products and how far their active quantities lie below 0; then the products at or
+    // below their low-stock level, the simple ones at 0 and the scalable ones.
+    double allQuantity = 0;
+    double activeQuantity = 0;
+    double inactiveQuantity = 0;
+    double negativeQuantity = 0;
     qint64 smallLeftCount = 0;
     qint64 zeroLeftCount = 0;
     qint64 scalableCount = 0;
     bool operator==(const ProductCatalogStatistics&) const = default;
 };
-TOVIX_VALUE(ProductCatalogStatistics, totalCount, totalQuantity, totalRetailPrice, totalSupplyPrice, activeCount, inactiveCount, negativeCount,
-            smallLeftCount, zeroLeftCount, scalableCount)
+TOVIX_VALUE(ProductCatalogStatistics, totalCount, totalQuantity, totalRetailPrice, totalSupplyPrice, allQuantity, activeQuantity,
+            inactiveQuantity, negativeQuantity, smallLeftCount, zeroLeftCount, scalableCount)
 
 }  // namespace tovix

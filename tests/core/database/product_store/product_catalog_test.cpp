@@ -1,5 +1,7 @@
 #include "product_store_fixture.h"
 
+#include "core/database_sqlite/daos/product_search_sql.h"
+
 namespace tovix::test {
 namespace {
 
@@ -179,8 +181,9 @@ TEST_F(CatalogTest, Statistics) {
     EXPECT_DOUBLE_EQ(all.totalQuantity, 5 + 1 + 0 - 3);                // simple products only
     EXPECT_DOUBLE_EQ(all.totalRetailPrice, 5 * 10 + 1 * 30 + 0 * 20);  // stock rows with a price row
     EXPECT_DOUBLE_EQ(all.totalSupplyPrice, 5 * 4);
-    EXPECT_EQ(all.activeCount, 1);    // a, in two shops: one product
-    EXPECT_EQ(all.negativeCount, 1);  // d; the service's -2 is not counted
+    EXPECT_DOUBLE_EQ(all.allQuantity, 6);
+    EXPECT_DOUBLE_EQ(all.activeQuantity, 6);
+    EXPECT_DOUBLE_EQ(all.negativeQuantity, 3);  // the service's -2 is not counted
     EXPECT_EQ(all.zeroLeftCount, 1);
     EXPECT_EQ(all.scalableCount, 1);
 
@@ -191,56 +194,107 @@ TEST_F(CatalogTest, Statistics) {
     EXPECT_EQ(shop.totalCount, 2);                // a and c have stock in s2
     EXPECT_DOUBLE_EQ(shop.totalQuantity, 6);      // every shop of the listed simple products
     EXPECT_DOUBLE_EQ(shop.totalRetailPrice, 50);  // value shops only
-    EXPECT_EQ(shop.activeCount, 1);
-    EXPECT_EQ(shop.negativeCount, 0);
+    EXPECT_DOUBLE_EQ(shop.allQuantity, 1);
+    EXPECT_DOUBLE_EQ(shop.negativeQuantity, 0);
     EXPECT_EQ(shop.zeroLeftCount, 0);
 
     q.search = "no such product";
     EXPECT_EQ(runTask(search->readCatalogStatistics(q)), ProductCatalogStatistics{});
 }
 
-// Each tab's figure is the number of products the tab lists, whatever their quantities: a large
-// stock, stock in several shops, inactive stock or a service are one product each.
-TEST_F(CatalogTest, EachTabCountsTheProductsItLists) {
-    ProductSnapshot big = product("big", "Big stock", "bc-big");
-    big.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
-    big.shopStocks = {stock("s1", 950, 1200), stock("s2", 40, 40)};
-    big.shopStocks[0].totalInactiveMeasurementValue = 250;
-    big.shopStocks[0].smallLeftMeasurementValue = 2000;
-    ProductSnapshot service = product("srv", "Delivery", "bc-srv");
-    service.product.productTypeId = QString::fromLatin1(kProductTypeService);
-    service.shopStocks = {stock("s1", 0, 0)};
-    store({big, service});
+// The all, active, inactive and negative tabs add up the stock of simple products over the stock
+// rows of the tab shops; the low-stock, zero and scales tabs count products. A current shop narrows
+// the listed products only. The statement, the totals kept per shop and a word's kept product
+// figures give the same figures.
+TEST_F(CatalogTest, TabFiguresAreTheStockOfSimpleProductsInTheTabShops) {
+    ProductSnapshot tray = product("e", "Egg tray", "bc-e");
+    tray.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+    tray.shopStocks = {stock("s1", 7, 10), stock("s2", -4, -4), stock("s3", 2, 2)};
+    tray.shopStocks[0].totalInactiveMeasurementValue = 3;
+    tray.shopStocks[2].smallLeftMeasurementValue = 5;
+    ProductSnapshot delivery = product("f", "Egg delivery", "bc-f");
+    delivery.product.productTypeId = QString::fromLatin1(kProductTypeService);
+    delivery.shopStocks = {stock("s1", 8, 8), stock("s2", -6, -6)};
+    delivery.shopStocks[0].totalInactiveMeasurementValue = 1;
+    ProductSnapshot powder = product("g", "Egg powder", "bc-g");  // no type at all
+    powder.shopStocks = {stock("s3", 0, 0)};
+    store({tray, delivery, powder});
 
-    ProductCatalogStatisticsQuery figuresQuery;
-    figuresQuery.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
-    const ProductCatalogStatistics figures = runTask(search->readCatalogStatistics(figuresQuery));
-    const struct {
-        const char* tab;
-        ProductStockCondition condition;
-        bool scalableOnly;
-        qint64 figure;
-    } tabs[] = {
-        {"all", ProductStockCondition::any, false, figures.totalCount},
-        {"in stock", ProductStockCondition::active, false, figures.activeCount},
-        {"inactive", ProductStockCondition::inactive, false, figures.inactiveCount},
-        {"running low", ProductStockCondition::smallLeft, false, figures.smallLeftCount},
-        {"none left", ProductStockCondition::zeroActive, false, figures.zeroLeftCount},
-        {"below zero", ProductStockCondition::negativeActive, false, figures.negativeCount},
-        {"scales", ProductStockCondition::any, true, figures.scalableCount},
+    struct Figures {
+        double all, active, inactive, negative;
+        qint64 smallLeft, zeroLeft, scalable, listed;
+        double units;
+        bool operator==(const Figures&) const = default;
     };
-    for (const auto& t : tabs) {
-        ProductCatalogQuery rows;
-        rows.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
-        rows.stockCondition = t.condition;
-        rows.scalableOnly = t.scalableOnly;
-        EXPECT_EQ(t.figure, runTask(search->countCatalog(rows))) << t.tab;
+    const auto figuresOf = [](const ProductCatalogStatistics& f) {
+        return Figures{f.allQuantity, f.activeQuantity, f.inactiveQuantity, f.negativeQuantity, f.smallLeftCount,
+                       f.zeroLeftCount, f.scalableCount, f.totalCount, f.totalQuantity};
+    };
+    const QStringList shops{"s1", "s2", "s3"};
+    enum Path { statement,
+                keptTotals,
+                keptWord };
+    const struct Case {
+        const char* name;
+        std::function<void(ProductCatalogStatisticsQuery&)> set;
+        Figures expected;
+        Path answeredBy;
+    } cases[] = {
+        // a 5 + 1 and the tray 10 + 2; a 5 + 1 and the tray 7 + 2; the tray's 3 (the delivery's 1
+        // is a service's); d's 3 and the tray's 4 (not c's or the delivery's). Listed: a to g
+        // without h; units a 6, b 0, d -3, the tray 8.
+        {"every shop", [](auto&) {}, {18, 15, 3, 7, 1, 1, 1, 7, 11}, statement},
+        {"every shop named", [&](auto& q) { q.tabShopIds = shops; }, {18, 15, 3, 7, 1, 1, 1, 7, 11}, statement},
+        {"kept totals", [&](auto& q) { q.tabShopIds = q.stockShopIds = shops; }, {18, 15, 3, 7, 1, 1, 1, 7, 11}, keptTotals},
+        // Only the rows in s2: a's 1, the tray's -4; a is scalable there.
+        {"one tab shop", [](auto& q) { q.tabShopIds = {"s2"}; }, {1, 1, 0, 4, 0, 0, 1, 7, 11}, statement},
+        // The tray and the powder have stock in s3; the tabs still count every matching product.
+        {"current shop", [](auto& q) { q.currentShopId = "s3"; }, {18, 15, 3, 7, 1, 1, 1, 2, 8}, statement},
+        {"current shop, kept totals", [&](auto& q) {
+             q.tabShopIds = q.stockShopIds = shops;
+             q.currentShopId = "s3";
+         },
+         {18, 15, 3, 7, 1, 1, 1, 2, 8},
+         keptTotals},
+        // The tray, the delivery and the powder.
+        {"a word", [&](auto& q) {
+             q.search = "egg";
+             q.tabShopIds = q.stockShopIds = shops;
+         },
+         {12, 9, 3, 4, 1, 0, 0, 3, 8},
+         keptWord},
+        {"a word in the current shop", [&](auto& q) {
+             q.search = "egg";
+             q.tabShopIds = q.stockShopIds = shops;
+             q.currentShopId = "s3";
+         },
+         {12, 9, 3, 4, 1, 0, 0, 2, 8},
+         keptWord},
+        {"a word in one tab shop", [](auto& q) {
+             q.search = "egg";
+             q.tabShopIds = {"s2"};
+         },
+         {0, 0, 0, 4, 0, 0, 0, 3, 8},
+         statement},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductCatalogStatisticsQuery q;
+        q.simpleProductTypeId = QString::fromLatin1(kProductTypeProduct);
+        c.set(q);
+        EXPECT_EQ(figuresOf(runTask(search->readCatalogStatistics(q))), c.expected);
+        const auto byPath = onDb(*db, [&](sql::Session& s) {
+            const auto kept = product_search_detail::keptStatistics(s, q);
+            const auto word = product_search_detail::wordStatistics(s, q);
+            return std::tuple(ProductSearchDao::statistics(s, q, SearchPath::tables), kept, word);
+        });
+        EXPECT_EQ(figuresOf(std::get<0>(byPath)), c.expected);
+        const auto& kept = c.answeredBy == keptTotals ? std::get<1>(byPath) : std::get<2>(byPath);
+        if (c.answeredBy != statement) {
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_EQ(figuresOf(*kept), c.expected);
+        }
     }
-    EXPECT_EQ(figures.totalCount, 6);
-    EXPECT_EQ(figures.activeCount, 2) << "a and the big stock, never their units";
-    EXPECT_EQ(figures.inactiveCount, 1);
-    EXPECT_EQ(figures.smallLeftCount, 1);
-    EXPECT_EQ(figures.zeroLeftCount, 1) << "the service at 0 is not a simple product";
 }
 
 }  // namespace

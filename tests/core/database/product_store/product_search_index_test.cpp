@@ -653,6 +653,7 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
             if ((i + int(shop.back().unicode())) % 4 == 0) continue;  // not in every shop
             ProductShopStockTableData row = stock(shop, double(i % 5 - 2), double(i % 4 - 1));
             row.smallLeftMeasurementValue = i % 6 == 0 ? 3 : 0;
+            row.totalInactiveMeasurementValue = double(i % 3);
             p.shopStocks.push_back(row);
             p.shopPrices.push_back(price(shop, double(10 + i), double(i % 3 == 0 ? 0 : 4 + i)));
         }
@@ -798,15 +799,16 @@ TEST_F(SearchIndexEquivalenceTest, AWordsPageAndFiguresFromTheKeptFiguresAnswerA
 // depend on it.
 constexpr const char* kStockTotalsByKind =
     "SELECT kind, shop_id, total(stock_rows), total(listed_count), total(listed_quantity), total(listed_retail), total(listed_supply), "
-    "total(active_count), total(inactive_count), total(negative_count), total(small_left_count), "
+    "total(all_quantity), total(active_quantity), total(inactive_quantity), total(negative_quantity), total(small_left_count), "
     "total(zero_left_count), total(scalable_count) FROM (SELECT g.kind AS kind, g.shop_id AS shop_id, g.stock_rows AS stock_rows, "
     "g.listed AS listed_count, g.listed * v.quantity AS listed_quantity, g.listed * v.retail AS listed_retail, g.listed * v.supply AS "
-    "listed_supply, g.active_count AS active_count, g.inactive_count AS inactive_count, "
-    "g.negative_count AS negative_count, g.small_left AS small_left_count, g.zero_left AS zero_left_count, g.scalable AS "
+    "listed_supply, g.all_quantity AS all_quantity, g.active_quantity AS active_quantity, g.inactive_quantity AS inactive_quantity, "
+    "g.negative_quantity AS negative_quantity, g.small_left AS small_left_count, g.zero_left AS zero_left_count, g.scalable AS "
     "scalable_count FROM (SELECT s.product_id AS product_id, CASE WHEN s.shop_id IS NULL THEN 2 ELSE k.kind END AS kind, CASE WHEN "
     "s.shop_id IS NULL OR k.kind = 0 THEN '' ELSE s.shop_id END AS shop_id, count(*) AS stock_rows, max(s.shop_id IS NOT NULL) AS "
-    "listed, max(s.active > 0) AS active_count, max(s.inactive > 0) AS inactive_count, max(s.simple AND s.active < 0) AS "
-    "negative_count, max(s.small_left > 0 AND s.total <= "
+    "listed, total(CASE WHEN s.simple AND s.total > 0 THEN s.total END) AS all_quantity, total(CASE WHEN s.simple AND s.active > 0 THEN"
+    " s.active END) AS active_quantity, total(CASE WHEN s.simple AND s.inactive > 0 THEN s.inactive END) AS inactive_quantity, "
+    "total(CASE WHEN s.simple AND s.active < 0 THEN -s.active END) AS negative_quantity, max(s.small_left > 0 AND s.total <= "
     "s.small_left) AS small_left, max(s.simple AND s.active = 0) AS zero_left, max(s.scalable) AS scalable FROM (SELECT t.product_id AS"
     " product_id, t.shop_id AS shop_id, p.simple AS simple, p.scalable AS scalable, t.total_measurement_value AS quantity, "
     "coalesce(t.total_measurement_value, 0) AS total, coalesce(t.total_active_measurement_value, 0) AS active, "
@@ -859,7 +861,7 @@ TEST_F(SearchIndexEquivalenceTest, StockTotalsFillAddsInTheOrderOfTheGroupedSums
         while (stmt->step()) {
             std::string row = std::to_string(stmt->int64(0)) + " " + stmt->text(1).toStdString();
             // Seventeen digits tell every two doubles apart, so 0.1 + 0.2 and 0.3 differ.
-            for (int c = 2; c < 13; ++c) row += " " + QByteArray::number(stmt->real(c), 'g', 17).toStdString();
+            for (int c = 2; c < 14; ++c) row += " " + QByteArray::number(stmt->real(c), 'g', 17).toStdString();
             out.push_back(row);
         }
         return out;

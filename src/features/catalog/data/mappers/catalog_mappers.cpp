@@ -211,11 +211,12 @@ ProductSyncRecordEntity ProductSyncRecordMapper::toSyncRecordEntity(const Produc
 CatalogStatistics ProductCatalogStatisticsMapper::toCatalogStatistics(const ProductCatalogStatistics& f) {
     CatalogStatistics s;
     s.totalCount = f.totalCount;
-    s.activeProductsCount = f.activeCount;
-    s.inactiveProductsCount = f.inactiveCount;
+    s.allQuantity = f.allQuantity;
+    s.activeQuantity = f.activeQuantity;
+    s.inactiveQuantity = f.inactiveQuantity;
     s.smallLeftProductsCount = f.smallLeftCount;
     s.zeroLeftProductsCount = f.zeroLeftCount;
-    s.negativeProductsCount = f.negativeCount;
+    s.negativeQuantity = f.negativeQuantity;
     s.scalableProductsCount = f.scalableCount;
     s.totalQuantity = f.totalQuantity;
     s.totalSupplyPrice = f.totalSupplyPrice;

@@ -17,22 +17,24 @@
 
 namespace tovix::catalog {
 
-// The tabs count products, as the rows each lists: "all" is `totalCount`, the listed products.
+// The all, active, inactive and negative tabs show stock quantities of simple products summed
+// over the tab shops; the low-stock, zero and scales tabs show product counts.
 struct CatalogStatistics {
     qint64 totalCount = 0;
-    qint64 activeProductsCount = 0;
-    qint64 inactiveProductsCount = 0;
+    double allQuantity = 0;
+    double activeQuantity = 0;
+    double inactiveQuantity = 0;
     qint64 smallLeftProductsCount = 0;
     qint64 zeroLeftProductsCount = 0;
-    qint64 negativeProductsCount = 0;
+    double negativeQuantity = 0;
     qint64 scalableProductsCount = 0;
     double totalQuantity = 0;
     double totalSupplyPrice = 0;
     double totalRetailPrice = 0;
     bool operator==(const CatalogStatistics&) const = default;
 };
-TOVIX_VALUE(CatalogStatistics, totalCount, activeProductsCount, inactiveProductsCount, smallLeftProductsCount, zeroLeftProductsCount,
-            negativeProductsCount, scalableProductsCount, totalQuantity, totalSupplyPrice, totalRetailPrice)
+TOVIX_VALUE(CatalogStatistics, totalCount, allQuantity, activeQuantity, inactiveQuantity, smallLeftProductsCount, zeroLeftProductsCount,
+            negativeQuantity, scalableProductsCount, totalQuantity, totalSupplyPrice, totalRetailPrice)
 
 // What decides whether computed figures still answer the filter: every selection as a set,
 // the search text in lower case, the layout's company and shop and the permissions. Page, page

@@ -22,11 +22,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovix::catalog {
@@ -154,10 +157,11 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         CatalogSearchFilter f = bloc_->state().filter;
         f.query = text;
-        f.page = 1;
-        f.limit = 10;
+        f.page = 1;  // the page size stays the one chosen
         bloc_->add(GetCatalogProductsEvent{f});
     });
+    // The field's own Ctrl+U (clear to the line's start) would take the upload's key.
+    search_->installEventFilter(this);
     searchRow->addWidget(search_, 1);
     filterButton_ = new QPushButton(tovix::tr(QStringLiteral("SHARED_FILTERS")), this);
     filterButton_->setObjectName(QStringLiteral("catalogFilterButton"));
@@ -193,6 +197,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     tl->setContentsMargins(0, 0, 0, 0);
     table_ = new ProductTableWidget(tableBox);
     table_->setStorage(services_.storage);
+    // The table's settings beside the filter, so the rows keep the height a row of its own took.
+    searchRow->addWidget(table_->settingsButton());
     tl->addWidget(table_);
     loadingOverlay_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), tableBox);
     loadingOverlay_->setObjectName(QStringLiteral("catalogLoadingOverlay"));
@@ -214,6 +220,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     // The body takes the room the filter panel leaves, down to none, so the page never grows past
     // a short window.
     stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // Nor do its pages' least heights (the failure page's texts and button) hold it open.
+    stack_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     stack_->installEventFilter(this);
     layout->addWidget(stack_, 1);
 
@@ -313,15 +321,15 @@ QString CatalogPage::placeholder(const CatalogState& state) const {
 void CatalogPage::renderTabs(const CatalogState& state) {
     const QString none = placeholder(state);
     const auto& st = state.statistics;
-    // Every tab counts the products it lists.
-    const auto count = [&](const char* key, qint64 CatalogStatistics::*figure) {
+    // Quantities on the stock tabs, product counts on the low-stock, zero and scales tabs.
+    const auto count = [&](const char* key, auto CatalogStatistics::*figure) {
         return trArg(QString::fromLatin1(key), QStringLiteral("count"), catalogFigure(st ? std::optional<double>(double((*st).*figure)) : std::nullopt, none));
     };
-    QStringList labels{count("CATALOG_TAB_ALL", &CatalogStatistics::totalCount), count("CATALOG_TAB_ACTIVE", &CatalogStatistics::activeProductsCount),
-                       count("CATALOG_TAB_INACTIVE", &CatalogStatistics::inactiveProductsCount),
+    QStringList labels{count("CATALOG_TAB_ALL", &CatalogStatistics::allQuantity), count("CATALOG_TAB_ACTIVE", &CatalogStatistics::activeQuantity),
+                       count("CATALOG_TAB_INACTIVE", &CatalogStatistics::inactiveQuantity),
                        count("CATALOG_TAB_LOW_STOCK", &CatalogStatistics::smallLeftProductsCount),
                        count("CATALOG_TAB_ZERO_STOCK", &CatalogStatistics::zeroLeftProductsCount)};
-    if (state.allowNegativeBalance) labels << count("CATALOG_TAB_NEGATIVE_STOCK", &CatalogStatistics::negativeProductsCount);
+    if (state.allowNegativeBalance) labels << count("CATALOG_TAB_NEGATIVE_STOCK", &CatalogStatistics::negativeQuantity);
     if (state.isScalesIntegrationInstalled) {
         QString scales = tovix::tr(QStringLiteral("SCALES_TAB")) + QStringLiteral(" (%1)")
                                                                        .arg(catalogFigure(st ? std::optional<double>(double(st->scalableProductsCount))
@@ -377,10 +385,33 @@ void CatalogPage::render(const CatalogState& state) {
             bloc->add(GetCatalogProductsEvent{f});
             bloc->add(OpenCatalogFilterEvent{});
         });
-        qobject_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(stack_), filterPanel_);
+        // Where the window is too short for the whole panel it scrolls, rather than squeeze its
+        // fields.
+        filterScroll_ = new QScrollArea(this);
+        filterScroll_->setObjectName(QStringLiteral("catalogFilterScroll"));
+        filterScroll_->setFrameShape(QFrame::NoFrame);
+        filterScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        filterScroll_->setWidgetResizable(true);
+        // The table's thin bar, which also shows the panel's place where the window is scaled.
+        filterScroll_->setStyleSheet(QStringLiteral(
+            "QScrollArea#catalogFilterScroll{background:transparent;}"
+            "QScrollBar:vertical{width:8px;background:transparent;}QScrollBar::handle:vertical{background:#CFCFCF;border-radius:4px;"
+            "min-height:24px;}QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"));
+        filterScroll_->setWidget(filterPanel_);
+        filterScroll_->viewport()->setAutoFillBackground(false);
+        filterPanel_->setAutoFillBackground(false);
+        // The panel takes the room it needs first; the table has what is left.
+        filterPanel_->installEventFilter(this);
+        fitFilterPanel();
+        auto* box = qobject_cast<QVBoxLayout*>(layout());
+        // A scroll area's own wish stops at 24 lines of text: it grows up to its cap instead.
+        box->insertWidget(box->indexOf(stack_), filterScroll_, 1);
+        box->setStretchFactor(stack_, 0);
     } else if (!state.isFilterOpen && filterPanel_) {
-        filterPanel_->hide();
-        filterPanel_->deleteLater();
+        qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(stack_, 1);
+        filterScroll_->hide();
+        filterScroll_->deleteLater();
+        filterScroll_ = nullptr;
         filterPanel_ = nullptr;
     }
 
@@ -447,12 +478,29 @@ void CatalogPage::openScalesUpload() {
         services_.scales);
 }
 
+// No taller than the panel as its fields are drawn now, so no room is left over below it.
+void CatalogPage::fitFilterPanel() {
+    if (!filterScroll_ || !filterPanel_) return;
+    const int needed = std::max(filterPanel_->sizeHint().height(), filterPanel_->minimumSizeHint().height());
+    filterScroll_->setMaximumHeight(needed + 2 * filterScroll_->frameWidth());
+}
+
 // Where the open filter panel leaves the table less room than its header, the table steps aside
 // rather than show a sliver of it; it comes back once the panel closes.
 bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterPanel_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) fitFilterPanel();
     if (watched == stack_ && event->type() == QEvent::Resize && table_) {
         const int header = table_->view()->horizontalHeader()->height();
         table_->setVisible(stack_->height() >= header + 24);
+    }
+    // Ctrl+U in the search opens the label-scale upload, as everywhere on the page, while its
+    // button shows: the field does not claim the key.
+    if (watched == search_ && event->type() == QEvent::ShortcutOverride && scalesUpload_ && scalesUpload_->isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_U)) {
+            event->ignore();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

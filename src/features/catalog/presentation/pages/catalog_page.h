@@ -17,6 +17,7 @@ class QLabel;
 class QShortcut;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace tovix {
@@ -77,6 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitFilterPanel();
     // The keys back to the page's window once a sheet over it has closed, also where no window
     // manager hands them back.
     void takeKeysBack();
@@ -103,6 +105,7 @@ private:
     QLineEdit* search_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     CatalogFilterPanel* filterPanel_ = nullptr;
+    QScrollArea* filterScroll_ = nullptr;  // holds the panel
     // Escape closes the open filter panel; off while it is closed, so Escape stays the sheets'.
     QShortcut* closeFilter_ = nullptr;
     QStackedWidget* stack_ = nullptr;

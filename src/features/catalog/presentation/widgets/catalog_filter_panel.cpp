@@ -97,10 +97,12 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     for (const auto& s : state.skus) skuOptions << filterOption(s.fieldValue, s.fieldValueName);
     for (const auto& u : state.measurmentUnits) unitOptions << filterOption(u.id, u.shortName);
 
+    // Compact enough to show whole above the table of a 768-pixel-high screen.
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(16);
+    grid->setVerticalSpacing(8);
     shops_ = selector(
         QStringLiteral("FILTER_SHOPS"), shopOptions, f.shopIds, this, [filterNow] { return filterNow().shopIds; },
         [bloc](QList<Option> l) { bloc->add(UpdateShopsEvent{l}); });
@@ -180,6 +182,7 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     grid->addWidget(sync_, 3, 1);
     layout->addLayout(grid);
 
+    // The buttons in the last row's free cell, at its foot.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     resetAll_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), this);
@@ -188,7 +191,7 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     apply_->setObjectName(QStringLiteral("catalogFilterApply"));
     buttons->addWidget(resetAll_);
     buttons->addWidget(apply_);
-    layout->addLayout(buttons);
+    grid->addLayout(buttons, 3, 2, Qt::AlignBottom);
     connect(resetAll_, &QPushButton::clicked, this, [bloc] { bloc->add(ResetFiltersEvent{}); });
     connect(apply_, &QPushButton::clicked, this, [bloc] { bloc->add(ApplyFiltersEvent{}); });
 

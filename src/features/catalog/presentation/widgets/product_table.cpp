@@ -14,6 +14,7 @@
 #include "features/catalog/presentation/widgets/product_image_preview.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -23,6 +24,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovix::catalog {
 
@@ -253,7 +256,8 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
         if (col.type == C::photo) {
             const QString url = p.mainImageUrl.value_or(QString());
             if (url.isEmpty()) return {};
-            if (auto it = images_.constFind(url); it != images_.constEnd()) return *it;
+            // An icon, drawn at the view's icon size, which follows the rows' height.
+            if (auto it = images_.constFind(url); it != images_.constEnd()) return QIcon(*it);
             requestImage(url);
         }
         if (col.type == C::name) return productTypeIcon(p.productTypeId);
@@ -275,27 +279,29 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("catalogProductTable"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* top = new QHBoxLayout;
-    top->addStretch();
+    // The page puts the settings button above the table, in its search bar.
     auto* settings = new QPushButton(tovix::tr(QStringLiteral("CATALOG_TABLE_SETTINGS")), this);
     settings->setObjectName(QStringLiteral("catalogTableSettingsButton"));
     settings_ = settings;
-    top->addWidget(settings);
-    layout->addLayout(top);
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("catalogProductView"));
     model_ = new ProductTableModel(view_);
     view_->setModel(model_);
-    appGridConfiguration(120).applyTo(view_);
+    appGridConfiguration(kRowHeight).applyTo(view_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setIconSize(QSize(96, 96));
+    view_->setIconSize(QSize(kPhotoSize, kPhotoSize));
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setSectionsMovable(true);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->horizontalHeader()->setDefaultSectionSize(160);
+    // A heading longer than its column takes a second line rather than being cut.
+    view_->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    view_->horizontalHeader()->setDefaultAlignment(Qt::Alignment::fromInt(int(Qt::AlignCenter) | Qt::TextWordWrap));
+    view_->setStyleSheet(view_->styleSheet() + QStringLiteral("QHeaderView::section { padding: 2px 8px; }"));
+    view_->horizontalHeader()->setFixedHeight(kHeaderHeight);
     layout->addWidget(view_);
 
     connect(settings, &QPushButton::clicked, this, &ProductTableWidget::settingsRequested);
@@ -321,6 +327,7 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
 }
 
 bool ProductTableWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize) fitRows();
     if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         releasedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
     }
@@ -407,6 +414,29 @@ void ProductTableWidget::render(const CatalogState& state) {
     }
     header->setSortIndicatorShown(sorting_.sort != CatalogTableSort::none);
     moving_ = false;
+    fitRows();
+}
+
+// Rows as tall as the grid's rows where the page's rows fit at that height, lower (down to the
+// height of two lines of a name) where the window is shorter, so that a page's rows show whole.
+void ProductTableWidget::fitRows() {
+    const int rows = model_->rowCount();
+    const int room = view_->viewport()->height();
+    // A shop's column draws its four lines whole.
+    int lowest = kLowestRowHeight;
+    for (const auto& column : model_->columns()) {
+        if (!isPerShopColumn(column.type)) continue;
+        const int line = std::max(view_->fontMetrics().height(), 2 * kLegendMarkRadius);
+        lowest = std::max(lowest, int(std::size(kLegend)) * (line + kLegendLineGap) + kLegendLineGap);
+    }
+    const int height = rows > 0 ? std::clamp(room / rows, std::min(lowest, kRowHeight), kRowHeight) : kRowHeight;
+    QHeaderView* vertical = view_->verticalHeader();
+    if (vertical->defaultSectionSize() == height) return;
+    vertical->setMinimumSectionSize(std::min(height, vertical->minimumSectionSize()));
+    vertical->setDefaultSectionSize(height);
+    vertical->setMinimumSectionSize(height);
+    const int icon = std::min(kPhotoSize, height - 16);
+    view_->setIconSize(QSize(icon, icon));
 }
 
 void ProductTableWidget::onSectionMoved(int logical, int oldVisual, int newVisual) {

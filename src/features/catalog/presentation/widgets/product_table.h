@@ -77,6 +77,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kRowHeight = 120;
+    static constexpr int kHeaderHeight = 64;  // three lines of a heading
+    static constexpr int kLowestRowHeight = 64;
+    static constexpr int kPhotoSize = 96;
+
+    void fitRows();
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void openBarcodes(int row);
     void openImages(int row);
