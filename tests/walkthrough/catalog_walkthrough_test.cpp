@@ -99,7 +99,6 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     shot(QStringLiteral("catalog_admin_page_two"));
 
     // A search by a word of the names: Ctrl+F puts the caret in the field.
-    const int limitChosen = state.limit;
     QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return page->searchField()->hasFocus(); }, 2s));
     QTest::keyClicks(page->searchField(), QStringLiteral("Nestle"));
@@ -107,7 +106,7 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     ASSERT_FALSE(state.products.isEmpty());
     for (const auto& p : state.products) EXPECT_TRUE(p.name.value_or(QString()).contains(QStringLiteral("Nestle"), Qt::CaseInsensitive)) << p.name.value_or(QString()).toStdString();
     EXPECT_EQ(state.page, 1) << "a new search starts at the first page";
-    EXPECT_EQ(state.limit, limitChosen) << "with the page size as it was";
+    EXPECT_EQ(state.limit, 10) << "and ten rows a page";
     shot(QStringLiteral("catalog_admin_search"));
 
     // The filter panel opens and closes with Ctrl+L.

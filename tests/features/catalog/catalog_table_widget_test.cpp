@@ -238,26 +238,5 @@ TEST_F(CatalogTableWidgetTest, AProductDeletedFromItsDetailsReloadsThePageWithIt
     EXPECT_EQ(edited, (QStringList{QStringLiteral("p0"), QStringLiteral("p0")}));
 }
 
-// The page size the user chose holds through a search, which starts again at the first page.
-TEST_F(CatalogTableWidgetTest, ASearchKeepsThePageSizeChosen) {
-    auto* sizes = page->findChild<PaginationSortWidget*>();
-    ASSERT_NE(sizes, nullptr);
-    QAction* twenty = nullptr;
-    for (QAction* a : sizes->choices()->actions()) {
-        if (a->data().toInt() == 20) twenty = a;
-    }
-    ASSERT_NE(twenty, nullptr);
-    twenty->trigger();
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().limit == 20; }));
-    page->searchField()->setFocus();
-    QTest::keyClicks(page->searchField(), QStringLiteral("Te"));
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().filter.query == QStringLiteral("Te") && !repository->pageReads.isEmpty() &&
-                                       repository->pageReads.last().query == QStringLiteral("Te"); }));
-    EXPECT_EQ(repository->pageReads.last().limit, 20);
-    EXPECT_EQ(repository->pageReads.last().page, 1);
-    EXPECT_EQ(page->bloc()->state().limit, 20);
-    EXPECT_EQ(sizes->limit(), 20) << "the button still says so";
-}
-
 }  // namespace
 }  // namespace tovix::catalog

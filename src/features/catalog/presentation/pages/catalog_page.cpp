@@ -157,7 +157,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         CatalogSearchFilter f = bloc_->state().filter;
         f.query = text;
-        f.page = 1;  // the page size stays the one chosen
+        f.page = 1;
+        f.limit = 10;
         bloc_->add(GetCatalogProductsEvent{f});
     });
     // The field's own Ctrl+U (clear to the line's start) would take the upload's key.
