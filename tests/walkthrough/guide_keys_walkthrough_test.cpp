@@ -310,7 +310,14 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
     };
     checks[QStringLiteral("Ctrl+P")] = [&] {
         ASSERT_TRUE(waitUntil([&] { return sheet("debtDetailsSheet") == nullptr && page->window()->findChild<ModalRoute*>() == nullptr; }, 10s));
-        if (!page->list()->currentIndex().isValid()) page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+        // A debt that is still owed: a repaid one offers no repayment.
+        auto* rows = page->list()->model();
+        auto owed = [&](const QModelIndex& i) {
+            return i.isValid() && rows->data(i, clients_debt::ClientDebtsModel::KindRole).toInt() == 0 &&
+                   rows->data(i, clients_debt::ClientDebtsModel::StatusRole).toInt() != int(clients_debt::ClientDebtStatus::fullyPaid);
+        };
+        for (int row = 0; !owed(page->list()->currentIndex()) && row < rows->rowCount(); ++row) page->list()->setCurrentIndex(rows->index(row, 0));
+        ASSERT_TRUE(owed(page->list()->currentIndex())) << "a debt still owed is marked";
         pressKey(QStringLiteral("Ctrl+P"));
         ASSERT_TRUE(waitUntil([&] { return sheet("debtPaymentSheet") != nullptr; }, 10s)) << "Ctrl+P repays the marked debt";
         shot(QStringLiteral("keys_debts_repay"));
