@@ -1,6 +1,7 @@
 // The seeded sales history: the same seed gives the same orders in the same order, each sold line
 // carries its catalogue product, and the shown times read on the company's clock.
 
+#include "core/utils/functions/shop_clock.h"
 #include "routes/routes.h"
 #include "store/demo_store.h"
 
@@ -102,7 +103,7 @@ TEST(DemoSeededHistory, HoldsADebtOfEveryKindTheDemoPageNames) {
     QHash<QString, const Json*> byStatus;
     for (const Json& d : store.debts) byStatus.insert(seededText(d, "status"), &d);
     ASSERT_EQ(byStatus.size(), 4) << "open, partly paid, overdue, paid";
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = ShopClock::today().toString(Qt::ISODate);
     EXPECT_GT(seededText(*byStatus.value(QStringLiteral("unpaid")), "repayment_date"), today);
     EXPECT_LT(seededText(*byStatus.value(QStringLiteral("overdue")), "repayment_date"), today);
     const Json& part = *byStatus.value(QStringLiteral("partially_paid"));

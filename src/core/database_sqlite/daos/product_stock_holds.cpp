@@ -55,7 +55,7 @@ void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QS
     if (held.isEmpty()) return;
     for (auto& p : page) {
         const auto it = held.constFind(p.product.id);
-        if (it == held.constEnd() || keepStored.contains(p.product.id)) continue;
+        if (it == held.constEnd()) continue;  // only products off the kept list were held
         for (auto& stock : p.shopStocks) {
             const auto shop = it->constFind(stock.shopId.value_or(QString()));
             if (shop == it->constEnd()) continue;
