@@ -84,6 +84,28 @@ def junit_durations(path):
             for case in root.iter("testcase") if case.get("status") != "notrun"]
 
 
+def print_failures(paths, lines_each=25, most=4):
+    """The tests a pass failed, each with the end of its output: the run's log is long, and its end
+    is what a reader sees first."""
+    failed = []
+    for path in paths:
+        root = ET.parse(path).getroot()
+        for case in root.iter("testcase"):
+            if case.get("status") == "fail":
+                out = case.findtext("system-out") or ""
+                failed.append((path.stem, case.get("name", ""), out))
+    if not failed:
+        return 0
+    print(f"---- Failed tests ({len(failed)}) ----")
+    for stem, name, _ in failed:
+        print(f"  {stem}: {name}")
+    for stem, name, out in failed[:most]:
+        print(f"---- {stem}: {name} (the last {lines_each} lines of its output) ----")
+        for line in out.rstrip().splitlines()[-lines_each:]:
+            print("  " + line[:300])
+    return len(failed)
+
+
 def print_tests(junit_dir, asan_junit, labels, since):
     total = 0.0
     by_label = {}
@@ -137,6 +159,11 @@ def main():
     tests = print_tests(junit_dir, asan_junit, test_labels(args.build), args.since)
     if tests is not None:
         print(f"test durations: {tests:.0f} s of a {TEST_BUDGET_S} s budget: {budget_word(tests, TEST_BUDGET_S)}")
+
+    junit_files = [p for p in sorted(junit_dir.glob("*.xml")) if p.stat().st_mtime >= args.since]
+    if asan_junit and asan_junit.is_file():
+        junit_files.append(asan_junit)
+    print_failures(junit_files)
 
     over = []
     if build_cpu is not None and build_cpu > BUILD_BUDGET_S:
