@@ -642,8 +642,12 @@ TEST_F(GuideKeysWalkthrough, TheEquipmentPageDoesWhatItsKeysPromise) {
     QHash<QString, std::function<void()>> checks;
     // Without a click on the page first: the keys are the page's from the menu on.
     checks[QStringLiteral("F5")] = [&] {
+        const std::string focusBefore = keyboardFocusName();
+        const bool busyBefore = state.isBusy();
         pressKey(QStringLiteral("F5"));
-        EXPECT_TRUE(told(tovix::tr(QStringLiteral("PRINT_PRINTERS_REFRESHED")))) << "F5 reads the printers again and says so";
+        EXPECT_TRUE(told(tovix::tr(QStringLiteral("PRINT_PRINTERS_REFRESHED")))) << "F5 reads the printers again and says so; the keys were at " << focusBefore
+                                                                                 << (busyBefore ? ", the page busy" : "") << ", active window "
+                                                                                 << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
         ASSERT_TRUE(waitUntil([&] { return !state.isBusy(); }, 15s));
         shot(QStringLiteral("keys_equipment_refreshed"));
     };

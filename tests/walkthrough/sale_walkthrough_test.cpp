@@ -362,15 +362,18 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         return f ? f : payment;
     };
     if (way.payByQr) {
-        payment::PaymentTypeTile* qr = nullptr;
-        for (auto* tile : payment->typeTiles()) {
-            auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
-            if (name && name->text() == QStringLiteral("Tovix Pay QR")) qr = tile;
-        }
-        ASSERT_NE(qr, nullptr) << "the payment service's tile";
         ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
             << "the first shop is connected to the payment service; availability " << int(payment->controller().state().tovixPayAvailability);
-        QTest::mouseClick(qr, Qt::LeftButton);
+        // The tiles are built again when the availability arrives: the tile to press is the new one.
+        const auto qrTile = [&]() -> payment::PaymentTypeTile* {
+            for (auto* tile : payment->typeTiles()) {
+                auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+                if (name && name->text() == QStringLiteral("Tovix Pay QR") && !tile->isDisabledTile()) return tile;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return qrTile() != nullptr; }, 5s)) << "the payment service's tile, enabled";
+        QTest::mouseClick(qrTile(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "the QR payment covers the total";
         shot(tag + QStringLiteral("_payment_qr"));
     } else if (!splitByKeys) {
