@@ -477,6 +477,9 @@ protected:
         if (!entry) return nullptr;
         QTest::mouseClick(entry, Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return router().location() == route; }, 5s)) << router().location().toStdString();
+        // A person looks at the page before the next key: what the page does once it shows (it
+        // takes the keys a moment later) is done by then.
+        settle();
         return router().location() == route ? router().currentPage() : nullptr;
     }
 
