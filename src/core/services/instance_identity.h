@@ -2,16 +2,16 @@
 
 // The identity of this running instance among the instances that share one data folder: a
 // fresh id whose lock file ("instances/<id>.lock" in the folder) the instance holds for its
-// whole life. QLockFile records the holding process, so the lock of an instance that was killed
-// or crashed reads as stale and another instance can tell that it has ended.
+// whole life. The lock goes with the process that holds it, so another instance can tell that
+// one which was killed or crashed has ended.
 
 #include <QString>
 
 #include <memory>
 
-class QLockFile;
-
 namespace tovix {
+
+class InstanceLock;
 
 class InstanceIdentity {
 public:
@@ -24,7 +24,7 @@ public:
 
     const QString& id() const { return id_; }
     // True when no running process holds the lock of the instance `id` (its lock file is gone
-    // or stale). False for this instance, for a live one and for a text that is no identity.
+    // or held by none). False for this instance, for a live one and for a text that is no identity.
     bool hasEnded(const QString& id) const;
 
 private:
@@ -32,7 +32,7 @@ private:
 
     QString folder_;
     QString id_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<InstanceLock> lock_;
 };
 
 }  // namespace tovix
