@@ -28,6 +28,10 @@ struct BalanceEntity;
 struct CashBoxStatusEntity;
 }  // namespace tovix
 
+namespace tovix::new_sale {
+class ScannerBurstListener;
+}  // namespace tovix::new_sale
+
 namespace tovix::open_cashbox {
 
 class OpenCashboxBloc;
@@ -110,6 +114,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool isBusy() const;
@@ -133,6 +138,8 @@ private:
     QLabel* actionLabel_ = nullptr;
     QLabel* spinner_ = nullptr;
     WaitNote* waitNote_ = nullptr;
+    // A scan on the form is no amount and its Enter opens no shift: it waits for the sale.
+    new_sale::ScannerBurstListener* scanner_ = nullptr;
 
     std::optional<QString> selected_;
     QString comment_;

@@ -232,6 +232,23 @@ void CircularButton::paintEvent(QPaintEvent*) {
     p.drawEllipse(rect());
     const QRectF inner = QRectF(rect()).adjusted(padding_, padding_, -padding_, -padding_);
     p.drawPixmap(inner.toRect(), icon_.pixmap(inner.size(), devicePixelRatioF()));
+    if (keyboardFocus_ && hasFocus()) {
+        p.setPen(QPen(QColor(0x1F, 0x78, 0xFF), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void CircularButton::focusInEvent(QFocusEvent* e) {
+    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(e);
+    update();
+}
+
+void CircularButton::focusOutEvent(QFocusEvent* e) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(e);
+    update();
 }
 
 }  // namespace tovix

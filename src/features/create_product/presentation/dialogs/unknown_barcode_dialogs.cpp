@@ -1,4 +1,5 @@
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
+#include "features/payment/presentation/payment_widgets.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -91,6 +92,7 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
         link_->setObjectName(QStringLiteral("unknownBarcodeLink"));
         link_->setFixedSize(248, 56);
         link_->setShortcut(QKeySequence(Qt::Key_F2));
+        link_->setTrailing(new payment::ShortCutContainerWidget(QStringLiteral("F2"), kDialogBlue, kDialogBlue));
         connect(link_, &CustomButton::clicked, this, [this] { choose(UnknownBarcodeAction::link); });
         buttons->addWidget(link_);
     }
@@ -99,6 +101,7 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
         create_->setObjectName(QStringLiteral("unknownBarcodeCreate"));
         create_->setFixedSize(248, 56);
         create_->setShortcut(QKeySequence(Qt::Key_F1));
+        create_->setTrailing(new payment::ShortCutContainerWidget(QStringLiteral("F1"), QColor(Qt::white), QColor(Qt::white)));
         connect(create_, &CustomButton::clicked, this, [this] { choose(UnknownBarcodeAction::create); });
         buttons->addWidget(create_);
     }
