@@ -114,7 +114,9 @@ protected:
             EXPECT_TRUE(keysOnTheDialog()) << "Tab stays on it: " << keysName();
             EXPECT_TRUE(qobject_cast<QAbstractButton*>(reached) || (reached && reached->focusPolicy() & Qt::TabFocus)) << keysName();
             EXPECT_TRUE(ringed(reached)) << "the button Tab reached is ringed: " << keysName();
-            if (!d.destructive.isEmpty()) EXPECT_NE(reached ? reached->objectName() : QString(), d.destructive) << "the safe button comes first";
+            if (!d.destructive.isEmpty()) {
+                EXPECT_NE(reached ? reached->objectName() : QString(), d.destructive) << "the safe button comes first";
+            }
             shot(tag + QStringLiteral("_") + d.name + QStringLiteral("_tab"));
             pressKey(Qt::Key_Escape);
             EXPECT_TRUE(waitUntil([&] { return openModals() == closed; }, 10s)) << "Escape leaves it";

@@ -133,11 +133,15 @@ bool editsText(const QWidget* w) {
            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
 }
 
-// Presses the default button when the widget with the keys leaves Return alone (a text field
-// that acts on Return itself keeps it, and only a button marked default answers it there).
+// Presses the default button when the widget with the keys leaves Return alone. A button marked
+// default answers it from anywhere; a dialog's only button, not from a field or a list that may
+// act on Return itself.
 bool pressDefault(QWidget* modal, QWidget* from) {
     QAbstractButton* button = modalDefaultButton(modal);
-    if (!button || (editsText(from) && !button->property(kModalDefault).toBool())) return false;
+    if (!button) return false;
+    const bool marked = button->property(kModalDefault).toBool() || (qobject_cast<QPushButton*>(button) && static_cast<QPushButton*>(button)->isDefault());
+    const bool plainPlace = !from || !modal->isAncestorOf(from) || qobject_cast<QAbstractButton*>(from);
+    if (!marked && (!plainPlace || editsText(from))) return false;
     if (auto* custom = qobject_cast<CustomButton*>(button)) custom->activate();
     else if (button->isEnabled()) button->click();
     return true;

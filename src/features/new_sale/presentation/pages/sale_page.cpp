@@ -330,6 +330,8 @@ void NewSalePage::renderView(const SaleState& s) {
     ensureBody();
     view_ = View::body;
     if (options_.isGrocerySale) {
+        // The grocery screen reads its scans itself; none waits for a later sale.
+        SaleScreenFocus::instance().takeHeldScans();
         if (grocery_) stack_->setCurrentWidget(grocery_);
         return;
     }

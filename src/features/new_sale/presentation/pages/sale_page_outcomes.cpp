@@ -155,7 +155,6 @@ bool NewSalePage::blockedByPostpone() {
 
 void NewSalePage::onScannedCode(const QString& code) {
     if (!bloc_ || bloc_->isClosed() || options_.isGrocerySale || code.trimmed().isEmpty()) return;
-
     // A scan while a fresh order is being opened waits for it instead of being lost; after a
     // payment the sale screen stays up while the next order is written.
     if (view_ == View::loader || !bloc_->state().order.orderId) {
