@@ -43,6 +43,11 @@ struct Dialog {
 
 class DialogKeysWalkthrough : public ShellWalkthrough {
 protected:
+    // The feature flags answer: an unknown code opens its dialog only where products may be
+    // created from the sale.
+    QByteArray flagServiceLine(const QString& demoBaseUrl) const override {
+        return "VITE_APP_UNLEASH_URL=" + demoBaseUrl.toUtf8() + "/flags/frontend\n";
+    }
     // The page's own window: the main window, or in a scaled-down one the pages' in the scene.
     QWidget* pageWindow() {
         QWidget* page = router().currentPage();
@@ -184,6 +189,7 @@ TEST_F(DialogKeysWalkthrough, TheSaleScreensDialogsAndTheSignOutTakeTheirKeys) {
     new_sale::SaleScreenFocus::instance().requestMainFocus();
     press(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return left->selectedIndex() == 0; }, 5s));
+    shot(tag + QStringLiteral("_cart"));
     const auto cart = [&] { return page->bloc()->state().order.items; };
     const auto click = [](QAbstractButton* b) {
         ASSERT_NE(b, nullptr);
@@ -191,7 +197,7 @@ TEST_F(DialogKeysWalkthrough, TheSaleScreensDialogsAndTheSignOutTakeTheirKeys) {
     };
     const QList<Dialog> dialogs = {
         // A code the catalogue does not know.
-        {QStringLiteral("unknown_barcode"), [&] { scan(page, QStringLiteral("2999999999992")); }},
+        {QStringLiteral("unknown_barcode"), [&] { scan(page, QStringLiteral("4781000000099")); }},
         {QStringLiteral("clear_cart_confirm"), [&] { click(left->clearButton()); }, true, QStringLiteral("alertConfirm")},
         {QStringLiteral("park_sheet"), [&] { press(Qt::Key_O); }},
         {QStringLiteral("line_discount"), [&] { press(Qt::Key_S); }},
@@ -319,6 +325,17 @@ TEST_F(DialogKeysWalkthrough, TheGroceryScreensPagesAndLineSheetAreLeftByEscape)
         ASSERT_NE(b, nullptr) << name;
         QTest::mouseClick(b, Qt::LeftButton);
     };
+    const auto cheque = [&] { return module->bloc()->state().activeCheque()->items; };
+    shot(tag + QStringLiteral("_cart"));
+    const QList<Dialog> sheets = {
+        {QStringLiteral("line_sheet"),
+         [&] {
+             module->searchField()->setFocus();
+             press(Qt::Key_Return);
+         }},
+        {QStringLiteral("clear_cheque_confirm"), [&] { clickButton("grocery_clear_button"); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(pressOnEach(tag, sheets, {QKeyCombination(Qt::Key_Delete), QKeyCombination(Qt::Key_F1)}, cheque));
     using Module = grocery::GrocerySaleModule;
     struct SidePage {
         QString name;
@@ -356,17 +373,6 @@ TEST_F(DialogKeysWalkthrough, TheGroceryScreensPagesAndLineSheetAreLeftByEscape)
         module->showLeftPage(Module::products);
         giveThePageTheKeys();
     }
-    const auto cheque = [&] { return module->bloc()->state().activeCheque()->items; };
-    module->searchField()->setFocus();
-    const QList<Dialog> sheets = {
-        {QStringLiteral("line_sheet"),
-         [&] {
-             module->searchField()->setFocus();
-             press(Qt::Key_Return);
-         }},
-        {QStringLiteral("clear_cheque_confirm"), [&] { clickButton("grocery_clear_button"); }},
-    };
-    ASSERT_NO_FATAL_FAILURE(pressOnEach(tag, sheets, {QKeyCombination(Qt::Key_Delete), QKeyCombination(Qt::Key_F1)}, cheque));
 }
 
 }  // namespace

@@ -136,7 +136,12 @@ void CustomButton::activate() {
 }
 
 void CustomButton::keyPressEvent(QKeyEvent* e) {
-    if (ignoresPresses()) return;
+    // A button that takes no presses now takes no keys either: Escape and Return go on to its
+    // dialog.
+    if (ignoresPresses()) {
+        e->ignore();
+        return;
+    }
     // Only a button the keyboard moved to takes Return: one focused by a click leaves it to the
     // page's own keys.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;

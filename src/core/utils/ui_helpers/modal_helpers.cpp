@@ -165,13 +165,14 @@ protected:
         if (watched != dialog_ || event->type() != QEvent::KeyPress || resending_) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (!isPlainEnter(key)) return false;
-        // The dialog's own handling first, on a copy, so that its answer can be seen.
+        // The dialog's own handling first (its push button default, or its own Return), on a
+        // copy; a dialog takes every Return, so what counts is whether it is still open.
+        const bool pushDefault = qobject_cast<QPushButton*>(modalDefaultButton(dialog_)) != nullptr;
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
-        copy.setAccepted(false);
         resending_ = true;
         QCoreApplication::sendEvent(dialog_, &copy);
         resending_ = false;
-        if (!copy.isAccepted() && dialog_) pressDefault(dialog_, dialog_->focusWidget());
+        if (dialog_ && dialog_->isVisible() && !pushDefault) pressDefault(dialog_, dialog_->focusWidget());
         return true;
     }
 
