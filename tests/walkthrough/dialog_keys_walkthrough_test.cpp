@@ -76,6 +76,7 @@ protected:
     }
     // The keys are on the open dialog, not on the page under it.
     bool keysOnTheDialog() {
+        if (QApplication::activePopupWidget()) return true;
         QWidget* keys = widgetWithTheKeys();
         if (!keys || modalOver(keys)) return false;
         return ModalRoute::of(keys) != nullptr || (keys->window() != pageWindow() && keys->window() != &window_);
@@ -114,13 +115,16 @@ protected:
             for (const QKeyCombination& key : pageKeys) pressKey(key.key(), key.keyboardModifiers());
             EXPECT_GT(openModals(), closed) << "the page's keys leave it open";
             EXPECT_EQ(page(), before) << "no key reached the page behind";
-            pressKey(Qt::Key_Tab);
-            QWidget* reached = widgetWithTheKeys();
-            EXPECT_TRUE(keysOnTheDialog()) << "Tab stays on it: " << keysName();
-            EXPECT_TRUE(qobject_cast<QAbstractButton*>(reached) || (reached && reached->focusPolicy() & Qt::TabFocus)) << keysName();
-            EXPECT_TRUE(ringed(reached)) << "the button Tab reached is ringed: " << keysName();
-            if (!d.destructive.isEmpty()) {
-                EXPECT_NE(reached ? reached->objectName() : QString(), d.destructive) << "the safe button comes first";
+            // A pop-up menu's rows are its own keys' (arrows); Tab goes round a dialog's buttons.
+            if (!QApplication::activePopupWidget()) {
+                pressKey(Qt::Key_Tab);
+                QWidget* reached = widgetWithTheKeys();
+                EXPECT_TRUE(keysOnTheDialog()) << "Tab stays on it: " << keysName();
+                EXPECT_TRUE(qobject_cast<QAbstractButton*>(reached) || (reached && reached->focusPolicy() & Qt::TabFocus)) << keysName();
+                EXPECT_TRUE(ringed(reached)) << "the button Tab reached is ringed: " << keysName();
+                if (!d.destructive.isEmpty()) {
+                    EXPECT_NE(reached ? reached->objectName() : QString(), d.destructive) << "the safe button comes first";
+                }
             }
             shot(tag + QStringLiteral("_") + d.name + QStringLiteral("_tab"));
             pressKey(Qt::Key_Escape);
@@ -132,7 +136,8 @@ protected:
                 openIt();
                 pumpEvents(250ms);
                 pressKey(Qt::Key_Return);
-                EXPECT_TRUE(waitUntil([&] { return openModals() == closed; }, 10s)) << "Return takes its default";
+                EXPECT_TRUE(waitUntil([&] { return openModals() == closed; }, 10s)) << "Return takes its default; the keys are on " << keysName();
+                if (openModals() != closed) shot(tag + QStringLiteral("_") + d.name + QStringLiteral("_return_left_it_open"));
                 EXPECT_EQ(page(), before) << "its default is the safe one";
                 giveThePageTheKeys();
             }
@@ -328,10 +333,11 @@ TEST_F(DialogKeysWalkthrough, TheGroceryScreensPagesAndLineSheetAreLeftByEscape)
     const auto cheque = [&] { return module->bloc()->state().activeCheque()->items; };
     shot(tag + QStringLiteral("_cart"));
     const QList<Dialog> sheets = {
+        // A tap on the line opens its sheet.
         {QStringLiteral("line_sheet"),
          [&] {
-             module->searchField()->setFocus();
-             press(Qt::Key_Return);
+             auto* list = module->cart()->list();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
          }},
         {QStringLiteral("clear_cheque_confirm"), [&] { clickButton("grocery_clear_button"); }},
     };

@@ -140,7 +140,8 @@ bool pressDefault(QWidget* modal, QWidget* from) {
     QAbstractButton* button = modalDefaultButton(modal);
     if (!button) return false;
     const bool marked = button->property(kModalDefault).toBool() || (qobject_cast<QPushButton*>(button) && static_cast<QPushButton*>(button)->isDefault());
-    const bool plainPlace = !from || !modal->isAncestorOf(from) || qobject_cast<QAbstractButton*>(from);
+    // (A widget counts as its own ancestor.)
+    const bool plainPlace = !from || from == modal || !modal->isAncestorOf(from) || qobject_cast<QAbstractButton*>(from);
     if (!marked && (!plainPlace || editsText(from))) return false;
     if (auto* custom = qobject_cast<CustomButton*>(button)) custom->activate();
     else if (button->isEnabled()) button->click();
