@@ -24,6 +24,8 @@
 #include <QAbstractButton>
 #include <QListView>
 
+#include <algorithm>
+
 namespace tovix::app::dialog_keys {
 namespace {
 
@@ -75,8 +77,15 @@ protected:
         pumpEvents(60ms);
     }
     // The keys are on the open dialog, not on the page under it.
-    bool keysOnTheDialog() {
+    // A pop-up is open: Qt hands it the keys itself (in a scaled-down window it lies in the
+    // view's scene, where it is no active pop-up of the application).
+    static bool popupOpen() {
         if (QApplication::activePopupWidget()) return true;
+        const auto tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.begin(), tops.end(), [](QWidget* w) { return w->isVisible() && w->windowType() == Qt::Popup && !w->inherits("QMenu"); });
+    }
+    bool keysOnTheDialog() {
+        if (popupOpen()) return true;
         QWidget* keys = widgetWithTheKeys();
         if (!keys || modalOver(keys)) return false;
         return ModalRoute::of(keys) != nullptr || (keys->window() != pageWindow() && keys->window() != &window_);
@@ -116,7 +125,7 @@ protected:
             EXPECT_GT(openModals(), closed) << "the page's keys leave it open";
             EXPECT_EQ(page(), before) << "no key reached the page behind";
             // A pop-up menu's rows are its own keys' (arrows); Tab goes round a dialog's buttons.
-            if (!QApplication::activePopupWidget()) {
+            if (!popupOpen()) {
                 pressKey(Qt::Key_Tab);
                 QWidget* reached = widgetWithTheKeys();
                 EXPECT_TRUE(keysOnTheDialog()) << "Tab stays on it: " << keysName();
