@@ -3,9 +3,20 @@
 #include "core/async/completer.h"
 #include "core/shared_ui/buttons/custom_button.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +91,97 @@ void makeTextSelectable(QWidget* content) {
     }
 }
 
+// The topmost open overlay stacked above `w` in its window.
+ModalRoute* routeOver(const QWidget* w) {
+    for (const QWidget* child = w; child && !child->isWindow(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        if (!parent) break;
+        const QObjectList& siblings = parent->children();
+        const qsizetype at = siblings.indexOf(const_cast<QWidget*>(child));
+        for (qsizetype i = siblings.size() - 1; i > at; --i) {
+            auto* route = qobject_cast<ModalRoute*>(siblings.at(i));
+            if (route && route->isVisible() && !route->isClosing()) return route;
+        }
+    }
+    return nullptr;
+}
+
+bool isWithin(const QWidget* w, const QWidget* ancestor) {
+    for (; w; w = w->parentWidget()) {
+        if (w == ancestor) return true;
+    }
+    return false;
+}
+
+// A modal window over `w`'s own: the application's modal window, or, where the pages are drawn
+// by a scene (a scaled-down window), the modal panel the scene has active.
+QWidget* modalWindowOver(const QWidget* w) {
+    const QWidget* own = w->window();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !isWithin(own, modal)) return modal;
+    QGraphicsProxyWidget* proxy = own->graphicsProxyWidget();
+    QGraphicsItem* panel = proxy && proxy->scene() ? proxy->scene()->activePanel() : nullptr;
+    if (!panel || panel == proxy || !panel->isWidget()) return nullptr;
+    auto* other = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(panel));
+    QWidget* window = other ? other->widget() : nullptr;
+    if (!window || !window->isVisible() || window->windowModality() == Qt::NonModal || isWithin(own, window)) return nullptr;
+    return window;
+}
+
+bool editsText(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+// Presses the default button when the widget with the keys leaves Return alone. A button marked
+// default answers it from anywhere; a dialog's only button, not from a field or a list that may
+// act on Return itself.
+bool pressDefault(QWidget* modal, QWidget* from) {
+    QAbstractButton* button = modalDefaultButton(modal);
+    if (!button) return false;
+    const bool marked = button->property(kModalDefault).toBool() || (qobject_cast<QPushButton*>(button) && static_cast<QPushButton*>(button)->isDefault());
+    // (A widget counts as its own ancestor.)
+    const bool plainPlace = !from || from == modal || !modal->isAncestorOf(from) || qobject_cast<QAbstractButton*>(from);
+    if (!marked && (!plainPlace || editsText(from))) return false;
+    if (auto* custom = qobject_cast<CustomButton*>(button)) custom->activate();
+    else if (button->isEnabled()) button->click();
+    return true;
+}
+
+bool isPlainEnter(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+// A dialog window's Return that neither its focus widget nor the dialog itself took (a dialog
+// knows only push buttons as defaults) presses its default button.
+class ReturnPressesDefault : public QObject {
+public:
+    explicit ReturnPressesDefault(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
+        setObjectName(QStringLiteral("returnPressesDefault"));
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != dialog_ || event->type() != QEvent::KeyPress || resending_) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isPlainEnter(key)) return false;
+        // The dialog's own handling first (its push button default, or its own Return), on a
+        // copy; a dialog takes every Return, so what counts is whether it is still open.
+        const bool pushDefault = qobject_cast<QPushButton*>(modalDefaultButton(dialog_)) != nullptr;
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        resending_ = true;
+        QCoreApplication::sendEvent(dialog_, &copy);
+        resending_ = false;
+        if (dialog_ && dialog_->isVisible() && !pushDefault) pressDefault(dialog_, dialog_->focusWidget());
+        return true;
+    }
+
+private:
+    QPointer<QWidget> dialog_;
+    bool resending_ = false;
+};
+
 QWidget* windowOf(QWidget* context) {
     QWidget* w = context ? context->window() : nullptr;
     if (!w) throw std::logic_error("a modal needs a window to open in");
@@ -121,6 +223,46 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
         else
             setFocus();
     }
+    // Nothing under the route takes the keys back while it is open (a page that focuses itself
+    // as it shows, a list that refreshes).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepKeys(now); });
+}
+
+void ModalRoute::keepKeys(QWidget* now) {
+    if (!now || closing_ || !isVisible() || modalOver(now) != this) return;
+    QPointer<ModalRoute> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->closing_ || !self->isVisible()) return;
+            QWidget* focused = self->window()->focusWidget();
+            if (focused && modalOver(focused) != self.data()) return;
+            if (QWidget* keys = keysOfModal(self)) keys->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+bool ModalRoute::focusNextPrevChild(bool next) {
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(this)) stops << w;
+    }
+    if (stops.isEmpty()) return true;
+    QWidget* focused = window()->focusWidget();
+    // A button the dialog focused as it opened shows no ring yet: the first Tab rings it.
+    auto* custom = qobject_cast<CustomButton*>(focused);
+    auto* circular = qobject_cast<CircularButton*>(focused);
+    if (stops.contains(focused) && ((custom && !custom->showsFocusRing()) || (circular && !circular->showsFocusRing()))) {
+        focused->clearFocus();
+        focused->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    const qsizetype at = stops.indexOf(focused);
+    qsizetype to = 0;
+    if (at < 0) to = next ? 0 : stops.size() - 1;
+    else to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 ModalRoute* ModalRoute::of(QWidget* inside) {
@@ -223,16 +365,86 @@ void ModalRoute::mousePressEvent(QMouseEvent* event) {
 
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && dismissible_) close();
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !closing_) {
-        for (auto* button : surface_->findChildren<QAbstractButton*>()) {
-            if (!button->property(kModalDefault).toBool() || !button->isVisible()) continue;
-            if (auto* custom = qobject_cast<CustomButton*>(button)) custom->activate();
-            else if (button->isEnabled()) button->click();
-            break;
-        }
-    }
+    if (isPlainEnter(event) && !closing_) pressDefault(surface_, window()->focusWidget());
     event->accept();
+}
+
+QWidget* modalOver(const QWidget* w) {
+    if (!w) return nullptr;
+    if (ModalRoute* route = routeOver(w)) return route;
+    return modalWindowOver(w);
+}
+
+QWidget* keysOfModal(QWidget* modal) {
+    if (!modal) return nullptr;
+    QWidget* keys = modal->focusWidget();
+    if (keys && (keys == modal || modal->isAncestorOf(keys)) && keys->isVisible() && keys->isEnabled()) return keys;
+    return modal;
+}
+
+void giveModalTheKeys(QWidget* modal) {
+    if (!modal || !modal->isVisible()) return;
+    // A field the dialog focused as it opened keeps the keys; a button does not: the first Tab
+    // must land on the first, safe button, and Return is the default's.
+    QWidget* focused = modal->focusWidget();
+    const bool fieldFocused = focused && modal->isAncestorOf(focused) && editsText(focused);
+    if (!fieldFocused) modal->setFocus(Qt::ActiveWindowFocusReason);
+    if (modal->isWindow() && !modal->graphicsProxyWidget()) {
+        // Without a window manager a new window gets no keyboard of its own.
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+QAbstractButton* modalDefaultButton(QWidget* modal) {
+    if (!modal) return nullptr;
+    const auto buttons = modal->findChildren<QAbstractButton*>();
+    for (auto* button : buttons) {
+        if (button->property(kModalDefault).toBool() && button->isVisible()) return button;
+    }
+    for (auto* button : buttons) {
+        if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault() && push->isVisible()) return push;
+    }
+    QAbstractButton* only = nullptr;
+    int labelled = 0;
+    for (auto* button : buttons) {
+        if (!qobject_cast<CustomButton*>(button) || !button->isVisible() || button->window() != modal->window()) continue;
+        only = button;
+        ++labelled;
+    }
+    return labelled == 1 ? only : nullptr;
+}
+
+bool guardModalKeys(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Shortcut) {
+        // A page's hotkey, matched while the page's window still had the keys, is not its to
+        // take while a dialog or sheet lies over it.
+        // (A button's own shortcut comes to the button itself.)
+        auto* shortcut = qobject_cast<QShortcut*>(watched);
+        QObject* ownerObject = shortcut ? shortcut->parent() : watched;
+        auto* owner = ownerObject && ownerObject->isWidgetType() ? static_cast<QWidget*>(ownerObject) : nullptr;
+        return owner && modalOver(owner);
+    }
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(watched);
+    QWidget* over = modalOver(target);
+    if (!over) return false;
+    QWidget* keys = keysOfModal(over);
+    if (!keys) return false;
+    // The modal takes the keys before the page's shortcuts are matched against them.
+    if (!keys->hasFocus()) {
+        keys->setFocus(Qt::OtherFocusReason);
+        if (over->isWindow() && !over->graphicsProxyWidget()) over->activateWindow();
+    }
+    if (type == QEvent::ShortcutOverride) return false;
+    QCoreApplication::sendEvent(keys, event);
+    return true;
+}
+
+void attachModalKeys(QDialog* dialog) {
+    if (dialog && !dialog->findChild<QObject*>(QStringLiteral("returnPressesDefault"), Qt::FindDirectChildrenOnly)) new ReturnPressesDefault(dialog);
 }
 
 void setModalDefault(QAbstractButton* button) {

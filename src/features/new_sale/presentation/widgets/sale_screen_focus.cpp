@@ -210,7 +210,7 @@ bool keyBelongsElsewhere(QWidget* target, QWidget* page) {
     if (!target || !page) return false;
     // The sheets and dialogs are overlays inside the same window: the page's own route (none
     // for a page of the shell) is the only one whose keys are the page's.
-    if (ModalRoute::of(target) != ModalRoute::of(page)) return true;
+    if (ModalRoute::of(target) != ModalRoute::of(page) || modalOver(target)) return true;
     return target != page && !page->isAncestorOf(target) && isEditableText(target);
 }
 
