@@ -268,7 +268,7 @@ TEST_F(MakePaymentPageTest, TheDebtTileShowsOnceAndOpensTheNewDebtSheet) {
     ASSERT_TRUE(waitUntil([&] { return page->typeTiles().size() == 3; }));
     auto* debtTile = page->typeTiles()[2];
     EXPECT_EQ(debtTile->findChild<QLabel*>(QStringLiteral("paymentTypeName"))->text(), tovix::tr(QStringLiteral("PAYMENT_ON_CREDIT")));
-    EXPECT_EQ(debtTile->keyLabel(), QStringLiteral("F3")) << "the debt tile shows the F key that picks it";
+    EXPECT_TRUE(debtTile->keyLabel().isEmpty()) << "the debt tile carries no key label";
 
     auto sheetPage = [] {
         for (auto* w : QApplication::topLevelWidgets())

@@ -379,8 +379,7 @@ void MakePaymentPage::rebuildTypeTiles(const MakePaymentState& s) {
         const bool chosen = s.selectedPaymentTypes.contains(type.id);
         const bool tovixUnavailable = isTovixPay(type) && s.tovixPayAvailability != TovixPayAvailability::available;
         const bool disabled = fullyPaid || chosen || tovixUnavailable;
-        // Every tile its F key picks shows that key, on account and the balance too.
-        const bool showKey = !tovixUnavailable;
+        const bool showKey = type.paymentTypeId != kBalanceId && type.paymentTypeId != kDebtId && !tovixUnavailable;
         const QString tooltip = tovixUnavailable ? tovix::tr(tovixPayAvailabilityKey(s.tovixPayAvailability)) : QString();
         auto* tile = new PaymentTypeTile(type, i, showKey, disabled, tooltip, currencyOf(settings_), typesGrid_->parentWidget());
         connect(tile, &PaymentTypeTile::tapped, this, [this, type] { onSelectPayment(type); });
