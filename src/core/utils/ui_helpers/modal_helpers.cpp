@@ -128,6 +128,64 @@ QWidget* modalWindowOver(const QWidget* w) {
     return window;
 }
 
+// Where a key event started and where the keys were then. Qt hands a key its receiver ignored
+// on to the receiver's parents (a field ignores the Return it submitted on), so a parent must
+// judge the key by where it started, and leave it alone once what it started has opened another
+// dialog or moved the keys.
+class KeyOrigin : public QObject {
+public:
+    static KeyOrigin& instance() {
+        static QPointer<KeyOrigin> self;
+        if (!self) {
+            self = new KeyOrigin(qApp);
+            qApp->installEventFilter(self);
+        }
+        return *self;
+    }
+
+    void note(QObject* watched, const QEvent* event) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyRelease) {
+            event_ = nullptr;
+            return;
+        }
+        if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType()) return;
+        auto* w = static_cast<QWidget*>(watched);
+        // (A key event made on the stack may take the address of the one before it.)
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        const bool same = event == event_ && type == type_ && key == key_;
+        // Handed on to a parent of where it started (or to where a scene's item sent it).
+        if (same && (isWithin(origin_, w) || isWithin(first_, w))) return;
+        if (!same) first_ = w;
+        event_ = event;
+        type_ = type;
+        key_ = key;
+        origin_ = w;
+        focus_ = QApplication::focusWidget();
+    }
+
+    // The first receiver of `event`, or null when this event was not seen.
+    QWidget* origin(const QEvent* event) const { return event == event_ ? origin_.data() : nullptr; }
+    // What the event started moved the keys to another widget (a dialog it opened, a page it
+    // turned to).
+    bool keysMoved(const QEvent* event) const { return event == event_ && focus_ != QApplication::focusWidget(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        note(watched, event);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    const QEvent* event_ = nullptr;
+    QEvent::Type type_ = QEvent::None;
+    int key_ = 0;
+    QPointer<QWidget> first_;
+    QPointer<QWidget> origin_;
+    QPointer<QWidget> focus_;
+};
+
 bool editsText(const QWidget* w) {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
@@ -139,6 +197,9 @@ bool editsText(const QWidget* w) {
 bool pressDefault(QWidget* modal, QWidget* from) {
     QAbstractButton* button = modalDefaultButton(modal);
     if (!button) return false;
+    // The keys are in another dialog or sheet by now: the key is not this one's.
+    if (QWidget* now = QApplication::focusWidget(); now && now->window() == modal->window() && !isWithin(now, modal) && !isWithin(modal, now))
+        return false;
     const bool marked = button->property(kModalDefault).toBool() || (qobject_cast<QPushButton*>(button) && static_cast<QPushButton*>(button)->isDefault());
     // (A widget counts as its own ancestor.)
     const bool plainPlace = !from || from == modal || !modal->isAncestorOf(from) || qobject_cast<QAbstractButton*>(from);
@@ -169,11 +230,14 @@ protected:
         // The dialog's own handling first (its push button default, or its own Return), on a
         // copy; a dialog takes every Return, so what counts is whether it is still open.
         const bool pushDefault = qobject_cast<QPushButton*>(modalDefaultButton(dialog_)) != nullptr;
+        const KeyOrigin& origin = KeyOrigin::instance();
+        QPointer<QWidget> from = origin.origin(key) ? origin.origin(key) : dialog_->focusWidget();
+        if (origin.keysMoved(key)) return false;
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
         resending_ = true;
         QCoreApplication::sendEvent(dialog_, &copy);
         resending_ = false;
-        if (dialog_ && dialog_->isVisible() && !pushDefault) pressDefault(dialog_, dialog_->focusWidget());
+        if (dialog_ && dialog_->isVisible() && !pushDefault) pressDefault(dialog_, from);
         return true;
     }
 
@@ -194,6 +258,7 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     : QWidget(window), barrier_(barrier), dismissible_(dismissible) {
     setObjectName(QStringLiteral("modalBarrier"));
     setAccessibleName(tr("Dialog"));
+    KeyOrigin::instance();
     setFocusPolicy(Qt::StrongFocus);
     auto* s = new Surface(this, surface);
     surface_ = s;
@@ -365,7 +430,13 @@ void ModalRoute::mousePressEvent(QMouseEvent* event) {
 
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && dismissible_) close();
-    if (isPlainEnter(event) && !closing_) pressDefault(surface_, window()->focusWidget());
+    if (isPlainEnter(event) && !closing_) {
+        // Judged by where the key started; a key that already moved the keys (a field's Return
+        // that opened a dialog or turned the page) is spent.
+        const KeyOrigin& origin = KeyOrigin::instance();
+        QWidget* from = origin.origin(event) ? origin.origin(event) : window()->focusWidget();
+        if (!origin.keysMoved(event)) pressDefault(surface_, from == this ? nullptr : from);
+    }
     event->accept();
 }
 
@@ -384,11 +455,12 @@ QWidget* keysOfModal(QWidget* modal) {
 
 void giveModalTheKeys(QWidget* modal) {
     if (!modal || !modal->isVisible()) return;
-    // A field the dialog focused as it opened keeps the keys; a button does not: the first Tab
-    // must land on the first, safe button, and Return is the default's.
+    // A field, list or page the dialog focused as it opened keeps the keys (its own shortcuts
+    // answer there); a button does not: the first Tab must land on the first, safe button, and
+    // Return is the default's.
     QWidget* focused = modal->focusWidget();
-    const bool fieldFocused = focused && modal->isAncestorOf(focused) && editsText(focused);
-    if (!fieldFocused) modal->setFocus(Qt::ActiveWindowFocusReason);
+    const bool kept = focused && modal->isAncestorOf(focused) && !qobject_cast<QAbstractButton*>(focused);
+    if (!kept) modal->setFocus(Qt::ActiveWindowFocusReason);
     if (modal->isWindow() && !modal->graphicsProxyWidget()) {
         // Without a window manager a new window gets no keyboard of its own.
         modal->raise();
@@ -426,9 +498,14 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
         auto* owner = ownerObject && ownerObject->isWidgetType() ? static_cast<QWidget*>(ownerObject) : nullptr;
         return owner && modalOver(owner);
     }
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
-    if (!watched->isWidgetType()) return false;
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    KeyOrigin& origin = KeyOrigin::instance();
+    origin.note(watched, event);
+    if (type == QEvent::KeyRelease || !watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
+    // Only where the key started: a parent it is handed on to may lie under a dialog that the
+    // key itself opened, and that dialog must not take it a second time.
+    if (origin.origin(event) != target) return false;
     QWidget* over = modalOver(target);
     if (!over) return false;
     QWidget* keys = keysOfModal(over);
@@ -444,6 +521,7 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
 }
 
 void attachModalKeys(QDialog* dialog) {
+    KeyOrigin::instance();
     if (dialog && !dialog->findChild<QObject*>(QStringLiteral("returnPressesDefault"), Qt::FindDirectChildrenOnly)) new ReturnPressesDefault(dialog);
 }
 
