@@ -147,6 +147,11 @@ public:
         const QEvent::Type type = event->type();
         if (type == QEvent::KeyRelease) {
             event_ = nullptr;
+            pressed_ = 0;
+            return;
+        }
+        if (type == QEvent::Show) {
+            markOpened(watched);
             return;
         }
         if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType()) return;
@@ -156,7 +161,12 @@ public:
         const bool same = event == event_ && type == type_ && key == key_;
         // Handed on to a parent of where it started (or to where a scene's item sent it).
         if (same && (isWithin(origin_, w) || isWithin(first_, w))) return;
-        if (!same) first_ = w;
+        if (!same) {
+            first_ = w;
+            // A new key; the press that follows its own shortcut override is the same key.
+            if (!(type == QEvent::KeyPress && pressed_ == key)) ++serial_;
+            pressed_ = key;
+        }
         event_ = event;
         type_ = type;
         key_ = key;
@@ -169,6 +179,12 @@ public:
     // What the event started moved the keys to another widget (a dialog it opened, a page it
     // turned to).
     bool keysMoved(const QEvent* event) const { return event == event_ && focus_ != QApplication::focusWidget(); }
+    // `modal` opened while the key of `event` was on its way (a hotkey matched as it passed):
+    // that key was not pressed at the modal.
+    bool openedBy(const QWidget* modal, const QEvent* event) const {
+        const QVariant at = modal->property(kOpenedAtKey);
+        return event == event_ && at.isValid() && at.toULongLong() == serial_;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -178,6 +194,14 @@ protected:
 
 private:
     using QObject::QObject;
+    static constexpr const char* kOpenedAtKey = "modalOpenedAtKey";
+    void markOpened(QObject* watched) const {
+        if (!watched->isWidgetType()) return;
+        auto* w = static_cast<QWidget*>(watched);
+        if (qobject_cast<ModalRoute*>(w) || (w->isWindow() && w->windowModality() != Qt::NonModal)) w->setProperty(kOpenedAtKey, QVariant::fromValue(serial_));
+    }
+    quint64 serial_ = 0;
+    int pressed_ = 0;
     const QEvent* event_ = nullptr;
     QEvent::Type type_ = QEvent::None;
     int key_ = 0;
@@ -232,7 +256,7 @@ protected:
         const bool pushDefault = qobject_cast<QPushButton*>(modalDefaultButton(dialog_)) != nullptr;
         const KeyOrigin& origin = KeyOrigin::instance();
         QPointer<QWidget> from = origin.origin(key) ? origin.origin(key) : dialog_->focusWidget();
-        if (origin.keysMoved(key)) return false;
+        if (origin.keysMoved(key) || (from && modalOver(from))) return false;
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
         resending_ = true;
         QCoreApplication::sendEvent(dialog_, &copy);
@@ -435,7 +459,7 @@ void ModalRoute::keyPressEvent(QKeyEvent* event) {
         // that opened a dialog or turned the page) is spent.
         const KeyOrigin& origin = KeyOrigin::instance();
         QWidget* from = origin.origin(event) ? origin.origin(event) : window()->focusWidget();
-        if (!origin.keysMoved(event)) pressDefault(surface_, from == this ? nullptr : from);
+        if (!origin.keysMoved(event) && !(from && modalOver(from))) pressDefault(surface_, from == this ? nullptr : from);
     }
     event->accept();
 }
@@ -507,7 +531,7 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
     // key itself opened, and that dialog must not take it a second time.
     if (origin.origin(event) != target) return false;
     QWidget* over = modalOver(target);
-    if (!over) return false;
+    if (!over || origin.openedBy(over, event)) return false;
     QWidget* keys = keysOfModal(over);
     if (!keys) return false;
     // The modal takes the keys before the page's shortcuts are matched against them.
