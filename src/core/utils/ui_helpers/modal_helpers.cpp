@@ -163,8 +163,9 @@ public:
         if (same && (isWithin(origin_, w) || isWithin(first_, w))) return;
         if (!same) {
             first_ = w;
-            // A new key; the press that follows its own shortcut override is the same key.
-            if (!(type == QEvent::KeyPress && pressed_ == key)) ++serial_;
+            // A new key; the shortcut overrides and presses Qt makes of one key (again for each
+            // parent a scene's item hands it on to) are that key until it is released.
+            if (pressed_ != key) ++serial_;
             pressed_ = key;
         }
         event_ = event;
