@@ -12,6 +12,7 @@
 #include "app/route/session_shell_pages.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/desktop_update/presentation/desktop_update_widgets.h"
 
 #include <QApplication>
@@ -22,7 +23,9 @@ namespace tovix::app {
 
 namespace {
 
-// Hands every key event to the handler, on every page and also while a dialog is open.
+// The application's key listener: no key or hotkey reaches a page while a dialog or sheet lies
+// over it (the dialog takes them), and every key event goes to the handler, on every page and
+// also while a dialog is open.
 class GlobalKeyListener : public QObject {
 public:
     GlobalKeyListener(std::function<void(QWidget*, QKeyEvent*)> handler, QObject* parent)
@@ -35,7 +38,8 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        if (guardModalKeys(watched, event)) return true;
+        if (!handler_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         // One key event visits the window, the focus widget and its parents: hand it over once.
         const Seen seen{key, key->type(), key->timestamp(), key->key()};
@@ -87,7 +91,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scalingBox_);
-    if (options_.keyHandler) keyListener_ = new GlobalKeyListener(options_.keyHandler, this);
+    keyListener_ = new GlobalKeyListener(options_.keyHandler, this);
     if (options_.desktopUpdater) new desktop_update::DesktopForceUpdateListener(options_.desktopUpdater, this);
     applyTheme();
     // Every scroll area drags with mouse and touch alike and stops at its ends.

@@ -238,6 +238,45 @@ TEST(SelectDateRangeTest, PresetsTypedDatesAndApply) {
     EXPECT_EQ(preset, QStringLiteral("DATE_THIS_WEEK"));
 }
 
+// Opened over the page, the picker has the keys: the arrows ring a day, Return picks the ringed
+// day as the start and then as the end, and Return with no day ringed applies.
+TEST(SelectDateRangeTest, TheDaysArePickedAndAppliedByKeys) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The calendar opens the days of the last thousand up to today.
+    const QDateTime now = ShopClock::now();
+    const QDate today = now.date();
+    std::optional<QDateTime> start, end;
+    int applied = 0;
+    auto* picker = new SelectDateRange(
+        QDateTime(today.addDays(-20), QTime(0, 0)), QDateTime(today.addDays(-18), QTime(0, 0)),
+        [&](std::optional<QDateTime> s, std::optional<QDateTime> e, QString) { start = s, end = e, ++applied; }, now);
+    openRangePicker(&window, picker);
+    ASSERT_EQ(QApplication::focusWidget(), picker);
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(picker->calendar()->markedDay(), today.addDays(-20)) << "the ring starts from the period's end";
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    EXPECT_EQ(picker->calendar()->markedDay(), today.addDays(-12));
+    press(Qt::Key_Return);
+    EXPECT_EQ(applied, 0) << "picking a day applies nothing yet";
+    ASSERT_TRUE(picker->start() && picker->end());
+    EXPECT_EQ(picker->start()->date(), today.addDays(-20));
+    EXPECT_EQ(picker->end()->date(), today.addDays(-12));
+    EXPECT_EQ(picker->field(3)->text().toInt(), today.addDays(-12).day());
+    EXPECT_FALSE(picker->calendar()->markedDay().has_value());
+    press(Qt::Key_Return);
+    ASSERT_EQ(applied, 1);
+    EXPECT_EQ(start->date(), today.addDays(-20));
+    EXPECT_EQ(end->date(), today.addDays(-12));
+}
+
 TEST(SalesFilterPanelTest, WorkingCopyResetAndApply) {
     QList<FilterModel> applied;
     FilterModel start;

@@ -1,6 +1,7 @@
 #include "core/shared_ui/scaling_box.h"
 
 #include "core/shared_ui/focus_chain.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -31,6 +32,8 @@ bool triggeredBy(const QShortcut* shortcut, const QKeyEvent* key) {
 // application matches them against its own focus widget.
 QList<QShortcut*> focusShortcutsFor(QWidget* focus, const QKeyEvent* key) {
     QList<QShortcut*> found;
+    // A page under a dialog or sheet has no hotkeys meanwhile.
+    if (modalOver(focus)) return found;
     for (QWidget* w = focus; w; w = w->parentWidget()) {
         if (w->isVisible() && w->isEnabled()) {
             const auto shortcuts = w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);

@@ -345,6 +345,8 @@ LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
     cancel_ = cancel;
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     column->addWidget(cancel);
+    // Tab reaches the safe answer before the sign-out.
+    setTabOrder(cancel, yes);
 }
 
 bool LogoutConfirmSheet::eventFilter(QObject* watched, QEvent* event) {

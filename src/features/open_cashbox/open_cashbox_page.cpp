@@ -18,6 +18,8 @@
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "features/shared/cashbox_gate_log.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -308,6 +310,17 @@ OpenCashboxPage::~OpenCashboxPage() {
 // the cash box while none is chosen, else the opening amount.
 void OpenCashboxPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!scanner_) {
+        scanner_ = new new_sale::ScannerBurstListener(
+            this,
+            [this](const QString& code) {
+                new_sale::SaleScreenFocus::instance().holdScan(code);
+                AppFlashBar::show(this, Translator::instance().tr(QStringLiteral("OPEN_CASHBOX_SCAN_WAITS"), {}, {{QStringLiteral("code"), code}}),
+                                  FlashBarType::success, 560);
+            },
+            this);
+    }
+    scanner_->setEnabled(true);
     QPointer<OpenCashboxPage> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || !self->isVisible()) return;
@@ -318,6 +331,11 @@ void OpenCashboxPage::showEvent(QShowEvent* event) {
                                                                                        : self->amountField_->input());
         first->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void OpenCashboxPage::hideEvent(QHideEvent* event) {
+    if (scanner_) scanner_->setEnabled(false);
+    QWidget::hideEvent(event);
 }
 
 bool OpenCashboxPage::isBusy() const {

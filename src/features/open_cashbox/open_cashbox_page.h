@@ -28,6 +28,10 @@ struct BalanceEntity;
 struct CashBoxStatusEntity;
 }  // namespace tovix
 
+namespace tovix::new_sale {
+class ScannerBurstListener;
+}  // namespace tovix::new_sale
+
 namespace tovix::open_cashbox {
 
 class OpenCashboxBloc;
@@ -116,6 +120,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool isBusy() const;
@@ -142,6 +147,8 @@ private:
     QLabel* spinner_ = nullptr;
     WaitNote* waitNote_ = nullptr;
     QLabel* readError_ = nullptr;
+    // A scan on the form is no amount and its Enter opens no shift: it waits for the sale.
+    new_sale::ScannerBurstListener* scanner_ = nullptr;
 
     std::optional<QString> selected_;
     QString comment_;

@@ -1,4 +1,5 @@
 #include "features/shared/gcc_workarounds.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
 #include "core/network/error/error_model.h"
 #include "core/shared_ui/buttons/widget_button.h"
@@ -211,9 +212,13 @@ TEST(OpenCashboxPage, OpeningSendsWhatWasTypedThenJoinsTheFreshlyReadShift) {
         f.waitIdle();
         EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_STATUS_CLOSED"));
         EXPECT_EQ(f.page->commentField()->input()->text(), QStringLiteral("last night"));
+        // Typed at a person's pace: the keys reach the field before the next ones (a burst
+        // that ends with Enter would be a scan).
         QTest::keyClicks(f.page->amountField()->input(), QStringLiteral("1500"));
+        ASSERT_TRUE(waitUntil([&] { return !f.page->amountField()->input()->text().isEmpty(); }));
         f.page->commentField()->input()->clear();
         QTest::keyClicks(f.page->commentField()->input(), QStringLiteral("float"));
+        ASSERT_TRUE(waitUntil([&] { return f.page->commentField()->input()->text() == QStringLiteral("float"); }));
         if (press == Press::button) f.click();
         if (press == Press::enterInAmount) QTest::keyClick(f.page->amountField()->input(), Qt::Key_Return);
         if (press == Press::enterInComment) QTest::keyClick(f.page->commentField()->input(), Qt::Key_Enter);
@@ -243,6 +248,33 @@ TEST(OpenCashboxPage, AnOpeningAmountBelowZeroIsRefusedWithAMessage) {
     f.click();
     ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
     EXPECT_DOUBLE_EQ(f.repo->amount, 50);
+}
+
+// A scanner's burst in the amount is no money and its Enter opens no shift: the code waits for
+// the sale, and the cashier is told so.
+TEST(OpenCashboxPage, AScanInTheAmountIsNoMoneyAndWaitsForTheSale) {
+    PageFixture f;
+    f.repo->statuses = {pageStatusOf(ActionType::close, QStringLiteral("h-old")), pageStatusOf(ActionType::open, QStringLiteral("h-new"))};
+    f.socket.preload(QStringLiteral("open-1"), 200);
+    f.socket.preload(QStringLiteral("join-1"), 200);
+    f.build(QStringLiteral("cb-1"), QStringLiteral("cb-1"));
+    f.waitIdle();
+    QLineEdit* amount = f.page->amountField()->input();
+    amount->setFocus();
+    new_sale::SaleScreenFocus::instance().takeHeldScans();
+    QTest::keyClicks(amount, QStringLiteral("4780000000014"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !f.flashes().isEmpty(); })) << "the cashier is told where the scan goes";
+    EXPECT_TRUE(amount->text().isEmpty()) << amount->text().toStdString();
+    EXPECT_TRUE(f.repo->calls.filter(QStringLiteral("open ")).isEmpty()) << "no shift was opened";
+    EXPECT_EQ(f.joined.count, 0);
+    EXPECT_EQ(new_sale::SaleScreenFocus::instance().takeHeldScans(), QStringList{QStringLiteral("4780000000014")});
+    // Typed by a person, the amount opens the shift.
+    QTest::keyClicks(amount, QStringLiteral("700"));
+    ASSERT_TRUE(waitUntil([&] { return !amount->text().isEmpty(); }));
+    QTest::keyClick(amount, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
+    EXPECT_DOUBLE_EQ(f.repo->amount, 700);
 }
 
 TEST(OpenCashboxPage, WithoutAFreshOpenShiftTheDeviceIsNotJoinedToTheOldOne) {
@@ -313,6 +345,7 @@ TEST(OpenCashboxPage, AShiftOpensFromTheKeyboardStartingInTheFieldThatNeedsTheCa
         }
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == amount; }));
         QTest::keyClicks(amount, QStringLiteral("5000"));
+        ASSERT_TRUE(waitUntil([&] { return !amount->text().isEmpty(); })) << "typed at a person's pace, not as a scan";
         QTest::keyClick(amount, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return f.joined.count == 1; }));
         EXPECT_EQ(f.repo->amount, 5000);

@@ -136,7 +136,12 @@ void CustomButton::activate() {
 }
 
 void CustomButton::keyPressEvent(QKeyEvent* e) {
-    if (ignoresPresses()) return;
+    // A button that takes no presses now takes no keys either: Escape and Return go on to its
+    // dialog.
+    if (ignoresPresses()) {
+        e->ignore();
+        return;
+    }
     // Only a button the keyboard moved to takes Return: one focused by a click leaves it to the
     // page's own keys.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
@@ -232,6 +237,23 @@ void CircularButton::paintEvent(QPaintEvent*) {
     p.drawEllipse(rect());
     const QRectF inner = QRectF(rect()).adjusted(padding_, padding_, -padding_, -padding_);
     p.drawPixmap(inner.toRect(), icon_.pixmap(inner.size(), devicePixelRatioF()));
+    if (keyboardFocus_ && hasFocus()) {
+        p.setPen(QPen(QColor(0x1F, 0x78, 0xFF), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void CircularButton::focusInEvent(QFocusEvent* e) {
+    keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(e);
+    update();
+}
+
+void CircularButton::focusOutEvent(QFocusEvent* e) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(e);
+    update();
 }
 
 }  // namespace tovix

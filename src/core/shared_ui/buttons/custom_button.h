@@ -53,6 +53,8 @@ public:
     QSize sizeHint() const override;
     // Clicks as a press would: not while loading or with the disabled look.
     void activate();
+    // Reached by the keyboard and drawn with the focus ring.
+    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
     static constexpr int kLongPressMs = 500;
 
 Q_SIGNALS:
@@ -107,12 +109,16 @@ public:
         fill_ = std::move(fill);
         update();
     }
+    bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     AppIcon icon_;
+    bool keyboardFocus_ = false;  // reached by Tab: ringed
     int padding_ = 16;
     QColor fill_{0xF5, 0xF5, 0xF5};
 };

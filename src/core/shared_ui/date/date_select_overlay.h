@@ -40,6 +40,10 @@ public:
     void moveMark(int days);
     void moveMarkByMonths(int months);
     std::optional<QDate> markedDay() const { return marked_; }
+    void clearMark() {
+        marked_.reset();
+        updateCells();
+    }
 
 Q_SIGNALS:
     void datePicked(QDate date);

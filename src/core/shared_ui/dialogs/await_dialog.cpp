@@ -1,7 +1,11 @@
 #include "core/shared_ui/dialogs/await_dialog.h"
 
 #include "core/async/completer.h"
+#include "core/shared_ui/focus_chain.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
+#include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QEvent>
 #include <QPainter>
 
@@ -58,7 +62,17 @@ QCoro::Task<int> awaitDialog(QPointer<QDialog> dialog) {
         QObject::connect(dialog.data(), &QDialog::finished, veil, &QObject::deleteLater);
         QObject::connect(dialog.data(), &QObject::destroyed, veil, &QObject::deleteLater);
     }
+    attachModalKeys(dialog.data());
+    // The keys go back to the window under it, as a desktop activates it again; a bare X
+    // server leaves no window active.
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [d = dialog.data()] {
+        QWidget* under = d->parentWidget();
+        if (!under || d->graphicsProxyWidget()) return;
+        if (QWidget* active = QApplication::activeWindow(); active && active != d) return;
+        takeKeysBack(under);
+    });
     dialog->open();
+    giveModalTheKeys(dialog.data());
     const int code = co_await result->wait();
     co_return code;
 }

@@ -5,6 +5,7 @@
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -74,6 +75,8 @@ CommonAlertDialog::CommonAlertDialog(const QString& iconName, const QString& tit
     close->move(768 - 32 - 48, 32);
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    // Return takes the safe answer; the confirmed action needs Tab or a click.
+    setModalDefault(cancel_);
     connect(confirm_, &QAbstractButton::clicked, this, [this, onConfirm] {
         if (onConfirm) onConfirm(*this);
     });

@@ -3,9 +3,20 @@
 #include "core/async/completer.h"
 #include "core/shared_ui/buttons/custom_button.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +91,186 @@ void makeTextSelectable(QWidget* content) {
     }
 }
 
+// The topmost open overlay stacked above `w` in its window.
+ModalRoute* routeOver(const QWidget* w) {
+    for (const QWidget* child = w; child && !child->isWindow(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        if (!parent) break;
+        const QObjectList& siblings = parent->children();
+        const qsizetype at = siblings.indexOf(const_cast<QWidget*>(child));
+        for (qsizetype i = siblings.size() - 1; i > at; --i) {
+            auto* route = qobject_cast<ModalRoute*>(siblings.at(i));
+            if (route && route->isVisible() && !route->isClosing()) return route;
+        }
+    }
+    return nullptr;
+}
+
+bool isWithin(const QWidget* w, const QWidget* ancestor) {
+    for (; w; w = w->parentWidget()) {
+        if (w == ancestor) return true;
+    }
+    return false;
+}
+
+// A modal window over `w`'s own: the application's modal window, or, where the pages are drawn
+// by a scene (a scaled-down window), the modal panel the scene has active.
+QWidget* modalWindowOver(const QWidget* w) {
+    const QWidget* own = w->window();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && !isWithin(own, modal)) return modal;
+    QGraphicsProxyWidget* proxy = own->graphicsProxyWidget();
+    QGraphicsItem* panel = proxy && proxy->scene() ? proxy->scene()->activePanel() : nullptr;
+    if (!panel || panel == proxy || !panel->isWidget()) return nullptr;
+    auto* other = qobject_cast<QGraphicsProxyWidget*>(static_cast<QGraphicsWidget*>(panel));
+    QWidget* window = other ? other->widget() : nullptr;
+    if (!window || !window->isVisible() || window->windowModality() == Qt::NonModal || isWithin(own, window)) return nullptr;
+    return window;
+}
+
+// Where a key event started and where the keys were then. Qt hands a key its receiver ignored
+// on to the receiver's parents (a field ignores the Return it submitted on), so a parent must
+// judge the key by where it started, and leave it alone once what it started has opened another
+// dialog or moved the keys.
+class KeyOrigin : public QObject {
+public:
+    static KeyOrigin& instance() {
+        static QPointer<KeyOrigin> self;
+        if (!self) {
+            self = new KeyOrigin(qApp);
+            qApp->installEventFilter(self);
+        }
+        return *self;
+    }
+
+    void note(QObject* watched, const QEvent* event) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyRelease) {
+            event_ = nullptr;
+            pressed_ = 0;
+            return;
+        }
+        if (type == QEvent::Show) {
+            markOpened(watched);
+            return;
+        }
+        if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType()) return;
+        auto* w = static_cast<QWidget*>(watched);
+        // (A key event made on the stack may take the address of the one before it.)
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        const bool same = event == event_ && type == type_ && key == key_;
+        // Handed on to a parent of where it started (or to where a scene's item sent it).
+        if (same && (isWithin(origin_, w) || isWithin(first_, w))) return;
+        if (!same) {
+            first_ = w;
+            // A new key; the shortcut overrides and presses Qt makes of one key (again for each
+            // parent a scene's item hands it on to) are that key until it is released.
+            if (pressed_ != key) ++serial_;
+            pressed_ = key;
+        }
+        event_ = event;
+        type_ = type;
+        key_ = key;
+        origin_ = w;
+        focus_ = QApplication::focusWidget();
+    }
+
+    // The first receiver of `event`, or null when this event was not seen.
+    QWidget* origin(const QEvent* event) const { return event == event_ ? origin_.data() : nullptr; }
+    // What the event started moved the keys to another widget (a dialog it opened, a page it
+    // turned to).
+    bool keysMoved(const QEvent* event) const { return event == event_ && focus_ != QApplication::focusWidget(); }
+    // `modal` opened while the key of `event` was on its way (a hotkey matched as it passed):
+    // that key was not pressed at the modal.
+    bool openedBy(const QWidget* modal, const QEvent* event) const {
+        const QVariant at = modal->property(kOpenedAtKey);
+        return event == event_ && at.isValid() && at.toULongLong() == serial_;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        note(watched, event);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    static constexpr const char* kOpenedAtKey = "modalOpenedAtKey";
+    void markOpened(QObject* watched) const {
+        if (!watched->isWidgetType()) return;
+        auto* w = static_cast<QWidget*>(watched);
+        if (qobject_cast<ModalRoute*>(w) || (w->isWindow() && w->windowModality() != Qt::NonModal)) w->setProperty(kOpenedAtKey, QVariant::fromValue(serial_));
+    }
+    quint64 serial_ = 0;
+    int pressed_ = 0;
+    const QEvent* event_ = nullptr;
+    QEvent::Type type_ = QEvent::None;
+    int key_ = 0;
+    QPointer<QWidget> first_;
+    QPointer<QWidget> origin_;
+    QPointer<QWidget> focus_;
+};
+
+bool editsText(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+// Presses the default button when the widget with the keys leaves Return alone. A button marked
+// default answers it from anywhere; a dialog's only button, not from a field or a list that may
+// act on Return itself.
+bool pressDefault(QWidget* modal, QWidget* from) {
+    QAbstractButton* button = modalDefaultButton(modal);
+    if (!button) return false;
+    // The keys are in another dialog or sheet by now: the key is not this one's.
+    if (QWidget* now = QApplication::focusWidget(); now && now->window() == modal->window() && !isWithin(now, modal) && !isWithin(modal, now))
+        return false;
+    const bool marked = button->property(kModalDefault).toBool() || (qobject_cast<QPushButton*>(button) && static_cast<QPushButton*>(button)->isDefault());
+    // (A widget counts as its own ancestor.)
+    const bool plainPlace = !from || from == modal || !modal->isAncestorOf(from) || qobject_cast<QAbstractButton*>(from);
+    if (!marked && (!plainPlace || editsText(from))) return false;
+    if (auto* custom = qobject_cast<CustomButton*>(button)) custom->activate();
+    else if (button->isEnabled()) button->click();
+    return true;
+}
+
+bool isPlainEnter(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+// A dialog window's Return that neither its focus widget nor the dialog itself took (a dialog
+// knows only push buttons as defaults) presses its default button.
+class ReturnPressesDefault : public QObject {
+public:
+    explicit ReturnPressesDefault(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
+        setObjectName(QStringLiteral("returnPressesDefault"));
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != dialog_ || event->type() != QEvent::KeyPress || resending_) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isPlainEnter(key)) return false;
+        // The dialog's own handling first (its push button default, or its own Return), on a
+        // copy; a dialog takes every Return, so what counts is whether it is still open.
+        const bool pushDefault = qobject_cast<QPushButton*>(modalDefaultButton(dialog_)) != nullptr;
+        const KeyOrigin& origin = KeyOrigin::instance();
+        QPointer<QWidget> from = origin.origin(key) ? origin.origin(key) : dialog_->focusWidget();
+        if (origin.keysMoved(key) || (from && modalOver(from))) return false;
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        resending_ = true;
+        QCoreApplication::sendEvent(dialog_, &copy);
+        resending_ = false;
+        if (dialog_ && dialog_->isVisible() && !pushDefault) pressDefault(dialog_, from);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> dialog_;
+    bool resending_ = false;
+};
+
 QWidget* windowOf(QWidget* context) {
     QWidget* w = context ? context->window() : nullptr;
     if (!w) throw std::logic_error("a modal needs a window to open in");
@@ -92,6 +283,7 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     : QWidget(window), barrier_(barrier), dismissible_(dismissible) {
     setObjectName(QStringLiteral("modalBarrier"));
     setAccessibleName(tr("Dialog"));
+    KeyOrigin::instance();
     setFocusPolicy(Qt::StrongFocus);
     auto* s = new Surface(this, surface);
     surface_ = s;
@@ -121,6 +313,46 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
         else
             setFocus();
     }
+    // Nothing under the route takes the keys back while it is open (a page that focuses itself
+    // as it shows, a list that refreshes).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepKeys(now); });
+}
+
+void ModalRoute::keepKeys(QWidget* now) {
+    if (!now || closing_ || !isVisible() || modalOver(now) != this) return;
+    QPointer<ModalRoute> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->closing_ || !self->isVisible()) return;
+            QWidget* focused = self->window()->focusWidget();
+            if (focused && modalOver(focused) != self.data()) return;
+            if (QWidget* keys = keysOfModal(self)) keys->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+bool ModalRoute::focusNextPrevChild(bool next) {
+    QList<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(this)) stops << w;
+    }
+    if (stops.isEmpty()) return true;
+    QWidget* focused = window()->focusWidget();
+    // A button the dialog focused as it opened shows no ring yet: the first Tab rings it.
+    auto* custom = qobject_cast<CustomButton*>(focused);
+    auto* circular = qobject_cast<CircularButton*>(focused);
+    if (stops.contains(focused) && ((custom && !custom->showsFocusRing()) || (circular && !circular->showsFocusRing()))) {
+        focused->clearFocus();
+        focused->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    const qsizetype at = stops.indexOf(focused);
+    qsizetype to = 0;
+    if (at < 0) to = next ? 0 : stops.size() - 1;
+    else to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 ModalRoute* ModalRoute::of(QWidget* inside) {
@@ -223,16 +455,99 @@ void ModalRoute::mousePressEvent(QMouseEvent* event) {
 
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && dismissible_) close();
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !closing_) {
-        for (auto* button : surface_->findChildren<QAbstractButton*>()) {
-            if (!button->property(kModalDefault).toBool() || !button->isVisible()) continue;
-            if (auto* custom = qobject_cast<CustomButton*>(button)) custom->activate();
-            else if (button->isEnabled()) button->click();
-            break;
-        }
+    if (isPlainEnter(event) && !closing_) {
+        // Judged by where the key started; a key that already moved the keys (a field's Return
+        // that opened a dialog or turned the page) is spent.
+        const KeyOrigin& origin = KeyOrigin::instance();
+        QWidget* from = origin.origin(event) ? origin.origin(event) : window()->focusWidget();
+        if (!origin.keysMoved(event) && !(from && modalOver(from))) pressDefault(surface_, from == this ? nullptr : from);
     }
     event->accept();
+}
+
+QWidget* modalOver(const QWidget* w) {
+    if (!w) return nullptr;
+    if (ModalRoute* route = routeOver(w)) return route;
+    return modalWindowOver(w);
+}
+
+QWidget* keysOfModal(QWidget* modal) {
+    if (!modal) return nullptr;
+    QWidget* keys = modal->focusWidget();
+    if (keys && (keys == modal || modal->isAncestorOf(keys)) && keys->isVisible() && keys->isEnabled()) return keys;
+    return modal;
+}
+
+void giveModalTheKeys(QWidget* modal) {
+    if (!modal || !modal->isVisible()) return;
+    // A field, list or page the dialog focused as it opened keeps the keys (its own shortcuts
+    // answer there); a button does not: the first Tab must land on the first, safe button, and
+    // Return is the default's.
+    QWidget* focused = modal->focusWidget();
+    const bool kept = focused && modal->isAncestorOf(focused) && !qobject_cast<QAbstractButton*>(focused);
+    if (!kept) modal->setFocus(Qt::ActiveWindowFocusReason);
+    if (modal->isWindow() && !modal->graphicsProxyWidget()) {
+        // Without a window manager a new window gets no keyboard of its own.
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+QAbstractButton* modalDefaultButton(QWidget* modal) {
+    if (!modal) return nullptr;
+    const auto buttons = modal->findChildren<QAbstractButton*>();
+    for (auto* button : buttons) {
+        if (button->property(kModalDefault).toBool() && button->isVisible()) return button;
+    }
+    for (auto* button : buttons) {
+        if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault() && push->isVisible()) return push;
+    }
+    QAbstractButton* only = nullptr;
+    int labelled = 0;
+    for (auto* button : buttons) {
+        if (!qobject_cast<CustomButton*>(button) || !button->isVisible() || button->window() != modal->window()) continue;
+        only = button;
+        ++labelled;
+    }
+    return labelled == 1 ? only : nullptr;
+}
+
+bool guardModalKeys(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Shortcut) {
+        // A page's hotkey, matched while the page's window still had the keys, is not its to
+        // take while a dialog or sheet lies over it.
+        // (A button's own shortcut comes to the button itself.)
+        auto* shortcut = qobject_cast<QShortcut*>(watched);
+        QObject* ownerObject = shortcut ? shortcut->parent() : watched;
+        auto* owner = ownerObject && ownerObject->isWidgetType() ? static_cast<QWidget*>(ownerObject) : nullptr;
+        return owner && modalOver(owner);
+    }
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    KeyOrigin& origin = KeyOrigin::instance();
+    origin.note(watched, event);
+    if (type == QEvent::KeyRelease || !watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(watched);
+    // Only where the key started: a parent it is handed on to may lie under a dialog that the
+    // key itself opened, and that dialog must not take it a second time.
+    if (origin.origin(event) != target) return false;
+    QWidget* over = modalOver(target);
+    if (!over || origin.openedBy(over, event)) return false;
+    QWidget* keys = keysOfModal(over);
+    if (!keys) return false;
+    // The modal takes the keys before the page's shortcuts are matched against them.
+    if (!keys->hasFocus()) {
+        keys->setFocus(Qt::OtherFocusReason);
+        if (over->isWindow() && !over->graphicsProxyWidget()) over->activateWindow();
+    }
+    if (type == QEvent::ShortcutOverride) return false;
+    QCoreApplication::sendEvent(keys, event);
+    return true;
+}
+
+void attachModalKeys(QDialog* dialog) {
+    KeyOrigin::instance();
+    if (dialog && !dialog->findChild<QObject*>(QStringLiteral("returnPressesDefault"), Qt::FindDirectChildrenOnly)) new ReturnPressesDefault(dialog);
 }
 
 void setModalDefault(QAbstractButton* button) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QDialog;
 class QPropertyAnimation;
 
 namespace tovix {
@@ -74,9 +75,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Backtab go round the route's own widgets, never on to the page under it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeSurface();
+    void keepKeys(QWidget* now);
     void placeSheet();
     QRect offscreen() const;
 
@@ -95,6 +99,23 @@ private:
 // The button Return presses in a dialog when the focused widget leaves the key alone (a
 // confirmation that is not destructive: a destructive one waits for a deliberate Tab or click).
 void setModalDefault(QAbstractButton* button);
+
+// The open dialog or sheet that lies over `w` and takes its keys, or null: an overlay of w's
+// window stacked above it, or a modal window over w's own window.
+QWidget* modalOver(const QWidget* w);
+// The widget inside the dialog or sheet `modal` that has (or is to get) the keys.
+QWidget* keysOfModal(QWidget* modal);
+// Hands the keys to a modal window as it opens, as a desktop activates a dialog: the dialog
+// itself holds them until Tab moves to its first button (or a field it focused keeps them).
+void giveModalTheKeys(QWidget* modal);
+// The button Return presses in `modal`: the one marked default, a push button's default, or
+// the only labelled button it shows; null when none.
+QAbstractButton* modalDefaultButton(QWidget* modal);
+// Keeps keys from a page under an open dialog or sheet; call it from the application's key
+// listener for every event. True when the event is spent.
+bool guardModalKeys(QObject* watched, QEvent* event);
+// A dialog window's Return that no widget of it took presses its default button.
+void attachModalKeys(QDialog* dialog);
 
 // Opens the overlays without waiting.
 ModalRoute* openDialog(QWidget* context, QWidget* child, const DialogOptions& options = {});

@@ -10,6 +10,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +48,11 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
     auto* upper = new QHBoxLayout;
     calendar_ = new AppDateSelect(DateSelectMode::range, std::nullopt, today_.date(), this);
     calendar_->setMinimumSize(320, 260);
+    // The days are the picker's own keys (a ring the arrows move): the calendar's grid would
+    // keep them to itself.
+    setFocusPolicy(Qt::StrongFocus);
+    calendar_->setFocusPolicy(Qt::NoFocus);
+    for (auto* child : calendar_->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
     upper->addWidget(calendar_, 1);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -98,6 +104,39 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
         refresh();
     });
     refresh();
+}
+
+// Arrows ring a day (Left and Right one, Up and Down a week, PageUp and PageDown a month);
+// Return picks the ringed day, the range's start and then its end, and with no day ringed
+// applies, as does Return on the Apply button; on a preset Tab reached it takes that preset.
+void SelectDateRange::keyPressEvent(QKeyEvent* event) {
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    const int key = event->key();
+    int days = 0;
+    if (key == Qt::Key_Left) days = -1;
+    if (key == Qt::Key_Right) days = 1;
+    if (key == Qt::Key_Up) days = -7;
+    if (key == Qt::Key_Down) days = 7;
+    if (plain && days != 0) {
+        calendar_->moveMark(days);
+        return;
+    }
+    if (plain && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        calendar_->moveMarkByMonths(key == Qt::Key_PageUp ? -1 : 1);
+        return;
+    }
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button != applyButton_ && isAncestorOf(button)) {
+            button->click();
+        } else if (const auto day = calendar_->markedDay(); day && button != applyButton_) {
+            calendar_->pick(*day);
+            if (calendar_->rangeStart() && calendar_->rangeEnd()) calendar_->clearMark();
+        } else {
+            apply();
+        }
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void SelectDateRange::pressPreset(int index) {
@@ -183,7 +222,9 @@ ModalRoute* openRangePicker(QWidget* context, SelectDateRange* picker) {
     DialogOptions options;
     options.barrierColor = QColor(0, 0, 0, 51);
     options.backgroundColor = Qt::white;
-    return openDialog(context, picker, options);
+    ModalRoute* route = openDialog(context, picker, options);
+    picker->setFocus(Qt::OtherFocusReason);
+    return route;
 }
 
 PageTitleBar::PageTitleBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent), onPeriod_(std::move(onPeriod)) {

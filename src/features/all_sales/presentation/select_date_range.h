@@ -47,6 +47,9 @@ public:
     void pressPreset(int index);
     void apply();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refresh();
     void typed(bool startSide);

@@ -10,6 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace tovix::test {
 namespace {
@@ -168,6 +173,86 @@ TEST(ShowDialogCustom, ReturnPressesTheDefaultUnlessTheKeyboardMovedToAnotherBut
         ASSERT_TRUE(waitUntil([&] { return dialog.answer.has_value(); }));
         EXPECT_EQ(*dialog.answer, std::optional<bool>(false)) << "Return presses the button Tab moved to";
     }
+}
+
+
+// Keys as the application's key listener hands them over: to the dialog or sheet over their page.
+struct GuardedKeys : QObject {
+    GuardedKeys() { qApp->installEventFilter(this); }
+    ~GuardedKeys() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override { return guardModalKeys(watched, event); }
+};
+
+// A dialog of a line field and one button, as a progress or confirmation dialog is.
+struct FieldAndButton {
+    QWidget* content = new QWidget;
+    QLineEdit* field = new QLineEdit(content);
+    CustomButton* button = new CustomButton(QStringLiteral("Go"), Qt::blue, Qt::white, content);
+    int presses = 0;
+    FieldAndButton() {
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(field);
+        column->addWidget(button);
+        QObject::connect(button, &CustomButton::clicked, content, [this] { ++presses; });
+    }
+};
+
+// A key that opens another dialog on its way is spent: neither the dialog it started in (whose
+// only button a plain Return would press) nor the one it opened takes it again; the next key
+// is the new dialog's.
+TEST(ShowDialogCustom, AKeyThatOpensADialogIsTakenByNoDialogAgain) {
+    Window w;
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    GuardedKeys guard;
+    FieldAndButton sheet;
+    std::unique_ptr<FieldAndButton> opened;
+    int starts = 0;
+    const auto start = [&] {
+        ++starts;
+        opened = std::make_unique<FieldAndButton>();
+        openDialog(&w.window, opened->content);
+        opened->field->setFocus();
+    };
+    QObject::connect(sheet.field, &QLineEdit::returnPressed, sheet.content, start);
+    openDialog(&w.window, sheet.content);
+    sheet.field->setFocus();
+    QTest::keyClick(sheet.field, Qt::Key_Return);
+    pumpEvents(20ms);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(sheet.presses, 0) << "the field's Return pressed the button of the sheet under the new dialog";
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->presses, 0) << "the new dialog took the Return that opened it";
+    ModalRoute* route = ModalRoute::of(opened->content);
+    ASSERT_NE(route, nullptr);
+    EXPECT_FALSE(route->isClosing());
+
+    // A hotkey of the page that opens a dialog while its key is on the way to the page's field.
+    auto* page = new QLineEdit(&w.window);
+    page->show();
+    route->close();
+    ModalRoute::of(sheet.content)->close();
+    ASSERT_TRUE(waitUntil([&] { return w.window.findChild<ModalRoute*>() == nullptr; }));
+    page->setFocus();
+    struct Hotkey : QObject {
+        std::function<void()> open;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_L && open) std::exchange(open, nullptr)();
+            return false;
+        }
+    } hotkey;
+    FieldAndButton over;
+    hotkey.open = [&] {
+        openDialog(&w.window, over.content);
+        over.field->setFocus();
+    };
+    qApp->installEventFilter(&hotkey);  // after the guard's, so it sees the key first
+    QTest::keyClick(page, Qt::Key_L);
+    qApp->removeEventFilter(&hotkey);
+    EXPECT_TRUE(over.field->text().isEmpty()) << "the dialog took the key that opened it: " << over.field->text().toStdString();
+    QTest::keyClick(page, Qt::Key_M);
+    EXPECT_EQ(over.field->text(), QStringLiteral("m")) << "the next key at the page is the dialog's";
+    EXPECT_FALSE(page->text().contains(QLatin1Char('m')));
 }
 
 }  // namespace

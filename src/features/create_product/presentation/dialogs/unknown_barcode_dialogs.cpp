@@ -1,4 +1,5 @@
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
+#include "features/payment/presentation/payment_widgets.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -12,11 +13,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tovix::create_product {
 
 namespace {
 
 const QColor kDialogBlue(0x1F, 0x78, 0xFF);
+
+// A button with its key cap keeps some room on both sides of the two.
+void fitLabelAndCap(CustomButton* button) {
+    const int content = int(std::ceil(button->labelWidth())) + 8 + button->trailing()->sizeHint().width();
+    button->setFixedWidth(std::max(button->width(), content + 48));
+}
 
 QWidget* unknownInfoRow(const QString& label, const AppIcon& icon, QLabel** value, QWidget* parent) {
     auto* card = new QWidget(parent);
@@ -91,6 +101,8 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
         link_->setObjectName(QStringLiteral("unknownBarcodeLink"));
         link_->setFixedSize(248, 56);
         link_->setShortcut(QKeySequence(Qt::Key_F2));
+        link_->setTrailing(new payment::ShortCutContainerWidget(QStringLiteral("F2"), kDialogBlue, kDialogBlue));
+        fitLabelAndCap(link_);
         connect(link_, &CustomButton::clicked, this, [this] { choose(UnknownBarcodeAction::link); });
         buttons->addWidget(link_);
     }
@@ -99,6 +111,8 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
         create_->setObjectName(QStringLiteral("unknownBarcodeCreate"));
         create_->setFixedSize(248, 56);
         create_->setShortcut(QKeySequence(Qt::Key_F1));
+        create_->setTrailing(new payment::ShortCutContainerWidget(QStringLiteral("F1"), QColor(Qt::white), QColor(Qt::white)));
+        fitLabelAndCap(create_);
         connect(create_, &CustomButton::clicked, this, [this] { choose(UnknownBarcodeAction::create); });
         buttons->addWidget(create_);
     }

@@ -1,4 +1,5 @@
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include "core/shared_ui/focus_chain.h"
 #include "core/local_source/local_storage.h"
@@ -378,6 +379,16 @@ void GrocerySaleModule::listen(const GrocceryState& s) {
 // ---- keys ----
 
 void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
+    // Escape steps back from a side page also while the page's field has the keys (its hotkeys
+    // are off meanwhile); the editor's grid answers it by itself.
+    const bool keysFree = bloc_ && !bloc_->isClosed() && modals_ == 0 && !QApplication::activeModalWidget() && isVisible() && !modalOver(this);
+    if (key == Qt::Key_Escape && keysFree && leftPage() != products) {
+        const int page = leftPage();
+        if (page == notes) showLeftPage(actionMenu);
+        else if (page == favoritesEditor && !editor_->grid()->hasFocus()) editor_->closeEditor();
+        else if (page != favoritesEditor) showLeftPage(products);
+        return;
+    }
     if (!acceptsKeys()) return;
     // The cart's keys (favourites by F-keys, arrows, Delete) are the products page's: a page over
     // it (the action menu, the favourites editor, a customer, the discount, the note) keeps them.
@@ -386,11 +397,7 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     auto* search = searchField();
     const int page = leftPage();
     if (key == Qt::Key_Escape) {
-        // Back one step: the note to the action menu, any other side page to the products; the
-        // favourites editor answers Escape itself.
-        if (page == notes) showLeftPage(actionMenu);
-        else if (page == client || page == chequeDiscount || page == actionMenu) showLeftPage(products);
-        else if (page == products) search->clearFocus();
+        if (page == products) search->clearFocus();
         return;
     }
     QLineEdit* clientField = client_->field();

@@ -203,8 +203,7 @@ void NewSalePage::showEvent(QShowEvent* e) {
 
 void NewSalePage::updateScanner() {
     // Installed after the key feed, so that a scanner's burst is taken before it can act as
-    // hotkeys. The grocery screen reads the scanner by itself; the open-cash-box page's fields
-    // are left alone.
+    // hotkeys. The grocery screen reads the scanner by itself; the shift form reads its own.
     scanner_->setEnabled(isVisible() && !options_.isGrocerySale && (view_ == View::body || view_ == View::loader));
 }
 
@@ -331,11 +330,15 @@ void NewSalePage::renderView(const SaleState& s) {
     ensureBody();
     view_ = View::body;
     if (options_.isGrocerySale) {
+        // The grocery screen reads its scans itself; none waits for a later sale.
+        SaleScreenFocus::instance().takeHeldScans();
         if (grocery_) stack_->setCurrentWidget(grocery_);
         return;
     }
     stack_->setCurrentWidget(body_);
     body_->render(s);
+    // What was scanned on the shift form comes in once the sale is there.
+    if (s.order.orderId) heldScans_.append(SaleScreenFocus::instance().takeHeldScans());
     if (!heldScans_.isEmpty() && s.order.orderId) {
         const auto held = std::exchange(heldScans_, {});
         for (const auto& code : held) onScannedCode(code);

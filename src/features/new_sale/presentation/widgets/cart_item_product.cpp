@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/elided_label.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
@@ -453,7 +454,9 @@ void CartItemProduct::redraw(const View* previous) {
 void CartItemProduct::onKey(int key) {
     if (!view_.selected || view_.readOnly || !isVisible() || !SaleScreenFocus::instance().hotkeysEnabled()) return;
     if (key == Qt::Key_S) {
+        // Without the right the key says why it does nothing.
         if (view_.priceEditable) Q_EMIT priceTapped();
+        else AppFlashBar::show(this, tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_NO_ACCESS")), FlashBarType::error);
     } else if (key == Qt::Key_D) {
         Q_EMIT deleteRequested();
     }

@@ -182,9 +182,13 @@ void SaleScreenFocus::holdKeys(bool hold) {
 
 bool SaleScreenFocus::keyReaches(const QWidget* field) const {
     if (!field) return false;
-    if (field->hasFocus()) return true;
+    // A pressed key goes where it was sent: to the focused field, or to a widget a listener
+    // moved the focus away from (the first key of a burst that focused the field is not the
+    // field's, nor are the ones sent on to the same place). A key posted by the page itself
+    // reaches the field when the field has the focus.
     const QWidget* target = dispatching_ ? keyTarget_.data() : nullptr;
-    return target && (target == field || field->isAncestorOf(target));
+    if (!target) return field->hasFocus();
+    return target == field || field->isAncestorOf(target);
 }
 
 void SaleScreenFocus::focusProductSearch() {
@@ -210,7 +214,7 @@ bool keyBelongsElsewhere(QWidget* target, QWidget* page) {
     if (!target || !page) return false;
     // The sheets and dialogs are overlays inside the same window: the page's own route (none
     // for a page of the shell) is the only one whose keys are the page's.
-    if (ModalRoute::of(target) != ModalRoute::of(page)) return true;
+    if (ModalRoute::of(target) != ModalRoute::of(page) || modalOver(target)) return true;
     return target != page && !page->isAncestorOf(target) && isEditableText(target);
 }
 

@@ -8,6 +8,7 @@
 // stream and ignores keys while hotkeysEnabled() is false.
 
 #include <QObject>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
@@ -56,6 +57,10 @@ public:
     // cashier's next scan goes there.
     void focusProductSearch();
 
+    // Codes scanned on the shift form, for the sale that opens once the shift is joined.
+    void holdScan(const QString& code) { heldScans_.append(code); }
+    QStringList takeHeldScans() { return std::exchange(heldScans_, {}); }
+
     // The side menu's width left of the sale page's sheets: 288 expanded, 128 collapsed.
     int menuInset() const { return menuExpanded_ ? 288 : 128; }
     void setMenuExpanded(bool expanded) { menuExpanded_ = expanded; }
@@ -68,6 +73,7 @@ protected:
 
 private:
     SaleScreenFocus() = default;
+    QStringList heldScans_;
     bool hotkeysEnabled_ = true;
     bool menuExpanded_ = true;
     QPointer<QWidget> mainFocus_;

@@ -84,6 +84,8 @@ void ScannerBurstListener::flush() {
 }
 
 bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
+    // A click ends what was typed: the keys held so far reach their field before it acts.
+    if (event->type() == QEvent::MouseButtonPress && !held_.empty() && !replaying_) flush();
     if (replaying_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
     if (!watches(target)) {
