@@ -121,6 +121,8 @@ QCoro::Task<std::shared_ptr<DeviceInfoService>> deviceInfo(Container& c) {
 // the health what it meets. Offline, or outside a session, nothing is asked.
 QCoro::Task<void> askServerTime(Container* c) {
     if (c->isRegistered<ConnectivityService>() && !c->get<ConnectivityService>()->isOnline()) co_return;
+    // Not while a session begins or ends: its clients may be half made or closed.
+    if (!c->isRegistered<SessionScopeController>() || c->get<SessionScopeController>()->state() != SessionState::active) co_return;
     const QString session = nameOf(names::sessionDio);
     if (!c->isRegistered<HttpClient>(session)) co_return;
     auto client = c->get<HttpClient>(session);
