@@ -568,10 +568,11 @@ TEST_F(GroceryFavoritesEditorTest, NoStoredFavouritesInAnOutageSaysWhyAndTheyCom
     ASSERT_EQ(runTask(bookmarks->getFavorites(FavoritesSource::remote)).size(), 1) << "the server holds the favourite";
     runTask(CompanyBookmarkDao(*db).replaceForCompany(QStringLiteral("c1"), {}));
     server->faults().addFailure({QStringLiteral("/api/v2/company-bookmark*"), QStringLiteral("GET"), 503, 100, QStringLiteral("down")});
-    std::function<void(bool)> serving;
-    listenConnectivity = [&](std::function<void(bool)> fn) {
-        serving = std::move(fn);
-        return Subscription([&] { serving = nullptr; });
+    // Shared: the screen ends its watch after this body, at tear-down.
+    auto serving = std::make_shared<std::function<void(bool)>>();
+    listenConnectivity = [serving](std::function<void(bool)> fn) {
+        *serving = std::move(fn);
+        return Subscription([serving] { *serving = nullptr; });
     };
     open();
     ASSERT_TRUE(waitUntil([&] { return !state().favoritesReadError.isEmpty(); }, 10s));
@@ -583,8 +584,8 @@ TEST_F(GroceryFavoritesEditorTest, NoStoredFavouritesInAnOutageSaysWhyAndTheyCom
     EXPECT_FALSE(notice->text().contains(tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_TITLE")).toHtmlEscaped()));
 
     server->faults().clear();
-    ASSERT_TRUE(serving);
-    serving(true);
+    ASSERT_TRUE(*serving);
+    (*serving)(true);
     ASSERT_TRUE(waitUntil([&] { return favoriteIds() == QStringList{QStringLiteral("p1")}; }, 10s));
     EXPECT_TRUE(state().favoritesReadError.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
