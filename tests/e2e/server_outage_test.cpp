@@ -14,6 +14,8 @@
 #include "core/services/connectivity_service.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "features/applications/domain/applications_repository.h"
+#include "features/applications/presentation/applications_pages.h"
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/open_cashbox/open_cashbox_repository.h"
@@ -109,6 +111,35 @@ TEST_F(ServerOutage, TheShiftPageShowsTheStoredCashBoxesSaysWhyAndReadsAgainWhen
     EXPECT_FALSE(s.storedCashBoxes);
     EXPECT_EQ(s.getCashBoxesStatus, SubmissionStatus::success);
     EXPECT_TRUE(s.cashBoxStatus.has_value()) << "the shift as the server has it";
+}
+
+// A read that failed while the service was not yet known as down, and then while nothing else
+// asks: the page still reads again by itself once the server serves.
+TEST_F(ServerOutage, TheApplicationsPageReadsAgainByItselfAfterAFailureTooShortToBeAnOutage) {
+    auto health = c.get<net::ServiceHealth>();
+    health->setProbeInterval(100ms);
+    server->faults().addFailure({QStringLiteral("/api/v1/application*"), QString(), 503, 100000, QStringLiteral("down")});
+    applications::ApplicationsPage page(c.get<applications::ApplicationsRepository>(), {},
+                                        app::serviceReachabilityWatch(c.get<ConnectivityService>(), health));
+    page.resize(1200, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.shownState() == QStringLiteral("failed"); }, 30s)) << page.shownState().toStdString();
+    EXPECT_TRUE(health->isAnswering()) << "one failed read is no outage";
+
+    server->faults().clear();
+    ASSERT_TRUE(waitUntil([&] { return page.shownState() == QStringLiteral("loaded"); }, 30s)) << page.shownState().toStdString();
+    EXPECT_FALSE(health->isProbing());
+
+    // A whole outage, and then nothing but the probe asks: the health learns that the server
+    // serves again, and the page reads again.
+    server->faults().addFailure({QStringLiteral("*"), QString(), 503, 100000, QStringLiteral("down")});
+    for (int i = 0; i < 3; ++i) health->unanswered();
+    ASSERT_FALSE(health->isAnswering());
+    page.reload();
+    ASSERT_TRUE(waitUntil([&] { return page.shownState() == QStringLiteral("failed"); }, 30s));
+    server->faults().clear();
+    ASSERT_TRUE(waitUntil([&] { return health->isAnswering() && page.shownState() == QStringLiteral("loaded"); }, 30s))
+        << page.shownState().toStdString();
 }
 
 }  // namespace

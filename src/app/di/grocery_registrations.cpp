@@ -1,12 +1,14 @@
 #include "app/di/grocery_registrations.h"
 
 #include "app/di/injection.h"
+#include "app/di/network_adapters.h"
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/shell_controllers.h"
 #include "database/app_db.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/services/analytics_service.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/feature_flags.h"
@@ -66,8 +68,19 @@ std::function<QWidget*(new_sale::GroceryCallbacks)> groceryModuleFactory(Contain
     if (auto analytics = optionalOf<AnalyticsService>(c)) {
         base.sendAnalytics = [analytics](const QString& name, const std::optional<QString>& sub) { analytics->sendEvent(name, sub); };
     }
-    if (auto connectivity = optionalOf<ConnectivityService>(c)) {
-        base.listenConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
+    // The connection back, or the server serving again after failures: the favourites that could
+    // not be read then are read again. The watch's first call tells the present, which is no return.
+    auto connectivity = optionalOf<ConnectivityService>(c);
+    auto health = optionalOf<net::ServiceHealth>(c);
+    if (connectivity || health) {
+        auto watch = app::serviceReachabilityWatch(connectivity, health);
+        base.listenConnectivity = [watch](std::function<void(bool)> fn) {
+            auto first = std::make_shared<bool>(true);
+            return watch([fn, first](bool serving) {
+                if (std::exchange(*first, false)) return;
+                fn(serving);
+            });
+        };
     }
     return [base, storage](new_sale::GroceryCallbacks callbacks) -> QWidget* {
         // The scale reader starts its device search when it is made: only for a grocery screen.

@@ -117,6 +117,26 @@ QCoro::Task<std::shared_ptr<DeviceInfoService>> deviceInfo(Container& c) {
 
 // --- lazy root factories ---
 
+// The service health's probe: the server's clock, asked with the session's client, which tells
+// the health what it meets. Offline, or outside a session, nothing is asked.
+QCoro::Task<void> askServerTime(Container* c) {
+    if (c->isRegistered<ConnectivityService>() && !c->get<ConnectivityService>()->isOnline()) co_return;
+    // Not while a session begins or ends: its clients may be half made or closed.
+    if (!c->isRegistered<SessionScopeController>() || c->get<SessionScopeController>()->state() != SessionState::active) co_return;
+    const QString session = nameOf(names::sessionDio);
+    if (!c->isRegistered<HttpClient>(session)) co_return;
+    auto client = c->get<HttpClient>(session);
+    const QUrl url(net::ApiUrls::join(c->get<net::ApiUrls>()->baseUrlFor(), QStringLiteral("v1/system/current-utc-time")));
+    auto asking = client->get(url);
+    co_await std::move(asking);
+}
+
+std::shared_ptr<net::ServiceHealth> serviceHealth(Container& c) {
+    auto health = std::make_shared<net::ServiceHealth>();
+    health->probeWith([container = &c] { return askServerTime(container); }, std::chrono::seconds(10));
+    return health;
+}
+
 std::shared_ptr<net::ApiDioFactory> apiDioFactory(Container& c) {
     std::shared_ptr<network_debugger::NetworkLogService> log = c.get<network_debugger::NetworkLogService>();
     net::ApiDioFactory::LoggingInterceptorFactory logging = [log] {
@@ -227,7 +247,7 @@ QCoro::Task<void> registerRootNetwork(Container& c) {
     c.lazy<net::NetworkCredentials>([](Container& c) { return std::make_shared<LocalStorageNetworkCredentials>(c.get<LocalStorage>()); });
     c.lazy<net::DeviceIdentity>([](Container& c) { return std::make_shared<AppDeviceIdentity>(c.get<SecureStorageService>(), c.get<DeviceInfoService>()); });
     c.lazy<net::ApiUrls>([](Container& c) { return std::make_shared<net::ApiUrls>(c.get<ServerConfig>()); });
-    c.lazy<net::ServiceHealth>([](Container&) { return std::make_shared<net::ServiceHealth>(); });
+    c.lazy<net::ServiceHealth>(&serviceHealth);
     c.lazy<net::ApiDioFactory>(&apiDioFactory);
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createVersion(); }, {.name = nameOf(names::versionDio)});
     c.lazy<HttpClient>([](Container& c) { return c.get<net::ApiDioFactory>()->createDownload(); }, {.name = nameOf(names::snapshotDio)});

@@ -180,6 +180,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         services.isOnline = [connectivity] { return connectivity->isOnline(); };
         services.onConnectivity = [connectivity](std::function<void(bool)> fn) { return connectivity->onChange(std::move(fn)); };
         services.setDebugNetworkEnabled = [connectivity](bool on) { connectivity->setDebugNetworkEnabled(on); };
+        services.isDebugNetworkEnabled = [connectivity] { return connectivity->isDebugNetworkEnabled(); };
     }
     services.watchService = app::serviceReachabilityWatch(connectivity, optional<net::ServiceHealth>(c));
     if (events) services.notifyCashboxHistoryChanged = [events] { events->notifyCashboxHistoryChanged(); };

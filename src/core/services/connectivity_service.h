@@ -92,6 +92,7 @@ public:
 
     void start();
     bool isOnline() const { return online_; }
+    bool isDebugNetworkEnabled() const { return debugNetworkEnabled_; }
     [[nodiscard]] Subscription onChange(std::function<void(bool)> fn) { return changes_.subscribe(std::move(fn)); }
     QCoro::Task<void> setDebugNetworkEnabled(bool enabled);
     void dispose();

@@ -346,7 +346,9 @@ void MainPage::rebuildFooter() {
         auto* line = new QHBoxLayout(box);
         auto* toggle = new QCheckBox(QStringLiteral("Internet"), box);
         toggle->setObjectName(QStringLiteral("internetToggle"));
-        toggle->setChecked(online_);
+        // The switch's own value, not whether the server is reached now: a footer built during an
+        // outage would show it off, and keep showing it so after the outage.
+        toggle->setChecked(!services_.isDebugNetworkEnabled || services_.isDebugNetworkEnabled());
         line->addWidget(toggle);
         QPointer<MainPage> self(this);
         connect(toggle, &QCheckBox::toggled, box, [self](bool on) {

@@ -61,6 +61,7 @@ public:
         std::function<bool()> isOnline;
         std::function<Subscription(std::function<void(bool)>)> onConnectivity;
         std::function<void(bool)> setDebugNetworkEnabled;
+        std::function<bool()> isDebugNetworkEnabled;
         // Whether the retail service can be reached and serves (now, then on every change).
         std::function<Subscription(std::function<void(bool)>)> watchService;
         // The sync progress of the dashboard's figures.

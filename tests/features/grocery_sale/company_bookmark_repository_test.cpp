@@ -101,6 +101,24 @@ TEST_F(CompanyBookmarkRepositoryTest, LocalFavouritesReachTheServerOnTheNextRead
     EXPECT_TRUE(favorites[0].bookmarkId);
 }
 
+// The server fails every read: the stored favourites stand in; with none stored the read fails
+// rather than answering that there are none.
+TEST_F(CompanyBookmarkRepositoryTest, AFailedServerReadGivesTheStoredFavouritesOrFails) {
+    runTask(repo->addFavorite(QStringLiteral("b1"), std::nullopt, QStringLiteral("Product b1")));
+    ASSERT_EQ(runTask(repo->getFavorites(FavoritesSource::remote)).size(), 1);
+    server->faults().addFailure({QStringLiteral("/api/v2/company-bookmark*"), QStringLiteral("GET"), 503, 100, QStringLiteral("down")});
+
+    const auto stored = runTask(repo->getFavorites(FavoritesSource::remote));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].product->name, QStringLiteral("Product b1"));
+
+    CompanyBookmarkDao dao(*db);
+    runTask(dao.replaceForCompany(QStringLiteral("c1"), {}));
+    EXPECT_ANY_THROW(runTask(repo->getFavorites(FavoritesSource::remote)));
+    server->faults().clear();
+    EXPECT_EQ(runTask(repo->getFavorites(FavoritesSource::remote)).size(), 1) << "the server's copy once it answers";
+}
+
 TEST_F(CompanyBookmarkRepositoryTest, EachCreateAnswerLeavesTheRowAsItShould) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
+#include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -26,6 +27,7 @@
 #include "core/network/http/http_client.h"
 #include "features/sync_engine/demo_server_client.h"
 #include "server/demo_server.h"
+#include "support/shipped_texts.h"
 #include "tovix_client/bookmarks/bookmarks_api_client.h"
 #include "tovix_client/shared/isolate_compute.h"
 
@@ -142,6 +144,7 @@ protected:
             deps.storage = storage;
             deps.bookmarks = bookmarks;
             deps.listenKeys = std::move(keys);
+            deps.listenConnectivity = listenConnectivity;
             GrocerySession s;
             UserEntity u;
             u.id = sale::test::kCashier;
@@ -186,6 +189,8 @@ protected:
     QStringList printed;
     std::unique_ptr<demo::DemoServer> server;
     std::shared_ptr<CompanyBookmarkRepository> bookmarks;
+    // The server reached again (or lost), as the program's watch tells the screen.
+    std::function<Subscription(std::function<void(bool)>)> listenConnectivity;
     bool financesEnabled = false;
     std::unique_ptr<app_settings::AppSettingsCubit> appSettings;
     std::vector<std::pair<QStringList, bool>> markingCalls;  // the codes it was opened with, edit mode
@@ -554,6 +559,36 @@ TEST_F(GroceryFavoritesEditorTest, TilesAreDroppedMovedAndRemovedAndOnlyApplySto
     },
                           10s))
         << "the next read sends the change";
+}
+
+// A till that holds no favourites yet (a fresh download) meets an outage: the screen says that
+// they could not be read and why, not that there are none, and shows them once the server serves.
+TEST_F(GroceryFavoritesEditorTest, NoStoredFavouritesInAnOutageSaysWhyAndTheyComeWhenTheServerServes) {
+    const ::tovix::test::ShippedTextsAndIcons texts;
+    ASSERT_EQ(runTask(bookmarks->getFavorites(FavoritesSource::remote)).size(), 1) << "the server holds the favourite";
+    runTask(CompanyBookmarkDao(*db).replaceForCompany(QStringLiteral("c1"), {}));
+    server->faults().addFailure({QStringLiteral("/api/v2/company-bookmark*"), QStringLiteral("GET"), 503, 100, QStringLiteral("down")});
+    // Shared: the screen ends its watch after this body, at tear-down.
+    auto serving = std::make_shared<std::function<void(bool)>>();
+    listenConnectivity = [serving](std::function<void(bool)> fn) {
+        *serving = std::move(fn);
+        return Subscription([serving] { *serving = nullptr; });
+    };
+    open();
+    ASSERT_TRUE(waitUntil([&] { return !state().favoritesReadError.isEmpty(); }, 10s));
+    auto* notice = module->productsPart()->notice();
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_TRUE(notice->text().contains(tovix::tr(QStringLiteral("GROCERY_FAVORITES_READ_FAILED_TITLE")).toHtmlEscaped()))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("down"))) << "the reason";
+    EXPECT_FALSE(notice->text().contains(tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_TITLE")).toHtmlEscaped()));
+
+    server->faults().clear();
+    ASSERT_TRUE(*serving);
+    (*serving)(true);
+    ASSERT_TRUE(waitUntil([&] { return favoriteIds() == QStringList{QStringLiteral("p1")}; }, 10s));
+    EXPECT_TRUE(state().favoritesReadError.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
 }
 
 // The pages that lie over the products (the favourites editor, the action menu, the customer,

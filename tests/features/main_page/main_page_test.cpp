@@ -80,7 +80,8 @@ struct ShellFixture {
     }
     std::unique_ptr<MainPage> page;
 
-    explicit ShellFixture(std::map<QString, QString> rows = {}) : settings(std::move(rows)) {
+    explicit ShellFixture(std::map<QString, QString> rows = {}, const std::function<void(MainPage::Services&)>& adjust = {})
+        : settings(std::move(rows)) {
         MainPage::Services s;
         s.repository = repo;
         s.storage = settings.storage;
@@ -101,6 +102,7 @@ struct ShellFixture {
         s.sendEvent = [this](const QString& e, const QString& sub) { events << (sub.isEmpty() ? e : e + QLatin1Char('_') + sub); };
         s.reloadPause = 5ms;
         s.onlineCheckInterval = 1h;
+        if (adjust) adjust(s);
         page = std::make_unique<MainPage>(new QWidget, std::move(s));
         page->resize(1390, 800);
         page->show();
@@ -385,6 +387,31 @@ TEST(MainPage, TheInternetSwitchOnlyOnTestServersWhileExpanded) {
     dev.tap(dev.page->navigation()->expandControl());
     EXPECT_EQ(dev.page->internetSwitch(), nullptr);
     dev.tap(dev.page->navigation()->expandControl());
+}
+
+// The switch shows the debug network value, also when its footer is built during an outage.
+TEST(MainPage, TheInternetSwitchShowsItsOwnValueWhateverTheConnection) {
+    const struct {
+        const char* name;
+        bool online;
+        bool debugNetwork;
+    } cases[] = {{"offline, switch on", false, true}, {"online, switch off", true, false}, {"online, switch on", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture f(std::map<QString, QString>{{QStringLiteral("serverType"), QStringLiteral("DEV")}}, [&](MainPage::Services& s) {
+            s.isOnline = [&] { return c.online; };
+            s.isDebugNetworkEnabled = [&] { return c.debugNetwork; };
+        });
+        for (int built = 0; built < 2; ++built) {
+            ASSERT_NE(f.page->internetSwitch(), nullptr);
+            auto* toggle = f.page->internetSwitch()->findChild<QCheckBox*>();
+            ASSERT_NE(toggle, nullptr);
+            EXPECT_EQ(toggle->isChecked(), c.debugNetwork) << "footer built " << built + 1 << " time(s)";
+            // Collapsed and expanded again: the footer is built anew.
+            f.tap(f.page->navigation()->expandControl());
+            f.tap(f.page->navigation()->expandControl());
+        }
+    }
 }
 
 // How a page shown in the shell takes the focus by itself.

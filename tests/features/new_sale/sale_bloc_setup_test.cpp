@@ -92,6 +92,37 @@ TEST(SaleBlocSetup, CashBoxesAndTheFiscalFlag) {
     ASSERT_TRUE(waitUntil([&] { return !h.state().cashboxHasEpos; }));
 }
 
+// After a shop change the user is still bound to the old shop's cash box; the sale does not go on
+// in that shop's shift but asks for a cash box of the new shop.
+TEST(SaleBlocSetup, ACashBoxOfAnotherShopIsNotTheUsersCashBoxHere) {
+    const struct {
+        const char* name;
+        QStringList shopBoxes;  // the current shop's cash boxes the till holds
+        QString bound;
+        QString kept;
+    } cases[] = {
+        {"bound to a cash box of this shop", {"cb2", "cb3"}, "cb2", "cb2"},
+        {"bound to the old shop's cash box", {"cb2", "cb3"}, "cb1", ""},
+        {"this shop's cash boxes not stored yet", {}, "cb1", "cb1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleBlocHarness h;
+        for (const auto& id : c.shopBoxes) {
+            CashboxEntity box;
+            box.id = id;
+            box.shopId = QStringLiteral("s2");
+            h.reference->boxes << box;
+        }
+        h.reference->self.id = QStringLiteral("u1");
+        h.reference->self.currentShopId = QStringLiteral("s2");
+        h.reference->self.currentCashboxId = c.bound;
+        h.bloc->add(GetUserSelfEvent{true});
+        ASSERT_TRUE(waitUntil([&] { return h.state().getUserSelfStatus == SubmissionStatus::success; }));
+        EXPECT_EQ(h.state().user.currentCashboxId, c.kept);
+    }
+}
+
 QCoro::Task<int> width80() { co_return 80; }
 
 TEST(SaleReceiptPreview, RendersForThePaperWidthAndRetriesAfterAFailure) {

@@ -2,15 +2,75 @@
 
 #include "core/services/logging/log.h"
 
+#include <QTimer>
+
 namespace tovix::net {
 
 ServiceHealth::ServiceHealth(Rules rules, std::function<Clock::time_point()> now) : rules_(rules), now_(std::move(now)) {}
 
+ServiceHealth::~ServiceHealth() { *alive_ = false; }
+
 void ServiceHealth::answered(int statusCode) {
     if (statusCode >= 500) return failed();
+    const bool afterFailures = failures_ > 0;
     failures_ = 0;
     failingSince_.reset();
-    set(true);
+    if (probeTimer_) probeTimer_->stop();
+    if (!answering_) {
+        set(true);
+    } else if (afterFailures) {
+        recovered();
+    }
+}
+
+void ServiceHealth::recovered() {
+    const auto now = now_();
+    if (!lastRecovery_ || now - *lastRecovery_ >= rules_.failingFor) {
+        lastRecovery_ = now;
+        changes_.notify(true);
+        return;
+    }
+    if (!recoveryTimer_) {
+        recoveryTimer_ = std::make_unique<QTimer>();
+        recoveryTimer_->setSingleShot(true);
+        QObject::connect(recoveryTimer_.get(), &QTimer::timeout, [this] {
+            // Failing again by then: the answer that ends it comes back here.
+            if (failures_ > 0 || !answering_) return;
+            lastRecovery_ = now_();
+            changes_.notify(true);
+        });
+    }
+    if (!recoveryTimer_->isActive()) {
+        recoveryTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(rules_.failingFor - (now - *lastRecovery_)));
+    }
+}
+
+void ServiceHealth::probeWith(std::function<QCoro::Task<void>()> ask, std::chrono::milliseconds every) {
+    ask_ = std::move(ask);
+    probeTimer_ = std::make_unique<QTimer>();
+    probeTimer_->setInterval(every);
+    QObject::connect(probeTimer_.get(), &QTimer::timeout, [this] { probe(); });
+    if (failures_ > 0) probeTimer_->start();
+}
+
+void ServiceHealth::setProbeInterval(std::chrono::milliseconds every) {
+    if (probeTimer_) probeTimer_->setInterval(every);
+}
+
+bool ServiceHealth::isProbing() const { return asking_ || (probeTimer_ && probeTimer_->isActive()); }
+
+void ServiceHealth::probe() {
+    if (asking_ || !ask_) return;
+    asking_ = true;
+    // What the request meets comes back through the interceptor; here only its end matters.
+    [](ServiceHealth* self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+        try {
+            auto asking = self->ask_();
+            co_await std::move(asking);
+        } catch (...) {
+        }
+        if (*alive) self->asking_ = false;
+    }(this, alive_);
 }
 
 void ServiceHealth::unanswered() { failed(); }
@@ -20,11 +80,13 @@ void ServiceHealth::failed() {
     const auto now = now_();
     if (!failingSince_) failingSince_ = now;
     if (failures_ >= rules_.failuresInARow || now - *failingSince_ >= rules_.failingFor) set(false);
+    if (probeTimer_ && !probeTimer_->isActive()) probeTimer_->start();
 }
 
 void ServiceHealth::set(bool answering) {
     if (answering_ == answering) return;
     answering_ = answering;
+    if (answering) lastRecovery_ = now_();
     Log::i(answering ? QStringLiteral("Service health: the service answers again")
                      : QStringLiteral("Service health: the service does not answer (%1 failed requests in a row)").arg(failures_));
     changes_.notify(answering);

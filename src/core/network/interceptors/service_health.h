@@ -4,14 +4,20 @@
 // only tells whether its address takes a connection; behind a proxy a service that is down
 // still does, and answers 503 to everything. A run of error statuses (5xx) or of requests that
 // got no answer makes the service unreachable; the next answer below 500 makes it answer again.
+// A page whose read failed waits for that answer; while a failure has had none after it, the
+// probe asks the service now and then, so the answer comes when nothing else is asking.
 
 #include "core/async/subscription.h"
 #include "core/network/http/http_types.h"
+
+#include <QCoroTask>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QTimer;
 
 namespace tovix::net {
 
@@ -25,18 +31,33 @@ public:
     };
     ServiceHealth() : ServiceHealth(Rules{}) {}
     explicit ServiceHealth(Rules rules, std::function<Clock::time_point()> now = &Clock::now);
+    ~ServiceHealth();
 
     // An HTTP answer with this status.
     void answered(int statusCode);
     // No answer at all: refused, cut, timed out.
     void unanswered();
     bool isAnswering() const { return answering_; }
-    // Called on every change, with the new value.
+    // A failure has had no answer after it yet.
+    bool isFailing() const { return failures_ > 0; }
+    // Called on every change, with the new value, and with true when an answer follows failures
+    // that were too few to make the service unreachable: a read that failed meanwhile is worth
+    // making again. That second kind comes at most once per `failingFor`, later rather than
+    // never, so one path that keeps failing does not have its page read again on every answer.
     [[nodiscard]] Subscription onChange(std::function<void(bool answering)> fn) { return changes_.subscribe(std::move(fn)); }
+
+    // While failing, `ask` is called every `every`, never twice at once. It sends one request
+    // through a client that reports here (or nothing, when there is none to send).
+    void probeWith(std::function<QCoro::Task<void>()> ask, std::chrono::milliseconds every);
+    void setProbeInterval(std::chrono::milliseconds every);
+    // The probe is waiting to ask, or asking.
+    bool isProbing() const;
 
 private:
     void failed();
     void set(bool answering);
+    void probe();
+    void recovered();
 
     Rules rules_;
     std::function<Clock::time_point()> now_;
@@ -44,6 +65,12 @@ private:
     std::optional<Clock::time_point> failingSince_;
     bool answering_ = true;
     Listeners<bool> changes_;
+    std::function<QCoro::Task<void>()> ask_;
+    std::unique_ptr<QTimer> probeTimer_;
+    bool asking_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::optional<Clock::time_point> lastRecovery_;
+    std::unique_ptr<QTimer> recoveryTimer_;
 };
 
 // Tells the health what each request of an API client met; changes nothing of the request.

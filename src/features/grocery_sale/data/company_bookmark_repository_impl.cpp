@@ -184,6 +184,8 @@ QCoro::Task<QList<GroceryFavorite>> CompanyBookmarkRepositoryImpl::getFavoritesI
         Log::w(QStringLiteral("getFavorites remote error"), failure);
         auto reading = local_->getAll();
         merged = co_await std::move(reading);
+        // Nothing stored to fall back on: "no favourites" would not be true.
+        if (merged.isEmpty()) std::rethrow_exception(failure);
     }
     auto resolving = resolve(std::move(merged));
     co_return co_await std::move(resolving);

@@ -284,6 +284,7 @@ GrocceryState GrocceryState::copyWithTransients(GrocceryChanges c) const {
     take(s.eposEnabled, c.eposEnabled);
     take(s.favorites, c.favorites);
     take(s.favoritesLoaded, c.favoritesLoaded);
+    take(s.favoritesReadError, c.favoritesReadError);
     take(s.gs1Enabled, c.gs1Enabled);
     take(s.multipleBarcodesEnabled, c.multipleBarcodesEnabled);
     take(s.optionalPaymentTypes, c.optionalPaymentTypes);

@@ -196,6 +196,7 @@ struct GrocceryChanges {
     std::optional<SaleProductEntity> errorProduct;
     std::optional<QList<GroceryFavorite>> favorites;
     std::optional<bool> favoritesLoaded;
+    std::optional<QString> favoritesReadError;
     std::optional<bool> gs1Enabled;
     std::optional<bool> multipleBarcodesEnabled;
     std::optional<QList<PaymentTypeEntity>> optionalPaymentTypes;
@@ -245,6 +246,9 @@ struct GrocceryState {
     QList<SaleProductEntity> bookmarkedProducts;
     QList<GroceryFavorite> favorites;
     bool favoritesLoaded = false;
+    // Why the favourites could not be read from the server while this till holds none (the
+    // program's words); empty once they read.
+    QString favoritesReadError;
     std::optional<GroceryCategoryEntity> selectedFavoriteCategory;
     QList<SaleProductEntity> categoryProducts;
     SubmissionStatus categoryProductsStatus = SubmissionStatus::initial;

@@ -1,6 +1,7 @@
 // The favourites grid: loaded from the device first, then from the server (which also drains
 // the unsent changes), added to and edited, a category tile's products and the category search.
 
+#include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 #include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
 
@@ -63,13 +64,18 @@ QCoro::Task<void> GrocceryBloc::onGetBookmarked(GetBookmarkedProdcutsEvent, Emit
         auto remote = deps_.bookmarks->getFavorites(FavoritesSource::remote);
         auto favorites = co_await emit.await(std::move(remote));
         auto products = productsOf(favorites);
-        emit(emit.state().copyWithTransients(
-            {.bookmarkedProducts = std::move(products), .favorites = std::move(favorites), .favoritesLoaded = true}));
+        emit(emit.state().copyWithTransients({.bookmarkedProducts = std::move(products),
+                                              .favorites = std::move(favorites),
+                                              .favoritesLoaded = true,
+                                              .favoritesReadError = QString()}));
     } catch (const bloc::HandlerCancelled&) {
         throw;
     } catch (...) {
         Log::e(QStringLiteral("getBookmarkedProducts failed"), std::current_exception());
         reportError(std::current_exception());
+        if (!emit.isDone() && emit.state().favorites.isEmpty()) {
+            emit(emit.state().copyWithTransients({.favoritesLoaded = true, .favoritesReadError = net::errorMessage(std::current_exception())}));
+        }
     }
 }
 

@@ -249,6 +249,7 @@ public:
     QListView* grid() const { return grid_; }
     ProductTilesModel* model() const { return model_; }
     QAbstractButton* keyboardToggle() const { return keyboardToggle_; }
+    QLabel* notice() const { return notice_; }
     void clearSearch();
 
 private:

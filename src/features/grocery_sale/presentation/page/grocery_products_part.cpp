@@ -413,9 +413,14 @@ void GrocceryProductsPart::render(const GrocceryState& s) {
         }
     } else if (s.favoritesLoaded) {
         if (s.favorites.isEmpty()) {
+            // Not read from the server and none stored: that, and why, rather than "none yet".
+            const bool unread = !s.favoritesReadError.isEmpty();
+            const QString title = tovix::tr(unread ? QStringLiteral("GROCERY_FAVORITES_READ_FAILED_TITLE") : QStringLiteral("GROCERY_FAVORITES_EMPTY_TITLE"));
+            const QString text = unread ? Translator::instance().tr(QStringLiteral("GROCERY_FAVORITES_READ_FAILED_TEXT"), {},
+                                                                    {{QStringLiteral("error"), s.favoritesReadError}})
+                                        : tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_SUBTITLE"));
             notice = QStringLiteral("<div style='font-size:20px;font-weight:600;'>%1</div><div style='color:#6F6F6F;'>%2</div>")
-                         .arg(tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_TITLE")).toHtmlEscaped(),
-                              tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_SUBTITLE")).toHtmlEscaped());
+                         .arg(title.toHtmlEscaped(), text.toHtmlEscaped());
         }
         for (int i = 0; i < s.favorites.size(); ++i) {
             const auto& fav = s.favorites[i];
@@ -445,7 +450,7 @@ void GrocceryProductsPart::render(const GrocceryState& s) {
     model_->setTiles(std::move(tiles));
     notice_->setText(notice);
     notice_->setVisible(!notice.isEmpty());
-    setup_->setVisible(emptyFavorites);
+    setup_->setVisible(emptyFavorites && s.favoritesReadError.isEmpty());
     grid_->setVisible(notice.isEmpty());
 }
 

@@ -133,7 +133,24 @@ QCoro::Task<void> SaleBloc::onGetUserSelf(GetUserSelfEvent event, Emitter emit) 
     std::exception_ptr failure;
     try {
         auto loading = deps_.reference->getUserSelf(event.getFromApi);
-        const UserEntity user = co_await emit.await(std::move(loading));
+        UserEntity user = co_await emit.await(std::move(loading));
+        // After a shop change the user stays bound to the old shop's cash box: its shift is not
+        // this shop's, so the cashier chooses one of this shop's cash boxes instead of selling
+        // into the other shop's shift.
+        if (!user.currentCashboxId.isEmpty() && user.currentShopId && !user.currentShopId->isEmpty()) {
+            QStringList shopIds;
+            for (const auto& shop : user.shops) shopIds.append(shop.id.value_or(QString()));
+            if (!shopIds.contains(*user.currentShopId)) shopIds.append(*user.currentShopId);
+            auto reading = deps_.reference->getCashBoxes(shopIds, *user.currentShopId);
+            const QList<CashboxEntity> ofShop = co_await emit.await(std::move(reading));
+            const bool ofThisShop =
+                std::any_of(ofShop.begin(), ofShop.end(), [&](const CashboxEntity& b) { return b.id == user.currentCashboxId; });
+            if (!ofShop.isEmpty() && !ofThisShop) {
+                Log::i(QStringLiteral("[cashbox-gate] cashboxId=\"%1\" is not of shopId=%2: no cash box is bound here")
+                           .arg(user.currentCashboxId, *user.currentShopId));
+                user.currentCashboxId.clear();
+            }
+        }
         const bool online = deps_.storage ? deps_.storage->internetConnection() : true;
         const bool closing = deps_.storage && deps_.storage->closingRequestedHistoryId().has_value();
         const bool reconnect = deps_.storage && deps_.storage->cashboxReconnectRequired();
