@@ -50,30 +50,9 @@ protected:
     QByteArray flagServiceLine(const QString& demoBaseUrl) const override {
         return "VITE_APP_UNLEASH_URL=" + demoBaseUrl.toUtf8() + "/flags/frontend\n";
     }
-    // The page's own window: the main window, or in a scaled-down one the pages' in the scene.
-    QWidget* pageWindow() {
-        QWidget* page = router().currentPage();
-        return page ? page->window() : &window_;
-    }
-    // The dialogs, sheets and pop-ups open now: overlays inside the window and windows of their own.
-    int openModals() {
-        int n = 0;
-        for (QWidget* w : QApplication::allWidgets()) {
-            if (auto* route = qobject_cast<ModalRoute*>(w)) n += route->isVisible() && !route->isClosing();
-        }
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == &window_ || top == pageWindow() || !top->isVisible()) continue;
-            if (top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop || qobject_cast<AppFlashBar*>(top)) continue;
-            if (top->inherits("QMenu") || top->inherits("QTipLabel")) continue;
-            ++n;
-        }
-        return n;
-    }
-    // A key as the window system delivers it: to the window with the keyboard.
+    // A key to the window with the keyboard, and a moment for what it opens.
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, modifiers);
+        keyToTheFocusWindow(key, modifiers);
         pumpEvents(60ms);
     }
     // The keys are on the open dialog, not on the page under it.
@@ -111,10 +90,10 @@ protected:
         for (const auto& d : dialogs) {
             SCOPED_TRACE(d.name.toStdString());
             const auto before = page();
-            const int closed = openModals();
+            const int closed = openOverlays();
             const auto openIt = [&] {
                 d.open();
-                EXPECT_TRUE(waitUntil([&] { return openModals() > closed; }, 10s)) << "it opens";
+                EXPECT_TRUE(waitUntil([&] { return openOverlays() > closed; }, 10s)) << "it opens";
                 EXPECT_TRUE(waitUntil([&] { return keysOnTheDialog(); }, 10s)) << "it takes the keys: " << keysName();
             };
             openIt();
@@ -122,7 +101,7 @@ protected:
             pumpEvents(250ms);
             shot(tag + QStringLiteral("_") + d.name);
             for (const QKeyCombination& key : pageKeys) pressKey(key.key(), key.keyboardModifiers());
-            EXPECT_GT(openModals(), closed) << "the page's keys leave it open";
+            EXPECT_GT(openOverlays(), closed) << "the page's keys leave it open";
             EXPECT_EQ(page(), before) << "no key reached the page behind";
             // A pop-up menu's rows are its own keys' (arrows); Tab goes round a dialog's buttons.
             if (!popupOpen()) {
@@ -137,16 +116,16 @@ protected:
             }
             shot(tag + QStringLiteral("_") + d.name + QStringLiteral("_tab"));
             pressKey(Qt::Key_Escape);
-            EXPECT_TRUE(waitUntil([&] { return openModals() == closed; }, 10s)) << "Escape leaves it";
+            EXPECT_TRUE(waitUntil([&] { return openOverlays() == closed; }, 10s)) << "Escape leaves it";
             EXPECT_EQ(page(), before) << "leaving changed nothing";
             giveThePageTheKeys();
-            if (openModals() != closed) return;
+            if (openOverlays() != closed) return;
             if (d.returnCloses) {
                 openIt();
                 pumpEvents(250ms);
                 pressKey(Qt::Key_Return);
-                EXPECT_TRUE(waitUntil([&] { return openModals() == closed; }, 10s)) << "Return takes its default; the keys are on " << keysName();
-                if (openModals() != closed) shot(tag + QStringLiteral("_") + d.name + QStringLiteral("_return_left_it_open"));
+                EXPECT_TRUE(waitUntil([&] { return openOverlays() == closed; }, 10s)) << "Return takes its default; the keys are on " << keysName();
+                if (openOverlays() != closed) shot(tag + QStringLiteral("_") + d.name + QStringLiteral("_return_left_it_open"));
                 EXPECT_EQ(page(), before) << "its default is the safe one";
                 giveThePageTheKeys();
             }
@@ -229,15 +208,15 @@ TEST_F(DialogKeysWalkthrough, TheSaleScreensDialogsAndTheSignOutTakeTheirKeys) {
     // The sign-out's confirmation over the profile sheet.
     QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
-    const int sheets = openModals();
+    const int sheets = openOverlays();
     QTest::mouseClick(shown<main_page::ProfileSheet>()->logoutButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("logoutConfirmSheet")) != nullptr && openModals() > sheets; }));
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("logoutConfirmSheet")) != nullptr && openOverlays() > sheets; }));
     EXPECT_TRUE(waitUntil([&] { return keysOnTheDialog(); }, 10s)) << keysName();
     shot(tag + QStringLiteral("_sign_out_confirm"));
     pressKey(Qt::Key_Tab);
     EXPECT_NE(widgetWithTheKeys() ? widgetWithTheKeys()->objectName() : QString(), QStringLiteral("logoutYes")) << "the safe button comes first";
     pressKey(Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return openModals() == sheets; }, 10s)) << "Escape leaves the confirmation";
+    EXPECT_TRUE(waitUntil([&] { return openOverlays() == sheets; }, 10s)) << "Escape leaves the confirmation";
     EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active) << "nobody signed out";
 }
 
@@ -273,12 +252,12 @@ TEST_F(DialogKeysWalkthrough, TheDebtsDialogsTakeTheirKeysAlsoWithoutAConnection
     giveThePageTheKeys();
     ASSERT_NO_FATAL_FAILURE(pressOnEach(tag, {{QStringLiteral("no_connection"), repay, true}}, pageKeys, status));
     // Tab, then Space presses the button reached.
-    const int closed = openModals();
+    const int closed = openOverlays();
     repay();
-    ASSERT_TRUE(waitUntil([&] { return openModals() > closed; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return openOverlays() > closed; }, 10s));
     pressKey(Qt::Key_Tab);
     pressKey(Qt::Key_Space);
-    EXPECT_TRUE(waitUntil([&] { return openModals() == closed; }, 10s)) << "Space pressed its close button";
+    EXPECT_TRUE(waitUntil([&] { return openOverlays() == closed; }, 10s)) << "Space pressed its close button";
     runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(true));
 }
 

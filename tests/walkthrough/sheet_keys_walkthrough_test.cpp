@@ -40,34 +40,7 @@ struct Over {
 
 class SheetKeysWalkthrough : public ShellWalkthrough {
 protected:
-    // The sheets and dialogs open over the page: its overlays and the windows of their own (in a
-    // scaled-down window both lie in the view's scene).
-    int overlays() {
-        int n = 0;
-        for (QWidget* w : QApplication::allWidgets()) {
-            if (auto* route = qobject_cast<ModalRoute*>(w)) n += route->isVisible() && !route->isClosing();
-        }
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top == &window_ || top == pageWindow() || !top->isVisible() || top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop) continue;
-            if (qobject_cast<AppFlashBar*>(top) || top->inherits("QMenu") || top->inherits("QTipLabel")) continue;
-            ++n;
-        }
-        return n;
-    }
-    // A key as the window system delivers it: to the window with the keyboard (the main window
-    // when none has it, as an X server without a window manager does), which hands it on as Qt
-    // does (to an open menu first, else to its focus).
-    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, modifiers);
-    }
-    // The window the page lies in: the main window, or in a scaled-down one the page's own in the
-    // view's scene.
-    QWidget* pageWindow() {
-        QWidget* page = router().currentPage();
-        return page ? page->window() : &window_;
-    }
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { keyToTheFocusWindow(key, modifiers); }
     // The widget the keys reach: in a scaled-down window the one focused in the view's scene (an
     // embedded menu itself when nothing in it has the focus).
     QWidget* keysReach() {
@@ -90,10 +63,10 @@ protected:
         auto before = std::make_shared<int>(0);
         return Over{name,
                     [this, before, open] {
-                        *before = overlays();
+                        *before = openOverlays();
                         open();
                     },
-                    [this, before] { return overlays() > *before; },
+                    [this, before] { return openOverlays() > *before; },
                     [this] { pressKey(Qt::Key_Escape); }};
     }
 

@@ -27,6 +27,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/phone/phone_field.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -404,6 +405,34 @@ protected:
 
     // Where a keyboard's keys go: the application's focus widget, which in a scaled-down window is
     // the view drawing the pages, never a page widget itself.
+    // The window the current page lies in: the main window, or in a scaled-down one the page's own
+    // in the view's scene.
+    QWidget* pageWindow() {
+        QWidget* page = router().currentPage();
+        return page ? page->window() : &window_;
+    }
+    // The sheets, dialogs and pop-ups open over the page: overlays inside the window and windows of
+    // their own (in a scaled-down window both lie in the view's scene).
+    int openOverlays() {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* route = qobject_cast<ModalRoute*>(w)) n += route->isVisible() && !route->isClosing();
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == &window_ || top == pageWindow() || !top->isVisible() || top->windowType() == Qt::ToolTip || top->windowType() == Qt::Desktop) continue;
+            if (qobject_cast<AppFlashBar*>(top) || top->inherits("QMenu") || top->inherits("QTipLabel")) continue;
+            ++n;
+        }
+        return n;
+    }
+    // A key as the window system delivers it: to the window with the keyboard (the main window
+    // when none has it, as an X server without a window manager does), which hands it on as Qt
+    // does (to an open menu first, else to its focus).
+    void keyToTheFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    }
     QWidget* keyboardFocus() {
         // Without a window manager no one activates the main window again when a dialog window
         // over it closes; a desktop does.
