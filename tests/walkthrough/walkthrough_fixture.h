@@ -233,6 +233,12 @@ protected:
         return nullptr;
     }
 
+    // zlib's fastest level: a step's picture costs a fraction of the default's time, and is a
+    // little larger.
+    static constexpr int kShotQuality = 80;
+    static bool savePicture(const QImage& picture, const QString& path) { return picture.save(path, "PNG", kShotQuality); }
+    static bool savePicture(const QPixmap& picture, const QString& path) { return picture.save(path, "PNG", kShotQuality); }
+
     static QString nextShotPath(const QString& step) {
         static int number = 0;
         return QDir(screenshotFolder()).filePath(QStringLiteral("%1_%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(step));
@@ -255,17 +261,17 @@ protected:
         const QString path = nextShotPath(step);
         const QPixmap drawn = composed();
         if (!onRealXServer()) {
-            EXPECT_TRUE(drawn.save(path, "PNG")) << path.toStdString();
+            EXPECT_TRUE(savePicture(drawn, path)) << path.toStdString();
             return;
         }
         checkLayout(step);
         const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
         const QImage shown = window_.screen()->grabWindow(0, origin.x(), origin.y(), window_.width(), window_.height()).toImage();
-        EXPECT_TRUE(shown.save(path, "PNG")) << path.toStdString();
+        EXPECT_TRUE(savePicture(shown, path)) << path.toStdString();
         const test::BlackRegion black = test::largestUnexpectedBlack(shown, drawn.toImage().scaled(shown.size()));
         // A block of 64 by 64 pixels: far more than a missing glyph or a dark photo's corner.
         if (black.area >= 64 * 64) {
-            drawn.save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_drawn.png")), "PNG");
+            savePicture(drawn, QString(path).replace(QStringLiteral(".png"), QStringLiteral("_drawn.png")));
             ADD_FAILURE() << step.toStdString() << ": the X server shows a black block at " << black.bounds.x() << "," << black.bounds.y() << " "
                           << black.bounds.width() << "x" << black.bounds.height() << " that the widgets do not draw (" << path.toStdString() << ")";
         }
@@ -341,7 +347,8 @@ protected:
         auto* start = dialog->findChild<CustomButton*>(QStringLiteral("downloadStart"));
         ASSERT_NE(start, nullptr);
         QTest::mouseClick(start, Qt::LeftButton);
-        pumpEvents(200ms);
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadProgress")) != nullptr || shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }))
+            << "the download shows its progress";
         shot(tag + QStringLiteral("_download_progress"));
         ASSERT_TRUE(waitUntil([&] { return shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }, 60s))
             << "the download finishes";
@@ -623,7 +630,7 @@ protected:
         auto watch = QObject::connect(&router(), &AppRouter::locationChanged, &window_, [&](const QString& location) {
             if (location != routes::signingOut || signingOutShown) return;
             signingOutShown = true;
-            window_.grab().save(signingOutShot, "PNG");
+            savePicture(window_.grab(), signingOutShot);
         });
         QTest::mouseClick(shown<QWidget>(QStringLiteral("logoutConfirmSheet"))->findChild<QWidget*>(QStringLiteral("logoutYes")), Qt::LeftButton);
         // Work still unsent, or a draft the sign-out deletes, brings the warning first; the
