@@ -362,14 +362,15 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         return f ? f : payment;
     };
     if (way.payByQr) {
+        ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
+            << "the first shop is connected to the payment service; availability " << int(payment->controller().state().tovixPayAvailability);
+        // Taken once the service is known: the page builds its tiles again when it learns of it.
         payment::PaymentTypeTile* qr = nullptr;
         for (auto* tile : payment->typeTiles()) {
             auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
             if (name && name->text() == QStringLiteral("Tovix Pay QR")) qr = tile;
         }
         ASSERT_NE(qr, nullptr) << "the payment service's tile";
-        ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
-            << "the first shop is connected to the payment service; availability " << int(payment->controller().state().tovixPayAvailability);
         QTest::mouseClick(qr, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "the QR payment covers the total";
         shot(tag + QStringLiteral("_payment_qr"));
