@@ -27,6 +27,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/motion.h"
 #include "core/shared_ui/phone/phone_field.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -134,6 +135,8 @@ protected:
             }
             Translator::instance().load(Translator::defaultFolder());
             QDir().mkpath(screenshotFolder());
+            // Each step waits for the slides and fades to end before it looks: they only cost time.
+            quickMotion() = true;
         }
         demo::ServerOptions options;
         options.fiscalPort = -1;
