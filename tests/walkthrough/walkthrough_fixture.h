@@ -137,6 +137,8 @@ protected:
             QDir().mkpath(screenshotFolder());
             // Each step waits for the slides and fades to end before it looks: they only cost time.
             quickMotion() = true;
+            // So are the first download's pauses before its offer and its start.
+            quickPauses() = true;
         }
         demo::ServerOptions options;
         options.fiscalPort = -1;
