@@ -285,6 +285,8 @@ protected:
     // On the shops' screens every sheet and dialog lies inside the window and every text has
     // the room it needs; a fault fails the test once, at the first step that shows it.
     void checkLayout(const QString& step) {
+        // What a change just asked of the layouts comes first, as it does before the next paint.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QString& fault : test::layoutFaults(&window_)) {
             if (layoutFaultsSeen_.contains(fault)) continue;
             layoutFaultsSeen_.insert(fault);
