@@ -71,7 +71,7 @@ TEST_F(DesktopUpdateWalkthrough, AForcedReleaseBlocksTheProgramUntilItIsDownload
     page.resize(1000, 600);
     page.show();
     pumpEvents(100ms);
-    EXPECT_TRUE(page.grab().save(nextShotPath(QStringLiteral("update_recovery_panel")), "PNG"));
+    EXPECT_TRUE(savePicture(page.grab(), nextShotPath(QStringLiteral("update_recovery_panel"))));
 
     // The debug menu lists the release-track switch under its title, for an administrator only:
     // nobody is signed in yet, so the menu as it opens now has none.
@@ -86,7 +86,7 @@ TEST_F(DesktopUpdateWalkthrough, AForcedReleaseBlocksTheProgramUntilItIsDownload
     ASSERT_NE(menu.trackSwitch(), nullptr);
     menu.show();
     pumpEvents(100ms);
-    EXPECT_TRUE(menu.grab().save(nextShotPath(QStringLiteral("update_track_switch")), "PNG"));
+    EXPECT_TRUE(savePicture(menu.grab(), nextShotPath(QStringLiteral("update_track_switch"))));
     menu.reject();
 }
 

@@ -1,4 +1,4 @@
-// Selling while every answer of the retail service comes 4 s late, on the real pages: sales paid
+// Selling while every answer of the retail service comes 2 s late, on the real pages: sales paid
 // by F1, by the pay button and by L, a payment page closed while its requests are still out, and
 // an upload whose line drops after the server has read it. The program keeps going and every
 // sale reaches the server once.
@@ -26,6 +26,10 @@ using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
+// Late, yet inside every time-out of the till (the shortest are 5 s), and many times what the
+// cashier's next step takes here: the answers come after the till has gone on.
+constexpr std::chrono::milliseconds kLate = 2s;
+
 class SlowServerWalkthrough : public ShellWalkthrough {
 protected:
     // Signed in, the data downloaded and a shift open while the server still answers at once.
@@ -42,7 +46,7 @@ protected:
         ASSERT_FALSE(barcode_.isEmpty());
         window_.activateWindow();
     }
-    void slowDown(std::chrono::milliseconds delay = 4s) {
+    void slowDown(std::chrono::milliseconds delay = kLate) {
         server_->faults().clear();
         if (delay.count() == 0) return;
         demo::FaultBook::Delay late;
@@ -112,7 +116,7 @@ TEST_F(SlowServerWalkthrough, SalesPaidByF1ThePayButtonAndLWhileEveryAnswerIsLat
     QPointer<payment::MakePaymentPage> closing(shown<payment::MakePaymentPage>());
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Escape));
     ASSERT_TRUE(waitUntil([&] { return closing.isNull() || !closing->isVisible(); }, 10s)) << "Escape closes the payment page";
-    pumpEvents(5s);
+    pumpEvents(kLate + 1s);
     EXPECT_EQ(currentOrder(), order) << "nothing paid";
     EXPECT_EQ(uploadsOf(order), 0);
 
@@ -171,17 +175,19 @@ const QString kShiftRead = QStringLiteral("/api/v1/cashbox-current-status");
 
 // With every answer late, each payment is followed by the next sale before the server answered
 // the shift read the payment led to, and the scan made right after the payment lands in it. The
-// time from the payment's success to that scan's line is printed for answers on time, 4 s late and
-// later still; with TOVIX_WALKTHROUGH_FIGURES set the last round's answers are 15 s late and the
-// figures are written there for tools/bench.sh. Without, 6 s is enough: past the till's shortest
-// time-outs (5 s, the websocket's connect among them), and far past the next sale's line.
+// time from the payment's success to that scan's line is printed for answers on time, late and
+// later still; with TOVIX_WALKTHROUGH_FIGURES set the rounds' answers are 4 s and 15 s late and the
+// figures are written there for tools/bench.sh. Without, 2 s and 6 s are enough: the last past the
+// till's shortest time-outs (5 s, the websocket's connect among them), both far past the next
+// sale's line.
 TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerAnswers) {
     const QString tag = QStringLiteral("slow_next");
     ASSERT_NO_FATAL_FAILURE(openSale(tag));
     Json figures = Json::array();
     const QString out = qEnvironmentVariable("TOVIX_WALKTHROUGH_FIGURES");
+    const std::chrono::milliseconds later = out.isEmpty() ? kLate : 4s;
     const std::chrono::milliseconds latest = out.isEmpty() ? 6s : 15s;
-    for (const auto late : {0ms, std::chrono::milliseconds(4s), latest}) {
+    for (const auto late : {0ms, later, latest}) {
         slowDown(late);
         // The gate has heard back on the sales before, so what it waits for from here on is this
         // round's. (The sync keeps asking meanwhile, so other paths are never all answered.)

@@ -28,6 +28,7 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/motion.h"
 #include "core/shared_ui/phone/phone_field.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -135,6 +136,10 @@ protected:
             }
             Translator::instance().load(Translator::defaultFolder());
             QDir().mkpath(screenshotFolder());
+            // Each step waits for the slides and fades to end before it looks: they only cost time.
+            quickMotion() = true;
+            // So are the first download's pauses before its offer and its start.
+            quickPauses() = true;
         }
         demo::ServerOptions options;
         options.fiscalPort = -1;
@@ -234,6 +239,12 @@ protected:
         return nullptr;
     }
 
+    // zlib's fastest level: a step's picture costs a fraction of the default's time, and is a
+    // little larger.
+    static constexpr int kShotQuality = 80;
+    static bool savePicture(const QImage& picture, const QString& path) { return picture.save(path, "PNG", kShotQuality); }
+    static bool savePicture(const QPixmap& picture, const QString& path) { return picture.save(path, "PNG", kShotQuality); }
+
     static QString nextShotPath(const QString& step) {
         static int number = 0;
         return QDir(screenshotFolder()).filePath(QStringLiteral("%1_%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(step));
@@ -256,17 +267,17 @@ protected:
         const QString path = nextShotPath(step);
         const QPixmap drawn = composed();
         if (!onRealXServer()) {
-            EXPECT_TRUE(drawn.save(path, "PNG")) << path.toStdString();
+            EXPECT_TRUE(savePicture(drawn, path)) << path.toStdString();
             return;
         }
         checkLayout(step);
         const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
         const QImage shown = window_.screen()->grabWindow(0, origin.x(), origin.y(), window_.width(), window_.height()).toImage();
-        EXPECT_TRUE(shown.save(path, "PNG")) << path.toStdString();
+        EXPECT_TRUE(savePicture(shown, path)) << path.toStdString();
         const test::BlackRegion black = test::largestUnexpectedBlack(shown, drawn.toImage().scaled(shown.size()));
         // A block of 64 by 64 pixels: far more than a missing glyph or a dark photo's corner.
         if (black.area >= 64 * 64) {
-            drawn.save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_drawn.png")), "PNG");
+            savePicture(drawn, QString(path).replace(QStringLiteral(".png"), QStringLiteral("_drawn.png")));
             ADD_FAILURE() << step.toStdString() << ": the X server shows a black block at " << black.bounds.x() << "," << black.bounds.y() << " "
                           << black.bounds.width() << "x" << black.bounds.height() << " that the widgets do not draw (" << path.toStdString() << ")";
         }
@@ -275,6 +286,8 @@ protected:
     // On the shops' screens every sheet and dialog lies inside the window and every text has
     // the room it needs; a fault fails the test once, at the first step that shows it.
     void checkLayout(const QString& step) {
+        // What a change just asked of the layouts comes first, as it does before the next paint.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QString& fault : test::layoutFaults(&window_)) {
             if (layoutFaultsSeen_.contains(fault)) continue;
             layoutFaultsSeen_.insert(fault);
@@ -342,7 +355,8 @@ protected:
         auto* start = dialog->findChild<CustomButton*>(QStringLiteral("downloadStart"));
         ASSERT_NE(start, nullptr);
         QTest::mouseClick(start, Qt::LeftButton);
-        pumpEvents(200ms);
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadProgress")) != nullptr || shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }))
+            << "the download shows its progress";
         shot(tag + QStringLiteral("_download_progress"));
         ASSERT_TRUE(waitUntil([&] { return shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }, 60s))
             << "the download finishes";
@@ -655,7 +669,7 @@ protected:
         auto watch = QObject::connect(&router(), &AppRouter::locationChanged, &window_, [&](const QString& location) {
             if (location != routes::signingOut || signingOutShown) return;
             signingOutShown = true;
-            window_.grab().save(signingOutShot, "PNG");
+            savePicture(window_.grab(), signingOutShot);
         });
         QTest::mouseClick(shown<QWidget>(QStringLiteral("logoutConfirmSheet"))->findChild<QWidget*>(QStringLiteral("logoutYes")), Qt::LeftButton);
         // Work still unsent, or a draft the sign-out deletes, brings the warning first; the

@@ -1,4 +1,5 @@
 #include "app/route/app_router.h"
+#include "core/shared_ui/motion.h"
 
 #include "app/main_window.h"
 #include "app/route/arguments/all_sales_page_argument.h"
@@ -337,7 +338,7 @@ void fadeIn(QWidget* page, std::chrono::milliseconds duration) {
     effect->setOpacity(0.0);
     page->setGraphicsEffect(effect);
     auto* animation = new QPropertyAnimation(effect, "opacity", page);
-    animation->setDuration(int(duration.count()));
+    animation->setDuration(motionMs(int(duration.count())));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     // The effect goes when the page is fully shown: it costs on every repaint.
@@ -350,7 +351,7 @@ void fadeOut(QWidget* page, std::function<void()> done, std::chrono::millisecond
     effect->setOpacity(1.0);
     page->setGraphicsEffect(effect);
     auto* animation = new QPropertyAnimation(effect, "opacity", page);
-    animation->setDuration(int(duration.count()));
+    animation->setDuration(motionMs(int(duration.count())));
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);
     QObject::connect(animation, &QPropertyAnimation::finished, page, [done = std::move(done)] { done(); });

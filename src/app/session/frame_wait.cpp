@@ -24,21 +24,27 @@ QWidget* framingWindow() {
     return nullptr;
 }
 
-// Completes once the window has painted and the rest of that event round has run.
+// Completes once the window has drawn a frame and the rest of that event round has run. A window
+// its pages cover whole paints nothing on an update of its own: the update request that draws the
+// frame counts, as does a paint of any of its widgets.
 class PaintWatcher : public QObject {
 public:
-    PaintWatcher(QWidget* window, std::shared_ptr<async::Completer<void>> done) : done_(std::move(done)) {
-        window->installEventFilter(this);
+    PaintWatcher(QWidget* window, std::shared_ptr<async::Completer<void>> done) : window_(window), done_(std::move(done)) {
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
-            seen_ = true;
-            QTimer::singleShot(0, this, [done = done_] { done->complete(); });
-        }
+    ~PaintWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (seen_ || !window_) return false;
+        const bool frame = event->type() == QEvent::UpdateRequest && (watched == window_ || watched == window_->windowHandle());
+        const bool painted = event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_;
+        if (!frame && !painted) return false;
+        seen_ = true;
+        QTimer::singleShot(0, this, [done = done_] { done->complete(); });
         return false;
     }
 
 private:
+    QPointer<QWidget> window_;
     std::shared_ptr<async::Completer<void>> done_;
     bool seen_ = false;
 };
@@ -57,7 +63,6 @@ QCoro::Task<void> waitForScreensToGo(int frames, std::chrono::milliseconds limit
         cutoff.start(limit);
         window->update();
         co_await done->wait();
-        if (window) window->removeEventFilter(watcher.get());
     }
 }
 

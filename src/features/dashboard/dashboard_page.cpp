@@ -1,4 +1,5 @@
 #include "features/dashboard/dashboard_page.h"
+#include "core/shared_ui/motion.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/debugging/log.h"
@@ -219,7 +220,7 @@ QCoro::Task<void> DashboardPage::showDownloadDataDialog(QPointer<DashboardPage> 
     if (!self) co_return;
     QTimer delay;
     delay.setSingleShot(true);
-    delay.start(self->services_.dialogDelay);
+    delay.start(screenPause(self->services_.dialogDelay));
     co_await delay;
     if (!self) co_return;
     if (self->services_.showDownloadDataDialog) {

@@ -1,4 +1,5 @@
 #include "features/dashboard/download_data_dialog.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/debugging/presentation/diagnostic_export_dialog.h"
 
@@ -183,7 +184,7 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
         subscription_ = progress_->subscribe([self](const FirstLoadStatus& status) {
             if (self) self->display(status);
         });
-        QTimer::singleShot(startDelayMs, this, [this] {
+        QTimer::singleShot(screenPause(std::chrono::milliseconds(startDelayMs)), this, [this] {
             if (progress_) progress_->start();
         });
     }

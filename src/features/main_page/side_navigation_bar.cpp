@@ -1,4 +1,5 @@
 #include "features/main_page/side_navigation_bar.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
 
@@ -283,7 +284,7 @@ SideNavigationBar::SideNavigationBar(Actions actions, QWidget* parent) : QWidget
     footerSlot_ = new QVBoxLayout;
     column->addLayout(footerSlot_);
     widthAnimation_ = new QPropertyAnimation(this, "minimumWidth", this);
-    widthAnimation_->setDuration(kAnimationMs);
+    widthAnimation_->setDuration(motionMs(kAnimationMs));
     widthAnimation_->setEasingCurve(QEasingCurve::InCubic);
     connect(widthAnimation_, &QPropertyAnimation::valueChanged, this, [this](const QVariant& v) { setMaximumWidth(v.toInt()); });
     setFixedWidth(kExpandedWidth);

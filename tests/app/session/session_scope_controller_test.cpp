@@ -413,6 +413,19 @@ TEST(FrameWait, EndsWithoutWindowsAndAfterAPaintWithOne) {
     EXPECT_GE(painted, 2);
 }
 
+// A window its page covers whole paints nothing on an update of its own: the frame still ends,
+// long before the cut-off (which would outlast the run's limit).
+TEST(FrameWait, EndsAfterTheFrameOfAWindowItsPageCoversWhole) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* page = new QWidget(&window);
+    page->setAutoFillBackground(true);
+    page->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    runTask(waitForScreensToGo(2, 60s), 10s);
+}
+
 }  // namespace
 }  // namespace tovix::app
 

@@ -1,4 +1,5 @@
 #include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -185,7 +186,7 @@ FilterButton::FilterButton(QWidget* parent) : WidgetButton(nullptr, parent) {
     row->addWidget(label_, 1);
     setChild(content);
     turn_ = new QVariantAnimation(this);
-    turn_->setDuration(250);
+    turn_->setDuration(motionMs(250));
     turn_->setStartValue(0.0);
     turn_->setEndValue(0.0);
     connect(turn_, &QVariantAnimation::valueChanged, this,

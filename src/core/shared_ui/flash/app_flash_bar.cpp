@@ -1,4 +1,5 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/shared_ui/styles/app_icons.h"
 
@@ -86,7 +87,7 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     const int left = (window->width() - width) / 2;
     const QPoint end(left, kTopMargin);
     auto* slide = new QPropertyAnimation(this, "pos", this);
-    slide->setDuration(500);
+    slide->setDuration(motionMs(500));
     slide->setEasingCurve(QEasingCurve::OutCubic);
     slide->setStartValue(QPoint(left, -height()));
     slide->setEndValue(end);
@@ -99,7 +100,7 @@ void AppFlashBar::dismiss() {
     if (dismissing_) return;
     dismissing_ = true;
     auto* out = new QPropertyAnimation(this, "pos", this);
-    out->setDuration(200);
+    out->setDuration(motionMs(200));
     out->setEasingCurve(QEasingCurve::InCubic);
     out->setStartValue(pos());
     out->setEndValue(QPoint(x(), -height()));

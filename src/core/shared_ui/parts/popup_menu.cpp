@@ -1,4 +1,5 @@
 #include "core/shared_ui/parts/popup_menu.h"
+#include "core/shared_ui/motion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -74,7 +75,7 @@ void CustomPopupMenu::open() {
     effect->setOpacity(0);
     surface->setGraphicsEffect(effect);
     fade_ = new QPropertyAnimation(effect, "opacity", surface);
-    fade_->setDuration(250);
+    fade_->setDuration(motionMs(250));
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->start();

@@ -1,4 +1,5 @@
 #include "core/shared_ui/switches/switches.h"
+#include "core/shared_ui/motion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@ constexpr int kSlideMs = 200;
 
 QVariantAnimation* slider(QWidget* owner, double start) {
     auto* a = new QVariantAnimation(owner);
-    a->setDuration(kSlideMs);
+    a->setDuration(motionMs(kSlideMs));
     a->setEasingCurve(QEasingCurve::InOutCubic);
     a->setStartValue(start);
     a->setEndValue(start);

@@ -1,4 +1,5 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/async/completer.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -370,7 +371,7 @@ void ModalRoute::setSheet(Side side, double radius, std::function<QRect(const QR
     static_cast<Surface*>(surface_)->setCorners(radius, side);
     surface_->setGeometry(offscreen());
     auto* motion = new QPropertyAnimation(surface_, "geometry", this);
-    motion->setDuration(kTransitionMs);
+    motion->setDuration(motionMs(kTransitionMs));
     motion->setEasingCurve(QEasingCurve::OutCubic);
     motion->setStartValue(offscreen());
     motion->setEndValue(target_);
@@ -420,7 +421,7 @@ void ModalRoute::close(QVariant result) {
         return;
     }
     auto* motion = new QPropertyAnimation(surface_, "geometry", this);
-    motion->setDuration(kTransitionMs);
+    motion->setDuration(motionMs(kTransitionMs));
     motion->setEasingCurve(QEasingCurve::OutCubic);
     motion->setStartValue(surface_->geometry());
     motion->setEndValue(offscreen());

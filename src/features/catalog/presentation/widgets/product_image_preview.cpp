@@ -1,4 +1,5 @@
 #include "features/catalog/presentation/widgets/product_image_preview.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
@@ -181,7 +182,7 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
     layout->addLayout(bottom);
 
     scroll_ = new QVariantAnimation(this);
-    scroll_->setDuration(kScrollMs);
+    scroll_->setDuration(motionMs(kScrollMs));
     scroll_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(scroll_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { viewer_->horizontalScrollBar()->setValue(v.toInt()); });
     render();
@@ -232,7 +233,7 @@ void ProductImagePreview::render() {
         if (thumbnail->width() == target) continue;
         auto* grow = new QVariantAnimation(thumbnail);
         grow->setObjectName(QStringLiteral("thumbnailWidth"));
-        grow->setDuration(kScrollMs);
+        grow->setDuration(motionMs(kScrollMs));
         grow->setStartValue(thumbnail->width());
         grow->setEndValue(target);
         connect(grow, &QVariantAnimation::valueChanged, thumbnail, [thumbnail](const QVariant& v) { thumbnail->setFixedWidth(v.toInt()); });

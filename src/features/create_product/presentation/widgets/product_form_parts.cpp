@@ -1,4 +1,5 @@
 #include "features/create_product/presentation/widgets/product_form_parts.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/fields/name_length.h"
@@ -216,7 +217,7 @@ ProductFullLayout::ProductFullLayout(QWidget* header, QList<QWidget*> sections, 
     column->addWidget(form, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     animation_ = new QVariantAnimation(this);
-    animation_->setDuration(300);
+    animation_->setDuration(motionMs(300));
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
 }

@@ -1,4 +1,5 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/parts/fitted_label.h"
@@ -257,7 +258,7 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     outer->addWidget(scroll_, 1);
 
     scrollAnimation_ = new QVariantAnimation(this);
-    scrollAnimation_->setDuration(100);
+    scrollAnimation_->setDuration(motionMs(100));
     scrollAnimation_->setEasingCurve(QEasingCurve::Linear);
     connect(scrollAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
