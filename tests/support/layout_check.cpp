@@ -1,6 +1,7 @@
 #include "layout_check.h"
 
 #include "core/shared_ui/elided_label.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/scaling_box.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyleOptionSlider>
 #include <QTextDocument>
 
 namespace tovix::test {
@@ -87,10 +89,7 @@ void checkField(const QLineEdit* edit, QStringList& faults) {
     if (!edit->text().isEmpty() || edit->placeholderText().isEmpty() || edit->width() <= 0) return;
     // Cut with an ellipsis where the field cannot be wider, the whole hint on hover.
     if (edit->toolTip() == edit->placeholderText()) return;
-    const QMargins margins = edit->textMargins();
-    // The frame and the few pixels the field keeps on each side of its text.
-    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
-    const int room = edit->width() - margins.left() - margins.right() - 2 * frame - 4;
+    const int room = lineEditTextRoom(edit);
     const int needed = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
     if (needed > room + kSlack) faults << QStringLiteral("placeholder cut (needs %1 px, has %2): ").arg(needed).arg(room) + describe(edit);
 }
@@ -168,6 +167,63 @@ void checkList(const QListView* list, QStringList& faults) {
     faults << QStringLiteral("list scrolls sideways (view %1 px): ").arg(list->viewport()->width()) + describe(list);
 }
 
+// A scroll bar's thumb is what a person reads as the list's place: drawn where the bar stands and
+// darker than the track around it (the toolkit's white thumb on a grey groove reads as a thumb at
+// the far end).
+class ScrollBarOption : public QScrollBar {
+public:
+    static QStyleOptionSlider of(const QScrollBar* bar) {
+        QStyleOptionSlider option;
+        static_cast<ScrollBarOption*>(const_cast<QScrollBar*>(bar))->initStyleOption(&option);
+        return option;
+    }
+};
+
+// The mean lightness of `area` of `image`, its see-through pixels over white.
+double lightness(const QImage& image, const QRect& area) {
+    double sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum += c.alphaF() * c.lightnessF() + (1 - c.alphaF());
+            ++count;
+        }
+    }
+    return count ? sum / count : 1;
+}
+
+void checkScrollBar(const QScrollBar* bar, QStringList& faults) {
+    if (bar->maximum() <= bar->minimum() || bar->width() <= 0 || bar->height() <= 0) return;
+    const QStyleOptionSlider option = ScrollBarOption::of(bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar) & groove;
+    if (thumb.isEmpty()) return;
+    const QImage image = const_cast<QScrollBar*>(bar)->grab().toImage().scaled(bar->size());
+    // The middle third across the bar, where the thumb is drawn whatever its margins.
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    auto across = [&](QRect r) {
+        return vertical ? QRect(r.left() + r.width() / 3, r.top(), std::max(1, r.width() / 3), r.height())
+                        : QRect(r.left(), r.top() + r.height() / 3, r.width(), std::max(1, r.height() / 3));
+    };
+    const QRect before = vertical ? QRect(groove.left(), groove.top(), groove.width(), thumb.top() - groove.top())
+                                  : QRect(groove.left(), groove.top(), thumb.left() - groove.left(), groove.height());
+    const QRect after = vertical ? QRect(groove.left(), thumb.bottom() + 1, groove.width(), groove.bottom() - thumb.bottom())
+                                 : QRect(thumb.right() + 1, groove.top(), groove.right() - thumb.right(), groove.height());
+    const QRect track = before.height() * before.width() >= after.height() * after.width() ? before : after;
+    if (track.width() < 4 || track.height() < 4) return;
+    const double onThumb = lightness(image, across(thumb));
+    const double onTrack = lightness(image, across(track));
+    if (onThumb > onTrack - 0.03)
+        faults << QStringLiteral("scroll bar thumb not drawn where the bar stands (value %1 of %2..%3; thumb lightness %4, track %5): ")
+                          .arg(bar->value())
+                          .arg(bar->minimum())
+                          .arg(bar->maximum())
+                          .arg(onThumb, 0, 'f', 2)
+                          .arg(onTrack, 0, 'f', 2) +
+                      describe(bar);
+}
+
 void checkTree(const QWidget* root, QStringList& faults) {
     const auto children = root->findChildren<QWidget*>();
     for (const QWidget* w : children) {
@@ -178,6 +234,7 @@ void checkTree(const QWidget* root, QStringList& faults) {
         else if (const auto* header = qobject_cast<const QHeaderView*>(w)) checkHeader(header, faults);
         else if (const auto* area = qobject_cast<const QScrollArea*>(w)) checkScrollArea(area, faults);
         else if (const auto* list = qobject_cast<const QListView*>(w)) checkList(list, faults);
+        else if (const auto* bar = qobject_cast<const QScrollBar*>(w)) checkScrollBar(bar, faults);
     }
 }
 

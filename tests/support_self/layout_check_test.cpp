@@ -1,6 +1,7 @@
 #include "layout_check.h"
 
 #include "core/shared_ui/elided_label.h"
+#include "core/shared_ui/styles/tovix_scroll_behavior.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace tovix::test {
 namespace {
@@ -75,6 +77,38 @@ TEST(LayoutCheck, AListOfRowsThatScrollsSidewaysIsAFault) {
     EXPECT_TRUE(mentions(faults, QStringLiteral("list scrolls sideways"))) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mentions(faults, QStringLiteral("'wideRows'"))) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(mentions(faults, QStringLiteral("'rowsThatFit'"))) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// With the application's palette the toolkit draws a white thumb on a grey groove: at the first
+// rows the grey below reads as a thumb at the far end. The application's bars show a grey thumb.
+TEST(LayoutCheck, AScrollBarWhoseThumbDoesNotStandOutIsAFault) {
+    QWidget window;
+    window.resize(400, 300);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(0xF4, 0xF5, 0xF7));
+    palette.setColor(QPalette::Button, Qt::white);
+    window.setPalette(palette);
+    auto* rows = new QListWidget(&window);
+    rows->setObjectName(QStringLiteral("manyRows"));
+    rows->setGeometry(0, 0, 200, 200);
+    for (int i = 0; i < 100; ++i) rows->addItem(QStringLiteral("Row %1").arg(i));
+    window.show();
+    QApplication::processEvents();
+    auto scrollFaults = [&] {
+        QStringList found;
+        for (const QString& f : layoutFaults(&window)) {
+            if (f.contains(QStringLiteral("scroll bar thumb"))) found << f;
+        }
+        return found;
+    };
+    EXPECT_EQ(scrollFaults().size(), 1) << layoutFaults(&window).join(QLatin1Char('\n')).toStdString();
+
+    TovixScrollBehavior::styleScrollBars(rows);
+    QApplication::processEvents();
+    EXPECT_TRUE(scrollFaults().isEmpty()) << scrollFaults().join(QLatin1Char('\n')).toStdString();
+    rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_TRUE(scrollFaults().isEmpty()) << scrollFaults().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

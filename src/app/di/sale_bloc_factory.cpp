@@ -12,6 +12,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/analytics_service.h"
 #include "core/services/feature_flags.h"
+#include "core/utils/printer/receipt_logo_loader.h"
 #include "features/main_page/main_repository.h"
 #include "features/new_sale/data/cashbox_shift_repository.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
@@ -120,6 +121,7 @@ payment::MakePaymentServices makePaymentServices(Container& c) {
     s.cashboxes = c.get<payment::OpenCashboxRepository>();
     s.connectivity = c.get<payment::PaymentConnectivity>();
     s.settings = c.get<LocalStorage>();
+    if (c.isRegistered<ReceiptLogoLoader>()) s.logos = c.get<ReceiptLogoLoader>();
     return s;
 }
 

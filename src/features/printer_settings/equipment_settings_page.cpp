@@ -6,6 +6,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/printer/printer_capabilities_service.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -204,7 +205,11 @@ ReceiptPrintModePreferences::ReceiptPrintModePreferences(std::shared_ptr<Printer
     dropdown_ = new QComboBox(this);
     dropdown_->setObjectName(QStringLiteral("receiptPrintModeDropdown"));
     dropdown_->setFixedHeight(56);
-    dropdown_->setStyleSheet(QStringLiteral("QComboBox { border: 2px solid #EAEAEA; border-radius: 12px; padding: 0 12px; font-size: 16px; }"));
+    // The arrow sits inside the rounded box, without the toolkit's frame that read as a scroll bar.
+    dropdown_->setStyleSheet(QStringLiteral("QComboBox { border: 2px solid #EAEAEA; border-radius: 12px; padding: 0 12px; font-size: 16px; }"
+                                            "QComboBox::drop-down { border: none; width: 40px; }"
+                                            "QComboBox::down-arrow { image: url(%1); width: 24px; height: 24px; }")
+                                 .arg(AppIcon(QStringLiteral("chevron_down.svg"), 24, 24).path()));
     for (auto mode : kModes) dropdown_->addItem(tovix::tr(modeKey(mode)));
     column->addWidget(dropdown_);
     retry_ = new QPushButton(tovix::tr(QStringLiteral("RECEIPT_PRINT_RETRY")), this);

@@ -724,5 +724,37 @@ TEST_F(GrocerySaleModuleTest, TilePicturesComeOverHttpOrFromTheImageCacheOnly) {
     ImageCache::instance().setFolder({});
 }
 
+// The tiles take as many columns as fit and widen to the grid's whole width: no band as wide as
+// a tile stays empty at the right, whatever the pane's width.
+TEST(GroceryTileGrid, TilesWidenToFillTheGridsWidth) {
+    QListView grid;
+    grid.setViewMode(QListView::IconMode);
+    grid.setResizeMode(QListView::Adjust);
+    grid.setMovement(QListView::Static);
+    grid.setUniformItemSizes(true);
+    grid.setSpacing(0);
+    ProductTilesModel model;
+    model.setTiles(QList<ProductTile>(14, ProductTile{ProductTile::placeholder}));
+    grid.setModel(&model);
+    auto* tiles = new ProductTileDelegate(
+        QStringLiteral("UZS"), [] { return false; }, [] { return QString(); }, &grid);
+    grid.setItemDelegate(tiles);
+    ProductTileDelegate::fitToWidth(&grid, tiles);
+    grid.show();
+    for (const int width : {360, 521, 700, 1013}) {
+        grid.resize(width, 500);
+        // Laid out again once the cells have the width the new size gives.
+        ASSERT_TRUE(waitUntil([&] { return grid.visualRect(model.index(0)).width() == tiles->tileSize().width(); }));
+        const QRect first = grid.visualRect(model.index(0));
+        int perRow = 0;
+        while (perRow < model.rowCount() && grid.visualRect(model.index(perRow)).top() == first.top()) ++perRow;
+        const QRect last = grid.visualRect(model.index(perRow - 1));
+        EXPECT_GE(first.width(), ProductTileDelegate::kTile.width()) << width;
+        EXPECT_LE(last.right(), grid.viewport()->width()) << width << ": the row lies inside the grid";
+        EXPECT_GT(last.right(), grid.viewport()->width() - first.width()) << width << ": " << perRow << " tiles of " << first.width()
+                                                                          << " leave a band at the right";
+    }
+}
+
 }  // namespace
 }  // namespace tovix::grocery

@@ -14,6 +14,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
+#include "core/utils/printer/receipt_logo_loader.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
 #include "coro_test.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
 #include <QTest>
 
@@ -95,7 +97,7 @@ protected:
         inputs.shop.nds = QStringLiteral("12");
         inputs.cashierName = QStringLiteral("Ann Lee");
         inputs.itemsTotal = 220;
-        MakePaymentServices services{repository, types, onboarding, tovix, cashboxes, connectivity, settings};
+        MakePaymentServices services{repository, types, onboarding, tovix, cashboxes, connectivity, settings, logos};
         auto page = std::make_unique<MakePaymentPage>(inputs, services);
         page->resize(1152, 800);
         page->show();
@@ -112,8 +114,37 @@ protected:
     std::shared_ptr<FakeCashboxes> cashboxes = std::make_shared<FakeCashboxes>();
     std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
     std::shared_ptr<LocalStorage> settings;
+    std::shared_ptr<ReceiptLogoLoader> logos;
     std::optional<QString> result;
 };
+
+// The template names its downloaded logo file, which lies in the logos' folder and not in the
+// network images' cache: the receipt's logo box shows it, as the printed receipt does.
+TEST_F(MakePaymentPageTest, TheReceiptShowsTheTemplatesDownloadedLogo) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage red(200, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString file = folder.filePath(QStringLiteral("cheque-logo.png"));
+    ASSERT_TRUE(red.save(file));
+    logos = std::make_shared<ReceiptLogoLoader>(folder.path());
+    MakePaymentPageInputs inputs;
+    ChequeEntity cheque;
+    cheque.logoUrl = file;
+    inputs.cheque = cheque;
+    auto page = open(inputs);
+    auto* box = page->receipt()->findChild<QWidget*>(QStringLiteral("receiptLogo"));
+    ASSERT_NE(box, nullptr);
+    auto centre = [&] { return box->grab().toImage().pixelColor(box->width() / 2, box->height() / 2); };
+    EXPECT_TRUE(waitUntil([&] { return centre() == QColor(Qt::red); })) << centre().name().toStdString();
+
+    // A new state rebuilds the strip; the logo stays without a second load.
+    QTest::mouseClick(page->typeTiles()[1], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }));
+    box = page->receipt()->findChild<QWidget*>(QStringLiteral("receiptLogo"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(centre(), QColor(Qt::red));
+}
 
 TEST_F(MakePaymentPageTest, TilesKeypadAndPayCoverTheTotal) {
     auto page = open();
@@ -361,7 +392,7 @@ TEST_F(MakePaymentPageTest, APageClosedWhileItsAnswersAreLateDropsThem) {
         }
         std::unique_ptr<MakePaymentPage> page;
         if (c.late == Late::cashBox || c.late == Late::paymentTypes) {
-            MakePaymentServices services{repository, types, onboarding, tovix, cashboxes, connectivity, settings};
+            MakePaymentServices services{repository, types, onboarding, tovix, cashboxes, connectivity, settings, logos};
             page = std::make_unique<MakePaymentPage>(inputs, services);
             page->show();
             tovix::test::pumpEvents(5ms);

@@ -182,8 +182,10 @@ void CustomButton::paintEvent(QPaintEvent*) {
         const bool label = !said.isEmpty();
         const double side = label ? std::min(r.height() * 0.45, double(fontSize_) + 4) : r.height() * spinnerScale_;
         const double gap = label ? 10 : 0;
-        // A long wait text is cut to what the button holds beside its spinner.
-        const QString shown = label ? QFontMetricsF(f).elidedText(said, Qt::ElideRight, std::max(0.0, r.width() - side - gap - 24)) : QString();
+        // A long wait text is drawn smaller to fit beside its spinner, and only cut below 12 pixels.
+        const double room = std::max(0.0, r.width() - side - gap - 24);
+        while (label && f.pixelSize() > 12 && QFontMetricsF(f).horizontalAdvance(said) > room) f.setPixelSize(f.pixelSize() - 1);
+        const QString shown = label ? QFontMetricsF(f).elidedText(said, Qt::ElideRight, room) : QString();
         const double textWidth = label ? QFontMetricsF(f).horizontalAdvance(shown) : 0;
         const double left = r.center().x() - (side + gap + textWidth) / 2;
         const QRectF box(left, r.center().y() - side / 2, side, side);

@@ -12,6 +12,9 @@ class QLabel;
 
 namespace tovix {
 
+// The width a line edit has for its text (and its hint).
+int lineEditTextRoom(const QLineEdit* edit);
+
 class CustomTextField : public QWidget {
     Q_OBJECT
 public:
@@ -22,7 +25,12 @@ public:
     QLabel* titleLabel() const { return title_; }
     void setHasError(bool hasError);
     bool hasError() const { return hasError_; }
-    void setHint(const QString& hint) { input_->setPlaceholderText(hint); }
+    // A hint wider than the field is drawn smaller (down to 12 pixels) while the field is empty;
+    // one that still does not fit is cut with an ellipsis and shown whole on hover.
+    void setHint(const QString& hint) {
+        input_->setPlaceholderText(hint);
+        fitHint();
+    }
     void setObscureText(bool obscure) { input_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal); }
     void setReadOnly(bool readOnly) { input_->setReadOnly(readOnly); }
     void setMaxLength(int n) { input_->setMaxLength(n); }
@@ -40,7 +48,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kFontSize = 16;
+    int fieldFontSize_ = kFontSize;
     void restyle();
+    void fitHint();
     QLabel* title_ = nullptr;
     QWidget* box_ = nullptr;
     QLineEdit* input_ = nullptr;

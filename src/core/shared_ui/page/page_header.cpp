@@ -17,7 +17,6 @@ PageSearchBar::PageSearchBar(const QString& hintText, FormatterList inputFormatt
     row->setSpacing(8);
     field_ = new CustomTextField(this);
     field_->setHint(hintText);
-    field_->input()->installEventFilter(this);
     field_->input()->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     if (!inputFormatters.empty()) {
         field_->input()->setValidator(new FormatterValidator(std::move(inputFormatters), field_->input()));
@@ -35,17 +34,6 @@ PageSearchBar::PageSearchBar(const QString& hintText, FormatterList inputFormatt
     row->addWidget(filter_);
     connect(field_, &CustomTextField::changed, this, &PageSearchBar::changed);
     connect(filter_, &QAbstractButton::clicked, this, &PageSearchBar::filterTapped);
-}
-
-// A hint longer than the field is cut with an ellipsis, and shown whole on hover.
-bool PageSearchBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == field_->input() && event->type() == QEvent::Resize) {
-        QLineEdit* input = field_->input();
-        const QMargins margins = input->textMargins();
-        const int room = input->width() - margins.left() - margins.right() - 8;
-        input->setToolTip(input->fontMetrics().horizontalAdvance(input->placeholderText()) > room ? input->placeholderText() : QString());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QString PageSearchBar::text() const { return field_->input()->text(); }

@@ -35,8 +35,6 @@ Q_SIGNALS:
     void filterTapped();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     CustomTextField* field_ = nullptr;
     FilterButton* filter_ = nullptr;

@@ -2,7 +2,8 @@
 
 // The application's scroll behaviour: touch, mouse and trackpad all drag scrollable content (a
 // list can be pulled with the mouse as with a finger), and scrolling stops at both ends with no
-// bounce past them. Text editors keep the mouse drag for selecting text.
+// bounce past them. Text editors keep the mouse drag for selecting text. Every scroll bar shows a
+// grey thumb on a clear track, so the thumb is what stands out where the list stands.
 
 #include <QObject>
 
@@ -17,6 +18,9 @@ public:
 
     // Gives one scroll area the behaviour.
     static void apply(QAbstractScrollArea* area);
+    // Gives the area's scroll bars the application's look, unless the area or a widget around it
+    // styles its scroll bars itself.
+    static void styleScrollBars(QAbstractScrollArea* area);
     // Gives every scroll area of the application the behaviour as it is first shown.
     static void install(QApplication* app);
 

@@ -262,7 +262,8 @@ TovixPayCommissionCard::TovixPayCommissionCard(std::shared_ptr<ConfigValuesServi
         first = false;
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel(this);
-        icon->setPixmap(entry.icon().pixmap(QSizeF(entry.width, entry.height), 1.0));
+        // Drawn at the row's size: the logo files are larger and were cut at the label's edge.
+        icon->setPixmap(AppIcon(entry.icon().file(), entry.width, entry.height).pixmap(icon->devicePixelRatioF()));
         icon->setFixedSize(entry.width, entry.height);
         row->addWidget(icon);
         row->addStretch();

@@ -63,8 +63,12 @@ void paintCustomerBadge(QPainter* p, const QRect& r, const QString& text, const 
     path.addRoundedRect(QRectF(r), 8, 8);
     p->fillPath(path, fill);
     p->setPen(ink);
-    const QFontMetrics fm(p->font());
-    p->drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, r.width() - 16));
+    // Badges are measured in whole pixels: a name that fits them within a pixel stays whole
+    // (eliding against the fractional width cut "Student" to "St…" in its own badge).
+    const QFontMetricsF fm(p->font());
+    const qreal room = r.width() - 16;
+    const QString shown = fm.horizontalAdvance(text) <= room + 1 ? text : fm.elidedText(text, Qt::ElideRight, room);
+    p->drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextDontClip, shown);
 }
 
 QList<HighlightRun> highlightRuns(const QString& text, const QList<QString>& words) {

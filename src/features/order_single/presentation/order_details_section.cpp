@@ -102,6 +102,11 @@ CartSection::CartSection(QWidget* parent) : QWidget(parent) {
     lines_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lines_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Every figure keeps room from the cell's edges, the last one from the page's edge too.
+    lines_->setStyleSheet(QStringLiteral("QTableView#orderLines{border:1px solid #E0E0E0;border-radius:12px;gridline-color:#F0F0F0;background:white;}"
+                                         "QTableView#orderLines::item{padding:0 12px;}"
+                                         "QTableView#orderLines QHeaderView::section{background:white;border:none;"
+                                         "border-bottom:1px solid #E0E0E0;padding:6px 12px;}"));
     column->addWidget(lines_, 1);
 }
 

@@ -16,6 +16,7 @@
 
 namespace tovix {
 class LocalStorage;
+class ReceiptLogoLoader;
 }
 
 namespace tovix::payment {
@@ -126,6 +127,8 @@ struct MakePaymentServices {
     std::shared_ptr<OpenCashboxRepository> cashboxes;
     std::shared_ptr<PaymentConnectivity> connectivity;
     std::shared_ptr<LocalStorage> settings;
+    // Reads the template's downloaded logo for the on-screen receipt, as the printed one does.
+    std::shared_ptr<ReceiptLogoLoader> logos;
 };
 
 struct MakePaymentSetup {

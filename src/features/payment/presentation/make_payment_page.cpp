@@ -190,7 +190,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         paper->setAutoFillBackground(false);
         auto* paperColumn = new QVBoxLayout(paper);
         paperColumn->setContentsMargins(0, 0, 0, 0);
-        receipt_ = new ReceiptView(receiptInputs(bloc_->state()), paper);
+        receipt_ = new ReceiptView(receiptInputs(bloc_->state()), paper, services.logos);
         paperColumn->addWidget(receipt_);
         paperColumn->addStretch(1);
         receiptScroll_->setWidget(paper);

@@ -7,7 +7,8 @@
 #include "shared/domain/receipt_vat/receipt_vat.h"
 #include "shared/presentation/receipt/receipt_sections.h"
 
-#include "core/shared_ui/buttons/cached_network_image.h"
+#include "core/async/background_worker.h"
+#include "core/utils/printer/receipt_logo_loader.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/printer/zint_vector.h"
@@ -189,28 +190,23 @@ QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& head
     return rows;
 }
 
-namespace {
-
 // The logo box: the placeholder text without a logo, else the image placed as the template says
-// or fitted whole.
+// or fitted whole; nothing while the image is not (or cannot be) loaded.
 class ReceiptLogo : public QWidget {
 public:
-    ReceiptLogo(const std::optional<ChequeEntity>& cheque, QWidget* parent) : QWidget(parent) {
+    ReceiptLogo(const std::optional<ChequeEntity>& cheque, QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image)) {
         setObjectName(QStringLiteral("receiptLogo"));
         if (cheque) {
             path_ = cheque->logoUrl.value_or(QString());
             placement_ = cheque->logoImage;
         }
         setFixedSize(288, int(placement_ ? boxHeight(*placement_) : 144));
-        if (!path_.isEmpty()) {
-            QPointer<ReceiptLogo> self(this);
-            ImageCache::instance().load(path_, this, [self](const QImage& image) {
-                if (!self) return;
-                self->image_ = image;
-                self->update();
-            });
-        }
     }
+    void setImage(const QImage& image) {
+        image_ = image;
+        update();
+    }
+    bool hasImage() const { return !image_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -240,6 +236,8 @@ private:
     std::optional<ChequeLogoImageEntity> placement_;
     QImage image_;
 };
+
+namespace {
 
 // The order number as a Code 128 barcode, 250 by 60, without its text.
 class ReceiptBarcode : public QWidget {
@@ -275,8 +273,8 @@ AppIcon socialIcon(const QString& name) {
 
 }  // namespace
 
-ReceiptView::ReceiptView(const ReceiptInputs& inputs, QWidget* parent)
-    : QWidget(parent), inputs_(inputs), header_(receiptHeader(inputs, ShopClock::now())) {
+ReceiptView::ReceiptView(const ReceiptInputs& inputs, QWidget* parent, std::shared_ptr<ReceiptLogoLoader> logos)
+    : QWidget(parent), inputs_(inputs), logos_(std::move(logos)), header_(receiptHeader(inputs, ShopClock::now())) {
     setObjectName(QStringLiteral("paymentReceipt"));
     setFixedWidth(320);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
@@ -291,7 +289,29 @@ void ReceiptView::setInputs(const ReceiptInputs& inputs) {
     rebuild();
 }
 
+void ReceiptView::updateLogo() {
+    const QString path = inputs_.cheque ? inputs_.cheque->logoUrl.value_or(QString()) : QString();
+    if (path == logoPath_) return;
+    logoPath_ = path;
+    logoImage_ = QImage();
+    if (!path.isEmpty() && logos_) loadLogo(path);
+}
+
+QCoro::Task<void> ReceiptView::loadLogo(QString path) {
+    QPointer<ReceiptView> self(this);
+    auto logos = logos_;
+    auto loading = logos->load(path);
+    const std::optional<QByteArray> bytes = co_await std::move(loading);
+    if (!self || self->logoPath_ != path || !bytes) co_return;
+    auto decoding = async::BackgroundWorker::execute([bytes = *bytes] { return QImage::fromData(bytes); });
+    const QImage image = co_await std::move(decoding);
+    if (!self || self->logoPath_ != path) co_return;
+    self->logoImage_ = image;
+    if (self->logo_) self->logo_->setImage(image);
+}
+
 void ReceiptView::rebuild() {
+    updateLogo();
     while (auto* item = layout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -299,7 +319,8 @@ void ReceiptView::rebuild() {
     rows_ = receiptRows(inputs_, header_);
     using K = ReceiptRow::Kind;
     const QString ink = QStringLiteral("color:#161616;");
-    layout_->addWidget(new ReceiptLogo(inputs_.cheque, this), 0, Qt::AlignHCenter);
+    logo_ = new ReceiptLogo(inputs_.cheque, logoImage_, this);
+    layout_->addWidget(logo_, 0, Qt::AlignHCenter);
     for (const auto& row : rows_) {
         if (row.kind == K::placeholder) continue;  // drawn by the logo box
         if (row.kind == K::separator) {

@@ -12,9 +12,19 @@
 #include "shared/domain/entities/shop_entity.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
+#include <QCoroTask>
+
+#include <memory>
+
 class QVBoxLayout;
+
+namespace tovix {
+class ReceiptLogoLoader;
+}
 
 namespace tovix::payment {
 
@@ -64,9 +74,12 @@ double calculateNds(double amount, double rate);
 // round((1 - L / (p * q)) * 100); 0 when p * q is 0.
 double receiptDiscountPercent(const sale::SaleOrderItemEntity& line, double quantity);
 
+class ReceiptLogo;
+
 class ReceiptView : public QWidget {
 public:
-    explicit ReceiptView(const ReceiptInputs& inputs, QWidget* parent = nullptr);
+    // `logos` reads the template's downloaded logo file; without it the logo box stays empty.
+    explicit ReceiptView(const ReceiptInputs& inputs, QWidget* parent = nullptr, std::shared_ptr<ReceiptLogoLoader> logos = {});
     // New inputs redraw the strip; the header (date, sellers, information) stays as created.
     void setInputs(const ReceiptInputs& inputs);
     const QList<ReceiptRow>& rows() const { return rows_; }
@@ -76,7 +89,14 @@ protected:
 
 private:
     void rebuild();
+    // Loads the template's logo once a path; a rebuild reuses the decoded image.
+    void updateLogo();
+    QCoro::Task<void> loadLogo(QString path);
     ReceiptInputs inputs_;
+    std::shared_ptr<ReceiptLogoLoader> logos_;
+    QString logoPath_;
+    QImage logoImage_;
+    QPointer<ReceiptLogo> logo_;
     ReceiptHeader header_;
     QList<ReceiptRow> rows_;
     QWidget* strip_ = nullptr;

@@ -81,12 +81,13 @@ BookmarkTileGrid::BookmarkTileGrid(ProductTilesModel* model, ProductTileDelegate
     // The delegate repaints this view when a picture arrives.
     delegate_->setParent(this);
     setItemDelegate(delegate_);
+    ProductTileDelegate::fitToWidth(this, delegate_);
     setAcceptDrops(bool(hooks_.drop));
     viewport()->setAcceptDrops(bool(hooks_.drop));
 }
 
 QPixmap BookmarkTileGrid::dragImage(int row) const {
-    const QSize size = ProductTileDelegate::kTile.boundedTo(kDragImageLimit);
+    const QSize size = delegate_->tileSize().boundedTo(kDragImageLimit);
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     if (row < 0 || row >= model_->rowCount()) return pixmap;

@@ -37,6 +37,7 @@ class LocalStorage;
 class MultiOptionSwitch;
 class CustomSwitch;
 class SettingToggleCard;
+class ToggleSwitch;
 namespace app_settings {
 class AppSettingsCubit;
 }
@@ -216,10 +217,16 @@ private:
 class ProductTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr QSize kTile{176, 128};
+    // The narrowest tile: a grid fits as many columns as it has room for and widens them to fill
+    // its whole width. The name takes up to two lines.
+    static constexpr QSize kTile{160, 146};
     ProductTileDelegate(QString currency, std::function<bool()> wholesale, std::function<QString()> highlight, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return kTile; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return tile_; }
+    QSize tileSize() const { return tile_; }
+    // Lays the tiles of `view` (drawn by `delegate`) out in columns as wide as its width gives, now
+    // and on every resize.
+    static void fitToWidth(QListView* view, ProductTileDelegate* delegate);
     // The badge's place in a tile's rectangle.
     static QRect badgeRect(const QRect& tile);
     void paintTile(QPainter* painter, const QRect& rect, const QFont& font, const ProductTile& tile, bool hovered) const;
@@ -232,6 +239,7 @@ private:
     std::function<bool()> wholesale_;
     std::function<QString()> highlight_;
     mutable QHash<QString, QImage> pictures_;  // a null image: the load failed
+    QSize tile_ = kTile;
 };
 
 class GrocceryProductsPart : public QWidget {
@@ -395,7 +403,8 @@ private:
     Settings settings_;
     QLabel* subtitle_ = nullptr;
     QAbstractButton* wholesale_ = nullptr;
-    QAbstractButton* note_ = nullptr;
+    ToggleSwitch* wholesaleSwitch_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QWidget* cashBoxRow_ = nullptr;
     SettingToggleCard* scaleRow_ = nullptr;
     printing::ReceiptPrintModeSetting* printMode_ = nullptr;

@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace tovix::grocery {
@@ -129,6 +131,61 @@ std::optional<QImage> ProductTileDelegate::picture(const QString& path) const {
     return std::nullopt;
 }
 
+namespace {
+
+// Calls `fit` whenever the watched widget changes size.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWidget* watched, std::function<void()> fit) : QObject(watched), fit_(std::move(fit)) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit_();
+        return false;
+    }
+
+private:
+    std::function<void()> fit_;
+};
+
+// The name on at most two lines, the second cut with an ellipsis.
+QStringList twoLines(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return {text};
+    }
+    first.setLineWidth(width);
+    layout.endLayout();
+    const QString head = text.left(first.textLength()).trimmed();
+    const QString rest = text.mid(first.textLength()).trimmed();
+    if (rest.isEmpty()) return {head};
+    return {head, QFontMetrics(font).elidedText(rest, Qt::ElideRight, width)};
+}
+
+}  // namespace
+
+void ProductTileDelegate::fitToWidth(QListView* view, ProductTileDelegate* delegate) {
+    QPointer<QListView> grid(view);
+    QPointer<ProductTileDelegate> tiles(delegate);
+    auto fit = [grid, tiles] {
+        if (!grid || !tiles) return;
+        // The view wraps its rows short of the room a scroll bar would take, shown or not.
+        const QScrollBar* bar = grid->verticalScrollBar();
+        const int width = grid->viewport()->width() - (bar->isVisible() ? 0 : bar->sizeHint().width()) - 1;
+        const int columns = std::max(1, width / kTile.width());
+        const QSize cell(std::max(kTile.width(), width / columns), kTile.height());
+        if (cell == tiles->tile_) return;
+        tiles->tile_ = cell;
+        grid->setGridSize(cell);
+        Q_EMIT tiles->sizeHintChanged(QModelIndex());
+    };
+    new ResizeWatch(view->viewport(), fit);
+    fit();
+}
+
 QRect ProductTileDelegate::badgeRect(const QRect& tile) { return QRect(tile.right() - 4 - 28, tile.top() + 4, 28, 28); }
 
 void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -224,17 +281,19 @@ void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont&
         p->drawText(pill, Qt::AlignCenter, stock);
     }
 
-    const QRect nameRect(inner.left(), avatar.bottom() + 6, inner.width(), 18);
     f.setPixelSize(14);
     f.setBold(true);
     p->setFont(f);
     const QString name = t.kind == ProductTile::product ? t.item.name.value_or(QString()) : t.group.name;
-    drawHighlighted(p, nameRect, p->fontMetrics().elidedText(name, Qt::ElideRight, nameRect.width()), needle, Qt::black,
-                    Qt::AlignLeft | Qt::AlignTop);
+    QRect nameRect(inner.left(), avatar.bottom() + 6, inner.width(), 18);
+    for (const QString& line : twoLines(name, f, inner.width())) {
+        drawHighlighted(p, nameRect, line, needle, Qt::black, Qt::AlignLeft | Qt::AlignTop);
+        nameRect.translate(0, 18);
+    }
     f.setBold(false);
     f.setPixelSize(12);
     p->setFont(f);
-    const QRect second(inner.left(), nameRect.bottom() + 2, inner.width(), 16);
+    const QRect second(inner.left(), avatar.bottom() + 6 + 2 * 18 + 2, inner.width(), 16);
     QString priceLine;
     QColor priceColor = kTileAccent;
     if (t.kind == ProductTile::product) {
@@ -343,8 +402,10 @@ GrocceryProductsPart::GrocceryProductsPart(GrocceryBloc& bloc, QString currency,
     grid_->setFocusPolicy(Qt::NoFocus);
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setModel(model_);
-    grid_->setItemDelegate(new ProductTileDelegate(
-        currency, [this] { return state_.wholeSaleEnabled; }, [this] { return search_->text(); }, grid_));
+    auto* tiles = new ProductTileDelegate(
+        currency, [this] { return state_.wholeSaleEnabled; }, [this] { return search_->text(); }, grid_);
+    grid_->setItemDelegate(tiles);
+    ProductTileDelegate::fitToWidth(grid_, tiles);
     root->addWidget(grid_, 1);
     connect(grid_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { onActivated(index); });
 

@@ -2,6 +2,8 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/switches/switches.h"
@@ -423,11 +425,38 @@ GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings setti
         line->setStyleSheet(QStringLiteral("border-top:2px dotted #E0E0E0;"));
         column->addWidget(line);
     };
-    auto tile = [this, content](QGridLayout* grid, const QString& name, const QString& label, std::function<void()> action, int c) {
-        auto* b = new CustomButton(label, QColor(0xF5, 0xF5, 0xF5), QColor(0x33, 0x33, 0x33), content);
+    // A grey tile 200 high: the icon (or the switch) at the top left, the label at the bottom left,
+    // wrapping onto more lines where the column is narrow.
+    auto tile = [this, content](QGridLayout* grid, const QString& name, const QString& label, const AppIcon& icon, std::function<void()> action,
+                                int c, ToggleSwitch** toggle = nullptr, QLabel** text = nullptr) {
+        auto* inner = new QWidget;
+        auto* v = new QVBoxLayout(inner);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(8);
+        if (toggle) {
+            *toggle = new ToggleSwitch(false, inner);
+            (*toggle)->setAttribute(Qt::WA_TransparentForMouseEvents);
+            (*toggle)->setFixedSize((*toggle)->sizeHint());
+            v->addWidget(*toggle, 0, Qt::AlignLeft | Qt::AlignTop);
+        } else {
+            auto* mark = new QLabel(inner);
+            mark->setPixmap(icon.pixmap(QSizeF(28, 28), mark->devicePixelRatioF()));
+            v->addWidget(mark, 0, Qt::AlignLeft | Qt::AlignTop);
+        }
+        v->addStretch(1);
+        auto* caption = new QLabel(label, inner);
+        caption->setObjectName(QStringLiteral("groceryMenuTileLabel"));
+        caption->setWordWrap(true);
+        caption->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;color:#333333;"));
+        v->addWidget(caption);
+        if (text) *text = caption;
+        auto* b = new WidgetButton(inner, content);
         b->setObjectName(name);
-        b->setFixedHeight(120);
-        // The column's width decides, not the label's: long labels are cut rather than widen the page.
+        b->setFill(QColor(0xF5, 0xF5, 0xF5));
+        b->setRadius(16);
+        b->setPadding(16);
+        b->setFixedHeight(200);
+        // The column's width decides, not the label's.
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         grid->addWidget(b, 0, c);
         connect(b, &QAbstractButton::clicked, this, [action] {
@@ -445,26 +474,33 @@ GroceryActionMenuPage::GroceryActionMenuPage(Callbacks callbacks, Settings setti
     };
     separator();
     auto* firstGrid = row();
+    const QColor ink(0x33, 0x33, 0x33);
     wholesale_ = tile(
-        firstGrid, QStringLiteral("groceryMenuWholesale"), tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")),
-        [this] { callbacks_.toggleWholesale(); }, 0);
+        firstGrid, QStringLiteral("groceryMenuWholesale"), tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")), AppIcons::percentage(ink),
+        [this] { callbacks_.toggleWholesale(); }, 0, &wholesaleSwitch_);
     tile(
-        firstGrid, QStringLiteral("groceryMenuPostpone"), tovix::tr(QStringLiteral("ACTION_POSTPONE_SALE")), [this] { callbacks_.park(); }, 1);
-    note_ = tile(
-        firstGrid, QStringLiteral("groceryMenuNote"), tovix::tr(QStringLiteral("ACTION_MAKE_NOTE")), [this] { callbacks_.openNotes(); }, 2);
+        firstGrid, QStringLiteral("groceryMenuPostpone"), tovix::tr(QStringLiteral("ACTION_POSTPONE_SALE")), AppIcons::sandWatch(),
+        [this] { callbacks_.park(); }, 1);
+    tile(
+        firstGrid, QStringLiteral("groceryMenuNote"), tovix::tr(QStringLiteral("ACTION_MAKE_NOTE")), AppIcons::noteFilled(),
+        [this] { callbacks_.openNotes(); }, 2, nullptr, &noteLabel_);
     separator();
     auto* secondGrid = row();
     tile(
-        secondGrid, QStringLiteral("groceryMenuReturns"), tovix::tr(QStringLiteral("ACTION_RETURNS_EXCHANGES")), [this] { callbacks_.returns(); }, 0);
+        secondGrid, QStringLiteral("groceryMenuReturns"), tovix::tr(QStringLiteral("ACTION_RETURNS_EXCHANGES")), AppIcons::exchange(),
+        [this] { callbacks_.returns(); }, 0);
     tile(
-        secondGrid, QStringLiteral("groceryMenuParked"), tovix::tr(QStringLiteral("ACTION_DRAFTS_POSTPONED")), [this] { callbacks_.parked(); }, 1);
+        secondGrid, QStringLiteral("groceryMenuParked"), tovix::tr(QStringLiteral("ACTION_DRAFTS_POSTPONED")), AppIcons::time(),
+        [this] { callbacks_.parked(); }, 1);
     auto* thirdGrid = row();
     cashBoxRow_ = thirdGrid->parentWidget();
     cashBoxRow_->setObjectName(QStringLiteral("groceryMenuCashBoxRow"));
     tile(
-        thirdGrid, QStringLiteral("groceryMenuChangeCashBox"), tovix::tr(QStringLiteral("ACTION_CHANGE_CASHBOX")), [this] { callbacks_.changeCashBox(); }, 0);
+        thirdGrid, QStringLiteral("groceryMenuChangeCashBox"), tovix::tr(QStringLiteral("ACTION_CHANGE_CASHBOX")), AppIcons::cashBox(ink),
+        [this] { callbacks_.changeCashBox(); }, 0);
     tile(
-        thirdGrid, QStringLiteral("groceryMenuCloseCashBox"), tovix::tr(QStringLiteral("ACTION_CLOSE_CASHBOX")), [this] { callbacks_.closeCashBox(); }, 1);
+        thirdGrid, QStringLiteral("groceryMenuCloseCashBox"), tovix::tr(QStringLiteral("ACTION_CLOSE_CASHBOX")), AppIcons::openLock(ink),
+        [this] { callbacks_.closeCashBox(); }, 1);
     cashBoxRow_->hide();
     separator();
     if (settings_.appSettings) {
@@ -502,8 +538,8 @@ void GroceryActionMenuPage::renderScale() {
 void GroceryActionMenuPage::render(const GrocceryState& s, const QString& subtitle) {
     subtitle_->setText(subtitle);
     const auto* c = s.activeCheque();
-    note_->setText(tovix::tr(c && !c->note.isEmpty() ? QStringLiteral("ACTION_VIEW_NOTE") : QStringLiteral("ACTION_MAKE_NOTE")));
-    wholesale_->setText(tovix::tr(QStringLiteral("ACTION_WHOLESALE_PRICES")) + (s.wholeSaleEnabled ? QStringLiteral("  ●") : QStringLiteral("  ○")));
+    noteLabel_->setText(tovix::tr(c && !c->note.isEmpty() ? QStringLiteral("ACTION_VIEW_NOTE") : QStringLiteral("ACTION_MAKE_NOTE")));
+    if (wholesaleSwitch_->value() != s.wholeSaleEnabled) wholesaleSwitch_->setValue(s.wholeSaleEnabled);
     cashBoxRow_->setVisible(s.financesEnabled);
 }
 
