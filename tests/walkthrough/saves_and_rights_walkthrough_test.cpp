@@ -42,7 +42,16 @@ protected:
     QString printedFolder() const { return tempPath(QStringLiteral("printed")); }
 
     // The flash bar showing now, or null.
-    AppFlashBar* flash() { return shown<AppFlashBar>(); }
+    // The newest message shown: an earlier one may still be up beside it.
+    AppFlashBar* flash() {
+        AppFlashBar* newest = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (auto* bar : top->findChildren<AppFlashBar*>()) {
+                if (bar->isVisible() && !bar->isDismissing()) newest = bar;
+            }
+        }
+        return newest;
+    }
 
     // The save dialog as the program opens it: in Documents, in the program's language.
     QFileDialog* saveDialog(const QString& tag) {

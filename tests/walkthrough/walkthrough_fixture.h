@@ -192,8 +192,14 @@ protected:
         ASSERT_TRUE(startup_);
         // The pages go with the window's content; the scopes go as the process ends, the session's
         // without its end (no sign-out, no wipe).
+        // The dialogs and sheets open over the pages (the first download's offer, say) go too.
+        for (auto* route : window_.findChildren<ModalRoute*>()) route->close();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &window_ && top->isVisible() && top->windowType() != Qt::Desktop) top->close();
+        }
         window_.showPage(new QWidget);
         pumpEvents(100ms);
+        EXPECT_TRUE(waitUntil([&] { return window_.findChildren<ModalRoute*>().isEmpty(); }, 5s)) << "the open dialogs closed";
         auto& c = getIt();
         while (c.scopeCount() > 0 && c.topScopeName() != QLatin1String("root")) runTask(c.dropScope(c.topScopeName()), 30s);
         runTask(startup_->shutDown(), 30s);
