@@ -113,16 +113,27 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         }
         if (emit.isDone() || run != statsRun_) co_return;
         if (failure) {
+            emitSales(emit, [](AllSalesState& s) { s.statsStatus = SubmissionStatus::failure; });
             reportError(failure);
             co_return;
         }
-        emitSales(emit, [&](AllSalesState& s) { s.stats = stats; });
+        emitSales(emit, [&](AllSalesState& s) {
+            s.stats = stats;
+            s.statsStatus = SubmissionStatus::success;
+        });
     });
 
     on<SetFilter>([this](SetFilter event, Emitter emit) -> QCoro::Task<void> {
         if (emit.state().orderPrefix.isEmpty()) add(GetOrderPrefix{});
         const bool reset = event.search || event.filter || event.startDate || event.endDate;
+        if (reset) {
+            // A read of the selection before is let go, and its figures are no longer the
+            // selection's: the panel shows none until the new ones come.
+            ++listRun_;
+            ++statsRun_;
+        }
         emitSales(emit, [&](AllSalesState& s) {
+            if (reset) s.statsStatus = SubmissionStatus::inProgress;
             if (event.startDate) s.startDate = *event.startDate;
             if (event.endDate) s.endDate = *event.endDate;
             if (event.search) s.search = event.search;

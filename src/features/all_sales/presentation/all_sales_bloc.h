@@ -21,6 +21,9 @@ struct AllSalesState {
     SubmissionStatus setFilterStatus = SubmissionStatus::initial;
     SubmissionStatus setPermissionsStatus = SubmissionStatus::inProgress;
     SubmissionStatus exportOrdersStatus = SubmissionStatus::initial;
+    // Whether `stats` are the figures of the selection shown: in progress from a change of the
+    // period, search or filter until its figures come, success once they did.
+    SubmissionStatus statsStatus = SubmissionStatus::inProgress;
     QList<OrderDayGroup> ordersGroups;
     OrdersStatsEntity stats;
     qint64 maxOrdersCount = 0;
@@ -41,7 +44,7 @@ struct AllSalesState {
     Permissions permissionMap() const;
     bool operator==(const AllSalesState&) const = default;
 };
-TOVIX_VALUE(AllSalesState, getOrdersStatus, setFilterStatus, setPermissionsStatus, exportOrdersStatus, ordersGroups, stats, maxOrdersCount,
+TOVIX_VALUE(AllSalesState, getOrdersStatus, setFilterStatus, setPermissionsStatus, exportOrdersStatus, statsStatus, ordersGroups, stats, maxOrdersCount,
             errorMessage, endDate, startDate, search, page, limit, paymentTypes, users, shops, filter, permissions, orderPrefix)
 
 // The empty statistics: every number 0.
