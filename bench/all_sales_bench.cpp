@@ -7,6 +7,7 @@
 // as counters; the aims are one frame for a list and 50 ms for its figures, 200 ms for the report.
 
 #include "bench_orders.h"
+#include "bench_support.h"
 #include "bench_task_wait.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/session.h"
@@ -18,6 +19,7 @@
 #include "core/local_source/secure_storage.h"
 #include "features/all_sales/data/all_sales_repository_impl.h"
 #include "features/all_sales/presentation/all_sales_bloc.h"
+#include "features/all_sales/presentation/all_sales_export.h"
 #include "shared/domain/entities/cheque_entity.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/shop_entity.h"
@@ -318,6 +320,62 @@ void BM_RawPeriodWeek(benchmark::State& state) { salesRawPeriod(state, QDate(202
 void BM_RawPeriodMonth(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 31)); }
 void BM_RawPeriodYear(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 1, 1), QDate(2024, 12, 31)); }
 
+// The export of a month (15 500 orders, 77 500 lines: the rows of a large shop's week) as the
+// page starts it, to the saved file, beside the spreadsheet writer alone on the same orders.
+void BM_ExportOfAMonth(benchmark::State& state) {
+    auto& f = salesFixture();
+    QTemporaryDir docs;
+    AllSalesBloc::Deps deps;
+    deps.repository = f.signedIn;
+    deps.startDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+    deps.endDate = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+    deps.exporter = std::make_shared<AllSalesExporter>(AllSalesExporter::Deps{[&] { return docs.path(); }, nullptr, nullptr});
+    AllSalesBloc bloc(std::move(deps));
+    std::vector<double> ms;
+    qint64 progressSteps = 0, orders = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            bool done = false;
+            auto listening = bloc.listen([&](const AllSalesState& s) {
+                if (s.exportOrdersStatus == SubmissionStatus::inProgress) ++progressSteps;
+                if (s.exportOrdersStatus == SubmissionStatus::success || s.exportOrdersStatus == SubmissionStatus::failure) done = true;
+                orders = s.exportTotal;
+            });
+            const auto start = Clock::now();
+            bloc.add(ExportOrdersInExcel{});
+            bench::spinUntil([&] { return done; });
+            ms.push_back(salesMillis(start));
+            listening.cancel();
+            if (bloc.state().exportedFile.isEmpty()) state.SkipWithError("no file");
+        }
+    }
+    bloc.close();
+    state.counters["orders"] = double(orders);
+    state.counters["progress_states"] = double(progressSteps) / 3;
+    salesReport(state, ms);
+}
+
+void BM_ExportWriterAlone(benchmark::State& state) {
+    auto& f = salesFixture();
+    QTemporaryDir docs;
+    AllSalesQuery month;
+    month.startDate = QStringLiteral("2024-03-01");
+    month.endDate = QStringLiteral("2024-03-31");
+    month.status = tab_keys::all;
+    const OrderByDateEntity orders = salesWait(everyOrderOf(f.signedIn, month));
+    AllSalesExporter exporter({[&] { return docs.path(); }, nullptr, nullptr});
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(salesWait(exporter.exportOrders(orders, QDate(2024, 3, 1), QDate(2024, 3, 31))));
+            ms.push_back(salesMillis(start));
+        }
+    }
+    state.counters["orders"] = double(orders.count);
+    salesReport(state, ms);
+}
+
 // The report reads the signed-in user's name and nothing else.
 class ReportSource final : public ReceiptDataSource {
 public:
@@ -371,6 +429,8 @@ BENCHMARK(BM_PeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeriodYearAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOrderNumberInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

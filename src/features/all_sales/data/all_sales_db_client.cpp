@@ -124,23 +124,77 @@ QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedO
 
 }  // namespace
 
-// What the selection and the statistics read of a selected order.
+// What the selection and the statistics read of a selected order: these columns alone, so
+// that a period of a hundred thousand orders reads no more of them than it needs.
 struct SalesSelectedRow {
-    decltype(OrderTableData::id) id;
-    decltype(OrderTableData::createdOffline) createdOffline;
-    decltype(OrderTableData::serverConfirmedAtMs) serverConfirmedAtMs;
-    decltype(OrderTableData::displaySoldAt) displaySoldAt;
-    decltype(OrderTableData::orderType) orderType;
-    decltype(OrderTableData::totalPrice) totalPrice;
-    decltype(OrderTableData::totalProductsMeasurementValue) totalProductsMeasurementValue;
-    decltype(OrderTableData::totalServicesMeasurementValue) totalServicesMeasurementValue;
-    decltype(OrderTableData::totalReturnedMeasurementValue) totalReturnedMeasurementValue;
+    QString id;
+    bool createdOffline = false;
+    std::optional<qint64> serverConfirmedAtMs;
+    std::optional<QString> displaySoldAt;
+    std::optional<QString> orderType;
+    std::optional<double> totalPrice;
+    std::optional<double> totalProductsMeasurementValue;
+    std::optional<double> totalServicesMeasurementValue;
+    std::optional<double> totalReturnedMeasurementValue;
 };
+
+namespace {
+
+constexpr const char* kSelectedColumns =
+    "o.id, o.created_offline, o.server_confirmed_at_ms, o.display_sold_at, o.order_type, o.total_price, o.total_products_measurement_value, "
+    "o.total_services_measurement_value, o.total_returned_measurement_value";
+
+std::optional<QString> salesText(const sql::Statement& st, int column) {
+    if (st.isNull(column)) return std::nullopt;
+    return st.text(column);
+}
+
+std::optional<double> salesReal(const sql::Statement& st, int column) {
+    if (st.isNull(column)) return std::nullopt;
+    return st.real(column);
+}
+
+QList<SalesSelectedRow> salesSelectedRows(sql::Session& s, const OrderSql& query) {
+    QList<SalesSelectedRow> rows;
+    OrderDao::eachRow(s, query, [&rows](const sql::Statement& st) {
+        SalesSelectedRow r;
+        r.id = st.text(0);
+        r.createdOffline = !st.isNull(1) && st.int64(1) != 0;
+        if (!st.isNull(2)) r.serverConfirmedAtMs = st.int64(2);
+        r.displaySoldAt = salesText(st, 3);
+        r.orderType = salesText(st, 4);
+        r.totalPrice = salesReal(st, 5);
+        r.totalProductsMeasurementValue = salesReal(st, 6);
+        r.totalServicesMeasurementValue = salesReal(st, 7);
+        r.totalReturnedMeasurementValue = salesReal(st, 8);
+        rows.push_back(std::move(r));
+    });
+    return rows;
+}
+
+// A common search text (a prefix every number has) matches most of the search index, and
+// reading those matches costs more than testing the texts of a period that holds few orders:
+// there the sale-time index alone picks the rows. The narrowing keeps every row the select
+// keeps, so the answer is the same either way.
+OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
+    if (query.narrowed.empty() || !saleTimes) return query;
+    constexpr qint64 kFewOrders = 2000;
+    const auto inPeriod = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)",
+                                   saleTimes->first, saleTimes->second, kFewOrders + 1);
+    const auto* count = inPeriod ? std::get_if<qint64>(&*inPeriod) : nullptr;
+    if (!count || *count > kFewOrders) return query;
+    OrderSql plain = query;
+    plain.narrowed.clear();
+    plain.narrowedValues.clear();
+    return plain;
+}
+
+}  // namespace
 
 // The rows of the newest select, touched only on the database thread. A keystroke's list and
 // statistics ask the same select one after the other; the second is answered from here while
 // nothing was written in between, by this connection (its change count) or another (the data
-// version). The rows are given once more, then let go; only the few columns read are held.
+// version). The rows are given once more, then let go.
 struct SalesSelectMemo {
     std::string text, narrowed;
     std::vector<sql::SqlValue> values, narrowedValues;
@@ -157,11 +211,7 @@ struct SalesSelectMemo {
             changes = -1;
             return std::exchange(rows, {});
         }
-        rows.clear();
-        for (const auto& r : OrderDao::selectOrders(s, withoutNeedlessNarrowing(s, query, saleTimes))) {
-            rows.push_back(SalesSelectedRow{r.id, r.createdOffline, r.serverConfirmedAtMs, r.displaySoldAt, r.orderType, r.totalPrice,
-                                            r.totalProductsMeasurementValue, r.totalServicesMeasurementValue, r.totalReturnedMeasurementValue});
-        }
+        rows = salesSelectedRows(s, withoutNeedlessNarrowing(s, query, saleTimes));
         text = query.text;
         values = query.values;
         narrowed = query.narrowed;
@@ -170,24 +220,65 @@ struct SalesSelectMemo {
         dataVersion = nowVersion;
         return rows;
     }
+};
 
-    // A common search text (a prefix every number has) matches most of the search index, and
-    // reading those matches costs more than testing the texts of a period that holds few
-    // orders: there the sale-time index alone picks the rows. The narrowing keeps every row
-    // the select keeps, so the answer is the same either way.
-    static OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
-        if (query.narrowed.empty() || !saleTimes) return query;
-        constexpr qint64 kFewOrders = 2000;
-        const auto inPeriod = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)",
-                                       saleTimes->first, saleTimes->second, kFewOrders + 1);
-        const auto* count = inPeriod ? std::get_if<qint64>(&*inPeriod) : nullptr;
-        if (!count || *count > kFewOrders) return query;
-        OrderSql plain = query;
-        plain.narrowed.clear();
-        plain.narrowedValues.clear();
-        return plain;
+// The store's question of a selection, with what is checked again of its rows.
+struct SalesSelection {
+    OrderHistoryQuery history;
+    std::optional<QString> key;  // the tab; none: every status
+    bool anyDate = false;
+    QDate start, end;
+    std::optional<std::pair<QString, QString>> saleTimes;
+    OutboundStatusSnapshot snapshot;
+
+    // Whether the select's rows are the selection's as they stand: no status decides the tab,
+    // and the period is in the select (its rows hold a sale time of the period, or need
+    // attention).
+    bool selectDecides() const {
+        using S = OutboundEntityStatus;
+        if (anyDate) return false;
+        for (const S status : {S::notQueued, S::synced, S::sending, S::blocked, S::failed, S::blockedByConflict}) {
+            if (!belongsToTab(status, key)) return false;
+        }
+        return true;
     }
 };
+
+namespace {
+
+SalesSelection salesSelectionOf(const QString& companyId, const AllSalesQuery& query, bool withTab, OutboundStatusSnapshot snapshot) {
+    SalesSelection sel;
+    sel.key = withTab ? query.status : std::nullopt;
+    sel.snapshot = std::move(snapshot);
+    OrderHistoryQuery& h = sel.history;
+    h.companyId = companyId;
+    h.searchText = query.search.value_or(QString());
+    h.scannedNumber = latinFromCyrillicLayout(h.searchText).value_or(QString());
+    h.deleted = sel.key == tab_keys::deleted;
+    h.minTotal = query.sumFrom;
+    h.maxTotal = query.sumTo;
+    h.userId = salesGiven(query.userId);
+    if (withTab && query.transactionType) h.fiscal = *query.transactionType == TransactionType::epos;
+    h.shopIds = salesGiven(query.shopIds);
+    h.paymentTypeIds = salesGiven(query.paymentTypeIds);
+    h.sellerId = salesGiven(query.sellerId);
+    sel.anyDate = h.paymentTypeIds || h.sellerId;
+    if (!sel.anyDate) {
+        // The period goes into the select (the sale time's day), with the orders that need
+        // attention let through whatever their date; the day is checked again of the rows.
+        sel.start = salesBound(query.startDate);
+        sel.end = salesBound(query.endDate);
+        h.firstDay = sel.start;
+        h.lastDay = sel.end;
+        for (const auto& [k, status] : sel.snapshot.statuses()) {
+            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
+        }
+        sel.saleTimes.emplace(sel.start.toString(Qt::ISODate), sel.end.addDays(1).toString(Qt::ISODate));
+    }
+    return sel;
+}
+
+}  // namespace
 
 std::optional<QString> tabKeyOf(int tab) {
     switch (tab) {
@@ -217,39 +308,10 @@ AllSalesDbClient::AllSalesDbClient(std::shared_ptr<TovixSqliteDatabase> db, std:
       memo_(std::make_shared<SalesSelectMemo>()) {}
 
 QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyId, AllSalesQuery query, bool withTab) {
-    const std::optional<QString> key = withTab ? query.status : std::nullopt;
-    OrderHistoryQuery h;
-    h.companyId = companyId;
-    h.searchText = query.search.value_or(QString());
-    h.scannedNumber = latinFromCyrillicLayout(h.searchText).value_or(QString());
-    h.deleted = key == tab_keys::deleted;
-    h.minTotal = query.sumFrom;
-    h.maxTotal = query.sumTo;
-    h.userId = salesGiven(query.userId);
-    if (withTab && query.transactionType) h.fiscal = *query.transactionType == TransactionType::epos;
-    h.shopIds = salesGiven(query.shopIds);
-    h.paymentTypeIds = salesGiven(query.paymentTypeIds);
-    h.sellerId = salesGiven(query.sellerId);
-
     // One snapshot for the whole query.
-    const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
-    const bool anyDate = h.paymentTypeIds || h.sellerId;
-    QDate start, end;
-    if (!anyDate) {
-        // The period goes into the select (the sale time's day), with the orders that need
-        // attention let through whatever their date; the day is checked again below.
-        start = salesBound(query.startDate);
-        end = salesBound(query.endDate);
-        h.firstDay = start;
-        h.lastDay = end;
-        for (const auto& [k, status] : snapshot.statuses()) {
-            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
-        }
-    }
-    const OrderSql sql = OrderDao::searchOrderRowsSql(h);
-    std::optional<std::pair<QString, QString>> saleTimes;
-    if (h.firstDay) saleTimes.emplace(start.toString(Qt::ISODate), end.addDays(1).toString(Qt::ISODate));
-    auto body = [sql, saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
+    const SalesSelection sel = salesSelectionOf(companyId, query, withTab, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    const OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, kSelectedColumns);
+    auto body = [sql, saleTimes = sel.saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
     auto reading = db_->run(std::move(body));
     const QList<SalesSelectedRow> rows = co_await std::move(reading);
 
@@ -259,14 +321,14 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
         MatchedOrder m;
         m.id = row.id;
         m.recorded = outboundStatusFromOrderOrigin(row.createdOffline, row.serverConfirmedAtMs);
-        m.status = snapshot.of(row.id, OutboundEntityKind::order, m.recorded);
-        if (!belongsToTab(m.status, key)) continue;
+        m.status = sel.snapshot.of(row.id, OutboundEntityKind::order, m.recorded);
+        if (!belongsToTab(m.status, sel.key)) continue;
         const bool failing = salesNeedsAttention(m.status);
         const bool hasSaleTime = row.displaySoldAt && !row.displaySoldAt->isEmpty();
         if (!hasSaleTime && !failing) continue;
-        if (!anyDate && !failing) {
+        if (!sel.anyDate && !failing) {
             const QDate day = salesDayOf(row.displaySoldAt);
-            if (!day.isValid() || day < start || day > end) continue;
+            if (!day.isValid() || day < sel.start || day > sel.end) continue;
         }
         m.orderType = row.orderType;
         m.totalPrice = row.totalPrice;
@@ -278,27 +340,55 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
     co_return out;
 }
 
+namespace {
+
+// The orders of `ids` whole, with those of them the tax service has not answered.
+OrderSearchPage salesHydrated(sql::Session& s, const QStringList& ids) {
+    OrderSearchPage out;
+    for (qsizetype i = 0; i < ids.size(); i += kHydrateChunk) out.orders += OrderDao::hydrateIds(s, ids.mid(i, kHydrateChunk));
+    out.fiscalDataMissing = FiscalRefundDao::withoutFiscalAnswer(s, ids);
+    return out;
+}
+
+// The rows `from` to `to` of `count`: a page of `limit` rows, or all of them when they fit in one.
+std::pair<qint64, qint64> salesPageBounds(qint64 count, const AllSalesQuery& query) {
+    if (query.limit >= count) return {0, count};
+    return {qMax<qint64>(0, qint64(query.limit) * (query.page - 1)), qMin<qint64>(count, qint64(query.limit) * query.page)};
+}
+
+}  // namespace
+
 QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, AllSalesQuery query) {
+    const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    if (sel.selectDecides()) {
+        // The count and the page from the select itself: the period's rows are not read.
+        OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, "o.id");
+        auto body = [sql, saleTimes = sel.saleTimes, query](sql::Session& s) {
+            const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
+            const qint64 count = OrderDao::countOrders(s, chosen);
+            const auto [from, to] = salesPageBounds(count, query);
+            OrderSearchPage out;
+            if (from < to) {
+                OrderSql page = chosen;
+                page.text += " limit " + std::to_string(to - from) + " offset " + std::to_string(from);
+                out = salesHydrated(s, OrderDao::selectOrderIds(s, page));
+            }
+            out.count = count;
+            return out;
+        };
+        auto reading = db_->run(std::move(body));
+        co_return co_await std::move(reading);
+    }
     auto matching = matchingRows(companyId, query, true);
     const QList<MatchedOrder> rows = co_await std::move(matching);
     OrderSearchPage page;
     page.count = rows.size();
-    qsizetype from = 0, to = rows.size();
-    if (query.limit < rows.size()) {
-        from = qMax<qsizetype>(0, qsizetype(query.limit) * (query.page - 1));
-        to = qMin<qsizetype>(rows.size(), qsizetype(query.limit) * query.page);
-    }
+    const auto [from, to] = salesPageBounds(rows.size(), query);
     // A page past the last row is an empty page, not a failure.
     if (from >= to) co_return page;
     QStringList ids;
-    for (qsizetype i = from; i < to; ++i) ids.push_back(rows[i].id);
-    auto body = [ids](sql::Session& s) {
-        OrderSearchPage out;
-        for (qsizetype i = 0; i < ids.size(); i += kHydrateChunk) out.orders += OrderDao::hydrateIds(s, ids.mid(i, kHydrateChunk));
-        out.fiscalDataMissing = FiscalRefundDao::withoutFiscalAnswer(s, ids);
-        return out;
-    };
-    auto hydrating = db_->run(std::move(body));
+    for (qint64 i = from; i < to; ++i) ids.push_back(rows[i].id);
+    auto hydrating = db_->run([ids](sql::Session& s) { return salesHydrated(s, ids); });
     OrderSearchPage read = co_await std::move(hydrating);
     page.orders = std::move(read.orders);
     page.fiscalDataMissing = std::move(read.fiscalDataMissing);
