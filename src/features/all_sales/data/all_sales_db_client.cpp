@@ -55,6 +55,8 @@ QDate salesDayOf(const std::optional<QString>& soldAt) {
 
 bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
 
+QString salesJsonList(const QStringList& ids) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)); }
+
 // What the orders brought into the cash box by payment type: paid less the change, a return's
 // refund counted out; by the type's name, in the company's order of the types.
 QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringList& orderIds) {
@@ -65,7 +67,7 @@ QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringL
         "(case when o.order_type = 'RETURN' then -1 else 1 end)) from order_payments p join orders o on o.id = p.order_id "
         "left join order_payment_company_payment_types t on t.order_id = p.order_id and t.payment_id = p.payment_id "
         "where p.order_id in (select value from json_each(?)) group by 1 order by min(coalesce(t.sequence, 9223372036854775807)), 1");
-    stmt->bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact)));
+    stmt->bindAll(salesJsonList(orderIds));
     while (stmt->step()) out.push_back(PaymentTypeStatsEntity{stmt->text(0), stmt->real(1)});
     return out;
 }
@@ -73,21 +75,27 @@ QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringL
 // The pieces that came back: the returned lines of the returns and exchanges. A sale's own
 // returned marks repeat what its returns hold, and an order's stored total may be missing on a
 // copy from the server, so the lines are what is counted.
-double salesReturnedPieces(sql::Session& s, const QStringList& orderIds) {
-    if (orderIds.isEmpty()) return 0;
+double salesReturnedPieces(sql::Session& s, const QList<MatchedOrder>& rows) {
+    QStringList ids;
+    for (const auto& r : rows)
+        if (r.orderType == QLatin1String("RETURN") || r.orderType == QLatin1String("EXCHANGE")) ids.push_back(r.id);
+    if (ids.isEmpty()) return 0;
     auto stmt = s.prepare(
-        "select coalesce(sum(abs(coalesce(i.returned_measurement_value, 0))), 0) from order_items i join orders o on o.id = i.order_id "
-        "where o.order_type in ('RETURN', 'EXCHANGE') and i.order_id in (select value from json_each(?))");
-    stmt->bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact)));
+        "select coalesce(sum(abs(coalesce(i.returned_measurement_value, 0))), 0) from order_items i "
+        "where i.order_id in (select value from json_each(?))");
+    stmt->bindAll(salesJsonList(ids));
     return stmt->step() ? stmt->real(0) : 0;
 }
 
 // The goods the sales and exchanges gave out, by the unit of each line's product as the rows show
 // them (no unit: pieces), services apart. A sale without lines counts its stored total in pieces.
 QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedOrder>& rows) {
-    QStringList ids;
-    for (const auto& r : rows)
-        if (r.orderType != QLatin1String("RETURN")) ids.push_back(r.id);
+    QStringList ids, measured;
+    for (const auto& r : rows) {
+        if (r.orderType == QLatin1String("RETURN")) continue;
+        ids.push_back(r.id);
+        if (r.productsMeasurement.value_or(0) != 0) measured.push_back(r.id);
+    }
     QList<UnitQuantityEntity> out;
     const auto add = [&](const QString& unit, const std::optional<QString>& precision, double quantity) {
         auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return u.unit == unit; });
@@ -98,25 +106,26 @@ QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedO
             if (!it->precision) it->precision = precision;
         }
     };
-    QSet<QString> withLines;
+    double unlined = 0;
     if (!ids.isEmpty()) {
-        const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
-        auto stmt = s.prepare("select distinct order_id from order_items where order_id in (select value from json_each(?))");
-        stmt->bindAll(list);
-        while (stmt->step()) withLines.insert(stmt->text(0));
         auto goods = s.prepare(
             "select coalesce(trim(p.measurement_unit_short_name), ''), max(p.measurement_unit_precision), sum(coalesce(i.measurement_value, 0)) "
             "from order_items i left join order_item_products p on p.order_id = i.order_id and p.item_id = i.item_id "
             "where i.order_id in (select value from json_each(?)) and coalesce(i.product_type_id, '') <> ? group by 1");
-        goods->bindAll(list, QString::fromLatin1(kProductTypeService));
+        goods->bindAll(salesJsonList(ids), QString::fromLatin1(kProductTypeService));
         while (goods->step()) {
             const QString precision = goods->text(1);
             add(goods->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), goods->real(2));
         }
     }
-    double unlined = 0;
-    for (const auto& r : rows)
-        if (r.orderType != QLatin1String("RETURN") && !withLines.contains(r.id)) unlined += r.productsMeasurement.value_or(0);
+    if (!measured.isEmpty()) {
+        // Only an order with a stored total can add one; each is asked for its first line alone.
+        auto bare = s.prepare(
+            "select coalesce(sum(o.total_products_measurement_value), 0) from orders o where o.id in (select value from json_each(?)) "
+            "and not exists (select 1 from order_items i where i.order_id = o.id)");
+        bare->bindAll(salesJsonList(measured));
+        if (bare->step()) unlined = bare->real(0);
+    }
     if (unlined != 0 || out.isEmpty()) add(QString(), std::nullopt, unlined);
     std::stable_sort(out.begin(), out.end(), [](const UnitQuantityEntity& a, const UnitQuantityEntity& b) { return a.unit.isEmpty() && !b.unit.isEmpty(); });
     return out;
@@ -395,28 +404,59 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
     co_return page;
 }
 
-QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) {
-    auto searching = searchOrders(storage_ ? storage_->companyId() : QString(), query);
-    const OrderSearchPage page = co_await std::move(searching);
+namespace {
+
+// The orders of a page grouped by their sale day, in their order.
+OrderByDateEntity salesGroupedByDay(const OrderSearchPage& page) {
     OrderByDateEntity out;
     out.count = page.count;
     for (const auto& o : page.orders) {
         const QDate day = salesDayOf(o.displaySoldAt);
         const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-        if (out.groups.isEmpty() || out.groups.back().day != title) {
-            auto it = std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
-            if (it == out.groups.end()) {
-                out.groups.push_back(OrderDayGroup{title, {}});
-                it = std::prev(out.groups.end());
-            }
-            it->orders.push_back(order_single::dbOrderToEntity(o, Json()));
-            if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) it->fiscalDataMissing.push_back(*o.id);
-            continue;
+        auto it = !out.groups.isEmpty() && out.groups.back().day == title
+                      ? std::prev(out.groups.end())
+                      : std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
+        if (it == out.groups.end()) {
+            out.groups.push_back(OrderDayGroup{title, {}});
+            it = std::prev(out.groups.end());
         }
-        out.groups.back().orders.push_back(order_single::dbOrderToEntity(o, Json()));
-        if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) out.groups.back().fiscalDataMissing.push_back(*o.id);
+        it->orders.push_back(order_single::dbOrderToEntity(o, Json()));
+        if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) it->fiscalDataMissing.push_back(*o.id);
     }
-    co_return out;
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) {
+    auto searching = searchOrders(storage_ ? storage_->companyId() : QString(), query);
+    const OrderSearchPage page = co_await std::move(searching);
+    co_return salesGroupedByDay(page);
+}
+
+QCoro::Task<std::optional<QStringList>> AllSalesDbClient::everyOrderId(AllSalesQuery query) {
+    const QString companyId = storage_ ? storage_->companyId() : QString();
+    const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    if (sel.selectDecides()) {
+        auto body = [sql = OrderDao::searchOrderRowsSql(sel.history, "o.id"), saleTimes = sel.saleTimes](sql::Session& s) {
+            return OrderDao::selectOrderIds(s, withoutNeedlessNarrowing(s, sql, saleTimes));
+        };
+        auto reading = db_->run(std::move(body));
+        co_return co_await std::move(reading);
+    }
+    auto matching = matchingRows(companyId, query, true);
+    const QList<MatchedOrder> rows = co_await std::move(matching);
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const auto& r : rows) ids.push_back(r.id);
+    co_return ids;
+}
+
+QCoro::Task<OrderByDateEntity> AllSalesDbClient::ordersOf(QStringList ids) {
+    auto hydrating = db_->run([ids](sql::Session& s) { return salesHydrated(s, ids); });
+    OrderSearchPage page = co_await std::move(hydrating);
+    page.count = page.orders.size();
+    co_return salesGroupedByDay(page);
 }
 
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery query) {
@@ -452,7 +492,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
     }
     // The period report prints the takings by payment type and the pieces that came back.
     auto summing = db_->run([ids, rows](sql::Session& session) {
-        return std::make_tuple(salesPaymentTotals(session, ids), salesReturnedPieces(session, ids), salesGoodsByUnit(session, rows));
+        return std::make_tuple(salesPaymentTotals(session, ids), salesReturnedPieces(session, rows), salesGoodsByUnit(session, rows));
     });
     const auto [byPaymentType, returned, goods] = co_await std::move(summing);
     s.paymentTypesStats = byPaymentType;

@@ -50,32 +50,104 @@ QString exportOrderTime(const OrderEntity& order) {
 
 }  // namespace
 
-QCoro::Task<void> eachOrderSliceOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize, OrderSliceSink sink) {
-    QSet<QString> seen;
-    query.limit = std::max(pageSize, 1);
-    for (query.page = 1;; ++query.page) {
-        auto reading = repository->getOrdersByDate(query);
-        OrderByDateEntity page = co_await std::move(reading);
-        OrderByDateEntity slice;
-        slice.count = page.count;
-        for (auto& group : page.groups) {
-            for (auto& order : group.orders) {
-                // An order that moved on to the next page meanwhile comes once.
-                const QString id = order.id.value_or(QString());
-                if (!id.isEmpty() && seen.contains(id)) continue;
-                seen.insert(id);
-                if (slice.groups.isEmpty() || slice.groups.back().day != group.day) slice.groups.push_back(OrderDayGroup{group.day, {}});
-                slice.groups.back().orders.push_back(std::move(order));
-            }
-        }
-        const bool added = !slice.groups.isEmpty();
-        if (added) {
-            auto giving = sink(std::move(slice), seen.size(), page.count);
+namespace {
+
+// The slices by the ids of the whole search, read once: each slice's orders whole, the next
+// slice read while the sink takes this one.
+QCoro::Task<void> eachSliceOfIds(std::shared_ptr<AllSalesRepository> repository, QStringList ids, int pageSize, OrderSliceSink sink) {
+    const qint64 count = ids.size();
+    qint64 given = 0;
+    auto readFrom = [&](qint64 from) { return repository->ordersOf(ids.mid(from, pageSize)); };
+    std::optional<QCoro::Task<OrderByDateEntity>> ahead;
+    if (count > 0) ahead.emplace(readFrom(0));
+    std::exception_ptr failure;
+    try {
+        for (qint64 from = 0; from < count; from += pageSize) {
+            auto reading = std::move(*ahead);
+            ahead.reset();
+            OrderByDateEntity slice = co_await std::move(reading);
+            if (from + pageSize < count) ahead.emplace(readFrom(from + pageSize));
+            given = std::min(count, from + pageSize);
+            slice.count = count;
+            auto giving = sink(std::move(slice), given, count);
             co_await std::move(giving);
         }
-        // A search shorter than a page answers it whole for any page number.
-        if (!added || qint64(seen.size()) >= page.count) break;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (ahead) {
+        // A read under way ends before its frame goes; its answer is not wanted.
+        try {
+            auto reading = std::move(*ahead);
+            ahead.reset();
+            co_await std::move(reading);
+        } catch (...) {
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+QCoro::Task<void> eachOrderSliceOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize, OrderSliceSink sink) {
+    pageSize = std::max(pageSize, 1);
+    auto listing = repository->everyOrderId(query);
+    std::optional<QStringList> ids = co_await std::move(listing);
+    if (ids) {
+        auto slicing = eachSliceOfIds(std::move(repository), std::move(*ids), pageSize, std::move(sink));
+        co_await std::move(slicing);
+        co_return;
+    }
+    QSet<QString> seen;
+    query.limit = pageSize;
+    query.page = 1;
+    // The next page is read while the sink takes this one.
+    std::optional<QCoro::Task<OrderByDateEntity>> ahead(repository->getOrdersByDate(query));
+    std::exception_ptr failure;
+    try {
+        for (;; ++query.page) {
+            auto reading = std::move(*ahead);
+            ahead.reset();
+            OrderByDateEntity page = co_await std::move(reading);
+            OrderByDateEntity slice;
+            slice.count = page.count;
+            for (auto& group : page.groups) {
+                for (auto& order : group.orders) {
+                    // An order that moved on to the next page meanwhile comes once.
+                    const QString id = order.id.value_or(QString());
+                    if (!id.isEmpty() && seen.contains(id)) continue;
+                    seen.insert(id);
+                    if (slice.groups.isEmpty() || slice.groups.back().day != group.day) slice.groups.push_back(OrderDayGroup{group.day, {}});
+                    slice.groups.back().orders.push_back(std::move(order));
+                }
+            }
+            const bool added = !slice.groups.isEmpty();
+            // A search shorter than a page answers it whole for any page number.
+            const bool last = !added || qint64(seen.size()) >= page.count;
+            if (!last) {
+                AllSalesQuery next = query;
+                next.page = query.page + 1;
+                ahead.emplace(repository->getOrdersByDate(next));
+            }
+            if (added) {
+                auto giving = sink(std::move(slice), seen.size(), page.count);
+                co_await std::move(giving);
+            }
+            if (last) break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (ahead) {
+        // A read under way ends before its frame goes; its answer is not wanted.
+        try {
+            auto reading = std::move(*ahead);
+            ahead.reset();
+            co_await std::move(reading);
+        } catch (...) {
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<OrderByDateEntity> everyOrderOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize) {
