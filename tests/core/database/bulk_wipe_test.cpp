@@ -59,10 +59,7 @@ protected:
 
 // The child tables of each kept row, by the column that names it.
 const std::pair<const char*, const char*> kChildren[] = {
-    {"product_shop_stocks", "product_id"},     {"product_shop_prices", "product_id"}, {"product_barcodes", "product_id"},
-    {"order_items", "order_id"},               {"order_item_products", "order_id"},   {"order_item_sellers", "order_id"},
-    {"order_payments", "order_id"},            {"order_customers", "order_id"},       {"order_payment_company_payment_types", "order_id"},
-    {"order_item_product_shop_stocks", "order_id"}};
+    {"product_shop_stocks", "product_id"}, {"product_shop_prices", "product_id"}, {"product_barcodes", "product_id"}, {"order_items", "order_id"}, {"order_item_products", "order_id"}, {"order_item_sellers", "order_id"}, {"order_payments", "order_id"}, {"order_customers", "order_id"}, {"order_payment_company_payment_types", "order_id"}, {"order_item_product_shop_stocks", "order_id"}};
 
 TEST_F(BulkWipeTest, TheKeptRowsStayWithTheirChildrenAndTheRestGoes) {
     wipe({QStringLiteral("p-2")}, {QStringLiteral("o-2")});
