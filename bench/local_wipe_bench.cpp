@@ -89,7 +89,7 @@ struct WipeFixture {
     QString source;
 
     WipeFixture() : source(dir.filePath(QStringLiteral("source.sqlite"))) {
-        if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP_STORE")) dir.setAutoRemove(false);
+        if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP")) dir.setAutoRemove(false);
         const auto start = Clock::now();
         auto db = bench::wait(TovixSqliteDatabase::openFile(source, false));
         ProductDao products(*db);

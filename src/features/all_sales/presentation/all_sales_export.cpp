@@ -52,13 +52,26 @@ QString exportOrderTime(const OrderEntity& order) {
 
 namespace {
 
+using ReadAhead = std::optional<QCoro::Task<OrderByDateEntity>>;
+
+// A read under way ends before its frame goes; its answer (or failure) is not wanted.
+QCoro::Task<void> endedUnread(ReadAhead ahead) {
+    if (!ahead) co_return;
+    try {
+        auto reading = std::move(*ahead);
+        ahead.reset();
+        co_await std::move(reading);
+    } catch (...) {
+    }
+}
+
 // The slices by the ids of the whole search, read once: each slice's orders whole, the next
 // slice read while the sink takes this one.
 QCoro::Task<void> eachSliceOfIds(std::shared_ptr<AllSalesRepository> repository, QStringList ids, int pageSize, OrderSliceSink sink) {
     const qint64 count = ids.size();
     qint64 given = 0;
     auto readFrom = [&](qint64 from) { return repository->ordersOf(ids.mid(from, pageSize)); };
-    std::optional<QCoro::Task<OrderByDateEntity>> ahead;
+    ReadAhead ahead;
     if (count > 0) ahead.emplace(readFrom(0));
     std::exception_ptr failure;
     try {
@@ -75,15 +88,8 @@ QCoro::Task<void> eachSliceOfIds(std::shared_ptr<AllSalesRepository> repository,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (ahead) {
-        // A read under way ends before its frame goes; its answer is not wanted.
-        try {
-            auto reading = std::move(*ahead);
-            ahead.reset();
-            co_await std::move(reading);
-        } catch (...) {
-        }
-    }
+    auto ending = endedUnread(std::move(ahead));
+    co_await std::move(ending);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -102,7 +108,7 @@ QCoro::Task<void> eachOrderSliceOf(std::shared_ptr<AllSalesRepository> repositor
     query.limit = pageSize;
     query.page = 1;
     // The next page is read while the sink takes this one.
-    std::optional<QCoro::Task<OrderByDateEntity>> ahead(repository->getOrdersByDate(query));
+    ReadAhead ahead(repository->getOrdersByDate(query));
     std::exception_ptr failure;
     try {
         for (;; ++query.page) {
@@ -138,15 +144,8 @@ QCoro::Task<void> eachOrderSliceOf(std::shared_ptr<AllSalesRepository> repositor
     } catch (...) {
         failure = std::current_exception();
     }
-    if (ahead) {
-        // A read under way ends before its frame goes; its answer is not wanted.
-        try {
-            auto reading = std::move(*ahead);
-            ahead.reset();
-            co_await std::move(reading);
-        } catch (...) {
-        }
-    }
+    auto ending = endedUnread(std::move(ahead));
+    co_await std::move(ending);
     if (failure) std::rethrow_exception(failure);
 }
 
