@@ -455,8 +455,10 @@ void AllSalesPage::onState(const AllSalesState& s) {
     permissionsPulse_ = s.setPermissionsStatus == SubmissionStatus::success;
     if (filterPulse || permissionsPulse) reload();
     if (s.exportOrdersStatus == SubmissionStatus::success) {
+        // Wide enough for the file's name, whose id does not break across lines.
+        constexpr int kFileMessageWidth = 720;
         AppFlashBar::show(this, Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_SUCCESS"), {}, {{QStringLiteral("file"), s.exportedFile}}),
-                          FlashBarType::success);
+                          FlashBarType::success, kFileMessageWidth);
     } else if (s.exportOrdersStatus == SubmissionStatus::failure) {
         AppFlashBar::show(this, tovix::tr(QStringLiteral("ALL_SALES_EXPORT_ERROR")), FlashBarType::error);
     }
