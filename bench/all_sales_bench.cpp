@@ -1,16 +1,25 @@
 // The sales history over 100 000 orders of five lines in three shops with four payment types:
 // one search keystroke (a page of the list and the statistics) through the repository, beside
-// the bare select of the same rows; and the period report of one day (500 orders): its
-// statistics and its PDF. Medians are printed as counters; the aims are one frame for the
-// keystroke and 200 ms for the report.
+// the bare select of the same rows; the period change (a day of 500 orders, a week, a month, the
+// year of all of them) as the page sends it through its controller, each beside the bare SQL of
+// the same page, count and figures; a search by order number over the year as the page sends it;
+// and the period report of one day (500 orders): its statistics and its PDF. Medians are printed
+// as counters; the aims are one frame for a list and 50 ms for its figures, 200 ms for the report.
 
 #include "bench_orders.h"
+#include "bench_support.h"
 #include "bench_task_wait.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/local_source/key_value_backend.h"
+#include "core/local_source/key_value_store.h"
+#include "core/local_source/local_storage.h"
+#include "core/local_source/secure_storage.h"
 #include "features/all_sales/data/all_sales_repository_impl.h"
+#include "features/all_sales/presentation/all_sales_bloc.h"
+#include "features/all_sales/presentation/all_sales_export.h"
 #include "shared/domain/entities/cheque_entity.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/shop_entity.h"
@@ -63,6 +72,8 @@ struct SalesFixture {
     std::shared_ptr<TovixSqliteDatabase> db;
     std::shared_ptr<OrderDao> orders;
     std::shared_ptr<AllSalesRepositoryImpl> repository;
+    // The page's own repository: the company read from the settings, as the page has it.
+    std::shared_ptr<AllSalesRepositoryImpl> signedIn;
 
     SalesFixture() {
         salesApp();
@@ -75,6 +86,10 @@ struct SalesFixture {
         }
         auto client = std::make_shared<AllSalesDbClient>(db, orders, nullptr, nullptr);
         repository = std::make_shared<AllSalesRepositoryImpl>(client);
+        auto backend = std::make_shared<MemoryKeyValueBackend>(std::map<QString, QString>{{QStringLiteral("companyId"), QStringLiteral("co")}});
+        auto kv = std::make_shared<KeyValueStore>(backend, std::make_shared<NoLegacyStorageMirror>());
+        auto storage = salesWait(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
+        signedIn = std::make_shared<AllSalesRepositoryImpl>(std::make_shared<AllSalesDbClient>(db, orders, nullptr, storage));
     }
 };
 
@@ -147,6 +162,220 @@ void salesRawSelect(benchmark::State& state, bool throughSearchIndex) {
 void BM_RawSelectOfTheSameRows(benchmark::State& state) { salesRawSelect(state, false); }
 void BM_RawSelectThroughTheSearchIndex(benchmark::State& state) { salesRawSelect(state, true); }
 
+// The page's controller driven as the page drives it: a period (or a search) set, and on its
+// pulse the list of the tab "all" and the figures asked. Times run from the change to the list's
+// state and to the figures' state.
+struct PageDriver {
+    std::unique_ptr<AllSalesBloc> bloc;
+    Subscription listening;
+    bool pulse = false;
+    std::optional<Clock::time_point> listAt, statsAt;
+    OrdersStatsEntity shownStats;
+
+    explicit PageDriver(std::shared_ptr<AllSalesRepository> repository) {
+        AllSalesBloc::Deps deps;
+        deps.repository = std::move(repository);
+        deps.startDate = deps.endDate = QDateTime(QDate(2024, 1, 1), QTime(10, 0));
+        bloc = std::make_unique<AllSalesBloc>(std::move(deps));
+        listening = bloc->listen([this](const AllSalesState& s) {
+            const bool rising = s.setFilterStatus == SubmissionStatus::success && !pulse;
+            pulse = s.setFilterStatus == SubmissionStatus::success;
+            if (rising) {
+                bloc->add(GetOrdersByDate{0});
+                bloc->add(GetOrdersStats{});
+            }
+            if (!listAt && s.getOrdersStatus == SubmissionStatus::success) listAt = Clock::now();
+            if (!statsAt && s.statsStatus == SubmissionStatus::success) statsAt = Clock::now();
+        });
+    }
+    ~PageDriver() {
+        listening.cancel();
+        bloc->close();
+    }
+    // The change, then the loop run until both states came; the two times in ms.
+    std::pair<double, double> change(SetFilter filter) {
+        listAt.reset();
+        statsAt.reset();
+        const auto start = Clock::now();
+        bloc->add(std::move(filter));
+        while (!listAt || !statsAt) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return {std::chrono::duration<double, std::milli>(*listAt - start).count(),
+                std::chrono::duration<double, std::milli>(*statsAt - start).count()};
+    }
+};
+
+SetFilter periodFilter(QDate first, QDate last) {
+    SetFilter f;
+    f.page = 1;
+    f.startDate = QDateTime(first, QTime(0, 0));
+    f.endDate = QDateTime(last, QTime(23, 59, 59));
+    return f;
+}
+
+void salesReportPair(benchmark::State& state, std::vector<double> list, std::vector<double> stats, qint64 orders) {
+    std::sort(list.begin(), list.end());
+    std::sort(stats.begin(), stats.end());
+    state.counters["orders"] = double(orders);
+    state.counters["list_median_ms"] = list[list.size() / 2];
+    state.counters["list_worst_ms"] = list.back();
+    state.counters["stats_median_ms"] = stats[stats.size() / 2];
+    state.counters["stats_worst_ms"] = stats.back();
+}
+
+// Each change goes from a day of the first week to the period and back, and the period's own
+// change is timed; with `afterSale` a sale of the period's last day is written before it.
+void salesPeriodChange(benchmark::State& state, QDate first, QDate last, bool afterSale) {
+    auto& f = salesFixture();
+    PageDriver page(f.signedIn);
+    page.change(periodFilter(QDate(2024, 1, 2), QDate(2024, 1, 2)));
+    std::vector<double> list, stats;
+    int sold = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 20; ++r) {
+            page.change(periodFilter(QDate(2024, 1, 2), QDate(2024, 1, 2)));
+            if (afterSale) {
+                OrderSnapshot sale = salesOrderAt(kOrders + sold);
+                sale.id = QStringLiteral("sold-%1").arg(sold++);
+                sale.displaySoldAt = last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 18:00:00");
+                salesWait(f.orders->importAll({sale}));
+            }
+            const auto [l, s] = page.change(periodFilter(first, last));
+            list.push_back(l);
+            stats.push_back(s);
+        }
+    }
+    salesReportPair(state, list, stats, page.bloc->state().maxOrdersCount);
+}
+
+void BM_PeriodDay(benchmark::State& state) { salesPeriodChange(state, QDate(2024, 3, 1), QDate(2024, 3, 1), false); }
+void BM_PeriodWeek(benchmark::State& state) { salesPeriodChange(state, QDate(2024, 3, 4), QDate(2024, 3, 10), false); }
+void BM_PeriodMonth(benchmark::State& state) { salesPeriodChange(state, QDate(2024, 3, 1), QDate(2024, 3, 31), false); }
+void BM_PeriodYear(benchmark::State& state) { salesPeriodChange(state, QDate(2024, 1, 1), QDate(2024, 12, 31), false); }
+void BM_PeriodYearAfterASale(benchmark::State& state) { salesPeriodChange(state, QDate(2024, 1, 1), QDate(2024, 12, 31), true); }
+
+// The search by an order number over the year, as the search bar sends it.
+void BM_SearchOrderNumberInTheYear(benchmark::State& state) {
+    auto& f = salesFixture();
+    PageDriver page(f.signedIn);
+    page.change(periodFilter(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+    std::vector<double> list, stats;
+    for (auto _ : state) {
+        for (int r = 0; r < 20; ++r) {
+            SetFilter search;
+            search.search = QStringLiteral("TX-%1").arg(31000 + r * 1777);
+            const auto [l, s] = page.change(search);
+            list.push_back(l);
+            stats.push_back(s);
+            SetFilter clear;
+            clear.search = QString();
+            page.change(clear);
+        }
+    }
+    salesReportPair(state, list, stats, page.bloc->state().maxOrdersCount);
+}
+
+// The bare SQL of the same page and figures: the period's count and its first ten rows read
+// whole, then the count, the sums by type and the takings by payment type.
+void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
+    auto& f = salesFixture();
+    const QString from = first.toString(Qt::ISODate), to = last.addDays(1).toString(Qt::ISODate);
+    std::vector<double> list, stats;
+    for (auto _ : state) {
+        for (int r = 0; r < 20; ++r) {
+            const auto start = Clock::now();
+            auto page = [from, to](sql::Session& s) {
+                const auto count = s.scalar("select count(*) from orders where display_sold_at >= ? and display_sold_at < ?", from, to);
+                auto ids = s.prepare("select id from orders where display_sold_at >= ? and display_sold_at < ? order by display_sold_at desc, id limit 10");
+                ids->bindAll(from, to);
+                QStringList out;
+                while (ids->step()) out.push_back(ids->text(0));
+                return std::make_pair(count, OrderDao::hydrateIds(s, out).size());
+            };
+            benchmark::DoNotOptimize(salesWait(f.db->run(std::move(page))));
+            list.push_back(salesMillis(start));
+            const auto figuresStart = Clock::now();
+            auto figures = [from, to](sql::Session& s) {
+                double sum = 0;
+                auto byType = s.prepare(
+                    "select order_type, count(*), sum(total_price), sum(total_products_measurement_value) from orders "
+                    "where display_sold_at >= ? and display_sold_at < ? group by 1");
+                byType->bindAll(from, to);
+                while (byType->step()) sum += byType->real(2);
+                auto byPayment = s.prepare(
+                    "select p.company_payment_type_id, sum(p.paid_amount) from orders o join order_payments p on p.order_id = o.id "
+                    "where o.display_sold_at >= ? and o.display_sold_at < ? group by 1");
+                byPayment->bindAll(from, to);
+                while (byPayment->step()) sum += byPayment->real(1);
+                return sum;
+            };
+            benchmark::DoNotOptimize(salesWait(f.db->run(std::move(figures))));
+            stats.push_back(salesMillis(figuresStart));
+        }
+    }
+    salesReportPair(state, list, stats, 0);
+}
+
+void BM_RawPeriodDay(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 1)); }
+void BM_RawPeriodWeek(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 4), QDate(2024, 3, 10)); }
+void BM_RawPeriodMonth(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 31)); }
+void BM_RawPeriodYear(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 1, 1), QDate(2024, 12, 31)); }
+
+// The export of a month (15 500 orders, 77 500 lines: the rows of a large shop's week) as the
+// page starts it, to the saved file, beside the spreadsheet writer alone on the same orders.
+void BM_ExportOfAMonth(benchmark::State& state) {
+    auto& f = salesFixture();
+    QTemporaryDir docs;
+    AllSalesBloc::Deps deps;
+    deps.repository = f.signedIn;
+    deps.startDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+    deps.endDate = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+    deps.exporter = std::make_shared<AllSalesExporter>(AllSalesExporter::Deps{[&] { return docs.path(); }, nullptr, nullptr});
+    AllSalesBloc bloc(std::move(deps));
+    std::vector<double> ms;
+    qint64 progressSteps = 0, orders = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            bool done = false;
+            auto listening = bloc.listen([&](const AllSalesState& s) {
+                if (s.exportOrdersStatus == SubmissionStatus::inProgress) ++progressSteps;
+                if (s.exportOrdersStatus == SubmissionStatus::success || s.exportOrdersStatus == SubmissionStatus::failure) done = true;
+                orders = s.exportTotal;
+            });
+            const auto start = Clock::now();
+            bloc.add(ExportOrdersInExcel{});
+            bench::spinUntil([&] { return done; });
+            ms.push_back(salesMillis(start));
+            listening.cancel();
+            if (bloc.state().exportedFile.isEmpty()) state.SkipWithError("no file");
+        }
+    }
+    bloc.close();
+    state.counters["orders"] = double(orders);
+    state.counters["progress_states"] = double(progressSteps) / 3;
+    salesReport(state, ms);
+}
+
+void BM_ExportWriterAlone(benchmark::State& state) {
+    auto& f = salesFixture();
+    QTemporaryDir docs;
+    AllSalesQuery month;
+    month.startDate = QStringLiteral("2024-03-01");
+    month.endDate = QStringLiteral("2024-03-31");
+    month.status = tab_keys::all;
+    const OrderByDateEntity orders = salesWait(everyOrderOf(f.signedIn, month));
+    AllSalesExporter exporter({[&] { return docs.path(); }, nullptr, nullptr});
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(salesWait(exporter.exportOrders(orders, QDate(2024, 3, 1), QDate(2024, 3, 31))));
+            ms.push_back(salesMillis(start));
+        }
+    }
+    state.counters["orders"] = double(orders.count);
+    salesReport(state, ms);
+}
+
 // The report reads the signed-in user's name and nothing else.
 class ReportSource final : public ReceiptDataSource {
 public:
@@ -190,6 +419,18 @@ void BM_DayReportPdf(benchmark::State& state) {
 BENCHMARK(BM_SearchKeystroke)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSelectOfTheSameRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSelectThroughTheSearchIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodDay)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPeriodDay)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodWeek)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPeriodWeek)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPeriodMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodYearAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOrderNumberInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

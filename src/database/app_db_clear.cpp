@@ -1,3 +1,4 @@
+#include "core/database_sqlite/bulk_wipe.h"
 #include "core/database_sqlite/daos/company_store_logout.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/fiscal_refund_dao.h"
@@ -34,6 +35,9 @@
 #include "database/shop/isar_shop.h"
 #include "database/user/isar_user.h"
 #include "database/user_permissions/isar_user_permissions.h"
+
+#include <iterator>
+#include <vector>
 
 namespace tovix::legacy {
 
@@ -75,18 +79,6 @@ QCoro::Task<void> guardedStep(std::function<QCoro::Task<void>()> step, QString f
     if (error) Log::e(failure, error);
 }
 
-QCoro::Task<void> clearProductsExcept(std::shared_ptr<TovixSqliteDatabase> db, QSet<QString> keep) {
-    ProductDao products(*db);
-    auto clearing = products.clearExcept(keep);
-    co_await std::move(clearing);
-}
-
-QCoro::Task<void> clearOrdersExcept(std::shared_ptr<TovixSqliteDatabase> db, QSet<QString> keep) {
-    OrderDao orders(*db);
-    auto clearing = orders.clearExcept(keep);
-    co_await std::move(clearing);
-}
-
 }  // namespace
 
 QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
@@ -126,9 +118,10 @@ QCoro::Task<QList<UnpaidDraft>> AppDB::draftsAClearDeletes() {
     const NamedRows graph = co_await unresolvedGraph();
     auto reading = database_->run([kept = graph.orderIds](sql::Session& s) {
         QList<UnpaidDraft> out;
-        auto stmt = s.prepare(std::string("SELECT o.id, o.order_number, o.total_price FROM orders o WHERE o.is_paid = 0 AND ") +
-                              "(o.deleted IS NULL OR o.deleted = 0) AND EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) " +
-                              "ORDER BY o.created_at DESC, o.id");
+        auto stmt = s.prepare(
+            "SELECT o.id, o.order_number, o.total_price FROM orders o WHERE o.is_paid = 0 AND "
+            "(o.deleted IS NULL OR o.deleted = 0) AND EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) "
+            "ORDER BY o.created_at DESC, o.id");
         while (stmt->step()) {
             if (kept.contains(stmt->text(0))) continue;
             out.push_back(UnpaidDraft{stmt->text(1), stmt->isNull(2) ? 0.0 : stmt->real(2)});
@@ -163,28 +156,39 @@ QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy) {
         });
     }
 
+    // The catalogue, the orders, the customers, the goods receipts and the queue in one wipe:
+    // at a large shop's size their rows' index triggers and cascades took a minute. Each part
+    // stands alone: its failure is logged, its rows stay, and the next part still runs.
     auto db = database_;
-    // Each step named before it is awaited: a capturing lambda inside a co_await expression is
-    // destroyed twice by the compiler we build with.
-    const std::pair<std::function<QCoro::Task<void>()>, QString> steps[] = {
-        {[db, keep = graph.productIds] { return clearProductsExcept(db, keep); }, QStringLiteral("AppDB: clearing the product SQLite cache failed")},
-        {[db, keep = graph.orderIds] { return clearOrdersExcept(db, keep); }, QStringLiteral("AppDB: clearing the order SQLite rows failed")},
-        {[db, keep = graph.customerIds] { return db->run([keep](sql::Session& s) { CustomerDao::clearExcept(s, keep); }); },
-         QStringLiteral("AppDB: clearing the customer SQLite rows failed")},
-        {[db, keep = graph.importIds] { return db->run([keep](sql::Session& s) { ProductImportDao::clearExcept(s, keep); }); },
+    const std::pair<std::function<void(sql::Session&)>, QString> parts[] = {
+        {[keep = graph.productIds](sql::Session& s) { ProductDao::clearExcept(s, keep); }, QStringLiteral("AppDB: clearing the product SQLite cache failed")},
+        {[keep = graph.orderIds](sql::Session& s) { OrderDao::clearExcept(s, keep); }, QStringLiteral("AppDB: clearing the order SQLite rows failed")},
+        {[keep = graph.customerIds](sql::Session& s) { CustomerDao::clearExcept(s, keep); }, QStringLiteral("AppDB: clearing the customer SQLite rows failed")},
+        {[keep = graph.importIds](sql::Session& s) { ProductImportDao::clearExcept(s, keep); },
          QStringLiteral("AppDB: clearing the product import SQLite rows failed")},
-        {[db, keep = graph.operationKeys] {
-             return db->run([keep](sql::Session& s) {
-                 if (keep.isEmpty()) OutboundOperationDao::clear(s);
-                 else OutboundOperationDao::clearExcept(s, keep);
-             });
+        {[keep = graph.operationKeys](sql::Session& s) {
+             if (keep.isEmpty()) OutboundOperationDao::clear(s);
+             else OutboundOperationDao::clearExcept(s, keep);
          },
          QStringLiteral("AppDB: clearing the outbound queue failed")},
     };
-    for (const auto& [step, failure] : steps) {
-        auto clearing = guardedStep(step, failure);
-        co_await std::move(clearing);
-    }
+    std::vector<std::pair<std::function<void(sql::Session&)>, QString>> each(std::begin(parts), std::end(parts));
+    auto wiping = guardedStep(
+        [db, each] {
+            return db->run([each](sql::Session& s) {
+                sql::wipeInBulk(s, [&each](sql::Session& tx) {
+                    for (const auto& [part, failure] : each) {
+                        try {
+                            tx.transaction([&](sql::Session& one) { part(one); });
+                        } catch (...) {
+                            Log::e(failure, std::current_exception());
+                        }
+                    }
+                });
+            });
+        },
+        QStringLiteral("AppDB: clearing the SQLite rows failed"));
+    co_await std::move(wiping);
     // The session caches and the reference books log their own failures.
     auto clearingCompany = company_store::clearForLogout(db);
     co_await std::move(clearingCompany);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,37 @@ TEST_F(AllSalesBlocTest, TheNewestListReadWinsAndAFailureIsShown) {
     EXPECT_EQ(bloc->state().ordersGroups.size(), 1);
 }
 
+// The figures read for one period never stand for another: a change of the period marks them
+// unknown, and a read of the period before that lands afterwards is let go.
+TEST_F(AllSalesBlocTest, TheFiguresOfAnEarlierPeriodAreNeverShown) {
+    EXPECT_EQ(bloc->state().statsStatus, SubmissionStatus::inProgress) << "none read yet";
+    bloc->add(GetOrdersStats{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().statsStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(bloc->state().stats.count, 1);
+
+    repo->statsHeld = true;
+    bloc->add(GetOrdersStats{});
+    ASSERT_TRUE(waitUntil([&] { return repo->statsQueries.size() == 2; }));
+    SetFilter week;
+    week.startDate = QDateTime(QDate(2024, 5, 6), QTime(0, 0));
+    bloc->add(week);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().statsStatus == SubmissionStatus::inProgress; }));
+    repo->statsHeld = false;
+    tovix::test::pumpEvents(std::chrono::milliseconds(40));
+    EXPECT_EQ(bloc->state().statsStatus, SubmissionStatus::inProgress) << "the day's figures came after the week was chosen";
+
+    bloc->add(GetOrdersStats{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().statsStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(bloc->state().stats.count, 3);
+    EXPECT_EQ(repo->statsQueries.back().startDate, QStringLiteral("2024-05-06"));
+    // A page of the same selection keeps its figures.
+    SetFilter next;
+    next.page = 2;
+    bloc->add(next);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().page == 2; }));
+    EXPECT_EQ(bloc->state().statsStatus, SubmissionStatus::success);
+}
+
 TEST_F(AllSalesBlocTest, ShownOrdersAreReplacedInPlace) {
     repo->autoAnswer = OrderByDateEntity{3, {OrderDayGroup{QStringLiteral("10.05.2024"), {salesEntity("a"), salesEntity("b")}}, OrderDayGroup{QString(), {salesEntity("c")}}}};
     bloc->add(GetOrdersByDate{0});
@@ -182,17 +214,33 @@ TEST_F(AllSalesBlocTest, ExportWritesTheAllTabPageIntoDocuments) {
     EXPECT_EQ(opener->opened, QStringList{docs.path()});
     EXPECT_TRUE(QFile::exists(exporting.lastExportPath()));
     EXPECT_TRUE(exporting.lastExportPath().endsWith(QStringLiteral("_uuid-1.xlsx")));
+    EXPECT_EQ(exporting.state().exportedFile, QFileInfo(exporting.lastExportPath()).fileName());
     EXPECT_EQ(repo->lists.back().query.status, tab_keys::all);
+
+    // The progress counts the orders written of the search's count, slice by slice.
+    QList<std::pair<qint64, qint64>> progress;
+    auto following = exporting.listen([&](const AllSalesState& s) {
+        if (s.exportOrdersStatus == SubmissionStatus::inProgress) progress.push_back({s.exportedOrders, s.exportTotal});
+    });
+    repo->autoAnswer = OrderByDateEntity{3, {OrderDayGroup{QStringLiteral("01.05.2024"), {salesEntity("a"), salesEntity("b"), salesEntity("c")}}}};
+    statuses.clear();
+    exporting.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
+    EXPECT_EQ(statuses[1], SubmissionStatus::success);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first().first, 0);
+    EXPECT_EQ(progress.last(), (std::pair<qint64, qint64>{3, 3}));
+    following.cancel();
 
     // A store failure is a failure, and no file is left behind.
     repo->autoAnswer.reset();
     statuses.clear();
     exporting.add(ExportOrdersInExcel{});
-    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 3; }));
     *repo->lists.back().fail = true;
     ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
     EXPECT_EQ(statuses[1], SubmissionStatus::failure);
-    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(docs.path()).entryList(QDir::Files).size(), 2);
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ public:
         statsQueries.push_back(query);
         OrdersStatsEntity s;
         s.count = statsQueries.size();
+        while (statsHeld) {
+            auto waiting = async::delay(std::chrono::milliseconds(2));
+            co_await std::move(waiting);
+        }
         co_return s;
     }
     Stream<QList<OrderEntity>> watchOrders(std::function<QStringList()> ids) override {
@@ -65,6 +69,7 @@ public:
     std::deque<Pending> lists;
     QList<AllSalesQuery> statsQueries;
     std::optional<OrderByDateEntity> autoAnswer;
+    bool statsHeld = false;  // the figures' reads wait while set
     std::function<QStringList()> shownIds;
     SalesPushStream<QList<OrderEntity>> shown;
     SalesPushStream<QList<ShopEntity>> shops;

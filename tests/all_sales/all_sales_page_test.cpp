@@ -142,6 +142,30 @@ TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {
     EXPECT_EQ(page->titleBar()->openPicker(), nullptr);
 }
 
+// The side panel shows a dash, never the figures of the period before, until the chosen
+// period's come.
+TEST_F(AllSalesPageTest, TheSidePanelWaitsForThePeriodsOwnFigures) {
+    repo->statsHeld = true;
+    auto page = make();
+    repo->permissions.listeners.notify(salesRights({"orders"}));
+    ASSERT_TRUE(waitUntil([&] { return !repo->statsQueries.isEmpty(); }));
+    EXPECT_EQ(page->statsTexts(0).value(1), QStringLiteral("—"));
+    repo->statsHeld = false;
+    ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).value(1) != QStringLiteral("—"); }));
+    const QString dayFigure = page->statsTexts(0).value(1);
+
+    repo->statsHeld = true;
+    const auto asked = repo->statsQueries.size();
+    SetFilter week;
+    week.startDate = QDateTime(QDate(2024, 5, 6), QTime(0, 0));
+    page->bloc()->add(week);
+    ASSERT_TRUE(waitUntil([&] { return repo->statsQueries.size() > asked; }));
+    EXPECT_EQ(page->statsTexts(0).value(1), QStringLiteral("—")) << "not the day's " << dayFigure.toStdString();
+    repo->statsHeld = false;
+    ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).value(1) != QStringLiteral("—"); }));
+    EXPECT_NE(page->statsTexts(0).value(1), dayFigure);
+}
+
 // While the page is open the queue's statuses move (sales reach the server): the figures are
 // read again, once for a burst, and on a tab that picks rows by status the list too, without the
 // placeholder rows; the "all" tab keeps its rows and draws their marks again.

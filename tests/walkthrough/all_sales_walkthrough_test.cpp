@@ -95,7 +95,8 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
         << (state.ordersGroups.isEmpty() ? std::string() : state.ordersGroups.first().day.toStdString()) << ", from " << state.startDate.toString().toStdString();
     // clang-format on
     EXPECT_GT(state.ordersGroups.size(), 1) << "a page spans several days";
-    ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).size() > 1; }, 10s));
+    // The side panel's own figures, not its dashes.
+    ASSERT_TRUE(waitUntil([&] { return state.statsStatus == SubmissionStatus::success && page->statsTexts(0).size() > 1; }, 10s));
     shot(QStringLiteral("sales_history_two_weeks"));
 
     // The period picker opens on Ctrl+D and closes on Escape.

@@ -338,7 +338,18 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
 void installSessionShellPages() {
     AppRouter::setPageBuilder(routes::authDomain, &authDomainPage);
     AppRouter::setPageBuilder(routes::authPassword, &authPasswordPage);
-    AppRouter::setPageBuilder(routes::signingOut, [](AppRouter&, const std::any&) -> QWidget* { return new main_page::SigningOutPage; });
+    AppRouter::setPageBuilder(routes::signingOut, [](AppRouter&, const std::any&) -> QWidget* {
+        // The page says what the wipe does, which at a large shop's size takes seconds.
+        main_page::SigningOutPage::StepWatch watch;
+        if (ready() && getIt().isRegistered<LocalDataWiper>()) {
+            std::shared_ptr<LocalDataWiper> wiper = getIt().get<LocalDataWiper>();
+            watch = [wiper](std::function<void(const QString&)> fn) {
+                if (!wiper->currentStep().isEmpty()) fn(wiper->currentStep());
+                return wiper->watchStep(std::move(fn));
+            };
+        }
+        return new main_page::SigningOutPage(nullptr, std::move(watch));
+    });
     AppRouter::setShellBuilder(&mainPage);
     installShellContentPages();
 }

@@ -17,16 +17,24 @@ LocalDataWiper::LocalDataWiper(Steps steps) : steps_(std::move(steps)) {}
 QCoro::Task<void> LocalDataWiper::wipe(OutboundRetentionPolicy policy) {
     std::function<QCoro::Task<void>()> clearDatabase;
     if (steps_.clearLocalDatabase) clearDatabase = [this, policy] { return steps_.clearLocalDatabase(policy); };
-    const std::pair<QString, std::function<QCoro::Task<void>()>> steps[] = {
-        {QStringLiteral("clearing the key-value storage"), steps_.clearKeyValueStorage},
-        {QStringLiteral("clearing the local database"), clearDatabase},
-        {QStringLiteral("clearing the hydrated bloc storage"), steps_.clearHydratedStorage},
-        {QStringLiteral("clearing the sync cursors"), steps_.clearSyncCursors},
+    const std::tuple<QString, QString, std::function<QCoro::Task<void>()>> steps[] = {
+        {QStringLiteral("clearing the key-value storage"), QStringLiteral("SIGN_OUT_WIPING_SETTINGS"), steps_.clearKeyValueStorage},
+        {QStringLiteral("clearing the local database"), QStringLiteral("SIGN_OUT_WIPING_DATABASE"), clearDatabase},
+        {QStringLiteral("clearing the hydrated bloc storage"), QStringLiteral("SIGN_OUT_WIPING_SETTINGS"), steps_.clearHydratedStorage},
+        {QStringLiteral("clearing the sync cursors"), QStringLiteral("SIGN_OUT_WIPING_SETTINGS"), steps_.clearSyncCursors},
     };
-    for (const auto& [text, step] : steps) {
+    for (const auto& [text, key, step] : steps) {
+        say(key);
         auto running = async::guardedStep(kOwner, text, step);
         co_await std::move(running);
     }
+    say(QString());
+}
+
+void LocalDataWiper::say(const QString& key) {
+    if (key == currentStep_) return;
+    currentStep_ = key;
+    stepListeners_.notify(currentStep_);
 }
 
 QCoro::Task<void> LocalDataWiper::clearInstalledHydratedStorage() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/subscription.h"
 #include "core/services/outbound_retention_policy.h"
 
 #include <QCoroTask>
@@ -43,11 +44,19 @@ public:
     // Never fails.
     QCoro::Task<void> wipe(OutboundRetentionPolicy policy);
 
+    // The message key of the step under way, for the page shown meanwhile; empty between wipes.
+    const QString& currentStep() const { return currentStep_; }
+    [[nodiscard]] Subscription watchStep(std::function<void(const QString&)> fn) { return stepListeners_.subscribe(std::move(fn)); }
+
     // Clears the process-wide persisted-state store; StorageNotFound when none is installed.
     static QCoro::Task<void> clearInstalledHydratedStorage();
 
 private:
+    void say(const QString& key);
+
     Steps steps_;
+    QString currentStep_;
+    Listeners<QString> stepListeners_;
 };
 
 // Another user signs in on the data an earlier one left without a sign-out: the wipe of a session

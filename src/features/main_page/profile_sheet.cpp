@@ -517,14 +517,30 @@ AppInfoDialog::AppInfoDialog(const QString& version, QWidget* parent) : QWidget(
     column->addWidget(text(QStringLiteral("© %1 Tovix").arg(ShopClock::today().year()), "appMaker", this));
 }
 
-SigningOutPage::SigningOutPage(QWidget* parent) : QWidget(parent) {
+SigningOutPage::SigningOutPage(QWidget* parent, StepWatch watchStep) : QWidget(parent) {
     setObjectName(QStringLiteral("signingOutPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#signingOutPage { background: white; }"));
+    setStyleSheet(QStringLiteral("#signingOutPage { background: white; } #signingOutStep { color: #1B1F26; font-size: 16px; }"));
     auto* column = new QVBoxLayout(this);
+    column->addStretch();
     // The application's spinning loader, as the dashboard shows while it loads.
     column->addWidget(new dashboard::MainLoader(this), 0, Qt::AlignCenter);
+    step_ = new QLabel(tovix::tr(QStringLiteral("SIGN_OUT_ENDING")), this);
+    step_->setObjectName(QStringLiteral("signingOutStep"));
+    step_->setAlignment(Qt::AlignCenter);
+    step_->setWordWrap(true);
+    column->addWidget(step_);
+    column->addStretch();
+    if (watchStep) {
+        watching_ = watchStep([this](const QString& key) {
+            if (!key.isEmpty()) step_->setText(tovix::tr(key));
+        });
+    }
 }
+
+SigningOutPage::~SigningOutPage() { watching_.cancel(); }
+
+QString SigningOutPage::stepText() const { return step_->text(); }
 
 // --- support --------------------------------------------------------------------------------
 

@@ -207,10 +207,19 @@ public:
 };
 
 // The white page with the loader that the router shows while the session ends.
+// The page while a sign-out ends the session: the loader and what the sign-out does meanwhile
+// (a message key from `watchStep`, when given; none: the session is still ending).
 class SigningOutPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SigningOutPage(QWidget* parent = nullptr);
+    using StepWatch = std::function<Subscription(std::function<void(const QString&)>)>;
+    explicit SigningOutPage(QWidget* parent = nullptr, StepWatch watchStep = {});
+    ~SigningOutPage() override;
+    QString stepText() const;
+
+private:
+    QLabel* step_ = nullptr;
+    Subscription watching_;
 };
 
 class SupportContactsDialog : public QWidget {

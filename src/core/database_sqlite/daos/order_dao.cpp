@@ -815,7 +815,7 @@ constexpr const char* kParkedBasket =
 
 }  // namespace
 
-OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f) {
+OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_view columns) {
     OrderSql q;
     const QString pattern = likeContains(f.searchText.toLower());
     const bool byPeriod = f.firstDay && f.lastDay;
@@ -848,18 +848,18 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f) {
     if (byPeriod) {
         // The plain range is implied by the day test (a text whose first ten characters lie in
         // the period lies between its first day and the day after its last) and is what the
-        // index can answer.
+        // index can answer; those ten characters must be a calendar day, as the rows' day rule has it.
         const QString first = f.firstDay->toString(Qt::ISODate), last = f.lastDay->toString(Qt::ISODate);
         std::string period = "(o.display_sold_at >= " + q.next(first) + " and o.display_sold_at < " +
                              q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) + " and substr(o.display_sold_at, 1, 10) between " +
-                             q.next(first) + " and " + q.next(last) + ")";
+                             q.next(first) + " and " + q.next(last) + " and date(substr(o.display_sold_at, 1, 10)) = substr(o.display_sold_at, 1, 10))";
         if (!f.anyDayIds.isEmpty()) {
             period = "(" + period + " or o.id in (select value from json_each(" +
                      q.next(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(f.anyDayIds)).toJson(QJsonDocument::Compact))) + ")))";
         }
         w += " and " + period;
     }
-    q.text = "select o.* from orders o where " + w + " order by o.display_sold_at desc, o.id";
+    q.text = "select " + std::string(columns) + " from orders o where " + w + " order by o.display_sold_at desc, o.id";
     if (!f.searchText.isEmpty()) {
         QStringList texts{f.searchText.toLower()};
         if (!f.scannedNumber.isEmpty()) texts.push_back(f.scannedNumber.toLower());
@@ -968,6 +968,18 @@ QStringList OrderDao::selectOrderIds(sql::Session& s, const OrderSql& query) {
     QStringList ids;
     while (stmt->step()) ids.push_back(stmt->text(0));
     return ids;
+}
+
+qint64 OrderDao::countOrders(sql::Session& s, const OrderSql& query) {
+    OrderSql counted = query;
+    counted.text = "select count(*) from (" + query.text + ")";
+    auto stmt = preparedNarrowed(s, counted);
+    return stmt->step() ? stmt->int64(0) : 0;
+}
+
+void OrderDao::eachRow(sql::Session& s, const OrderSql& query, const std::function<void(const sql::Statement&)>& row) {
+    auto stmt = preparedNarrowed(s, query);
+    while (stmt->step()) row(*stmt);
 }
 
 QCoro::Task<QList<OrderTableData>> OrderDao::searchOrderRows(OrderHistoryQuery query) {

@@ -31,6 +31,7 @@ struct OrderTableData;
 
 namespace sql {
 class Session;
+class Statement;
 }
 
 struct OrderSoldLine {
@@ -144,7 +145,8 @@ public:
 
     // The text with \, % and _ escaped for LIKE ... ESCAPE '\', wrapped in %.
     static QString likeContains(const QString& text);
-    static OrderSql searchOrderRowsSql(const OrderHistoryQuery& q);
+    // `columns` is the select list over the orders "o".
+    static OrderSql searchOrderRowsSql(const OrderHistoryQuery& q, std::string_view columns = "o.*");
     // The parked list and the return search select ids only: they count every match and read
     // whole orders for one page.
     static OrderSql draftPostponeIdsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,
@@ -153,6 +155,10 @@ public:
                                          const ReturnExchangeWindow& window = {});
     static QList<OrderTableData> selectOrders(sql::Session& s, const OrderSql& query);
     static QStringList selectOrderIds(sql::Session& s, const OrderSql& query);
+    // The select's rows counted, none of them read.
+    static qint64 countOrders(sql::Session& s, const OrderSql& query);
+    // Each row of the select given to `row` as the statement stands on it.
+    static void eachRow(sql::Session& s, const OrderSql& query, const std::function<void(const sql::Statement&)>& row);
 
     // ---- asynchronous entries ----
 

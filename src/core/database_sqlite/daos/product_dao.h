@@ -123,6 +123,8 @@ public:
     QCoro::Task<QSet<QString>> getIds();
     QCoro::Task<int> clear();
     QCoro::Task<void> clearExcept(QSet<QString> keep);
+    // In the caller's transaction: every product but those of `keep`.
+    static void clearExcept(sql::Session& s, const QSet<QString>& keep);
 
     // ---- deletion bookkeeping ----
     QCoro::Task<int> markDeleted(QStringList ids);

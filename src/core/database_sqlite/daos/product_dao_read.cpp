@@ -183,21 +183,22 @@ QCoro::Task<int> ProductDao::clear() {
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<void> ProductDao::clearExcept(QSet<QString> keep) {
+void ProductDao::clearExcept(sql::Session& s, const QSet<QString>& keep) {
     if (keep.isEmpty()) {
-        auto clearing = clear();
-        co_await std::move(clearing);
-        co_return;
+        ProductTable::deleteAll(s);
+        sql::search_index::dropCodesOfEmptyTables(s);
+        return;
     }
-    auto body = [keep](sql::Session& s) {
-        QStringList gone;
-        for (const auto& id : getIds(s)) {
-            if (!keep.contains(id)) gone.push_back(id);
-        }
-        for (const QStringList& chunk : splitIntoSqlChunks(gone)) product_sql::deleteIn<ProductTable>(s, "id", chunk);
-        if (!gone.isEmpty()) s.noteWrite(ProductTable::kName, true);
-    };
-    auto writing = db_.transaction(std::move(body));
+    QStringList gone;
+    for (const auto& id : getIds(s)) {
+        if (!keep.contains(id)) gone.push_back(id);
+    }
+    for (const QStringList& chunk : splitIntoSqlChunks(gone)) product_sql::deleteIn<ProductTable>(s, "id", chunk);
+    if (!gone.isEmpty()) s.noteWrite(ProductTable::kName, true);
+}
+
+QCoro::Task<void> ProductDao::clearExcept(QSet<QString> keep) {
+    auto writing = db_.transaction([keep](sql::Session& s) { clearExcept(s, keep); });
     co_await std::move(writing);
 }
 

@@ -55,6 +55,8 @@ QDate salesDayOf(const std::optional<QString>& soldAt) {
 
 bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
 
+QString salesJsonList(const QStringList& ids) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)); }
+
 // What the orders brought into the cash box by payment type: paid less the change, a return's
 // refund counted out; by the type's name, in the company's order of the types.
 QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringList& orderIds) {
@@ -65,7 +67,7 @@ QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringL
         "(case when o.order_type = 'RETURN' then -1 else 1 end)) from order_payments p join orders o on o.id = p.order_id "
         "left join order_payment_company_payment_types t on t.order_id = p.order_id and t.payment_id = p.payment_id "
         "where p.order_id in (select value from json_each(?)) group by 1 order by min(coalesce(t.sequence, 9223372036854775807)), 1");
-    stmt->bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact)));
+    stmt->bindAll(salesJsonList(orderIds));
     while (stmt->step()) out.push_back(PaymentTypeStatsEntity{stmt->text(0), stmt->real(1)});
     return out;
 }
@@ -73,21 +75,27 @@ QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringL
 // The pieces that came back: the returned lines of the returns and exchanges. A sale's own
 // returned marks repeat what its returns hold, and an order's stored total may be missing on a
 // copy from the server, so the lines are what is counted.
-double salesReturnedPieces(sql::Session& s, const QStringList& orderIds) {
-    if (orderIds.isEmpty()) return 0;
+double salesReturnedPieces(sql::Session& s, const QList<MatchedOrder>& rows) {
+    QStringList ids;
+    for (const auto& r : rows)
+        if (r.orderType == QLatin1String("RETURN") || r.orderType == QLatin1String("EXCHANGE")) ids.push_back(r.id);
+    if (ids.isEmpty()) return 0;
     auto stmt = s.prepare(
-        "select coalesce(sum(abs(coalesce(i.returned_measurement_value, 0))), 0) from order_items i join orders o on o.id = i.order_id "
-        "where o.order_type in ('RETURN', 'EXCHANGE') and i.order_id in (select value from json_each(?))");
-    stmt->bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(orderIds)).toJson(QJsonDocument::Compact)));
+        "select coalesce(sum(abs(coalesce(i.returned_measurement_value, 0))), 0) from order_items i "
+        "where i.order_id in (select value from json_each(?))");
+    stmt->bindAll(salesJsonList(ids));
     return stmt->step() ? stmt->real(0) : 0;
 }
 
 // The goods the sales and exchanges gave out, by the unit of each line's product as the rows show
 // them (no unit: pieces), services apart. A sale without lines counts its stored total in pieces.
 QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedOrder>& rows) {
-    QStringList ids;
-    for (const auto& r : rows)
-        if (r.orderType != QLatin1String("RETURN")) ids.push_back(r.id);
+    QStringList ids, measured;
+    for (const auto& r : rows) {
+        if (r.orderType == QLatin1String("RETURN")) continue;
+        ids.push_back(r.id);
+        if (r.productsMeasurement.value_or(0) != 0) measured.push_back(r.id);
+    }
     QList<UnitQuantityEntity> out;
     const auto add = [&](const QString& unit, const std::optional<QString>& precision, double quantity) {
         auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return u.unit == unit; });
@@ -98,25 +106,26 @@ QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedO
             if (!it->precision) it->precision = precision;
         }
     };
-    QSet<QString> withLines;
+    double unlined = 0;
     if (!ids.isEmpty()) {
-        const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
-        auto stmt = s.prepare("select distinct order_id from order_items where order_id in (select value from json_each(?))");
-        stmt->bindAll(list);
-        while (stmt->step()) withLines.insert(stmt->text(0));
         auto goods = s.prepare(
             "select coalesce(trim(p.measurement_unit_short_name), ''), max(p.measurement_unit_precision), sum(coalesce(i.measurement_value, 0)) "
             "from order_items i left join order_item_products p on p.order_id = i.order_id and p.item_id = i.item_id "
             "where i.order_id in (select value from json_each(?)) and coalesce(i.product_type_id, '') <> ? group by 1");
-        goods->bindAll(list, QString::fromLatin1(kProductTypeService));
+        goods->bindAll(salesJsonList(ids), QString::fromLatin1(kProductTypeService));
         while (goods->step()) {
             const QString precision = goods->text(1);
             add(goods->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), goods->real(2));
         }
     }
-    double unlined = 0;
-    for (const auto& r : rows)
-        if (r.orderType != QLatin1String("RETURN") && !withLines.contains(r.id)) unlined += r.productsMeasurement.value_or(0);
+    if (!measured.isEmpty()) {
+        // Only an order with a stored total can add one; each is asked for its first line alone.
+        auto bare = s.prepare(
+            "select coalesce(sum(o.total_products_measurement_value), 0) from orders o where o.id in (select value from json_each(?)) "
+            "and not exists (select 1 from order_items i where i.order_id = o.id)");
+        bare->bindAll(salesJsonList(measured));
+        if (bare->step()) unlined = bare->real(0);
+    }
     if (unlined != 0 || out.isEmpty()) add(QString(), std::nullopt, unlined);
     std::stable_sort(out.begin(), out.end(), [](const UnitQuantityEntity& a, const UnitQuantityEntity& b) { return a.unit.isEmpty() && !b.unit.isEmpty(); });
     return out;
@@ -124,23 +133,77 @@ QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedO
 
 }  // namespace
 
-// What the selection and the statistics read of a selected order.
+// What the selection and the statistics read of a selected order: these columns alone, so
+// that a period of a hundred thousand orders reads no more of them than it needs.
 struct SalesSelectedRow {
-    decltype(OrderTableData::id) id;
-    decltype(OrderTableData::createdOffline) createdOffline;
-    decltype(OrderTableData::serverConfirmedAtMs) serverConfirmedAtMs;
-    decltype(OrderTableData::displaySoldAt) displaySoldAt;
-    decltype(OrderTableData::orderType) orderType;
-    decltype(OrderTableData::totalPrice) totalPrice;
-    decltype(OrderTableData::totalProductsMeasurementValue) totalProductsMeasurementValue;
-    decltype(OrderTableData::totalServicesMeasurementValue) totalServicesMeasurementValue;
-    decltype(OrderTableData::totalReturnedMeasurementValue) totalReturnedMeasurementValue;
+    QString id;
+    bool createdOffline = false;
+    std::optional<qint64> serverConfirmedAtMs;
+    std::optional<QString> displaySoldAt;
+    std::optional<QString> orderType;
+    std::optional<double> totalPrice;
+    std::optional<double> totalProductsMeasurementValue;
+    std::optional<double> totalServicesMeasurementValue;
+    std::optional<double> totalReturnedMeasurementValue;
 };
+
+namespace {
+
+constexpr const char* kSelectedColumns =
+    "o.id, o.created_offline, o.server_confirmed_at_ms, o.display_sold_at, o.order_type, o.total_price, o.total_products_measurement_value, "
+    "o.total_services_measurement_value, o.total_returned_measurement_value";
+
+std::optional<QString> salesText(const sql::Statement& st, int column) {
+    if (st.isNull(column)) return std::nullopt;
+    return st.text(column);
+}
+
+std::optional<double> salesReal(const sql::Statement& st, int column) {
+    if (st.isNull(column)) return std::nullopt;
+    return st.real(column);
+}
+
+QList<SalesSelectedRow> salesSelectedRows(sql::Session& s, const OrderSql& query) {
+    QList<SalesSelectedRow> rows;
+    OrderDao::eachRow(s, query, [&rows](const sql::Statement& st) {
+        SalesSelectedRow r;
+        r.id = st.text(0);
+        r.createdOffline = !st.isNull(1) && st.int64(1) != 0;
+        if (!st.isNull(2)) r.serverConfirmedAtMs = st.int64(2);
+        r.displaySoldAt = salesText(st, 3);
+        r.orderType = salesText(st, 4);
+        r.totalPrice = salesReal(st, 5);
+        r.totalProductsMeasurementValue = salesReal(st, 6);
+        r.totalServicesMeasurementValue = salesReal(st, 7);
+        r.totalReturnedMeasurementValue = salesReal(st, 8);
+        rows.push_back(std::move(r));
+    });
+    return rows;
+}
+
+// A common search text (a prefix every number has) matches most of the search index, and
+// reading those matches costs more than testing the texts of a period that holds few orders:
+// there the sale-time index alone picks the rows. The narrowing keeps every row the select
+// keeps, so the answer is the same either way.
+OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
+    if (query.narrowed.empty() || !saleTimes) return query;
+    constexpr qint64 kFewOrders = 2000;
+    const auto inPeriod = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)",
+                                   saleTimes->first, saleTimes->second, kFewOrders + 1);
+    const auto* count = inPeriod ? std::get_if<qint64>(&*inPeriod) : nullptr;
+    if (!count || *count > kFewOrders) return query;
+    OrderSql plain = query;
+    plain.narrowed.clear();
+    plain.narrowedValues.clear();
+    return plain;
+}
+
+}  // namespace
 
 // The rows of the newest select, touched only on the database thread. A keystroke's list and
 // statistics ask the same select one after the other; the second is answered from here while
 // nothing was written in between, by this connection (its change count) or another (the data
-// version). The rows are given once more, then let go; only the few columns read are held.
+// version). The rows are given once more, then let go.
 struct SalesSelectMemo {
     std::string text, narrowed;
     std::vector<sql::SqlValue> values, narrowedValues;
@@ -157,11 +220,7 @@ struct SalesSelectMemo {
             changes = -1;
             return std::exchange(rows, {});
         }
-        rows.clear();
-        for (const auto& r : OrderDao::selectOrders(s, withoutNeedlessNarrowing(s, query, saleTimes))) {
-            rows.push_back(SalesSelectedRow{r.id, r.createdOffline, r.serverConfirmedAtMs, r.displaySoldAt, r.orderType, r.totalPrice,
-                                            r.totalProductsMeasurementValue, r.totalServicesMeasurementValue, r.totalReturnedMeasurementValue});
-        }
+        rows = salesSelectedRows(s, withoutNeedlessNarrowing(s, query, saleTimes));
         text = query.text;
         values = query.values;
         narrowed = query.narrowed;
@@ -170,24 +229,65 @@ struct SalesSelectMemo {
         dataVersion = nowVersion;
         return rows;
     }
+};
 
-    // A common search text (a prefix every number has) matches most of the search index, and
-    // reading those matches costs more than testing the texts of a period that holds few
-    // orders: there the sale-time index alone picks the rows. The narrowing keeps every row
-    // the select keeps, so the answer is the same either way.
-    static OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
-        if (query.narrowed.empty() || !saleTimes) return query;
-        constexpr qint64 kFewOrders = 2000;
-        const auto inPeriod = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)",
-                                       saleTimes->first, saleTimes->second, kFewOrders + 1);
-        const auto* count = inPeriod ? std::get_if<qint64>(&*inPeriod) : nullptr;
-        if (!count || *count > kFewOrders) return query;
-        OrderSql plain = query;
-        plain.narrowed.clear();
-        plain.narrowedValues.clear();
-        return plain;
+// The store's question of a selection, with what is checked again of its rows.
+struct SalesSelection {
+    OrderHistoryQuery history;
+    std::optional<QString> key;  // the tab; none: every status
+    bool anyDate = false;
+    QDate start, end;
+    std::optional<std::pair<QString, QString>> saleTimes;
+    OutboundStatusSnapshot snapshot;
+
+    // Whether the select's rows are the selection's as they stand: no status decides the tab,
+    // and the period is in the select (its rows hold a sale time of the period, or need
+    // attention).
+    bool selectDecides() const {
+        using S = OutboundEntityStatus;
+        if (anyDate) return false;
+        for (const S status : {S::notQueued, S::synced, S::sending, S::blocked, S::failed, S::blockedByConflict}) {
+            if (!belongsToTab(status, key)) return false;
+        }
+        return true;
     }
 };
+
+namespace {
+
+SalesSelection salesSelectionOf(const QString& companyId, const AllSalesQuery& query, bool withTab, OutboundStatusSnapshot snapshot) {
+    SalesSelection sel;
+    sel.key = withTab ? query.status : std::nullopt;
+    sel.snapshot = std::move(snapshot);
+    OrderHistoryQuery& h = sel.history;
+    h.companyId = companyId;
+    h.searchText = query.search.value_or(QString());
+    h.scannedNumber = latinFromCyrillicLayout(h.searchText).value_or(QString());
+    h.deleted = sel.key == tab_keys::deleted;
+    h.minTotal = query.sumFrom;
+    h.maxTotal = query.sumTo;
+    h.userId = salesGiven(query.userId);
+    if (withTab && query.transactionType) h.fiscal = *query.transactionType == TransactionType::epos;
+    h.shopIds = salesGiven(query.shopIds);
+    h.paymentTypeIds = salesGiven(query.paymentTypeIds);
+    h.sellerId = salesGiven(query.sellerId);
+    sel.anyDate = h.paymentTypeIds || h.sellerId;
+    if (!sel.anyDate) {
+        // The period goes into the select (the sale time's day), with the orders that need
+        // attention let through whatever their date; the day is checked again of the rows.
+        sel.start = salesBound(query.startDate);
+        sel.end = salesBound(query.endDate);
+        h.firstDay = sel.start;
+        h.lastDay = sel.end;
+        for (const auto& [k, status] : sel.snapshot.statuses()) {
+            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
+        }
+        sel.saleTimes.emplace(sel.start.toString(Qt::ISODate), sel.end.addDays(1).toString(Qt::ISODate));
+    }
+    return sel;
+}
+
+}  // namespace
 
 std::optional<QString> tabKeyOf(int tab) {
     switch (tab) {
@@ -217,39 +317,10 @@ AllSalesDbClient::AllSalesDbClient(std::shared_ptr<TovixSqliteDatabase> db, std:
       memo_(std::make_shared<SalesSelectMemo>()) {}
 
 QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyId, AllSalesQuery query, bool withTab) {
-    const std::optional<QString> key = withTab ? query.status : std::nullopt;
-    OrderHistoryQuery h;
-    h.companyId = companyId;
-    h.searchText = query.search.value_or(QString());
-    h.scannedNumber = latinFromCyrillicLayout(h.searchText).value_or(QString());
-    h.deleted = key == tab_keys::deleted;
-    h.minTotal = query.sumFrom;
-    h.maxTotal = query.sumTo;
-    h.userId = salesGiven(query.userId);
-    if (withTab && query.transactionType) h.fiscal = *query.transactionType == TransactionType::epos;
-    h.shopIds = salesGiven(query.shopIds);
-    h.paymentTypeIds = salesGiven(query.paymentTypeIds);
-    h.sellerId = salesGiven(query.sellerId);
-
     // One snapshot for the whole query.
-    const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
-    const bool anyDate = h.paymentTypeIds || h.sellerId;
-    QDate start, end;
-    if (!anyDate) {
-        // The period goes into the select (the sale time's day), with the orders that need
-        // attention let through whatever their date; the day is checked again below.
-        start = salesBound(query.startDate);
-        end = salesBound(query.endDate);
-        h.firstDay = start;
-        h.lastDay = end;
-        for (const auto& [k, status] : snapshot.statuses()) {
-            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
-        }
-    }
-    const OrderSql sql = OrderDao::searchOrderRowsSql(h);
-    std::optional<std::pair<QString, QString>> saleTimes;
-    if (h.firstDay) saleTimes.emplace(start.toString(Qt::ISODate), end.addDays(1).toString(Qt::ISODate));
-    auto body = [sql, saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
+    const SalesSelection sel = salesSelectionOf(companyId, query, withTab, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    const OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, kSelectedColumns);
+    auto body = [sql, saleTimes = sel.saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
     auto reading = db_->run(std::move(body));
     const QList<SalesSelectedRow> rows = co_await std::move(reading);
 
@@ -259,14 +330,14 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
         MatchedOrder m;
         m.id = row.id;
         m.recorded = outboundStatusFromOrderOrigin(row.createdOffline, row.serverConfirmedAtMs);
-        m.status = snapshot.of(row.id, OutboundEntityKind::order, m.recorded);
-        if (!belongsToTab(m.status, key)) continue;
+        m.status = sel.snapshot.of(row.id, OutboundEntityKind::order, m.recorded);
+        if (!belongsToTab(m.status, sel.key)) continue;
         const bool failing = salesNeedsAttention(m.status);
         const bool hasSaleTime = row.displaySoldAt && !row.displaySoldAt->isEmpty();
         if (!hasSaleTime && !failing) continue;
-        if (!anyDate && !failing) {
+        if (!sel.anyDate && !failing) {
             const QDate day = salesDayOf(row.displaySoldAt);
-            if (!day.isValid() || day < start || day > end) continue;
+            if (!day.isValid() || day < sel.start || day > sel.end) continue;
         }
         m.orderType = row.orderType;
         m.totalPrice = row.totalPrice;
@@ -278,55 +349,114 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
     co_return out;
 }
 
+namespace {
+
+// The orders of `ids` whole, with those of them the tax service has not answered.
+OrderSearchPage salesHydrated(sql::Session& s, const QStringList& ids) {
+    OrderSearchPage out;
+    for (qsizetype i = 0; i < ids.size(); i += kHydrateChunk) out.orders += OrderDao::hydrateIds(s, ids.mid(i, kHydrateChunk));
+    out.fiscalDataMissing = FiscalRefundDao::withoutFiscalAnswer(s, ids);
+    return out;
+}
+
+// The rows `from` to `to` of `count`: a page of `limit` rows, or all of them when they fit in one.
+std::pair<qint64, qint64> salesPageBounds(qint64 count, const AllSalesQuery& query) {
+    if (query.limit >= count) return {0, count};
+    return {qMax<qint64>(0, qint64(query.limit) * (query.page - 1)), qMin<qint64>(count, qint64(query.limit) * query.page)};
+}
+
+}  // namespace
+
 QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, AllSalesQuery query) {
+    const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    if (sel.selectDecides()) {
+        // The count and the page from the select itself: the period's rows are not read.
+        OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, "o.id");
+        auto body = [sql, saleTimes = sel.saleTimes, query](sql::Session& s) {
+            const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
+            const qint64 count = OrderDao::countOrders(s, chosen);
+            const auto [from, to] = salesPageBounds(count, query);
+            OrderSearchPage out;
+            if (from < to) {
+                OrderSql page = chosen;
+                page.text += " limit " + std::to_string(to - from) + " offset " + std::to_string(from);
+                out = salesHydrated(s, OrderDao::selectOrderIds(s, page));
+            }
+            out.count = count;
+            return out;
+        };
+        auto reading = db_->run(std::move(body));
+        co_return co_await std::move(reading);
+    }
     auto matching = matchingRows(companyId, query, true);
     const QList<MatchedOrder> rows = co_await std::move(matching);
     OrderSearchPage page;
     page.count = rows.size();
-    qsizetype from = 0, to = rows.size();
-    if (query.limit < rows.size()) {
-        from = qMax<qsizetype>(0, qsizetype(query.limit) * (query.page - 1));
-        to = qMin<qsizetype>(rows.size(), qsizetype(query.limit) * query.page);
-    }
+    const auto [from, to] = salesPageBounds(rows.size(), query);
     // A page past the last row is an empty page, not a failure.
     if (from >= to) co_return page;
     QStringList ids;
-    for (qsizetype i = from; i < to; ++i) ids.push_back(rows[i].id);
-    auto body = [ids](sql::Session& s) {
-        OrderSearchPage out;
-        for (qsizetype i = 0; i < ids.size(); i += kHydrateChunk) out.orders += OrderDao::hydrateIds(s, ids.mid(i, kHydrateChunk));
-        out.fiscalDataMissing = FiscalRefundDao::withoutFiscalAnswer(s, ids);
-        return out;
-    };
-    auto hydrating = db_->run(std::move(body));
+    for (qint64 i = from; i < to; ++i) ids.push_back(rows[i].id);
+    auto hydrating = db_->run([ids](sql::Session& s) { return salesHydrated(s, ids); });
     OrderSearchPage read = co_await std::move(hydrating);
     page.orders = std::move(read.orders);
     page.fiscalDataMissing = std::move(read.fiscalDataMissing);
     co_return page;
 }
 
-QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) {
-    auto searching = searchOrders(storage_ ? storage_->companyId() : QString(), query);
-    const OrderSearchPage page = co_await std::move(searching);
+namespace {
+
+// The orders of a page grouped by their sale day, in their order.
+OrderByDateEntity salesGroupedByDay(const OrderSearchPage& page) {
     OrderByDateEntity out;
     out.count = page.count;
     for (const auto& o : page.orders) {
         const QDate day = salesDayOf(o.displaySoldAt);
         const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-        if (out.groups.isEmpty() || out.groups.back().day != title) {
-            auto it = std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
-            if (it == out.groups.end()) {
-                out.groups.push_back(OrderDayGroup{title, {}});
-                it = std::prev(out.groups.end());
-            }
-            it->orders.push_back(order_single::dbOrderToEntity(o, Json()));
-            if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) it->fiscalDataMissing.push_back(*o.id);
-            continue;
+        auto it = !out.groups.isEmpty() && out.groups.back().day == title
+                      ? std::prev(out.groups.end())
+                      : std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
+        if (it == out.groups.end()) {
+            out.groups.push_back(OrderDayGroup{title, {}});
+            it = std::prev(out.groups.end());
         }
-        out.groups.back().orders.push_back(order_single::dbOrderToEntity(o, Json()));
-        if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) out.groups.back().fiscalDataMissing.push_back(*o.id);
+        it->orders.push_back(order_single::dbOrderToEntity(o, Json()));
+        if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) it->fiscalDataMissing.push_back(*o.id);
     }
-    co_return out;
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) {
+    auto searching = searchOrders(storage_ ? storage_->companyId() : QString(), query);
+    const OrderSearchPage page = co_await std::move(searching);
+    co_return salesGroupedByDay(page);
+}
+
+QCoro::Task<std::optional<QStringList>> AllSalesDbClient::everyOrderId(AllSalesQuery query) {
+    const QString companyId = storage_ ? storage_->companyId() : QString();
+    const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    if (sel.selectDecides()) {
+        auto body = [sql = OrderDao::searchOrderRowsSql(sel.history, "o.id"), saleTimes = sel.saleTimes](sql::Session& s) {
+            return OrderDao::selectOrderIds(s, withoutNeedlessNarrowing(s, sql, saleTimes));
+        };
+        auto reading = db_->run(std::move(body));
+        co_return co_await std::move(reading);
+    }
+    auto matching = matchingRows(companyId, query, true);
+    const QList<MatchedOrder> rows = co_await std::move(matching);
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const auto& r : rows) ids.push_back(r.id);
+    co_return ids;
+}
+
+QCoro::Task<OrderByDateEntity> AllSalesDbClient::ordersOf(QStringList ids) {
+    auto hydrating = db_->run([ids](sql::Session& s) { return salesHydrated(s, ids); });
+    OrderSearchPage page = co_await std::move(hydrating);
+    page.count = page.orders.size();
+    co_return salesGroupedByDay(page);
 }
 
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery query) {
@@ -362,7 +492,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
     }
     // The period report prints the takings by payment type and the pieces that came back.
     auto summing = db_->run([ids, rows](sql::Session& session) {
-        return std::make_tuple(salesPaymentTotals(session, ids), salesReturnedPieces(session, ids), salesGoodsByUnit(session, rows));
+        return std::make_tuple(salesPaymentTotals(session, ids), salesReturnedPieces(session, rows), salesGoodsByUnit(session, rows));
     });
     const auto [byPaymentType, returned, goods] = co_await std::move(summing);
     s.paymentTypesStats = byPaymentType;

@@ -64,6 +64,9 @@ public:
 
     QCoro::Task<OrderSearchPage> searchOrders(QString companyId, AllSalesQuery query);
     QCoro::Task<OrderByDateEntity> getOrders(AllSalesQuery query);
+    // Every id the search finds, in list order (the page and limit left aside); those orders.
+    QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery query);
+    QCoro::Task<OrderByDateEntity> ordersOf(QStringList ids);
     QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query);
     QCoro::Task<OrdersStatsEntity> statsOf(QString companyId, AllSalesQuery query);
     Stream<QList<OrderSnapshot>> watchOrders(std::function<QStringList()> shownIds);

@@ -77,6 +77,16 @@ Stream<QList<PaymentTypeEntity>> AllSalesRepositoryImpl::getCompanyPaymentTypes(
 
 Stream<Permissions> AllSalesRepositoryImpl::getUserPermissions() { return client_->getUserPermissions(); }
 
+QCoro::Task<std::optional<QStringList>> AllSalesRepositoryImpl::everyOrderId(AllSalesQuery query) {
+    auto reading = client_->everyOrderId(std::move(query));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<OrderByDateEntity> AllSalesRepositoryImpl::ordersOf(QStringList ids) {
+    auto reading = client_->ordersOf(std::move(ids));
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<QString> AllSalesRepositoryImpl::getOrderPrefix() {
     auto reading = client_->getOrderPrefix();
     co_return co_await std::move(reading);

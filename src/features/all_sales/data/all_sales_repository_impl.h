@@ -23,6 +23,8 @@ public:
     Stream<QList<PaymentTypeEntity>> getCompanyPaymentTypes() override;
     Stream<Permissions> getUserPermissions() override;
     QCoro::Task<QString> getOrderPrefix() override;
+    QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery query) override;
+    QCoro::Task<OrderByDateEntity> ordersOf(QStringList ids) override;
 
     const std::shared_ptr<AllSalesDbClient>& client() const { return client_; }
 

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace tovix::all_sales {
 
@@ -31,6 +32,11 @@ public:
     virtual Stream<QList<PaymentTypeEntity>> getCompanyPaymentTypes() = 0;
     virtual Stream<Permissions> getUserPermissions() = 0;
     virtual QCoro::Task<QString> getOrderPrefix() = 0;
+
+    // The ids of every order the search of `query` finds, in its order, read at once, and those
+    // orders whole by day: the export's reads. None: the search is read page by page instead.
+    virtual QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery) { co_return std::nullopt; }
+    virtual QCoro::Task<OrderByDateEntity> ordersOf(QStringList) { co_return OrderByDateEntity{}; }
 };
 
 }  // namespace tovix::all_sales

@@ -6,6 +6,9 @@
 #include "core/services/logging/log.h"
 #include "core/utils/functions/shop_clock.h"
 
+#include "core/async/pool_sequence.h"
+
+#include <QFileInfo>
 #include <QHash>
 
 namespace tovix::all_sales {
@@ -13,6 +16,9 @@ namespace tovix::all_sales {
 namespace {
 
 using SalesEmitter = AllSalesBloc::Emitter;
+
+// Orders read for the export at a time: each slice's rows are written while the next is read.
+constexpr int kExportSlice = 500;
 
 template <class Fill>
 void emitSales(const SalesEmitter& emit, Fill fill) {
@@ -113,16 +119,27 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         }
         if (emit.isDone() || run != statsRun_) co_return;
         if (failure) {
+            emitSales(emit, [](AllSalesState& s) { s.statsStatus = SubmissionStatus::failure; });
             reportError(failure);
             co_return;
         }
-        emitSales(emit, [&](AllSalesState& s) { s.stats = stats; });
+        emitSales(emit, [&](AllSalesState& s) {
+            s.stats = stats;
+            s.statsStatus = SubmissionStatus::success;
+        });
     });
 
     on<SetFilter>([this](SetFilter event, Emitter emit) -> QCoro::Task<void> {
         if (emit.state().orderPrefix.isEmpty()) add(GetOrderPrefix{});
         const bool reset = event.search || event.filter || event.startDate || event.endDate;
+        if (reset) {
+            // A read of the selection before is let go, and its figures are no longer the
+            // selection's: the panel shows none until the new ones come.
+            ++listRun_;
+            ++statsRun_;
+        }
         emitSales(emit, [&](AllSalesState& s) {
+            if (reset) s.statsStatus = SubmissionStatus::inProgress;
             if (event.startDate) s.startDate = *event.startDate;
             if (event.endDate) s.endDate = *event.endDate;
             if (event.search) s.search = event.search;
@@ -190,7 +207,11 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
     });
 
     on<ExportOrdersInExcel>([this](ExportOrdersInExcel, Emitter emit) -> QCoro::Task<void> {
-        emitSales(emit, [](AllSalesState& s) { s.exportOrdersStatus = SubmissionStatus::inProgress; });
+        emitSales(emit, [](AllSalesState& s) {
+            s.exportOrdersStatus = SubmissionStatus::inProgress;
+            s.exportedOrders = 0;
+            s.exportTotal = s.maxOrdersCount;
+        });
         if (emit.isDone()) co_return;
         const AllSalesQuery query = exportQuery(emit.state());
         const QDate start = emit.state().startDate.date(), end = emit.state().endDate.date();
@@ -198,17 +219,32 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         QString path;
         try {
             if (!deps_.exporter) throw std::runtime_error("no spreadsheet exporter");
-            auto reading = everyOrderOf(deps_.repository, query);
-            const OrderByDateEntity orders = co_await std::move(reading);
-            auto writing = deps_.exporter->exportOrders(orders, start, end);
-            path = co_await std::move(writing);
+            // Each slice's rows are written on the pool while the next slice is read.
+            auto sheet = std::make_shared<SalesExportSheet>();
+            auto writes = std::make_shared<async::PoolSequence>();
+            auto reading = eachOrderSliceOf(deps_.repository, query, kExportSlice,
+                                            [sheet, writes, emit](OrderByDateEntity slice, qint64 given, qint64 count) -> QCoro::Task<void> {
+                                                auto queueing = writes->add([sheet, slice = std::move(slice)] { sheet->append(slice); });
+                                                co_await std::move(queueing);
+                                                emitSales(emit, [&](AllSalesState& s) {
+                                                    s.exportedOrders = given;
+                                                    s.exportTotal = count;
+                                                });
+                                            });
+            auto read = async::awaitReadThenWrites(std::move(reading), *writes);
+            co_await std::move(read);
+            auto saving = deps_.exporter->save(std::move(sheet), start, end);
+            path = co_await std::move(saving);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) Log::e(QStringLiteral("Error exporting orders"), failure);
         if (emit.isDone()) co_return;
         if (!failure) lastExport_ = path;
-        emitSales(emit, [&](AllSalesState& s) { s.exportOrdersStatus = failure ? SubmissionStatus::failure : SubmissionStatus::success; });
+        emitSales(emit, [&](AllSalesState& s) {
+            s.exportOrdersStatus = failure ? SubmissionStatus::failure : SubmissionStatus::success;
+            s.exportedFile = failure ? QString() : QFileInfo(path).fileName();
+        });
         emitSales(emit, [](AllSalesState& s) { s.exportOrdersStatus = SubmissionStatus::initial; });
     });
 

@@ -21,6 +21,13 @@ struct AllSalesState {
     SubmissionStatus setFilterStatus = SubmissionStatus::initial;
     SubmissionStatus setPermissionsStatus = SubmissionStatus::inProgress;
     SubmissionStatus exportOrdersStatus = SubmissionStatus::initial;
+    // Whether `stats` are the figures of the selection shown: in progress from a change of the
+    // period, search or filter until its figures come, success once they did.
+    SubmissionStatus statsStatus = SubmissionStatus::inProgress;
+    // The export under way: the orders written of its count; the file's name once it is saved.
+    qint64 exportedOrders = 0;
+    qint64 exportTotal = 0;
+    QString exportedFile;
     QList<OrderDayGroup> ordersGroups;
     OrdersStatsEntity stats;
     qint64 maxOrdersCount = 0;
@@ -41,7 +48,7 @@ struct AllSalesState {
     Permissions permissionMap() const;
     bool operator==(const AllSalesState&) const = default;
 };
-TOVIX_VALUE(AllSalesState, getOrdersStatus, setFilterStatus, setPermissionsStatus, exportOrdersStatus, ordersGroups, stats, maxOrdersCount,
+TOVIX_VALUE(AllSalesState, getOrdersStatus, setFilterStatus, setPermissionsStatus, exportOrdersStatus, statsStatus, exportedOrders, exportTotal, exportedFile, ordersGroups, stats, maxOrdersCount,
             errorMessage, endDate, startDate, search, page, limit, paymentTypes, users, shops, filter, permissions, orderPrefix)
 
 // The empty statistics: every number 0.

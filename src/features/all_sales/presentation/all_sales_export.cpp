@@ -2,6 +2,7 @@
 
 #include "features/all_sales/presentation/all_sales_export.h"
 
+#include "core/async/async.h"
 #include "core/localization/translator.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -49,30 +50,118 @@ QString exportOrderTime(const OrderEntity& order) {
 
 }  // namespace
 
-QCoro::Task<OrderByDateEntity> everyOrderOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize) {
-    OrderByDateEntity all;
-    QSet<QString> seen;
-    query.limit = std::max(pageSize, 1);
-    for (query.page = 1;; ++query.page) {
-        auto reading = repository->getOrdersByDate(query);
-        const OrderByDateEntity page = co_await std::move(reading);
-        all.count = page.count;
-        qint64 added = 0;
-        for (const auto& group : page.groups) {
-            for (const auto& order : group.orders) {
-                // An order that moved on to the next page meanwhile comes once.
-                const QString id = order.id.value_or(QString());
-                if (!id.isEmpty() && seen.contains(id)) continue;
-                seen.insert(id);
-                if (all.groups.isEmpty() || all.groups.back().day != group.day) all.groups.push_back(OrderDayGroup{group.day, {}});
-                all.groups.back().orders.push_back(order);
-                ++added;
-            }
-        }
-        // A search shorter than a page answers it whole for any page number.
-        if (added == 0 || qint64(seen.size()) >= page.count) break;
+namespace {
+
+using ReadAhead = std::optional<QCoro::Task<OrderByDateEntity>>;
+
+// A read under way ends before its frame goes; its answer (or failure) is not wanted.
+QCoro::Task<void> endedUnread(ReadAhead ahead) {
+    if (!ahead) co_return;
+    try {
+        auto reading = std::move(*ahead);
+        ahead.reset();
+        co_await std::move(reading);
+    } catch (...) {
     }
-    co_return all;
+}
+
+// The slices by the ids of the whole search, read once: each slice's orders whole, the next
+// slice read while the sink takes this one.
+QCoro::Task<void> eachSliceOfIds(std::shared_ptr<AllSalesRepository> repository, QStringList ids, int pageSize, OrderSliceSink sink) {
+    const qint64 count = ids.size();
+    qint64 given = 0;
+    auto readFrom = [&](qint64 from) { return repository->ordersOf(ids.mid(from, pageSize)); };
+    ReadAhead ahead;
+    if (count > 0) ahead.emplace(readFrom(0));
+    std::exception_ptr failure;
+    try {
+        for (qint64 from = 0; from < count; from += pageSize) {
+            auto reading = std::move(*ahead);
+            ahead.reset();
+            OrderByDateEntity slice = co_await std::move(reading);
+            if (from + pageSize < count) ahead.emplace(readFrom(from + pageSize));
+            given = std::min(count, from + pageSize);
+            slice.count = count;
+            auto giving = sink(std::move(slice), given, count);
+            co_await std::move(giving);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto ending = endedUnread(std::move(ahead));
+    co_await std::move(ending);
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+QCoro::Task<void> eachOrderSliceOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize, OrderSliceSink sink) {
+    pageSize = std::max(pageSize, 1);
+    auto listing = repository->everyOrderId(query);
+    std::optional<QStringList> ids = co_await std::move(listing);
+    if (ids) {
+        auto slicing = eachSliceOfIds(std::move(repository), std::move(*ids), pageSize, std::move(sink));
+        co_await std::move(slicing);
+        co_return;
+    }
+    QSet<QString> seen;
+    query.limit = pageSize;
+    query.page = 1;
+    // The next page is read while the sink takes this one.
+    ReadAhead ahead(repository->getOrdersByDate(query));
+    std::exception_ptr failure;
+    try {
+        for (;; ++query.page) {
+            auto reading = std::move(*ahead);
+            ahead.reset();
+            OrderByDateEntity page = co_await std::move(reading);
+            OrderByDateEntity slice;
+            slice.count = page.count;
+            for (auto& group : page.groups) {
+                for (auto& order : group.orders) {
+                    // An order that moved on to the next page meanwhile comes once.
+                    const QString id = order.id.value_or(QString());
+                    if (!id.isEmpty() && seen.contains(id)) continue;
+                    seen.insert(id);
+                    if (slice.groups.isEmpty() || slice.groups.back().day != group.day) slice.groups.push_back(OrderDayGroup{group.day, {}});
+                    slice.groups.back().orders.push_back(std::move(order));
+                }
+            }
+            const bool added = !slice.groups.isEmpty();
+            // A search shorter than a page answers it whole for any page number.
+            const bool last = !added || qint64(seen.size()) >= page.count;
+            if (!last) {
+                AllSalesQuery next = query;
+                next.page = query.page + 1;
+                ahead.emplace(repository->getOrdersByDate(next));
+            }
+            if (added) {
+                auto giving = sink(std::move(slice), seen.size(), page.count);
+                co_await std::move(giving);
+            }
+            if (last) break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto ending = endedUnread(std::move(ahead));
+    co_await std::move(ending);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<OrderByDateEntity> everyOrderOf(std::shared_ptr<AllSalesRepository> repository, AllSalesQuery query, int pageSize) {
+    auto all = std::make_shared<OrderByDateEntity>();
+    auto reading = eachOrderSliceOf(std::move(repository), std::move(query), pageSize,
+                                    [all](OrderByDateEntity slice, qint64, qint64 count) -> QCoro::Task<void> {
+                                        all->count = count;
+                                        for (auto& group : slice.groups) {
+                                            if (all->groups.isEmpty() || all->groups.back().day != group.day) all->groups.push_back(OrderDayGroup{group.day, {}});
+                                            all->groups.back().orders += std::move(group.orders);
+                                        }
+                                        co_return;
+                                    });
+    co_await std::move(reading);
+    co_return std::move(*all);
 }
 
 QCoro::Task<void> DesktopFolderOpener::openFolder(QString path) {
@@ -147,24 +236,45 @@ QString salesExportFileName(const QDate& start, const QDate& end, const QString&
     return name + QLatin1Char('_') + uuid + QStringLiteral(".xlsx");
 }
 
-QCoro::Task<QString> AllSalesExporter::exportOrders(OrderByDateEntity orders, QDate start, QDate end) const {
-    XlsxWorkbook book;
-    XlsxSheet& sheet = book.addSheet(QStringLiteral("Sheet1"));
-    sheet.appendRow(salesExportHeader());
-    for (auto& row : salesExportRows(orders)) sheet.appendRow(std::move(row));
+SalesExportSheet::SalesExportSheet() {
+    writer_.addSheet(QStringLiteral("Sheet1"));
+    writer_.appendRow(salesExportHeader());
+}
 
+void SalesExportSheet::append(const OrderByDateEntity& slice) {
+    for (const auto& row : salesExportRows(slice)) writer_.appendRow(row);
+}
+
+QByteArray SalesExportSheet::finish() { return writer_.finish(); }
+
+QCoro::Task<QString> AllSalesExporter::exportOrders(OrderByDateEntity orders, QDate start, QDate end) const {
+    auto sheet = std::make_shared<SalesExportSheet>();
+    auto writing = async::runInPool([sheet, orders = std::move(orders)]() mutable {
+        sheet->append(orders);
+        orders = {};
+    });
+    co_await std::move(writing);
+    auto saving = save(std::move(sheet), start, end);
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<QString> AllSalesExporter::save(std::shared_ptr<SalesExportSheet> sheet, QDate start, QDate end) const {
     const QString folder = deps_.documentsFolder ? deps_.documentsFolder() : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) throw std::runtime_error("no Documents folder");
     const QString uuid = deps_.newUuid ? deps_.newUuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString path = folder + QLatin1Char('/') + salesExportFileName(start, end, uuid);
-    if (!QDir().mkpath(folder)) throw std::runtime_error("the Documents folder cannot be created");
-    const QByteArray bytes = book.encode();
-    if (bytes.isEmpty()) throw std::runtime_error("the workbook could not be encoded");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        file.cancelWriting();
-        throw std::runtime_error("the spreadsheet could not be written: " + file.errorString().toStdString());
-    }
+    // Encoding a week's sheet takes seconds: off the calling thread, with the file's writing.
+    auto writing = async::runInPool([sheet = std::move(sheet), folder, path] {
+        if (!QDir().mkpath(folder)) throw std::runtime_error("the Documents folder cannot be created");
+        const QByteArray bytes = sheet->finish();
+        if (bytes.isEmpty()) throw std::runtime_error("the workbook could not be encoded");
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            file.cancelWriting();
+            throw std::runtime_error("the spreadsheet could not be written: " + file.errorString().toStdString());
+        }
+    });
+    co_await std::move(writing);
     if (deps_.opener) {
         auto opening = deps_.opener->openFolder(folder);
         co_await std::move(opening);

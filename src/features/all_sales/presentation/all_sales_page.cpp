@@ -455,7 +455,10 @@ void AllSalesPage::onState(const AllSalesState& s) {
     permissionsPulse_ = s.setPermissionsStatus == SubmissionStatus::success;
     if (filterPulse || permissionsPulse) reload();
     if (s.exportOrdersStatus == SubmissionStatus::success) {
-        AppFlashBar::show(this, tovix::tr(QStringLiteral("ALL_SALES_EXPORT_SUCCESS")), FlashBarType::success);
+        // Wide enough for the file's name, whose id does not break across lines.
+        constexpr int kFileMessageWidth = 720;
+        AppFlashBar::show(this, Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_SUCCESS"), {}, {{QStringLiteral("file"), s.exportedFile}}),
+                          FlashBarType::success, kFileMessageWidth);
     } else if (s.exportOrdersStatus == SubmissionStatus::failure) {
         AppFlashBar::show(this, tovix::tr(QStringLiteral("ALL_SALES_EXPORT_ERROR")), FlashBarType::error);
     }
@@ -487,10 +490,20 @@ void AllSalesPage::render(const AllSalesState& s) {
     pager_->setPages(s.page, pages);
     size_->setLimit(s.limit);
     print_->setVisible(s.can(QStringLiteral("report-print")));
+    // While an export runs its button says how far it got.
+    const QString download = s.exportOrdersStatus == SubmissionStatus::inProgress
+                                 ? Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_PROGRESS"), {},
+                                                             {{QStringLiteral("done"), formatNumber(double(s.exportedOrders))},
+                                                              {QStringLiteral("total"), formatNumber(double(s.exportTotal))}})
+                                 : tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD"));
+    download_->setText(QStringLiteral("↓ ") + download);
 
     const auto& st = s.stats;
     const QString pieces = tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
-    auto n = [&](std::optional<double> v) { return formatNumber(v.value_or(0)) + QLatin1Char(' ') + pieces; };
+    // Figures of another selection are never shown: a dash until the shown one's come.
+    const bool figures = s.statsStatus == SubmissionStatus::success;
+    const QString unknown = QStringLiteral("—");
+    auto n = [&](std::optional<double> v) { return figures ? formatNumber(v.value_or(0)) + QLatin1Char(' ') + pieces : unknown; };
     auto i = [&](std::optional<qint64> v) { return n(double(v.value_or(0))); };
     tileTitle_[0]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_ALL_TRANSACTIONS")));
     tileValue_[0]->setText(i(st.count));
@@ -501,12 +514,12 @@ void AllSalesPage::render(const AllSalesState& s) {
     for (int k = 0; k < 4; ++k) tileLines_[0][k]->setText(tovix::tr(first4[k][0]) + QLatin1Char('\n') + first4[k][1]);
     tileTitle_[1]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS")));
     tileValue_[1]->setText(i(st.online.value_or(0) + st.success.value_or(0)));
-    const QStringList second6[] = {{QStringLiteral("REPORT_PRODUCTS"), st.productUnits.isEmpty() ? n(st.productCount) : unitQuantitiesText(st.productUnits)},
+    const QStringList second6[] = {{QStringLiteral("REPORT_PRODUCTS"), st.productUnits.isEmpty() || !figures ? n(st.productCount) : unitQuantitiesText(st.productUnits)},
                                    {QStringLiteral("ALL_SALES_STATS_SERVICES"), n(st.serviceCount)},
                                    {QStringLiteral("ALL_SALES_STATS_RETURNS"), n(st.returnOrderCount)},
-                                   {QStringLiteral("EXCEL_RETURNS_SUM"), formatWithCurrency(st.returnOrderSum.value_or(0), currency)},
+                                   {QStringLiteral("EXCEL_RETURNS_SUM"), figures ? formatWithCurrency(st.returnOrderSum.value_or(0), currency) : unknown},
                                    {QStringLiteral("ALL_SALES_STATS_EXCHANGES"), n(st.exchangeOrderCount)},
-                                   {QStringLiteral("ALL_SALES_STATS_EXCHANGES_SUM"), formatWithCurrency(st.exchangeOrderSum.value_or(0), currency)}};
+                                   {QStringLiteral("ALL_SALES_STATS_EXCHANGES_SUM"), figures ? formatWithCurrency(st.exchangeOrderSum.value_or(0), currency) : unknown}};
     for (int k = 0; k < 6; ++k) tileLines_[1][k]->setText(tovix::tr(second6[k][0]) + QLatin1Char('\n') + second6[k][1]);
     last_ = s;
 }

@@ -1,0 +1,103 @@
+// The sign-out's bulk wipe: the kept rows stay with all their child rows, every other row goes
+// with its children, the foreign keys are on again and the search indexes answer for what is left;
+// a failed wipe leaves every row.
+
+#include "core/database_sqlite/bulk_wipe.h"
+#include "core/database_sqlite/daos/catalogue_daos.h"
+#include "core/database_sqlite/search_index.h"
+#include "core/database_sqlite/session.h"
+#include "order_fixtures.h"
+#include "product_store/product_store_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tovix::test {
+namespace {
+
+class BulkWipeTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        db = openDb();
+        QList<ProductSnapshot> products;
+        for (int i = 1; i <= 3; ++i) {
+            ProductSnapshot p = product(QStringLiteral("p-%1").arg(i), QStringLiteral("Молоко %1").arg(i), QStringLiteral("460000%1").arg(i));
+            p.shopStocks = {stock(QStringLiteral("shop-1"), 5)};
+            p.shopPrices = {price(QStringLiteral("shop-1"), 1000)};
+            p.barcodes = {{p.product.id, QStringLiteral("470000%1").arg(i), {}}};
+            products.push_back(p);
+        }
+        ASSERT_TRUE(runTask(productDaoOf(*db).importAll(products)));
+        OrderDao orders(*db);
+        runTask(orders.addUpdateBulk({fullOrder(QStringLiteral("o-1")), fullOrder(QStringLiteral("o-2")), fullOrder(QStringLiteral("o-3"))}));
+    }
+    void TearDown() override { closeDb(db); }
+
+    std::vector<QString> column(const std::string& query) {
+        return onDb(*db, [query](sql::Session& s) {
+            std::vector<QString> out;
+            auto stmt = s.prepare(query);
+            while (stmt->step()) out.push_back(stmt->text(0));
+            return out;
+        });
+    }
+    qint64 number(const std::string& query) {
+        return onDb(*db, [query](sql::Session& s) { return std::get<qint64>(*s.scalar(query)); });
+    }
+    void wipe(QSet<QString> products, QSet<QString> orders) {
+        onDb(*db, [products, orders](sql::Session& s) {
+            sql::wipeInBulk(s, [&](sql::Session& tx) {
+                ProductDao::clearExcept(tx, products);
+                OrderDao::clearExcept(tx, orders);
+            });
+        });
+    }
+
+    std::shared_ptr<TovixSqliteDatabase> db;
+};
+
+// The child tables of each kept row, by the column that names it.
+const std::pair<const char*, const char*> kChildren[] = {
+    {"product_shop_stocks", "product_id"}, {"product_shop_prices", "product_id"}, {"product_barcodes", "product_id"}, {"order_items", "order_id"}, {"order_item_products", "order_id"}, {"order_item_sellers", "order_id"}, {"order_payments", "order_id"}, {"order_customers", "order_id"}, {"order_payment_company_payment_types", "order_id"}, {"order_item_product_shop_stocks", "order_id"}};
+
+TEST_F(BulkWipeTest, TheKeptRowsStayWithTheirChildrenAndTheRestGoes) {
+    wipe({QStringLiteral("p-2")}, {QStringLiteral("o-2")});
+    EXPECT_EQ(column("select id from products"), std::vector<QString>{QStringLiteral("p-2")});
+    EXPECT_EQ(column("select id from orders"), std::vector<QString>{QStringLiteral("o-2")});
+    for (const auto& [table, key] : kChildren) {
+        const std::string kept = std::string(key) == "product_id" ? "p-2" : "o-2";
+        EXPECT_GT(number(std::string("select count(*) from ") + table), 0) << table << ": the kept row's children stay";
+        EXPECT_EQ(number(std::string("select count(*) from ") + table + " where " + key + " <> '" + kept + "'"), 0) << table;
+    }
+    EXPECT_EQ(number("PRAGMA foreign_keys"), 1);
+    // The indexes were built again for what is left: the kept product is found by its extra
+    // barcode, the kept order's search text is there alone.
+    const auto found = runTask(productDaoOf(*db).anyBarcodeSearch(QStringLiteral("4700002")));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].product.id, QStringLiteral("p-2"));
+    EXPECT_TRUE(onDb(*db, [](sql::Session& s) { return sql::search_index::ready(s); }));
+    EXPECT_EQ(number("select count(*) from search_index_orders"), 1);
+
+    wipe({}, {});
+    for (const auto& [table, key] : kChildren) EXPECT_EQ(number(std::string("select count(*) from ") + table), 0) << table;
+    EXPECT_EQ(number("select count(*) from products") + number("select count(*) from orders"), 0);
+}
+
+TEST_F(BulkWipeTest, AFailedWipeLeavesEveryRowAndTheForeignKeysOn) {
+    EXPECT_THROW(onDb(*db,
+                      [](sql::Session& s) {
+                          sql::wipeInBulk(s, [](sql::Session& tx) {
+                              ProductDao::clearExcept(tx, {});
+                              throw std::runtime_error("disk full");
+                          });
+                      }),
+                 std::runtime_error);
+    EXPECT_EQ(number("select count(*) from products"), 3);
+    EXPECT_EQ(number("select count(*) from product_shop_stocks"), 3);
+    EXPECT_EQ(number("PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(runTask(productDaoOf(*db).anyBarcodeSearch(QStringLiteral("4700003"))).size(), 1);
+}
+
+}  // namespace
+}  // namespace tovix::test
