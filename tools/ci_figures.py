@@ -4,6 +4,7 @@ logs and the tests' durations from CTest's JUnit files (one per ctest pass of to
 beside its budget, and which of them is over."""
 
 import argparse
+import functools
 import json
 import pathlib
 import subprocess
@@ -77,9 +78,15 @@ def test_labels(build_dir):
     return labels
 
 
+@functools.lru_cache(maxsize=None)
+def junit_root(path):
+    """A pass's JUnit file, read once for its durations and its failures."""
+    return ET.parse(path).getroot()
+
+
 def junit_durations(path):
     """(test name, seconds) of every test the pass ran."""
-    root = ET.parse(path).getroot()
+    root = junit_root(pathlib.Path(path))
     return [(case.get("name", ""), float(case.get("time", "0") or 0))
             for case in root.iter("testcase") if case.get("status") != "notrun"]
 
@@ -89,7 +96,7 @@ def print_failures(paths, lines_each=25, most=4):
     is what a reader sees first."""
     failed = []
     for path in paths:
-        root = ET.parse(path).getroot()
+        root = junit_root(pathlib.Path(path))
         for case in root.iter("testcase"):
             if case.get("status") == "fail":
                 out = case.findtext("system-out") or ""

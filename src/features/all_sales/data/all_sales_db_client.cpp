@@ -6,6 +6,7 @@
 #include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/slice_reads.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/product_type_ids.h"
@@ -153,16 +154,6 @@ constexpr const char* kSelectedColumns =
     "o.id, o.created_offline, o.server_confirmed_at_ms, o.display_sold_at, o.order_type, o.total_price, o.total_products_measurement_value, "
     "o.total_services_measurement_value, o.total_returned_measurement_value";
 
-std::optional<QString> salesText(const sql::Statement& st, int column) {
-    if (st.isNull(column)) return std::nullopt;
-    return st.text(column);
-}
-
-std::optional<double> salesReal(const sql::Statement& st, int column) {
-    if (st.isNull(column)) return std::nullopt;
-    return st.real(column);
-}
-
 QList<SalesSelectedRow> salesSelectedRows(sql::Session& s, const OrderSql& query) {
     QList<SalesSelectedRow> rows;
     OrderDao::eachRow(s, query, [&rows](const sql::Statement& st) {
@@ -170,12 +161,12 @@ QList<SalesSelectedRow> salesSelectedRows(sql::Session& s, const OrderSql& query
         r.id = st.text(0);
         r.createdOffline = !st.isNull(1) && st.int64(1) != 0;
         if (!st.isNull(2)) r.serverConfirmedAtMs = st.int64(2);
-        r.displaySoldAt = salesText(st, 3);
-        r.orderType = salesText(st, 4);
-        r.totalPrice = salesReal(st, 5);
-        r.totalProductsMeasurementValue = salesReal(st, 6);
-        r.totalServicesMeasurementValue = salesReal(st, 7);
-        r.totalReturnedMeasurementValue = salesReal(st, 8);
+        r.displaySoldAt = slice_reads::textOrNone(st, 3);
+        r.orderType = slice_reads::textOrNone(st, 4);
+        r.totalPrice = slice_reads::realOrNone(st, 5);
+        r.totalProductsMeasurementValue = slice_reads::realOrNone(st, 6);
+        r.totalServicesMeasurementValue = slice_reads::realOrNone(st, 7);
+        r.totalReturnedMeasurementValue = slice_reads::realOrNone(st, 8);
         rows.push_back(std::move(r));
     });
     return rows;
