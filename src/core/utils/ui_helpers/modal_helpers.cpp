@@ -316,8 +316,12 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     }
     // Nothing under the route takes the keys back while it is open (a page that focuses itself
     // as it shows, a list that refreshes).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepKeys(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepKeys(now); });
 }
+
+// The content's widgets give up the focus as QWidget's destructor deletes them: by then this
+// route is no longer a route, and must not hear of it.
+ModalRoute::~ModalRoute() { disconnect(focusWatch_); }
 
 void ModalRoute::keepKeys(QWidget* now) {
     if (!now || closing_ || !isVisible() || modalOver(now) != this) return;

@@ -52,6 +52,7 @@ public:
     static constexpr int kTransitionMs = 200;
 
     ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor surface, bool dismissible);
+    ~ModalRoute() override;
 
     // Closes with `result` (plays the sheet's motion backwards first). Later calls do nothing.
     void close(QVariant result = {});
@@ -85,6 +86,7 @@ private:
     QRect offscreen() const;
 
     QWidget* surface_ = nullptr;
+    QMetaObject::Connection focusWatch_;
     QPointer<QWidget> focusBefore_;
     QColor barrier_;
     bool dismissible_;

@@ -163,7 +163,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
     // A dialog opened over the sheet (the price tags) lies inside it: its Escape is its own.
-    connect(qApp, &QApplication::focusChanged, escape, [this, escape](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, escape, [this, escape](QWidget*, QWidget* now) {
         const ModalRoute* over = now ? ModalRoute::of(now) : nullptr;
         escape->setEnabled(!over || !isAncestorOf(over));
     });
@@ -256,6 +256,8 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
 
 
 ProductDetailsSheet::~ProductDetailsSheet() {
+    // The sheet's widgets give up the focus as QWidget's destructor deletes them, after this one.
+    disconnect(focusWatch_);
     cubitSubscription_ = Subscription();
     if (cubit_) cubit_->close();
 }

@@ -109,6 +109,7 @@ private:
     ProductDetailsContext context_;
     ProductDetailsCubit* cubit_ = nullptr;
     Subscription cubitSubscription_;
+    QMetaObject::Connection focusWatch_;
     QWidget* syncBox_ = nullptr;
     ProductDetailsActionBar* actions_ = nullptr;
     QPushButton* barcodes_ = nullptr;

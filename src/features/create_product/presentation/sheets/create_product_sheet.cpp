@@ -48,7 +48,7 @@ CreateProductSheet::CreateProductSheet(QString barcode, QString shopId, std::opt
     for (const auto& c : draft_.categories) selectedCategories_.push_back(c.key.value_or(QString()));
     // Ctrl+Enter creates wherever the caret is in the form: taken before the focused field, so no
     // field of the full layout (a stock cell, a switch, the category list) keeps it for itself.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (qobject_cast<QLineEdit*>(now) && isAncestorOf(now)) lastField_ = now;
     });
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -64,7 +64,11 @@ CreateProductSheet::CreateProductSheet(QString barcode, QString shopId, std::opt
     }
 }
 
-CreateProductSheet::~CreateProductSheet() { subscription_ = Subscription(); }
+CreateProductSheet::~CreateProductSheet() {
+    // The fields give up the focus as QWidget's destructor deletes them, after this one.
+    disconnect(focusWatch_);
+    subscription_ = Subscription();
+}
 
 void CreateProductSheet::ensureShopInputs(const QString& shopId) {
     if (stocks_.contains(shopId)) return;

@@ -92,6 +92,7 @@ private:
     // The form's field that last had the keys: a click on the form's background or on the
     // generate button gives them to the modal barrier, and the form built again puts them back.
     QPointer<QWidget> lastField_;
+    QMetaObject::Connection focusWatch_;
     bool awaitingPlu_ = false;
     bool awaitingBrand_ = false;
     bool awaitingSupplier_ = false;
