@@ -78,11 +78,15 @@ if [ "$sanitize" = 1 ]; then
   sjobs=$((mem_gb / 5))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
+  # Its tests take much less: a sanitized test program holds up to about 1.2 GB, so one per 3 GB.
+  tjobs=$((mem_gb / 3))
+  [ "$tjobs" -lt 1 ] && tjobs=1
+  [ "$tjobs" -gt "$jobs" ] && tjobs=$jobs
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$sjobs"
   sanitized=$(date +%s)
   mkdir -p build/asan/Testing/junit
-  ctest --preset asan -j "$sjobs" --output-junit "$PWD/build/asan/Testing/junit/sanitize.xml" || status=$?
+  ctest --preset asan -j "$tjobs" --output-junit "$PWD/build/asan/Testing/junit/sanitize.xml" || status=$?
   echo "sanitizer build: $((sanitized - finished)) s, sanitizer tests: $(($(date +%s) - sanitized)) s"
 elif [ -z "${TOVIX_SANITIZE_TESTS:-}" ] && [ "$cores" -lt 8 ]; then
   echo "sanitizer run skipped: $cores cores here, it runs by default with 8 or more (TOVIX_SANITIZE_TESTS=1 runs it anyway)"
