@@ -106,6 +106,41 @@ TEST(ReturnOrderPageTest, SpaceChoosesTheLineAndCtrlEnterReturnsItsRemainder) {
     EXPECT_DOUBLE_EQ(*answer->items[0].totalPrice, 300);
 }
 
+TEST(ReturnOrderPageTest, LeftAndRightOnTheMarkedLineHandOverPartOfIt) {
+    auto repo = std::make_shared<ScriptedReturnRepository>();
+    repo->order = entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 5, 2, 500), entityLine(QStringLiteral("b"), QStringLiteral("p2"), 1, 1, 100)});
+    ReturnOrderPageInputs in;
+    in.repository = repo;
+    in.orderId = QStringLiteral("o1");
+    ReturnOrderPage page(in);
+    std::optional<ReturnOrderArguments> answer;
+    QObject::connect(&page, &ReturnOrderPage::finished, [&](std::optional<ReturnOrderArguments> a) { answer = std::move(a); });
+    page.resize(768, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getOrderStatus == SubmissionStatus::success; }));
+    auto* lines = page.lines();
+    const auto quantityText = [&] { return lines->model()->index(0, 0).data(LineRowsModel::QuantityRole).toString(); };
+    lines->setFocus();
+    // A row returned before takes no steps.
+    lines->setCurrentIndex(lines->model()->index(1, 0));
+    QTest::keyClick(lines, Qt::Key_Right);
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_TRUE(page.bloc()->state().itemSelection.isEmpty());
+
+    lines->setCurrentIndex(lines->model()->index(0, 0));
+    QTest::keyClick(lines, Qt::Key_Right);
+    QTest::keyClick(lines, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return quantityText().startsWith(QStringLiteral("2 / 3")); })) << quantityText().toStdString();
+    EXPECT_EQ(lines->currentIndex().row(), 0) << "the mark stays on the line";
+    QTest::keyClick(lines, Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return quantityText().startsWith(QStringLiteral("1 / 3")); })) << quantityText().toStdString();
+    QTest::keyClick(&page, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->items.size(), 1);
+    EXPECT_DOUBLE_EQ(*answer->items[0].measurementValue, 1);
+    EXPECT_DOUBLE_EQ(*answer->items[0].totalPrice, 100);
+}
+
 }  // namespace
 }  // namespace tovix::return_exchange::test
 
