@@ -123,7 +123,7 @@ TEST_F(ReturnOrderBlocTest, StepsTakePartOfALineBetweenNoneAndWhatIsLeftAndSelec
                       entityLine(QStringLiteral("c"), QStringLiteral("p3"), 2, 0, 200)}));
     const auto taken = [&](const char* id) {
         const auto it = bloc->state().itemSelection.constFind(QString::fromLatin1(id));
-        return it == bloc->state().itemSelection.cend() ? 0.0 : it->measurementValue.value_or(-1).toDouble();
+        return it == bloc->state().itemSelection.cend() ? 0.0 : it->measurementValue.value_or(-1);
     };
     const struct {
         int step;
