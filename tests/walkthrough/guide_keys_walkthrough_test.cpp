@@ -461,7 +461,8 @@ TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
 }
 
 // The return sheet from the keyboard alone, as it opens over the return search: the keys are on
-// its lines at once.
+// its lines at once, none of them reaches the search under it, and part of a line goes back by
+// Left and Right.
 TEST_F(GuideKeysWalkthrough, TheReturnSheetDoesWhatItsKeysPromise) {
     new_sale::NewSalePage* sale = nullptr;
     ASSERT_NO_FATAL_FAILURE(signedInOn(QStringLiteral("keys_return"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, sale));
@@ -492,10 +493,20 @@ TEST_F(GuideKeysWalkthrough, TheReturnSheetDoesWhatItsKeysPromise) {
     shot(QStringLiteral("keys_return_sheet"));
     const auto marked = [&] { return sheet->lines()->currentIndex().row(); };
     const auto chosen = [&] { return sheet->bloc()->state().itemSelection.size(); };
+    const auto* rows = static_cast<const return_exchange::LineRowsModel*>(sheet->lines()->model());
     const auto ticked = [&](int at) {
-        const auto* line = static_cast<const return_exchange::LineRowsModel*>(sheet->lines()->model())->rowAt(at);
+        const auto* line = rows->rowAt(at);
         return line && line->checked;
     };
+    // What of the first line is chosen to return: none, part of it or all that is left.
+    const auto taken = [&]() -> double {
+        const auto* line = rows->rowAt(0);
+        if (!line || !line->checked) return 0;
+        return line->part.value_or(line->quantity);
+    };
+    const double left = rows->rowAt(0)->quantity;
+    ASSERT_GE(left, 2.0) << "the seeded sale's first line has pieces enough for a part of it";
+    const int searchMarked = search->list()->currentIndex().row();
 
     QHash<QString, std::function<void()>> checks;
     checks[QStringLiteral("Down")] = [&] {
@@ -526,14 +537,45 @@ TEST_F(GuideKeysWalkthrough, TheReturnSheetDoesWhatItsKeysPromise) {
         EXPECT_TRUE(sheet->selectAll()->isChecked());
         shot(QStringLiteral("keys_return_all"));
     };
+    // After Ctrl+A: one less of the whole line, then none, and never below none.
+    checks[QStringLiteral("Left")] = [&] {
+        ASSERT_EQ(marked(), 0);
+        ASSERT_EQ(taken(), left);
+        pressKey(QStringLiteral("Left"));
+        EXPECT_TRUE(waitUntil([&] { return taken() == left - 1; }, 3s)) << "Left takes one piece less: " << taken();
+        EXPECT_TRUE(rows->data(rows->index(0, 0), return_exchange::LineRowsModel::QuantityRole).toString().contains(QStringLiteral(" / ")))
+            << "the line shows the part of it";
+        for (int i = 1; i <= int(left); ++i) pressKey(QStringLiteral("Left"));
+        EXPECT_TRUE(waitUntil([&] { return !ticked(0); }, 3s)) << "down to none, the line is left out";
+        EXPECT_EQ(marked(), 0) << "Left does not move along the lines";
+    };
+    // Up to all that is left and no further, then back to one piece for the return.
+    checks[QStringLiteral("Right")] = [&] {
+        pressKey(QStringLiteral("Right"));
+        EXPECT_TRUE(waitUntil([&] { return taken() == 1; }, 3s)) << "Right takes one piece: " << taken();
+        for (int i = 1; i <= int(left); ++i) pressKey(QStringLiteral("Right"));
+        EXPECT_TRUE(waitUntil([&] { return taken() == left; }, 3s)) << "never more than is left: " << taken();
+        for (int i = 1; i < int(left); ++i) pressKey(QStringLiteral("Left"));
+        EXPECT_TRUE(waitUntil([&] { return taken() == 1; }, 3s));
+        EXPECT_EQ(marked(), 0);
+        shot(QStringLiteral("keys_return_part"));
+    };
     checks[QStringLiteral("Ctrl+Enter")] = [&] {
+        EXPECT_EQ(search->list()->currentIndex().row(), searchMarked) << "no key reached the search under the sheet";
+        EXPECT_TRUE(sale->bloc()->state().order.items.isEmpty() && sale->bloc()->state().returnItems.isEmpty()) << "nor the sale";
         const auto lines = chosen();
         pressKey(QStringLiteral("Ctrl+Enter"));
         EXPECT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() == nullptr && sale->bloc()->state().returnItems.size() == lines; }, 10s))
             << "the ticked lines go to the sale's return";
+        const auto& back = sale->bloc()->state().returnItems;
+        ASSERT_FALSE(back.isEmpty());
+        EXPECT_EQ(back.begin()->second.returnedMeasurementValue.value_or(0).toDouble(), 1.0) << "one piece of the line goes back";
+        shot(QStringLiteral("keys_return_in_sale"));
     };
     pressAll(QStringLiteral("return sheet"),
-             {QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Space"), QStringLiteral("Enter"), QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+Enter")}, checks);
+             {QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Space"), QStringLiteral("Enter"), QStringLiteral("Ctrl+A"), QStringLiteral("Left"),
+              QStringLiteral("Right"), QStringLiteral("Ctrl+Enter")},
+             checks);
 }
 
 // The grocery favourites editor by keys: a cell is marked and moved by the arrows, its tile moved

@@ -52,6 +52,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -90,8 +93,32 @@ protected:
                 << "cut at its dialog's edge: " << card->geometry().bottom() << " in " << card->parentWidget()->height();
         }
         const QRect frame(window_.mapToGlobal(QPoint(0, 0)), window_.size());
-        const QRect shown(card->mapToGlobal(QPoint(0, 0)), card->mapToGlobal(QPoint(card->width() - 1, card->height() - 1)));
-        EXPECT_TRUE(frame.adjusted(-1, -1, 1, 1).contains(shown)) << "past the window: bottom " << shown.bottom() << " of " << frame.bottom();
+        EXPECT_TRUE(frame.adjusted(-1, -1, 1, 1).contains(onScreen(card))) << "past the window: bottom " << onScreen(card).bottom() << " of " << frame.bottom();
+    }
+    // Where a widget is drawn on the screen, also inside the scaled view of the pages.
+    static QRect onScreen(QWidget* w) {
+        if (auto* item = w->graphicsProxyWidget(); item && item->scene() && !item->scene()->views().isEmpty()) {
+            QGraphicsView* view = item->scene()->views().first();
+            const QRect inView = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+            return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+        }
+        if (QWidget* top = w->window(); top != w) {
+            if (auto* item = top->graphicsProxyWidget(); item && item->scene() && !item->scene()->views().isEmpty()) {
+                QGraphicsView* view = item->scene()->views().first();
+                const QRectF inTop(w->mapTo(top, QPoint(0, 0)), w->size());
+                const QRect inView = view->mapFromScene(item->mapToScene(inTop)).boundingRect();
+                return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+            }
+        }
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    // A calendar that its dialog has the room for: whole inside that dialog, not hanging past it.
+    void expectInsideDialog(SearchFieldWithOverlay* overlay, QWidget* dialog) {
+        expectWhole(overlay);
+        const QRect card = onScreen(overlay->card());
+        const QRect frame = onScreen(dialog);
+        EXPECT_TRUE(frame.adjusted(-1, -1, 1, 1).contains(card))
+            << "past its dialog: card " << card.y() << ".." << card.bottom() << ", dialog " << frame.y() << ".." << frame.bottom();
     }
 
     // The cash boxes to move to drop whole from their small dialog; the dialog is left as it was.
@@ -672,12 +699,12 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     QTest::mouseClick(parkButton, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::CreatePostponeSheet>() != nullptr; }, 10s)) << "the park button opens the parking sheet";
     auto* park = shown<new_sale::CreatePostponeSheet>();
-    // The sheet's calendar opens whole, over the sheet and past its lower edge where it must.
+    // The sheet has the room for its calendar: it opens whole inside the sheet.
     auto* parkDate = park->findChild<DateSelectOverlay*>(QStringLiteral("postponeDate"));
     ASSERT_NE(parkDate, nullptr);
     QTest::mouseClick(parkDate->overlay()->field()->input(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return parkDate->overlay()->isOpen(); }, 5s));
-    expectWhole(parkDate->overlay());
+    expectInsideDialog(parkDate->overlay(), park);
     shot(tag + QStringLiteral("_parking_calendar"));
     QTest::keyClick(parkDate->overlay()->field()->input(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !parkDate->overlay()->isOpen(); }, 5s));

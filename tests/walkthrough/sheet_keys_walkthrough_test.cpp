@@ -16,6 +16,8 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/return_exchange/presentation/pages/return_exchange_page.h"
+#include "features/return_exchange/presentation/pages/return_order_page.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,23 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCar
         overlay(QStringLiteral("sellers"), [&] { click(left->findChild<QAbstractButton*>(QStringLiteral("seller_chip_add"))); }),
         overlay(QStringLiteral("parked"), [&] { click(search->parkedButton()); }),
         overlay(QStringLiteral("returns"), [&] { click(search->returnButton()); }),
+        // A past sale's lines over the return search: its own arrows step its lines, none the cart's.
+        Over{QStringLiteral("return_order"),
+             [&] {
+                 click(search->returnButton());
+                 ASSERT_TRUE(waitUntil([&] { auto* r = shown<return_exchange::ReturnExchangePage>(); return r && !r->bloc()->state().orders.isEmpty(); }, 15s));
+                 pressKey(Qt::Key_Return);
+             },
+             [&] {
+                 auto* order = shown<return_exchange::ReturnOrderPage>();
+                 return order && order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
+             },
+             [&] {
+                 pressKey(Qt::Key_Escape);
+                 ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() == nullptr; }, 10s));
+                 pressKey(Qt::Key_Escape);
+                 ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() == nullptr; }, 10s));
+             }},
         overlay(QStringLiteral("cash_box"), [&] { click(search->cashboxButton()); }),
         overlay(QStringLiteral("new_customer"), [&] { click(right->createCustomerButton()); }),
         overlay(QStringLiteral("clear_cart"), [&] { click(left->clearButton()); }),

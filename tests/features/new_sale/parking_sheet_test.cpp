@@ -3,6 +3,9 @@
 #include "core/async/completer.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "coro_test.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
@@ -98,6 +101,27 @@ TEST(CreatePostponeSheet, ClosingParksNothing) {
     auto* sheet = window.findChild<CreatePostponeSheet*>();
     ASSERT_NE(sheet, nullptr);
     sheet->selectPreset(86400);
+    QTest::mouseClick(static_cast<QAbstractButton*>(sheet->closeButton()), Qt::LeftButton);
+    EXPECT_FALSE(runTask(std::move(asking)).has_value());
+}
+
+// The calendar drops under the date field: the sheet has the room for it, whatever the fields
+// below the date take.
+TEST(CreatePostponeSheet, TheCalendarOpensWholeInsideTheSheet) {
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    auto asking = CreatePostponeSheet::open(&window, fixedDefault(false));
+    auto* sheet = window.findChild<CreatePostponeSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    QTest::mouseClick(sheet->dateField()->field()->input(), Qt::LeftButton);
+    auto* overlay = sheet->dateField()->overlay();
+    ASSERT_TRUE(waitUntil([&] { return overlay->isOpen() && overlay->card()->height() > 0; }));
+    EXPECT_FALSE(overlay->cardHasOwnWindow()) << "the calendar needs no window over the sheet";
+    QWidget* card = overlay->card();
+    const QRect inSheet(card->mapTo(sheet, QPoint(0, 0)), card->size());
+    EXPECT_TRUE(sheet->rect().contains(inSheet)) << "calendar " << inSheet.top() << ".." << inSheet.bottom() << " in a sheet " << sheet->height() << " high";
     QTest::mouseClick(static_cast<QAbstractButton*>(sheet->closeButton()), Qt::LeftButton);
     EXPECT_FALSE(runTask(std::move(asking)).has_value());
 }

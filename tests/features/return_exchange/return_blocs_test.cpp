@@ -117,6 +117,41 @@ TEST_F(ReturnOrderBlocTest, ChoosingTogglesALineNeverBeyondWhatIsLeftAndSelectAl
     EXPECT_TRUE(bloc->state().company->financesEnabled);
 }
 
+// Line "a" has 2 left of 3 sold for 300; "b" nothing left.
+TEST_F(ReturnOrderBlocTest, StepsTakePartOfALineBetweenNoneAndWhatIsLeftAndSelectAllMakesItWhole) {
+    load(entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 3, 1, 300), entityLine(QStringLiteral("b"), QStringLiteral("p2"), 1, 1, 100),
+                      entityLine(QStringLiteral("c"), QStringLiteral("p3"), 2, 0, 200)}));
+    const auto taken = [&](const char* id) {
+        const auto it = bloc->state().itemSelection.constFind(QString::fromLatin1(id));
+        return it == bloc->state().itemSelection.cend() ? 0.0 : it->measurementValue.value_or(-1);
+    };
+    const struct {
+        int step;
+        double expected;
+    } steps[] = {{-1, 0}, {1, 1}, {1, 2}, {1, 2}, {-1, 1}};
+    for (const auto& s : steps) {
+        bloc->add(StepItemEvent{QStringLiteral("a"), s.step});
+        EXPECT_TRUE(waitUntil([&] { return taken("a") == s.expected; })) << "step " << s.step << " to " << s.expected << ", at " << taken("a");
+    }
+    EXPECT_DOUBLE_EQ(*bloc->state().itemSelection[QStringLiteral("a")].totalPrice, 100) << "one piece at a third of the line's total";
+    EXPECT_TRUE(bloc->state().canReturn());
+    bloc->add(StepItemEvent{QStringLiteral("b"), 1});  // nothing left on it
+    bloc->add(StepItemEvent{QStringLiteral("nope"), 1});
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(bloc->state().itemSelection.keys(), QStringList{QStringLiteral("a")});
+
+    // Every line chosen, one of them in part: select-all takes all of each, and only then clears.
+    bloc->add(StepItemEvent{QStringLiteral("c"), 1});
+    ASSERT_TRUE(waitUntil([&] { return taken("c") == 1; }));
+    bloc->add(SelectAllEvent{});
+    ASSERT_TRUE(waitUntil([&] { return taken("a") == 2 && taken("c") == 2; }));
+    bloc->add(SelectAllEvent{});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().itemSelection.isEmpty(); }));
+    bloc->add(StepItemEvent{QStringLiteral("a"), -1});
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_TRUE(bloc->state().itemSelection.isEmpty()) << "nothing below none";
+}
+
 TEST_F(ReturnOrderBlocTest, AnOrderPaidWhollyByQrOpensWithEveryReturnableLineChosenAndCannotChange) {
     load(entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 3, 1, 300), entityLine(QStringLiteral("b"), QStringLiteral("p2"), 1, 1, 100),
                       entityLine(QStringLiteral("c"), QStringLiteral("p3"), 2, 0, 200)},
@@ -126,8 +161,10 @@ TEST_F(ReturnOrderBlocTest, AnOrderPaidWhollyByQrOpensWithEveryReturnableLineCho
     EXPECT_TRUE(bloc->state().canReturn());
     bloc->add(SelectItemEvent{QStringLiteral("a"), 2});
     bloc->add(SelectAllEvent{});
+    bloc->add(StepItemEvent{QStringLiteral("a"), -1});
     tovix::test::pumpEvents(std::chrono::milliseconds(20));
     EXPECT_EQ(bloc->state().itemSelection.size(), 2);
+    EXPECT_DOUBLE_EQ(*bloc->state().itemSelection[QStringLiteral("a")].measurementValue, 2);
 }
 
 TEST_F(ReturnOrderBlocTest, AFailedLoadEndsInFailureWithNothingToReturn) {

@@ -78,32 +78,65 @@ TEST(ReturnExchangePageTest, ALongPageOfOrdersScrollsDownOnlyWithRowsAsWideAsThe
     for (int i = 0; i < list->model()->rowCount(); ++i) EXPECT_LE(list->visualRect(list->model()->index(i, 0)).width(), list->viewport()->width()) << i;
 }
 
-TEST(ReturnOrderPageTest, SpaceChoosesTheLineAndCtrlEnterReturnsItsRemainder) {
-    auto repo = std::make_shared<ScriptedReturnRepository>();
-    repo->order = entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 5, 2, 500), entityLine(QStringLiteral("b"), QStringLiteral("p2"), 1, 1, 100)});
-    ReturnOrderPageInputs in;
-    in.repository = repo;
-    in.orderId = QStringLiteral("o1");
-    ReturnOrderPage page(in);
+// An order of a line sold 5 for 500 with 2 returned before, and a line returned in full, on its
+// sheet; `answer` is what the sheet hands over.
+class ReturnOrderPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        repo->order = entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 5, 2, 500), entityLine(QStringLiteral("b"), QStringLiteral("p2"), 1, 1, 100)});
+        ReturnOrderPageInputs in;
+        in.repository = repo;
+        in.orderId = QStringLiteral("o1");
+        page = std::make_unique<ReturnOrderPage>(in);
+        QObject::connect(page.get(), &ReturnOrderPage::finished, [this](std::optional<ReturnOrderArguments> a) { answer = std::move(a); });
+        page->resize(768, 800);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().getOrderStatus == SubmissionStatus::success; }));
+    }
+    std::shared_ptr<ScriptedReturnRepository> repo = std::make_shared<ScriptedReturnRepository>();
+    std::unique_ptr<ReturnOrderPage> page;
     std::optional<ReturnOrderArguments> answer;
-    QObject::connect(&page, &ReturnOrderPage::finished, [&](std::optional<ReturnOrderArguments> a) { answer = std::move(a); });
-    page.resize(768, 800);
-    page.show();
-    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getOrderStatus == SubmissionStatus::success; }));
+};
+
+TEST_F(ReturnOrderPageTest, SpaceChoosesTheLineAndCtrlEnterReturnsItsRemainder) {
     // One returnable row, then the two rows returned before.
-    EXPECT_EQ(page.lines()->model()->rowCount(), 3);
-    QTest::keyClick(&page, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(page->lines()->model()->rowCount(), 3);
+    QTest::keyClick(page.get(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(answer) << "nothing is chosen yet";
 
-    page.lines()->setFocus();
-    page.lines()->setCurrentIndex(page.lines()->model()->index(0, 0));
-    QTest::keyClick(page.lines(), Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().canReturn(); }));
-    QTest::keyClick(&page, Qt::Key_Return, Qt::ControlModifier);
+    page->lines()->setFocus();
+    page->lines()->setCurrentIndex(page->lines()->model()->index(0, 0));
+    QTest::keyClick(page->lines(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().canReturn(); }));
+    QTest::keyClick(page.get(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->items.size(), 1);
     EXPECT_DOUBLE_EQ(*answer->items[0].measurementValue, 3);
     EXPECT_DOUBLE_EQ(*answer->items[0].totalPrice, 300);
+}
+
+TEST_F(ReturnOrderPageTest, LeftAndRightOnTheMarkedLineHandOverPartOfIt) {
+    auto* lines = page->lines();
+    const auto quantityText = [&] { return lines->model()->index(0, 0).data(LineRowsModel::QuantityRole).toString(); };
+    lines->setFocus();
+    // A row returned before takes no steps.
+    lines->setCurrentIndex(lines->model()->index(1, 0));
+    QTest::keyClick(lines, Qt::Key_Right);
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_TRUE(page->bloc()->state().itemSelection.isEmpty());
+
+    lines->setCurrentIndex(lines->model()->index(0, 0));
+    QTest::keyClick(lines, Qt::Key_Right);
+    QTest::keyClick(lines, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return quantityText().startsWith(QStringLiteral("2 / 3")); })) << quantityText().toStdString();
+    EXPECT_EQ(lines->currentIndex().row(), 0) << "the mark stays on the line";
+    QTest::keyClick(lines, Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return quantityText().startsWith(QStringLiteral("1 / 3")); })) << quantityText().toStdString();
+    QTest::keyClick(page.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->items.size(), 1);
+    EXPECT_DOUBLE_EQ(*answer->items[0].measurementValue, 1);
+    EXPECT_DOUBLE_EQ(*answer->items[0].totalPrice, 100);
 }
 
 }  // namespace

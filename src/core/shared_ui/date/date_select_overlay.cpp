@@ -230,6 +230,7 @@ DateSelectOverlay::DateSelectOverlay(Options options, QWidget* parent)
     }
     noFocus(calendar_);
     margins->addWidget(calendar_);
+    calendarHolder_ = holder;
     overlay_->setEmptyView(holder);
 
     connect(field_->input(), &QLineEdit::textEdited, this, &DateSelectOverlay::typed);
@@ -243,6 +244,13 @@ DateSelectOverlay::DateSelectOverlay(Options options, QWidget* parent)
 QString DateSelectOverlay::text() const { return field_->input()->text(); }
 
 bool DateSelectOverlay::isOpen() const { return overlay_->isOpen(); }
+
+int DateSelectOverlay::calendarRoom() const {
+    // The calendar's rows follow its font, which the style gives it.
+    calendarHolder_->ensurePolished();
+    calendar_->ensurePolished();
+    return SearchFieldWithOverlay::kGap + overlay_->cardHeightFor(calendarHolder_->sizeHint().height()) + SearchFieldWithOverlay::kEdge;
+}
 
 bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_->input() && event->type() == QEvent::KeyPress && overlay_->isOpen()) {

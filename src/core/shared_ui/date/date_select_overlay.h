@@ -91,6 +91,9 @@ public:
     CustomTextField* field() const { return field_; }
     AppDateSelect* calendar() const { return calendar_; }
     SearchFieldWithOverlay* overlay() const { return overlay_; }
+    // What the open calendar takes under the field: the gap, the calendar and the room kept
+    // below it. A dialog this much taller than the field's bottom holds its calendar whole.
+    int calendarRoom() const;
 
     // The text of a date or a range; empty when absent or when either end is absent.
     static QString formatDate(const std::optional<QDateTime>& date, const QString& format);
@@ -115,6 +118,7 @@ private:
     CustomTextField* field_ = nullptr;
     SearchFieldWithOverlay* overlay_ = nullptr;
     AppDateSelect* calendar_ = nullptr;
+    QWidget* calendarHolder_ = nullptr;
     std::optional<QDateTime> chosen_;
     std::optional<QDateTime> start_;
     std::optional<QDateTime> end_;

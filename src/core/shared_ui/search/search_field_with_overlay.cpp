@@ -234,8 +234,15 @@ void SearchFieldWithOverlay::hostedBy(bool ownWindow) {
     }
     list_->setFocusPolicy(ownWindow ? Qt::NoFocus : Qt::StrongFocus);
     // A window's shadow would fall outside it, where nothing is drawn; its edge is a line instead.
-    shadow_->setEnabled(!ownWindow);
-    card_->setProperty("ownWindow", ownWindow);
+    // Inside a dialog drawn in the scaled view the effect keeps a picture of the card from before
+    // it grew, and paints that: there too the edge is a line.
+    const bool inScaledDialog = !ownWindow && window()->graphicsProxyWidget();
+    const bool edged = ownWindow || inScaledDialog;
+    shadow_->setEnabled(!edged);
+    card_->setProperty("ownWindow", edged);
+    // The line takes its pixel from the padding, so the contents keep the room they were given.
+    const int padding = edged ? 7 : 8;
+    card_->layout()->setContentsMargins(padding, padding, padding, padding);
     card_->style()->unpolish(card_);
     card_->style()->polish(card_);
     if (wasShown) {
@@ -314,7 +321,7 @@ void SearchFieldWithOverlay::place() {
         content = stack_->currentWidget()->sizeHint().height();
         if (stack_->currentWidget() == nothing_) content = 0;
     }
-    int height = std::min(maxHeight_, content + 16);
+    int height = cardHeightFor(content);
     // As wide as the field, or as its contents need (a calendar's seven columns), kept inside the window.
     const int width = std::max(field_->width(), card_->minimumSizeHint().width());
     const QPoint below(0, field_->height() + kGap);

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 class QFrame;
@@ -44,6 +45,8 @@ public:
     void setFetch(Fetch fetch) { fetch_ = std::move(fetch); }
     void setRowBuilder(RowBuilder builder) { buildRow_ = std::move(builder); }
     void setMaxListHeight(int h) { maxHeight_ = h; }
+    // The card's height around contents of that height: with its padding, up to the maximum.
+    int cardHeightFor(int content) const { return std::min(maxHeight_, content + 16); }
     void setCloseOnFocusLoss(bool v) { closeOnFocusLoss_ = v; }
     // Also close on a press outside the field and the card.
     void setCloseOnTapOutside(bool v) { closeOnTapOutside_ = v; }

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tovix::new_sale {
 
 namespace {
@@ -81,6 +83,8 @@ CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* par
         refresh();
     });
 
+    // Room the calendar may need beyond the fields below the date goes above the button.
+    column->addStretch(1);
     apply_ = parts::button(tovix::tr(QStringLiteral("APPLY")), parts::kAccent, Qt::white, 0, this);
     apply_->setObjectName(QStringLiteral("postponeApply"));
     column->addWidget(apply_);
@@ -90,7 +94,26 @@ CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* par
         accept();
     });
     refresh();
+    keepRoomForTheCalendar();
     if (printDefault) readPrintDefault(std::move(printDefault));
+}
+
+void CreatePostponeSheet::keepRoomForTheCalendar() {
+    // The calendar drops below the date field: the sheet is tall enough to hold it whole, so it
+    // never hangs past the sheet's lower edge.
+    if (!isVisible()) {
+        ensurePolished();
+        adjustSize();
+    }
+    layout()->activate();
+    const int fieldBottom = date_->mapTo(this, QPoint(0, date_->height())).y();
+    setMinimumHeight(std::max(layout()->sizeHint().height(), fieldBottom + date_->calendarRoom()));
+}
+
+void CreatePostponeSheet::showEvent(QShowEvent* event) {
+    // Shown, the fields have their final places: the room is measured again from there.
+    QDialog::showEvent(event);
+    keepRoomForTheCalendar();
 }
 
 QCoro::Task<void> CreatePostponeSheet::readPrintDefault(PrintDefault printDefault) {

@@ -57,9 +57,13 @@ public:
     QWidget* closeButton() const { return close_; }
     QList<CustomButton*> presetButtons() const { return presets_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<void> readPrintDefault(PrintDefault printDefault);
     void refresh();
+    void keepRoomForTheCalendar();
     std::function<QDateTime()> now_;
     std::optional<QDateTime> selected_;
     bool print_ = false;

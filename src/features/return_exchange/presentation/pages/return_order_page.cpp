@@ -58,6 +58,10 @@ ReturnOrderPage::ReturnOrderPage(ReturnOrderPageInputs inputs, QWidget* parent) 
     lines_->setModel(model_);
     lines_->setItemDelegate(new LineRowDelegate(lines_));
     connect(lines_, &PickList::rowToggled, this, [this](int row) { toggle(row); });
+    connect(lines_, &PickList::rowStepped, this, [this](int row, int step) {
+        const LineRow* r = model_->rowAt(row);
+        if (r && r->checkable && r->enabled) bloc_->add(StepItemEvent{r->item.id.value_or(QString()), step});
+    });
     v->addWidget(lines_, 1);
     payments_ = new order_single::OrderPaymentsBlock(body_);
     details_ = new order_single::DetailsSection(body_);
@@ -127,8 +131,12 @@ void ReturnOrderPage::render(const OrderState& s) {
     QList<LineRow> rows;
     const QList<OrderItemEntity> items = d && d->orderItems ? *d->orderItems : QList<OrderItemEntity>{};
     for (const auto& item : items) {
-        if (remainingOf(item) > 0)
-            rows.push_back(LineRow{item, remainingOf(item), false, true, s.itemSelection.contains(item.id.value_or(QString())), !locked});
+        const double remaining = remainingOf(item);
+        if (!(remaining > 0)) continue;
+        const auto chosen = s.itemSelection.constFind(item.id.value_or(QString()));
+        LineRow row{item, remaining, false, true, chosen != s.itemSelection.cend(), !locked};
+        if (row.checked && chosen->measurementValue.value_or(0) < remaining) row.part = chosen->measurementValue.value_or(0);
+        rows.push_back(std::move(row));
     }
     for (const auto& item : items) {
         if (item.returnedMeasurementValue.value_or(0) > 0) rows.push_back(LineRow{item, -*item.returnedMeasurementValue, true, false, false, true});

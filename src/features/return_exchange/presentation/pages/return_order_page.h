@@ -3,9 +3,9 @@
 #include "core/bloc/owned.h"
 
 // One past order in a second side sheet: its lines with what is left to return (and those
-// returned before), payments and details; the cashier chooses lines and confirms. Keys: the
-// arrows pick a line, Space chooses it, Ctrl+A chooses all, Ctrl+Enter returns, Escape goes
-// back.
+// returned before), payments and details; the cashier chooses lines and confirms. Keys: Up and
+// Down mark a line, Space or Enter chooses it whole, Left and Right take one less or one more of
+// it, Ctrl+A chooses all, Ctrl+Enter returns, Escape goes back.
 
 #include "features/return_exchange/presentation/blocs/order/return_order_bloc.h"
 #include "features/return_exchange/presentation/pages/arguments/return_order_arguments.h"

@@ -181,12 +181,13 @@ QVariant LineRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole: return r->checkable ? QVariant(r->checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case QuantityRole: {
         const QString unit = product && product->measurementUnit ? product->measurementUnit->shortName.value_or(QString()) : QString();
-        return formatMeasure(r->quantity, precision) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QStringLiteral(" x ") +
+        const QString part = r->part ? formatMeasure(*r->part, precision) + QStringLiteral(" / ") : QString();
+        return part + formatMeasure(r->quantity, precision) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QStringLiteral(" x ") +
                formatWithCurrency(r->item.price, currency_);
     }
     case PriceRole: {
         const double perUnit = r->item.totalPrice.value_or(0) / (r->item.measurementValue.value_or(0) != 0 ? *r->item.measurementValue : 1.0);
-        return formatWithCurrency(perUnit * r->quantity, currency_);
+        return formatWithCurrency(perUnit * r->part.value_or(r->quantity), currency_);
     }
     case ReturnedRole: return r->returned;
     case CodesRole: {
@@ -275,6 +276,11 @@ void PickList::keyPressEvent(QKeyEvent* event) {
     // Space or Enter ticks a line; with a modifier Enter stays the sheet's.
     if (plain && (event->key() == Qt::Key_Space || enter) && checkable) {
         Q_EMIT rowToggled(current.row());
+        return;
+    }
+    // Sideways keys never move along a one-column list: on a checkable row they step it.
+    if (plain && checkable && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        Q_EMIT rowStepped(current.row(), event->key() == Qt::Key_Right ? 1 : -1);
         return;
     }
     QListView::keyPressEvent(event);

@@ -70,6 +70,8 @@ struct LineRow {
     bool checkable = false;
     bool checked = false;
     bool enabled = true;
+    // What is chosen to return of a checked row, when less than `quantity`: shown as "1 / 3".
+    std::optional<double> part;
 };
 
 class LineRowsModel : public QAbstractListModel {
@@ -98,8 +100,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// A list view for these pages: rows are picked with the arrows and opened with Enter or a
-// click (`activated`), Space toggles a checkable row (`toggled`).
+// A list view for these pages: rows are picked with Up and Down and opened with Enter or a
+// click (`activated`), Space toggles a checkable row (`toggled`), Left and Right step its
+// quantity down and up (`stepped`, -1 or 1).
 class PickList : public QListView {
     Q_OBJECT
 public:
@@ -108,6 +111,7 @@ public:
 Q_SIGNALS:
     void rowActivated(int row);
     void rowToggled(int row);
+    void rowStepped(int row, int step);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,7 +3,22 @@
 #include "core/services/logging/log.h"
 #include "shared/domain/models/order_tovix_pay_coverage.h"
 
+#include <algorithm>
+
 namespace tovix::return_exchange {
+
+namespace {
+// The order's line of that id; none (and a log line) when the order has no such line.
+std::optional<OrderItemEntity> lineOf(const OrderEntity& order, const QString& itemId) {
+    if (order.orderDetail && order.orderDetail->orderItems) {
+        for (const auto& line : *order.orderDetail->orderItems) {
+            if (line.id.value_or(QString()) == itemId) return line;
+        }
+    }
+    Log::e(QStringLiteral("Error selecting item"), LogError(QStringLiteral("no line ") + itemId));
+    return std::nullopt;
+}
+}  // namespace
 
 bool OrderState::isOnlyFullReturnAllowed() const { return isFullyPaidByTovixPay(order); }
 
@@ -44,20 +59,8 @@ OrderBloc::OrderBloc(std::shared_ptr<ReturnExchangeRepository> repository, QObje
     on<SelectItemEvent>([](SelectItemEvent e, Emitter emit) -> QCoro::Task<void> {
         const OrderState& cur = emit.state();
         if (cur.isOnlyFullReturnAllowed()) co_return;
-        const auto lines = cur.order.orderDetail ? cur.order.orderDetail->orderItems : std::nullopt;
-        const OrderItemEntity* found = nullptr;
-        if (lines) {
-            for (const auto& line : *lines) {
-                if (line.id.value_or(QString()) == e.itemId) {
-                    found = &line;
-                    break;
-                }
-            }
-        }
-        if (!found) {
-            Log::e(QStringLiteral("Error selecting item"), LogError(QStringLiteral("no line ") + e.itemId));
-            co_return;
-        }
+        const auto found = lineOf(cur.order, e.itemId);
+        if (!found) co_return;
         auto s = cur;
         if (s.itemSelection.contains(e.itemId)) {
             s.itemSelection.remove(e.itemId);
@@ -69,11 +72,26 @@ OrderBloc::OrderBloc(std::shared_ptr<ReturnExchangeRepository> repository, QObje
         }
         emit(std::move(s));
     });
+    on<StepItemEvent>([](StepItemEvent e, Emitter emit) -> QCoro::Task<void> {
+        const OrderState& cur = emit.state();
+        if (cur.isOnlyFullReturnAllowed()) co_return;
+        const auto found = lineOf(cur.order, e.itemId);
+        if (!found) co_return;
+        auto s = cur;
+        const auto chosen = cur.itemSelection.constFind(e.itemId);
+        const double from = chosen == cur.itemSelection.cend() ? 0 : chosen->measurementValue.value_or(0);
+        const double quantity = std::clamp(from + e.step, 0.0, remainingOf(*found));
+        if (quantity > 0) s.itemSelection.insert(e.itemId, chooseLine(*found, quantity));
+        else s.itemSelection.remove(e.itemId);
+        if (s.itemSelection != cur.itemSelection) emit(std::move(s));
+    });
     on<SelectAllEvent>([](SelectAllEvent, Emitter emit) -> QCoro::Task<void> {
         const OrderState& cur = emit.state();
         if (cur.isOnlyFullReturnAllowed()) co_return;
         auto s = cur;
-        s.itemSelection = s.itemSelection.size() == s.returnableItemCount() ? ItemSelection{} : returnableSelection(s.order);
+        // Every line whole clears the choice; a line taken in part is made whole first.
+        const ItemSelection all = returnableSelection(s.order);
+        s.itemSelection = s.itemSelection == all ? ItemSelection{} : all;
         emit(std::move(s));
         co_return;
     });

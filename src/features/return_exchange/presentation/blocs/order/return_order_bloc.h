@@ -41,6 +41,12 @@ struct SelectItemEvent {
     double quantity = 0;
 };
 struct SelectAllEvent {};
+// One unit more (`step` 1) or less (-1) to return of a line, from the keys: kept within 0 and
+// what is left on the line; 0 leaves the line out.
+struct StepItemEvent {
+    QString itemId;
+    int step = 1;
+};
 
 class OrderBloc : public bloc::Bloc<OrderState> {
     Q_OBJECT
