@@ -163,6 +163,9 @@ TEST(SaleCartLine, DiscountBadgeAndUnitPrice) {
         {"rounded to two places", QStringLiteral("PERCENTAGE"), 33.333, QStringLiteral("33.33%")},
         {"a half percent kept", QStringLiteral("PERCENTAGE"), 12.5, QStringLiteral("12.5%")},
         {"no unit, no badge", std::nullopt, 0, QString()},
+        {"a unit at 0 %, no badge", QStringLiteral("PERCENTAGE"), 0, QString()},
+        {"the unit none, no badge", QStringLiteral("NONE"), 0, QString()},
+        {"a unit price at the list price, no badge", QStringLiteral("CURRENCY"), 12000, QString()},
     };
     for (const auto& c : cases) {
         CartItemProduct::View view;
@@ -174,12 +177,13 @@ TEST(SaleCartLine, DiscountBadgeAndUnitPrice) {
         view.item.discountPercent = c.percent;
         view.quantity = 3;
         CartItemProduct line(view, {});
-        EXPECT_EQ(!line.discountBadge()->isHidden(), c.unit.has_value()) << c.what;
-        if (c.unit) {
+        const bool discounted = !c.badge.isEmpty();
+        EXPECT_EQ(!line.discountBadge()->isHidden(), discounted) << c.what;
+        if (discounted) {
             EXPECT_EQ(line.discountBadge()->text(), c.badge) << c.what;
         }
         EXPECT_TRUE(line.priceText().contains(QStringLiteral("10 000 UZS"))) << c.what << line.priceText().toStdString();
-        EXPECT_EQ(line.priceText().contains(QStringLiteral("<s style")), c.unit.has_value()) << c.what << ": the list price struck through";
+        EXPECT_EQ(line.priceText().contains(QStringLiteral("<s style")), discounted) << c.what << ": the list price struck through";
     }
 }
 

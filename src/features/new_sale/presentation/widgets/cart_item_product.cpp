@@ -410,7 +410,13 @@ void CartItemProduct::redraw(const View* previous) {
     codes_->setText(plain(product.sku) + QStringLiteral(" / ") + plain(product.barcode));
     codes_->setMaximumHeight(QFontMetrics(codes_->font()).lineSpacing() * 3 + 2);
 
-    const bool hasLineDiscount = item.discountUnit && !item.discountUnit->isEmpty();
+    // A unit that takes nothing off (a returned line of an undiscounted sale carries its order's
+    // unit at 0 %, or a unit price at the list price) is no discount: no badge, no struck price.
+    bool hasLineDiscount = item.discountUnit && !item.discountUnit->isEmpty() &&
+                           item.discountUnit->compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0;
+    if (hasLineDiscount && sale::isPercentUnit(item.discountUnit)) hasLineDiscount = discountPercentOf(item) > 0;
+    else if (hasLineDiscount && sale::isAmountUnit(item.discountUnit))
+        hasLineDiscount = item.discountPercent.value_or(0).toDouble() < item.price.value_or(0).toDouble();
     badge_->setVisible(hasLineDiscount);
     if (hasLineDiscount) badge_->setText(lineDiscountText(discountPercentOf(item)));
 
