@@ -55,7 +55,8 @@ void BarrierSheet::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(surface_);
-    const qreal radius = placement_ == Placement::right ? 0 : 24;
+    // A page as high as the window meets its edges square.
+    const qreal radius = placement_ == Placement::centred ? 24 : 0;
     p.drawRoundedRect(QRectF(page_->geometry()), radius, radius);
 }
 
