@@ -28,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void leaveTheSurfaceUnderScrollAreas();
+
     QPointer<QWidget> page_;
     Placement placement_;
     QColor surface_ = Qt::white;
