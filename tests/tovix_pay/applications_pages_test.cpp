@@ -174,6 +174,10 @@ TEST_F(ApplicationsPagesTest, TheDetailsPageShowsTheInstalledServicesSections) {
     EXPECT_EQ(description->font().family(), value->font().family());
     EXPECT_LT(description->font().weight(), value->font().weight()) << "a paragraph, not a figure";
     EXPECT_GE(description->contentsRect().left(), 16) << "the text keeps off the box's rounded frame";
+    for (auto* contact : page->findChildren<QLabel*>(QStringLiteral("contactText"))) {
+        contact->ensurePolished();
+        EXPECT_EQ(contact->font().pixelSize(), value->font().pixelSize()) << contact->text().toStdString();
+    }
     EXPECT_TRUE(page->editButton()->isVisible());
     EXPECT_TRUE(page->deleteButton()->isVisible());
     EXPECT_FALSE(page->installButton()->isVisible());

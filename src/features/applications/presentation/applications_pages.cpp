@@ -412,7 +412,8 @@ ApplicationDetailsPage::ApplicationDetailsPage(ApplicationEntity application, Ap
                                  // The kit's body text, as the dialogs' descriptions have it.
                                  "#descriptionBox{color:#6F6F6F;font-size:16px;font-weight:400;padding:16px;}"
                                  "QPushButton#connectedShopsLink{border:none;color:#1F78FF;font-size:16px;}"
-                                 "#contactPill{border:1px solid #E0E0E0;border-radius:18px;padding:6px 14px;}"));
+                                 "#contactPill{border:1px solid #E0E0E0;border-radius:18px;padding:6px 14px;}"
+                                 "#contactPill QLabel{color:#222222;font-size:16px;}"));
     bloc_ = new ApplicationDetailsBloc(std::move(application), services_.applications, services_.onboarding, services_.shops, this);
 
     auto* column = new QVBoxLayout(this);
@@ -705,7 +706,9 @@ void ApplicationDetailsPage::render(const ApplicationDetailsState& s) {
             auto* i = new QLabel(p);
             i->setPixmap(icon.pixmap());
             r->addWidget(i);
-            r->addWidget(new QLabel(text, p));
+            auto* label = new QLabel(text, p);
+            label->setObjectName(QStringLiteral("contactText"));
+            r->addWidget(label);
             flow->addWidget(p);
             contacts_ << text;
         };
