@@ -11,6 +11,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 
 #include "coro_test.h"
+#include "ground_through.h"
 #include "kit_fixture.h"
 
 #include <QDir>
@@ -356,21 +357,9 @@ TEST_F(WidgetTest, ASheetDrawnScaledDownLetsNothingOfThePagesThroughItsLists) {
 
     auto* view = box.findChild<QGraphicsView*>();
     ASSERT_NE(view, nullptr);
-    const QImage shot = view->viewport()->grab().toImage();
-    const QRectF inScene = sheet->graphicsProxyWidget()->mapRectToScene(QRectF(page->geometry()));
-    // The page's own edges blend with the barrier and the window's edges.
-    const QRect inside = view->mapFromScene(inScene).boundingRect().adjusted(2, 2, -2, -2).intersected(shot.rect());
-    ASSERT_GT(inside.width(), 700);
-    int through = 0;
-    QString first;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (c.red() - c.green() <= 4) continue;
-            if (through++ == 0) first = QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name());
-        }
-    }
-    EXPECT_EQ(through, 0) << "the pages show through the sheet, first at " << first.toStdString();
+    ASSERT_GT(page->width(), 700);
+    const test::GroundThrough through = test::redThrough(view, page);
+    EXPECT_EQ(through.pixels, 0) << "the pages show through the sheet, first at " << through.first.toStdString();
     sheet->reject();
 }
 

@@ -3,6 +3,7 @@
 // starts afresh, parking prints only once parked, and a restored parked order stays locked.
 
 #include "sale_page_fixture.h"
+#include "ground_through.h"
 
 #include "features/new_sale/presentation/widgets/billing_widget.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
@@ -469,21 +470,9 @@ TEST_F(SalePageFlow, ThePaymentSheetDrawnScaledDownLetsNothingOfTheSaleThrough) 
     red.setColor(QPalette::Window, Qt::red);
     pages->setPalette(red);
     pumpEvents(std::chrono::milliseconds(50));
-    const QImage shot = view->viewport()->grab().toImage();
-    const QRectF inScene = sheet->graphicsProxyWidget()->mapRectToScene(QRectF(paymentPage->geometry()));
-    // The page's own outer edge blends with the barrier beside it.
-    const QRect inside = view->mapFromScene(inScene).boundingRect().adjusted(2, 2, -2, -2).intersected(shot.rect());
-    ASSERT_GT(inside.width(), 1000);
-    int through = 0;
-    QString first;
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (c.red() - c.green() <= 4) continue;
-            if (through++ == 0) first = QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name());
-        }
-    }
-    EXPECT_EQ(through, 0) << "the ground shows through the page, first at " << first.toStdString();
+    ASSERT_GT(paymentPage->width(), 1000);
+    const tovix::test::GroundThrough through = tovix::test::redThrough(view, paymentPage);
+    EXPECT_EQ(through.pixels, 0) << "the ground shows through the page, first at " << through.first.toStdString();
     Q_EMIT paymentPage->finished(QString());
     pumpEvents(std::chrono::milliseconds(20));
 }
