@@ -1,6 +1,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/image_source.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -10,15 +11,18 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 
 #include "coro_test.h"
+#include "ground_through.h"
 #include "kit_fixture.h"
 
 #include <QDir>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QStyle>
@@ -314,6 +318,49 @@ TEST_F(WidgetTest, AnAlertOpenedFromScaledPagesHasNoTitleBarAndItsLongLabelIsWho
     EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(Qt::white)) << "the frame's white is lost with the name";
     EXPECT_GT(dialog->confirmButton()->width(), dialog->confirmButton()->labelWidth()) << "the label is cut";
     dialog->reject();
+}
+
+// Drawn scaled down, a sheet's lists and scroll areas must hide the pages under the sheet wholly:
+// their edges fall between pixels, and a view that fills itself was cut out of the sheet's white,
+// which let thin lines of the pages through. Red pages show any such line.
+TEST_F(WidgetTest, ASheetDrawnScaledDownLetsNothingOfThePagesThroughItsLists) {
+    auto* pages = new QWidget;
+    pages->setAutoFillBackground(true);
+    QPalette red = pages->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    pages->setPalette(red);
+    ScalingBox box(pages);
+    box.resize(1366, 768);
+    box.show();
+    ASSERT_TRUE(box.isScaled());
+
+    auto* page = new QWidget;
+    QPalette white = page->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    page->setPalette(white);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 37, 32, 24);
+    auto* list = new QListWidget(page);
+    list->setFrameShape(QFrame::NoFrame);
+    for (int i = 0; i < 5; ++i) list->addItem(QStringLiteral("Order %1").arg(i));
+    column->addWidget(list, 1);
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new QLabel(QStringLiteral("Details")));
+    column->addWidget(scroll, 1);
+    auto* sheet = new BarrierSheet(pages, page, 768, BarrierSheet::Placement::right);
+    sheet->open();
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->graphicsProxyWidget() != nullptr; }));
+    test::pumpEvents(std::chrono::milliseconds(50));
+
+    auto* view = box.findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(page->width(), 700);
+    const test::GroundThrough through = test::redThrough(view, page);
+    EXPECT_EQ(through.pixels, 0) << "the pages show through the sheet, first at " << through.first.toStdString();
+    sheet->reject();
 }
 
 // A dialog that finishes while it opens, or is destroyed before it finishes, must still resume

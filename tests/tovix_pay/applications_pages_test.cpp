@@ -164,6 +164,20 @@ TEST_F(ApplicationsPagesTest, TheDetailsPageShowsTheInstalledServicesSections) {
                                                   QStringLiteral("APPLICATIONS_TOVIX_PAY_COMMISSION"), QStringLiteral("APPLICATIONS_CONTACTS")}));
     EXPECT_EQ(page->installedAtText(), QStringLiteral("01.03.2024"));
     EXPECT_EQ(page->contactTexts(), (QStringList{QStringLiteral("+998 71 200 00 00"), QStringLiteral("https://pay.example.invalid")}));
+    // The description reads in the page's body text, not in the toolkit's small default.
+    auto* description = page->findChild<QLabel*>(QStringLiteral("descriptionBox"));
+    auto* value = page->findChild<QLabel*>(QStringLiteral("summaryValue"));
+    ASSERT_TRUE(description && value);
+    description->ensurePolished();
+    value->ensurePolished();
+    EXPECT_EQ(description->font().pixelSize(), value->font().pixelSize());
+    EXPECT_EQ(description->font().family(), value->font().family());
+    EXPECT_LT(description->font().weight(), value->font().weight()) << "a paragraph, not a figure";
+    EXPECT_GE(description->contentsRect().left(), 16) << "the text keeps off the box's rounded frame";
+    for (auto* contact : page->findChildren<QLabel*>(QStringLiteral("contactText"))) {
+        contact->ensurePolished();
+        EXPECT_EQ(contact->font().pixelSize(), value->font().pixelSize()) << contact->text().toStdString();
+    }
     EXPECT_TRUE(page->editButton()->isVisible());
     EXPECT_TRUE(page->deleteButton()->isVisible());
     EXPECT_FALSE(page->installButton()->isVisible());

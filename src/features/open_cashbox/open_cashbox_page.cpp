@@ -307,7 +307,9 @@ OpenCashboxPage::~OpenCashboxPage() {
 }
 
 // The sale screen leaves its focus to its gate: the cashier starts in the field that needs them,
-// the cash box while none is chosen, else the opening amount.
+// the cash box while none is chosen, else the opening amount. The keys are handed over as a
+// window hands them back, so the cash box list stays closed over the form until the cashier
+// types, presses an arrow or clicks.
 void OpenCashboxPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!scanner_) {
@@ -329,7 +331,7 @@ void OpenCashboxPage::showEvent(QShowEvent* event) {
         QWidget* first = !self->selected_ ? static_cast<QWidget*>(self->select_->field()->input())
                                           : (self->amountField_->input()->isReadOnly() ? static_cast<QWidget*>(self->action_)
                                                                                        : self->amountField_->input());
-        first->setFocus(Qt::OtherFocusReason);
+        first->setFocus(Qt::ActiveWindowFocusReason);
     });
 }
 

@@ -756,5 +756,31 @@ TEST(GroceryTileGrid, TilesWidenToFillTheGridsWidth) {
     }
 }
 
+// A name that needs a third line at the tile's size is drawn smaller and whole, its pack size at
+// the end; only a name too long even then is cut.
+TEST(GroceryTileGrid, ANameKeepsItsPackSizeWhereASmallerSizeHoldsIt) {
+    // The texts of the narrowest tile: its cell less the card's and the texts' insets.
+    const int width = ProductTileDelegate::kTile.width() - 8 - 24;
+    QFont font;
+    font.setBold(true);
+    const struct {
+        const char* name;
+        bool whole;
+    } cases[] = {{"Сок Lactel 0.5 л №1", true},
+                 {"Печенье Toshkent Non 1 кг №7", true},
+                 {"Рис Uzbegim 200 г №1244", true},
+                 {"Печенье овсяное с изюмом и орехами Toshkent Non 1 кг №7", false}};
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        QFont f = font;
+        const QStringList lines = ProductTileDelegate::nameLines(name, f, width);
+        ASSERT_FALSE(lines.isEmpty()) << c.name;
+        ASSERT_LE(lines.size(), 2) << c.name;
+        EXPECT_GE(f.pixelSize(), 12) << c.name;
+        for (const QString& line : lines) EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), width) << c.name;
+        EXPECT_EQ(lines.join(QLatin1Char(' ')) == name, c.whole) << c.name << ": " << lines.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tovix::grocery

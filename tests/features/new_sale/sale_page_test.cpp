@@ -3,6 +3,7 @@
 // starts afresh, parking prints only once parked, and a restored parked order stays locked.
 
 #include "sale_page_fixture.h"
+#include "ground_through.h"
 
 #include "features/new_sale/presentation/widgets/billing_widget.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
@@ -15,8 +16,11 @@
 #include "features/payment/payment_fakes.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/shared_ui/scaling_box.h"
 
 #include <QAbstractButton>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -432,6 +436,45 @@ TEST_F(SalePageFlow, QuickCashPreselectsTheTotalAndPaysAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return !paymentPage; }));
     ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().quickCashPayInFlight; }));
     EXPECT_TRUE(waitUntil([&] { return bool(page->body()->billing()->params().quickCash); }));
+}
+
+// At 1366 x 768 the pages are drawn scaled down, and a widget's edges fall between pixels. The
+// payment sheet's page must hide the sale under it wholly: with the sale taken away and a red
+// ground in its place, no pixel inside the page shows red.
+TEST_F(SalePageFlow, ThePaymentSheetDrawnScaledDownLetsNothingOfTheSaleThrough) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    QWidget* pages = window.get();
+    auto narrow = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(narrow.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* box = new ScalingBox(window.release(), narrow.get());
+    column->addWidget(box);
+    narrow->resize(1366, 768);
+    narrow->show();
+    QApplication::setActiveWindow(narrow.get());
+    ASSERT_TRUE(waitUntil([&] { return box->isScaled(); }));
+    page->pay();
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible() && !paymentPage->typeTiles().isEmpty(); }));
+    auto* sheet = paymentPage->parentWidget();
+    ASSERT_TRUE(waitUntil([&] { return sheet->graphicsProxyWidget() != nullptr; }));
+    pumpEvents(std::chrono::milliseconds(100));
+
+    auto* view = box->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    // The sale leaves a red ground in its place.
+    page->hide();
+    pages->setAutoFillBackground(true);
+    QPalette red = pages->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    pages->setPalette(red);
+    pumpEvents(std::chrono::milliseconds(50));
+    ASSERT_GT(paymentPage->width(), 1000);
+    const tovix::test::GroundThrough through = tovix::test::redThrough(view, paymentPage);
+    EXPECT_EQ(through.pixels, 0) << "the ground shows through the page, first at " << through.first.toStdString();
+    Q_EMIT paymentPage->finished(QString());
+    pumpEvents(std::chrono::milliseconds(20));
 }
 
 // An ordinary payment's sheet is closed by a tap outside: no print, the cart stays.

@@ -4,6 +4,7 @@
 #include "core/network/error/error_model.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/confirmation_fakes.h"
 #include "features/open_cashbox/open_cashbox_bloc.h"
@@ -336,8 +337,10 @@ TEST(OpenCashboxPage, AShiftOpensFromTheKeyboardStartingInTheFieldThatNeedsTheCa
         QLineEdit* amount = f.page->amountField()->input();
         if (!preselected) {
             ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == select; }));
-            ASSERT_TRUE(waitUntil([&] { return !f.page->cashboxSelect()->shownNames().isEmpty(); }));
+            test::pumpEvents(50ms);
+            EXPECT_FALSE(f.page->cashboxSelect()->overlay()->isOpen()) << "the list waits for the cashier instead of covering the form";
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            ASSERT_FALSE(f.page->cashboxSelect()->shownNames().isEmpty()) << "the arrow opens the list";
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             ASSERT_TRUE(waitUntil([&] { return f.page->selectedCashboxId() == QStringLiteral("cb-1"); }));
             // Tab goes on to the amount; the cash box's cross is for the mouse.

@@ -229,6 +229,25 @@ TEST(DraftPostponePagesTest, AParkedOrderOpensFromItsTabAndIsTakenOverWithItsCus
     EXPECT_EQ(result->takeOver->customer->firstName, QStringLiteral("Ali"));
 }
 
+// The two sheets of the sale's header buttons open side by side in the cashier's day: their
+// titles read alike.
+TEST(DraftPostponePagesTest, TheTitleReadsAsTheReturnSheetsTitle) {
+    DraftPostponePageInputs drafts;
+    drafts.repository = std::make_shared<OneParkedOrderRepository>();
+    drafts.customers = std::make_shared<NoCustomers>();
+    DraftPostponePage parked(drafts);
+    return_exchange::ReturnExchangePageInputs returns;
+    returns.repository = std::make_shared<return_exchange::test::ScriptedReturnRepository>();
+    return_exchange::ReturnExchangePage returnPage(returns);
+    auto* parkedTitle = parked.findChild<QLabel*>(QStringLiteral("pageTitle"));
+    auto* returnTitle = returnPage.findChild<QLabel*>(QStringLiteral("pageTitle"));
+    ASSERT_TRUE(parkedTitle && returnTitle);
+    parkedTitle->ensurePolished();
+    returnTitle->ensurePolished();
+    EXPECT_EQ(parkedTitle->font().pixelSize(), returnTitle->font().pixelSize());
+    EXPECT_EQ(parkedTitle->font().weight(), returnTitle->font().weight());
+}
+
 TEST(DraftPostponePagesTest, WithoutDelayFinishAParkedOrderIsOnlyDeletedAndTheDeletionClosesThePage) {
     auto repo = std::make_shared<OneParkedOrderRepository>();
     DraftPostponeBloc bloc(repo, QStringLiteral("shop-1"));

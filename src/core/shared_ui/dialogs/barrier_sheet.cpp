@@ -1,10 +1,12 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 
 #include "core/shared_ui/dialogs/window_backdrop.h"
+#include <QAbstractScrollArea>
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace tovix {
 
@@ -37,6 +39,26 @@ void BarrierSheet::showEvent(QShowEvent* event) {
     // its scene at the size of its contents; there it must cover the pages as well.
     if (auto* proxy = graphicsProxyWidget(); proxy && parentWidget()) {
         proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
+        leaveTheSurfaceUnderScrollAreas();
+    }
+}
+
+// Drawn scaled down, a widget that fills itself is cut out of what the sheet paints, and along
+// its edges, which fall between pixels, neither covers a pixel wholly: thin lines of the pages
+// under the sheet show through. The views and scroll areas of a page fill themselves by default;
+// where that fill is the surface's own colour the surface under them does the same.
+void BarrierSheet::leaveTheSurfaceUnderScrollAreas() {
+    if (!page_) return;
+    const auto sameAsSurface = [this](const QWidget* w) {
+        if (!w || !w->autoFillBackground()) return false;
+        const QBrush brush = w->palette().brush(w->backgroundRole());
+        return brush.style() == Qt::SolidPattern && brush.color() == surface_;
+    };
+    const auto areas = page_->findChildren<QAbstractScrollArea*>();
+    for (QAbstractScrollArea* area : areas) {
+        if (sameAsSurface(area->viewport())) area->viewport()->setAutoFillBackground(false);
+        auto* scroll = qobject_cast<QScrollArea*>(area);
+        if (scroll && sameAsSurface(scroll->widget())) scroll->widget()->setAutoFillBackground(false);
     }
 }
 
@@ -55,7 +77,8 @@ void BarrierSheet::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(surface_);
-    const qreal radius = placement_ == Placement::right ? 0 : 24;
+    // A page as high as the window meets its edges square.
+    const qreal radius = placement_ == Placement::centred ? 24 : 0;
     p.drawRoundedRect(QRectF(page_->geometry()), radius, radius);
 }
 

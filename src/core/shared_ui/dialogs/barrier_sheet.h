@@ -8,8 +8,8 @@ namespace tovix {
 
 // A page of a fixed width over the whole window, on a dimmed barrier: a modal window without a
 // frame. A tap on the barrier rejects it while it is dismissible. The page lies on a surface,
-// white unless set otherwise: full height at the right edge, or centred with the rounded
-// corners of a dialog, at its own height or the window's.
+// white unless set otherwise: full height at the right edge, centred with the rounded corners
+// of a dialog at its own height, or centred at the window's height.
 class BarrierSheet : public QDialog {
 public:
     enum class Placement { centred,
@@ -28,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void leaveTheSurfaceUnderScrollAreas();
+
     QPointer<QWidget> page_;
     Placement placement_;
     QColor surface_ = Qt::white;

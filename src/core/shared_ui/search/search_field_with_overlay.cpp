@@ -410,6 +410,8 @@ bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            // The arrows open a closed list, as a tap does, and walk on into it.
+            if ((key == Qt::Key_Down || key == Qt::Key_Up) && !isOpen()) open();
             const bool rows = isOpen() && stack_->currentWidget() == list_ && list_->count() > 0;
             if (rows && keysStayInField()) {
                 // The field keeps the keys and walks the list of the card's own window.

@@ -409,8 +409,11 @@ ApplicationDetailsPage::ApplicationDetailsPage(ApplicationEntity application, Ap
                                  "#summaryCard,#dataCard,#commissionCard,#descriptionBox{border:1px solid #E0E0E0;border-radius:16px;}"
                                  "#summaryLabel,#dataLabel,#commissionNote{color:#6F6F6F;font-size:14px;}"
                                  "#summaryValue,#dataValue,#commissionValue{color:#222222;font-size:16px;font-weight:600;}"
+                                 // The kit's body text, as the dialogs' descriptions have it.
+                                 "#descriptionBox{color:#6F6F6F;font-size:16px;font-weight:400;padding:16px;}"
                                  "QPushButton#connectedShopsLink{border:none;color:#1F78FF;font-size:16px;}"
-                                 "#contactPill{border:1px solid #E0E0E0;border-radius:18px;padding:6px 14px;}"));
+                                 "#contactPill{border:1px solid #E0E0E0;border-radius:18px;padding:6px 14px;}"
+                                 "#contactPill QLabel{color:#222222;font-size:16px;}"));
     bloc_ = new ApplicationDetailsBloc(std::move(application), services_.applications, services_.onboarding, services_.shops, this);
 
     auto* column = new QVBoxLayout(this);
@@ -690,7 +693,6 @@ void ApplicationDetailsPage::render(const ApplicationDetailsState& s) {
     }
     const QString description = app.fullDescription.value_or(QString()).isEmpty() ? app.shortDescription.value_or(QString()) : *app.fullDescription;
     auto* box = textLabel(description, QStringLiteral("descriptionBox"), sectionsHost_);
-    box->setContentsMargins(16, 16, 16, 16);
     section(QStringLiteral("APPLICATIONS_DESCRIPTION"), box);
     if (tovixPay) section(QStringLiteral("APPLICATIONS_TOVIX_PAY_COMMISSION"), new TovixPayCommissionCard(services_.config, sectionsHost_));
     if (hasContactInfo(app)) {
@@ -704,7 +706,9 @@ void ApplicationDetailsPage::render(const ApplicationDetailsState& s) {
             auto* i = new QLabel(p);
             i->setPixmap(icon.pixmap());
             r->addWidget(i);
-            r->addWidget(new QLabel(text, p));
+            auto* label = new QLabel(text, p);
+            label->setObjectName(QStringLiteral("contactText"));
+            r->addWidget(label);
             flow->addWidget(p);
             contacts_ << text;
         };

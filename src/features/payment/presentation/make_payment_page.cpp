@@ -163,9 +163,12 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         outer->addWidget(scroll);
         auto* body = new QWidget;
         body->setObjectName(QStringLiteral("paymentBody"));
-        body->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(body);
+        // The sheet paints the white under the whole page. Filled widgets inside it (a scroll
+        // area fills the widget it is given) are cut out of what lies under them, and in a
+        // window drawn scaled down their fractional edges let thin lines of the sale through.
+        body->setAutoFillBackground(false);
         auto* row = new QHBoxLayout(body);
         row->setContentsMargins(24, 24, 24, 24);
         row->setSpacing(24);
@@ -179,21 +182,16 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         receiptScroll_->setWidgetResizable(true);
         receiptScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         receiptScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        receiptScroll_->viewport()->setAutoFillBackground(true);
-        QPalette paperPalette = receiptScroll_->palette();
-        paperPalette.setColor(QPalette::Window, Qt::white);
-        paperPalette.setColor(QPalette::Base, Qt::white);
-        receiptScroll_->setPalette(paperPalette);
-        receiptScroll_->viewport()->setPalette(paperPalette);
+        receiptScroll_->viewport()->setAutoFillBackground(false);
         // The strip is as tall as its content; a long receipt scrolls.
         auto* paper = new QWidget;
-        paper->setAutoFillBackground(false);
         auto* paperColumn = new QVBoxLayout(paper);
         paperColumn->setContentsMargins(0, 0, 0, 0);
         receipt_ = new ReceiptView(receiptInputs(bloc_->state()), paper, services.logos);
         paperColumn->addWidget(receipt_);
         paperColumn->addStretch(1);
         receiptScroll_->setWidget(paper);
+        paper->setAutoFillBackground(false);
         left_->addWidget(receiptScroll_);
         auto* padPage = new TapSink(left_);
         auto* padColumn = new QVBoxLayout(padPage);

@@ -207,6 +207,8 @@ void SingleDraftPostponePage::keyPressEvent(QKeyEvent* event) {
 DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("draftPostponePage"));
     setFocusPolicy(Qt::StrongFocus);
+    // The title as the return sheet beside it has it, not in the toolkit's small default.
+    setStyleSheet(QStringLiteral("#pageTitle{font-size:24px;font-weight:700;color:#161616;}"));
     bloc_ = std::make_unique<DraftPostponeBloc>(in_.repository, in_.shopId);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(32, 32, 32, 24);

@@ -230,6 +230,8 @@ public:
     // The badge's place in a tile's rectangle.
     static QRect badgeRect(const QRect& tile);
     void paintTile(QPainter* painter, const QRect& rect, const QFont& font, const ProductTile& tile, bool hovered) const;
+    // The name's lines in a tile whose text is `width` wide, and the font size they take.
+    static QStringList nameLines(const QString& name, QFont& font, int width);
     // The tile's picture once the image cache has it: none while it loads or when it failed,
     // and the letter is drawn instead. A finished load repaints the view the delegate belongs to.
     std::optional<QImage> picture(const QString& path) const;

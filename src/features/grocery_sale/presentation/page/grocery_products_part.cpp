@@ -148,8 +148,9 @@ private:
     std::function<void()> fit_;
 };
 
-// The name on at most two lines, the second cut with an ellipsis.
-QStringList twoLines(const QString& text, const QFont& font, int width) {
+// The name on at most two lines, the second cut with an ellipsis; whole tells whether it fit.
+QStringList twoLines(const QString& text, const QFont& font, int width, bool& whole) {
+    whole = true;
     QTextLayout layout(text, font);
     layout.beginLayout();
     QTextLine first = layout.createLine();
@@ -162,10 +163,25 @@ QStringList twoLines(const QString& text, const QFont& font, int width) {
     const QString head = text.left(first.textLength()).trimmed();
     const QString rest = text.mid(first.textLength()).trimmed();
     if (rest.isEmpty()) return {head};
-    return {head, QFontMetrics(font).elidedText(rest, Qt::ElideRight, width)};
+    const QString second = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    whole = second == rest;
+    return {head, second};
 }
 
 }  // namespace
+
+// A name that needs a third line is drawn a little smaller first: its end (the pack size) is
+// what tells products apart. Only a name too long even then is cut.
+QStringList ProductTileDelegate::nameLines(const QString& text, QFont& font, int width) {
+    QStringList lines;
+    for (int size = 14; size >= 12; --size) {
+        font.setPixelSize(size);
+        bool whole = true;
+        lines = twoLines(text, font, width, whole);
+        if (whole) break;
+    }
+    return lines;
+}
 
 void ProductTileDelegate::fitToWidth(QListView* view, ProductTileDelegate* delegate) {
     QPointer<QListView> grid(view);
@@ -281,12 +297,12 @@ void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont&
         p->drawText(pill, Qt::AlignCenter, stock);
     }
 
-    f.setPixelSize(14);
     f.setBold(true);
-    p->setFont(f);
     const QString name = t.kind == ProductTile::product ? t.item.name.value_or(QString()) : t.group.name;
+    const QStringList lines = nameLines(name, f, inner.width());
+    p->setFont(f);
     QRect nameRect(inner.left(), avatar.bottom() + 6, inner.width(), 18);
-    for (const QString& line : twoLines(name, f, inner.width())) {
+    for (const QString& line : lines) {
         drawHighlighted(p, nameRect, line, needle, Qt::black, Qt::AlignLeft | Qt::AlignTop);
         nameRect.translate(0, 18);
     }

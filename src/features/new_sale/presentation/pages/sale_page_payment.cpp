@@ -28,7 +28,10 @@ public:
         setObjectName(QStringLiteral("paymentSheet"));
         if (quick) setSurface(Qt::transparent);
         page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("makePaymentPage") : page->objectName());
-        page->setAutoFillBackground(!quick);
+        // The sheet paints the white surface under the page: a page that filled itself would be
+        // cut out of the sheet, and in a window drawn scaled down its fractional edges let lines
+        // of the sale page through.
+        page->setAutoFillBackground(false);
         connect(this, &QDialog::finished, this, [this] { finished_ = true; });
         connect(page, &payment::MakePaymentPage::finished, this, [this](const QString& result) {
             result_ = result;
