@@ -11,7 +11,13 @@ bash tools/format_check.sh
 
 jobs="${TOVIX_JOBS:-$(nproc)}"
 start=$(date +%s)
-cmake --preset ci >/dev/null
+# The benchmarks are built to keep them compiling, not run here: a machine of fewer than 8 cores,
+# which has no time to spare for them, leaves them to the larger ones (TOVIX_BUILD_BENCH=1 builds
+# them anyway).
+bench=ON
+[ "$(nproc)" -lt 8 ] && bench=OFF
+case "${TOVIX_BUILD_BENCH:-}" in 1|ON|on) bench=ON ;; 0|OFF|off) bench=OFF ;; esac
+cmake --preset ci -DTOVIX_BUILD_BENCH=$bench >/dev/null
 cmake --build --preset ci -j "$jobs"
 built=$(date +%s)
 # Widgets draw offscreen; the walkthrough's "xvfb_" tests start an X server of their own (Xvfb)
