@@ -74,6 +74,13 @@ std::string unitsOf(const std::string& where) {
            "' GROUP BY 1, 2, 3, 4";
 }
 
+// Whether `day` is a calendar day as the sale times are read ("yyyy-MM-dd", a day the month
+// has): date() alone keeps a 30 February as it is.
+std::string validDay(const std::string& day) {
+    return "(" + day + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND " + day + " >= '0001-01-01' AND date(" + day + ", '+0 days') = " +
+           day + ")";
+}
+
 // The day of the order `orderId` noted, when it has one.
 std::string noteDayOf(const std::string& orderId) {
     return std::string("INSERT OR IGNORE INTO ") + kNoted + " (day) SELECT substr(display_sold_at, 1, 10) FROM orders WHERE id = " + orderId +
@@ -163,7 +170,8 @@ void noteEveryDay(Session& tx) {
 // The figures of one noted day written again from its rows.
 void sumDayAgain(Session& tx, const QString& day) {
     for (const char* table : {kDays, kPayments, kUnits}) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
-    const auto valid = tx.scalar("SELECT date(?1) IS ?1", day);
+    static const std::string isValid = "SELECT " + validDay("?1");
+    const auto valid = tx.scalar(isValid, day);
     if (valid && std::holds_alternative<qint64>(*valid) && std::get<qint64>(*valid) == 1) {
         // The sale-time index picks the day's rows; any text that starts with the day lies
         // between it and the next one.
@@ -342,8 +350,8 @@ QList<Listed> listedAmong(Session& s, const Selection& sel, const QStringList& o
     QList<Listed> out;
     if (orderIds.isEmpty()) return out;
     static const std::string sql = std::string("SELECT o.id, ") + kSynced +
-                                   ", (date(substr(o.display_sold_at, 1, 10)) IS substr(o.display_sold_at, 1, 10) AND substr(o.display_sold_at, 1, "
-                                   "10) BETWEEN ?2 AND ?3) FROM orders o WHERE " +
+                                   ", (" + validDay("substr(o.display_sold_at, 1, 10)") +
+                                   " AND substr(o.display_sold_at, 1, 10) BETWEEN ?2 AND ?3) FROM orders o WHERE " +
                                    kExtra + " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " +
                                    listed();
     auto stmt = s.prepare(sql);
