@@ -263,6 +263,16 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
              changed.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("late-1"), "Наличные", 1, 29000)};
              EXPECT_TRUE(runTask(orders->addBulk({served, changed})));
          }},
+        // Child rows written without their order's row.
+        {"a payment and a line's unit written alone",
+         [&] {
+             auto body = [](sql::Session& s) {
+                 s.exec("UPDATE order_payments SET paid_amount = paid_amount + 1 WHERE order_id = 'late'");
+                 s.exec("UPDATE order_item_products SET measurement_unit_short_name = 'л' WHERE order_id = 'early'");
+                 s.exec("DELETE FROM order_items WHERE order_id = 'back'");
+             };
+             runTask(db->run(std::move(body)));
+         }},
         {"orders removed", [&] { EXPECT_TRUE(runTask(orders->deleteBulk({QStringLiteral("early"), QStringLiteral("swap")})).has_value()); }},
         {"a first load",
          [&] {
