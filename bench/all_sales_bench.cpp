@@ -76,7 +76,8 @@ public:
     SalesQueue() {
         OutboundEntityStatuses statuses;
         for (int i = kOrders - 1000; i < kOrders; ++i) {
-            const auto status = i % 50 == 0 ? OutboundEntityStatus::failed : i % 10 == 0 ? OutboundEntityStatus::sending : OutboundEntityStatus::synced;
+            const auto status = i % 50 == 0 ? OutboundEntityStatus::failed : i % 10 == 0 ? OutboundEntityStatus::sending
+                                                                                         : OutboundEntityStatus::synced;
             statuses[OutboundEntityKey{QStringLiteral("o-%1").arg(i, 6, 10, QLatin1Char('0')), OutboundEntityKind::order}] = status;
         }
         current_ = OutboundStatusSnapshot(QDateTime::currentDateTimeUtc(), statuses, {}, {});
@@ -187,7 +188,7 @@ void BM_RawSelectOfTheSameRows(benchmark::State& state) { salesRawSelect(state, 
 void BM_RawSelectThroughTheSearchIndex(benchmark::State& state) { salesRawSelect(state, true); }
 
 // The page's controller driven as the page drives it: a period (or a search) set, and on its
-// pulse the list of the tab "all" and the figures asked. Times run from the change to the list's
+// pulse the figures and the list of the tab "all" asked. Times run from the change to the list's
 // state and to the figures' state.
 struct PageDriver {
     std::unique_ptr<AllSalesBloc> bloc;
@@ -205,8 +206,8 @@ struct PageDriver {
             const bool rising = s.setFilterStatus == SubmissionStatus::success && !pulse;
             pulse = s.setFilterStatus == SubmissionStatus::success;
             if (rising) {
-                bloc->add(GetOrdersByDate{0});
                 bloc->add(GetOrdersStats{});
+                bloc->add(GetOrdersByDate{0});
             }
             if (!listAt && s.getOrdersStatus == SubmissionStatus::success) listAt = Clock::now();
             if (!statsAt && s.statsStatus == SubmissionStatus::success) statsAt = Clock::now();

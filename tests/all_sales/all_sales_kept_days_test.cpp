@@ -18,22 +18,6 @@ namespace {
 
 using S = OutboundEntityStatus;
 
-OrderPaymentRecord keptPayment(const QString& id, const char* type, std::optional<qint64> sequence, double paid, double change = 0) {
-    OrderPaymentRecord p;
-    p.id = id;
-    p.companyPaymentTypeId = QString::fromUtf8(type);
-    if (sequence) {
-        OrderCompanyPaymentTypeRecord t;
-        t.id = p.companyPaymentTypeId;
-        t.name = QString::fromUtf8(type);
-        t.sequence = sequence;
-        p.companyPaymentType = t;
-    }
-    p.paidAmount = paid;
-    if (change != 0) p.returnedAmount = change;
-    return p;
-}
-
 // A line of `sold` (and `returned`) of a product in `unit` (none: pieces) priced in `currency`.
 OrderItemRecord keptLine(const QString& id, double sold, double returned, const char* unit = nullptr, const char* currency = "UZS") {
     OrderItemRecord l;
@@ -81,12 +65,12 @@ protected:
         service.productTypeId = QString::fromLatin1(kProductTypeService);
         late.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("late-a"), 2, 1), keptLine(QStringLiteral("late-k"), 1.25, 0, "кг"), service};
         late.orderDetail->orderPayments =
-            QList<OrderPaymentRecord>{keptPayment(QStringLiteral("late-1"), "Наличные", 1, 50000, 25000), keptPayment(QStringLiteral("late-2"), "Карта", 2, 5000.5)};
+            QList<OrderPaymentRecord>{salesPayment(QStringLiteral("late-1"), "Наличные", 1, 50000, 25000), salesPayment(QStringLiteral("late-2"), "Карта", 2, 5000.5)};
         auto early = keptOrder(QStringLiteral("early"), QStringLiteral("2024-05-02 00:00:00"), 12000, "shop-2");
         early.soldAtUtc = QStringLiteral("2024-05-01T19:00:00Z");
         early.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("early-a"), 4, 0, " кг ", "USD")};
         // 7 000 paid in dollars' worth, 5 000 left on credit.
-        early.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("early-1"), "Доллар США", 3, 7000)};
+        early.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("early-1"), "Доллар США", 3, 7000)};
         OrderDebtRecord debt;
         debt.id = QStringLiteral("debt-1");
         debt.amount = 5000;
@@ -96,19 +80,19 @@ protected:
         back.parentId = QStringLiteral("late");
         back.orderDetail->totalProductsMeasurementValue = 0;
         back.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("back-a"), 0, 1)};
-        back.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("back-1"), "Наличные", 1, 10000.25)};
+        back.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("back-1"), "Наличные", 1, 10000.25)};
         auto served = keptOrder(QStringLiteral("served"), QStringLiteral("2024-05-02 10:30:00"), -2000.5, "shop-2");
         served.orderType = QStringLiteral("RETURN");
         served.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("served-a"), 0, 2, "кг")};
-        served.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("served-1"), "Карта", 2, -2000.5)};
+        served.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("served-1"), "Карта", 2, -2000.5)};
         auto swap = keptOrder(QStringLiteral("swap"), QStringLiteral("2024-05-02 11:00:00"), 2500.25, "shop-2");
         swap.orderType = QStringLiteral("EXCHANGE");
         swap.orderDetail->totalProductsMeasurementValue = 1;
         swap.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("swap-r"), 0, 1), keptLine(QStringLiteral("swap-n"), 1, 0)};
-        swap.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("swap-1"), "Наличные", 1, 2500.25)};
+        swap.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("swap-1"), "Наличные", 1, 2500.25)};
         auto bare = keptOrder(QStringLiteral("bare"), QStringLiteral("2024-05-03 09:00:00"), 750.75);
         bare.orderDetail->totalProductsMeasurementValue = 3;
-        bare.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("bare-1"), "Перевод", std::nullopt, 750.75)};
+        bare.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("bare-1"), "Перевод", std::nullopt, 750.75)};
         auto confirmed = keptOrder(QStringLiteral("confirmed"), QStringLiteral("2024-05-01 12:00:00"), 400);
         confirmed.createdOffline = true;
         confirmed.serverConfirmedAtMs = 5;
@@ -116,10 +100,10 @@ protected:
         refused.createdOffline = true;
         refused.serverConfirmedAtMs = 6;
         auto sending = keptOrder(QStringLiteral("sending"), QStringLiteral("2024-05-02 13:00:00"), 800, "shop-2");
-        sending.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("sending-1"), "Карта", 2, 800)};
+        sending.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("sending-1"), "Карта", 2, 800)};
         // Listed whatever their day: they need attention.
         auto stale = keptOrder(QStringLiteral("stale"), QStringLiteral("2024-04-01 10:00:00"), 900);
-        stale.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("stale-1"), "Наличные", 1, 900)};
+        stale.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("stale-1"), "Наличные", 1, 900)};
         stale.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("stale-a"), 1, 0)};
         auto undated = keptOrder(QStringLiteral("undated"), QString(), 100, "shop-2");
         // Never listed, or not in these shops' company.
@@ -195,9 +179,9 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
     EXPECT_EQ(days.totalReturnedMeasurementValue, 4);
     // In the company's order of the types; a payment whose type is not stored comes last.
     EXPECT_EQ(days.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000 - 25000 - 10000.25 + 2500.25 + 900},
-                                                                      {QStringLiteral("Карта"), 5000.5 - 2000.5 + 800},
-                                                                      {QStringLiteral("Доллар США"), 7000},
-                                                                      {QStringLiteral(""), 750.75}}));
+                                                                     {QStringLiteral("Карта"), 5000.5 - 2000.5 + 800},
+                                                                     {QStringLiteral("Доллар США"), 7000},
+                                                                     {QStringLiteral(""), 750.75}}));
     const auto first = kept(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01")));
     const auto second = kept(period(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")));
     // The orders that need attention count on every day: the refused one of 1 May on 2 May too.
@@ -210,7 +194,7 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
     expectTheRowsFigures("the fixture");
     auto sale = keptOrder(QStringLiteral("new"), QStringLiteral("2024-05-01 20:00:00"), 3000);
     sale.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("new-a"), 1, 0)};
-    sale.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("new-1"), "Наличные", 1, 3000)};
+    sale.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-1"), "Наличные", 1, 3000)};
     const struct {
         const char* name;
         std::function<void()> write;
@@ -228,14 +212,14 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
              back.orderType = QStringLiteral("RETURN");
              back.parentId = sale.id;
              back.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("new-back-a"), 0, 1)};
-             back.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("new-back-1"), "Наличные", 1, 1000)};
+             back.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-back-1"), "Наличные", 1, 1000)};
              sale.orderDetail->orderItems->front().returnedMeasurementValue = 1;
              put({sale, back});
          }},
         {"its payments edited",
          [&] {
              sale.orderDetail->orderPayments =
-                 QList<OrderPaymentRecord>{keptPayment(QStringLiteral("new-1"), "Карта", 2, 2000), keptPayment(QStringLiteral("new-2"), "Перевод", 4, 1500)};
+                 QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-1"), "Карта", 2, 2000), salesPayment(QStringLiteral("new-2"), "Перевод", 4, 1500)};
              put({sale});
          }},
         {"its sale time moved to another day and shop",
@@ -258,9 +242,9 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
         {"a page from the server",
          [&] {
              auto served = keptOrder(QStringLiteral("from-server"), QStringLiteral("2024-05-01 08:00:00"), 4500);
-             served.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("from-server-1"), "Карта", 2, 4500)};
+             served.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("from-server-1"), "Карта", 2, 4500)};
              auto changed = keptOrder(QStringLiteral("late"), QStringLiteral("2024-05-01 23:59:59"), 29000);
-             changed.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("late-1"), "Наличные", 1, 29000)};
+             changed.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("late-1"), "Наличные", 1, 29000)};
              EXPECT_TRUE(runTask(orders->addBulk({served, changed})));
          }},
         // Child rows written without their order's row.
@@ -281,7 +265,7 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
              for (int i = 0; i < 30; ++i) {
                  auto o = keptOrder(QStringLiteral("load-%1").arg(i), QStringLiteral("2024-05-0%1 1%2:00:00").arg(1 + i % 3).arg(i % 10), 100 + i,
                                     i % 2 ? "shop-1" : "shop-2");
-                 o.orderDetail->orderPayments = QList<OrderPaymentRecord>{keptPayment(QStringLiteral("load-%1-1").arg(i), "Наличные", 1, 100 + i)};
+                 o.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("load-%1-1").arg(i), "Наличные", 1, 100 + i)};
                  loaded.push_back(o);
              }
              EXPECT_TRUE(runTask(orders->importAll(loaded)));

@@ -27,7 +27,6 @@ constexpr const char* kDays = "search_index_sales_days";
 constexpr const char* kPayments = "search_index_sales_day_payments";
 constexpr const char* kUnits = "search_index_sales_day_units";
 constexpr const char* kNoted = "search_index_sales_noted";
-constexpr int kSliceDays = 4;
 
 // The orders the history lists with an empty search: not deleted, with a number, customer or
 // cashier name (an empty search matches any of them that is there), of a company.
@@ -269,15 +268,17 @@ void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days)
 }
 
 bool catchUpSlice(Session& s) {
-    const std::string any = std::string("SELECT EXISTS (SELECT 1 FROM ") + kNoted + ")";
+    // The day a sale notes is left to the history's read, which sums it in a few milliseconds:
+    // summed here it would hold up the next scan. The slices are for the many days of a bulk write.
+    const std::string several = std::string("SELECT count(*) FROM (SELECT 1 FROM ") + kNoted + " LIMIT 2)";
     const auto noted = [&] {
-        const auto v = s.scalar(any);
-        return v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) == 1;
+        const auto v = s.scalar(several);
+        return v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) == 2;
     };
     try {
-        if (!ready(s) || !noted()) return false;
-        // The newest days first: those are the ones looked at.
-        sumAgain(s, std::string("SELECT day FROM ") + kNoted + " ORDER BY day DESC LIMIT ?1", {qint64(kSliceDays)});
+        if (!noted() || !ready(s)) return false;
+        // The newest day first: the newest are the ones looked at.
+        sumAgain(s, std::string("SELECT day FROM ") + kNoted + " ORDER BY day DESC LIMIT 1", {});
         return noted();
     } catch (...) {
         auto error = std::current_exception();

@@ -5,7 +5,8 @@
 // payment type name and the goods by unit, as the statistics of a period count them. Triggers
 // note the day of every write of an order or of the child rows the figures read, in the
 // writer's transaction; the noted days are summed again from the tables before a read of them
-// (and in slices on the database thread), so a kept day is always a recomputation of its rows.
+// (after a bulk write also in slices on the database thread), so a kept day is always a
+// recomputation of its rows.
 // The objects are named with the search index's prefix: schema checks and wipes leave them out.
 
 #include <QList>
@@ -30,7 +31,7 @@ void suspend(Session& s);
 void resume(Session& s);
 // Sums the noted days again, those from `firstDay` to `lastDay` ("yyyy-MM-dd") when given.
 void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days = std::nullopt);
-// A few noted days summed again; whether more are noted.
+// One noted day summed again while several are noted (after a bulk write); whether more are.
 bool catchUpSlice(Session& s);
 
 // The plain selection the kept days answer: a company's listed orders sold from `firstDay` to
