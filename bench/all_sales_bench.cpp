@@ -3,7 +3,8 @@
 // the bare select of the same rows; the period change (a day of 500 orders, a week, a month, the
 // year of all of them) as the page sends it through its controller, each beside the bare SQL of
 // the same page, count and figures; a search by order number over the year as the page sends it;
-// and the period report of one day (500 orders): its statistics and its PDF. Medians are printed
+// and the period report of one day (500 orders): its statistics and its PDF. The page's store
+// reads the statuses of the last thousand sales from an outbound queue. Medians are printed
 // as counters; the aims are one frame for a list and 50 ms for its figures, 200 ms for the report.
 
 #include "bench_orders.h"
@@ -20,6 +21,7 @@
 #include "features/all_sales/data/all_sales_repository_impl.h"
 #include "features/all_sales/presentation/all_sales_bloc.h"
 #include "features/all_sales/presentation/all_sales_export.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 #include "shared/domain/entities/cheque_entity.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/shop_entity.h"
@@ -67,6 +69,29 @@ T salesWait(QCoro::Task<T> task) {
 
 OrderSnapshot salesOrderAt(int i) { return bench::sampleSaleAt(i, kDays); }
 
+// The outbound queue of a till that sells offline: the statuses of the last thousand sales
+// (most sent, some on their way, a few refused), as the figures read them.
+class SalesQueue final : public OutboundStatusSnapshots {
+public:
+    SalesQueue() {
+        OutboundEntityStatuses statuses;
+        for (int i = kOrders - 1000; i < kOrders; ++i) {
+            const auto status = i % 50 == 0 ? OutboundEntityStatus::failed : i % 10 == 0 ? OutboundEntityStatus::sending
+                                                                                         : OutboundEntityStatus::synced;
+            statuses[OutboundEntityKey{QStringLiteral("o-%1").arg(i, 6, 10, QLatin1Char('0')), OutboundEntityKind::order}] = status;
+        }
+        current_ = OutboundStatusSnapshot(QDateTime::currentDateTimeUtc(), statuses, {}, {});
+    }
+    const OutboundStatusSnapshot& read() const override { return current_; }
+    Subscription snapshots(std::function<void(const OutboundStatusSnapshot&)> fn) override {
+        fn(current_);
+        return {};
+    }
+
+private:
+    OutboundStatusSnapshot current_;
+};
+
 struct SalesFixture {
     QTemporaryDir dir;
     std::shared_ptr<TovixSqliteDatabase> db;
@@ -89,7 +114,7 @@ struct SalesFixture {
         auto backend = std::make_shared<MemoryKeyValueBackend>(std::map<QString, QString>{{QStringLiteral("companyId"), QStringLiteral("co")}});
         auto kv = std::make_shared<KeyValueStore>(backend, std::make_shared<NoLegacyStorageMirror>());
         auto storage = salesWait(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
-        signedIn = std::make_shared<AllSalesRepositoryImpl>(std::make_shared<AllSalesDbClient>(db, orders, nullptr, storage));
+        signedIn = std::make_shared<AllSalesRepositoryImpl>(std::make_shared<AllSalesDbClient>(db, orders, std::make_shared<SalesQueue>(), storage));
     }
 };
 
@@ -163,7 +188,7 @@ void BM_RawSelectOfTheSameRows(benchmark::State& state) { salesRawSelect(state, 
 void BM_RawSelectThroughTheSearchIndex(benchmark::State& state) { salesRawSelect(state, true); }
 
 // The page's controller driven as the page drives it: a period (or a search) set, and on its
-// pulse the list of the tab "all" and the figures asked. Times run from the change to the list's
+// pulse the figures and the list of the tab "all" asked. Times run from the change to the list's
 // state and to the figures' state.
 struct PageDriver {
     std::unique_ptr<AllSalesBloc> bloc;
@@ -181,8 +206,8 @@ struct PageDriver {
             const bool rising = s.setFilterStatus == SubmissionStatus::success && !pulse;
             pulse = s.setFilterStatus == SubmissionStatus::success;
             if (rising) {
-                bloc->add(GetOrdersByDate{0});
                 bloc->add(GetOrdersStats{});
+                bloc->add(GetOrdersByDate{0});
             }
             if (!listAt && s.getOrdersStatus == SubmissionStatus::success) listAt = Clock::now();
             if (!statsAt && s.statsStatus == SubmissionStatus::success) statsAt = Clock::now();

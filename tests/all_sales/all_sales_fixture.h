@@ -56,6 +56,24 @@ inline OrderSnapshot salesOrder(const QString& id, const QString& soldAt, double
     return o;
 }
 
+// A payment of `paid` less the change by the company payment type named `type`, its type
+// record stored with `sequence` (none: not stored).
+inline OrderPaymentRecord salesPayment(const QString& id, const char* type, std::optional<qint64> sequence, double paid, double change = 0) {
+    OrderPaymentRecord p;
+    p.id = id;
+    p.companyPaymentTypeId = QString::fromUtf8(type);
+    if (sequence) {
+        OrderCompanyPaymentTypeRecord t;
+        t.id = p.companyPaymentTypeId;
+        t.name = QString::fromUtf8(type);
+        t.sequence = sequence;
+        p.companyPaymentType = t;
+    }
+    p.paidAmount = paid;
+    if (change > 0) p.returnedAmount = change;
+    return p;
+}
+
 class AllSalesStoreTest : public tovix::test::DatabaseTest {
 protected:
     void SetUp() override {

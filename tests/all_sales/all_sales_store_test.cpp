@@ -63,20 +63,6 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
     EXPECT_TRUE(stats.paymentTypesStats.isEmpty());
 }
 
-OrderPaymentRecord salesPayment(const char* id, const char* type, qint64 sequence, double paid, double change = 0) {
-    OrderPaymentRecord p;
-    p.id = QString::fromLatin1(id);
-    p.companyPaymentTypeId = QString::fromUtf8(type);
-    OrderCompanyPaymentTypeRecord t;
-    t.id = p.companyPaymentTypeId;
-    t.name = QString::fromUtf8(type);
-    t.sequence = sequence;
-    p.companyPaymentType = t;
-    p.paidAmount = paid;
-    if (change > 0) p.returnedAmount = change;
-    return p;
-}
-
 OrderItemRecord salesLine(const char* id, double sold, double returned, double price, double total) {
     OrderItemRecord l;
     l.id = QString::fromLatin1(id);

@@ -1,6 +1,7 @@
 #include "core/database_sqlite/bulk_wipe.h"
 
 #include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/table.h"
@@ -89,6 +90,7 @@ void wipeInBulk(Session& s, const std::function<void(Session&)>& deletes) {
     try {
         s.transaction([&](Session& tx) {
             search_index::suspend(tx);
+            sales_days::suspend(tx);
             CustomerListDao::dropListIndex(tx);
             deletes(tx);
             sweepOrphans(tx);
@@ -99,6 +101,7 @@ void wipeInBulk(Session& s, const std::function<void(Session&)>& deletes) {
     s.exec("PRAGMA foreign_keys = ON");
     // Built again (or, after a failure, put back) from the rows there are.
     search_index::ensure(s);
+    sales_days::resume(s);
     CustomerListDao::ensureListIndex(s);
     if (failure) std::rethrow_exception(failure);
 }

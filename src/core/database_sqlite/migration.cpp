@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_list_dao.h"
+#include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -169,6 +170,7 @@ void beforeOpen(Session& s, const SchemaCatalogue& c, const MigrationHooks& hook
     s.exec("PRAGMA foreign_keys = ON");
     if (hadVersion) createMissingSchemaEntities(s, c);
     search_index::ensure(s);
+    sales_days::ensure(s);
     CustomerListDao::ensureListIndex(s);
     ClientDebtDao::ensureStatsIndex(s);
     if (hooks.backfillNumbers || hooks.backfillLineSearch || hooks.restoreProductImportIntents) {

@@ -13,6 +13,7 @@
 #include "core/database_sqlite/date_functions.h"
 #include "core/database_sqlite/ordered_concat.h"
 #include "core/database_sqlite/lowered_pragma.h"
+#include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tables/cashbox_tables.h"
 #include "core/database_sqlite/tables/company_payment_type_table.h"
@@ -223,7 +224,10 @@ private:
             const auto result = runOpening(*session_, SchemaCatalogue::main(), h, TovixSqliteDatabase::schemaVersion);
             owner_->createdByThisOpen_.store(result.createdByThisOpen);
             session_->takeCommittedWrites();  // the opening's own writes are no change notice
-            session_->setFollowUp(search_index::catchUpInSlices());
+            session_->setFollowUp([search = search_index::catchUpInSlices()](Session& s) mutable {
+                const bool more = search(s);
+                return sales_days::catchUpSlice(s) || more;
+            });
             QPointer<TovixSqliteDatabase> owner(owner_);
             session_->setPublisher([owner](const QSet<QString>& tables) {
                 if (!owner) return;

@@ -8,6 +8,7 @@
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/lowered_pragma.h"
+#include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/logging/log.h"
@@ -35,6 +36,11 @@ constexpr const char* kOwnedTables[] = {
 constexpr const char* kOrderKindsIn = "('orderCreate', 'orderEdit', 'orderDelete')";
 constexpr const char* kUnresolvedStatusesIn = "('pending', 'running', 'blocked', 'retryWait', 'failedPermanent')";
 constexpr const char* kEscape = " escape '\\'";
+
+constexpr const char* kListedConditions =
+    "(o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or o.order_type = 'RETURN' "
+    "or o.order_type = 'EXCHANGE' or (o.park_status = 'draft' and o.is_paid is null and o.future_time is not null and "
+    "o.future_time <> '')) and (o.is_paid = 1 or o.is_paid is null)";
 
 template <class F>
 void eachList(OrderRows& r, F&& f) {
@@ -687,6 +693,7 @@ QCoro::Task<void> OrderDao::suspendIndexesForLoad() {
     auto suspending = db_.transaction([](sql::Session& s) {
         dropIndexes(s, loadIndexes());
         sql::search_index::suspendOrders(s);
+        sql::sales_days::suspend(s);
     });
     co_await std::move(suspending);
 }
@@ -695,6 +702,7 @@ QCoro::Task<void> OrderDao::restoreIndexesAfterLoad() {
     auto building = db_.transaction([](sql::Session& s) {
         createIndexes(s, loadIndexes());
         sql::search_index::resumeOrders(s);
+        sql::sales_days::resume(s);
     });
     co_await std::move(building);
 }
@@ -815,6 +823,8 @@ constexpr const char* kParkedBasket =
 
 }  // namespace
 
+const char* OrderDao::listedConditions() { return kListedConditions; }
+
 OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_view columns) {
     OrderSql q;
     const QString pattern = likeContains(f.searchText.toLower());
@@ -825,10 +835,7 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_vi
     const std::string number = q.next(pattern), customer = q.next(pattern), user = q.next(pattern);
     w += " and (o.order_number_lower like " + number + kEscape + scannedNumberLike(q, f.scannedNumber) + " or o.customer_name_lower like " +
          customer + kEscape + " or o.user_name_lower like " + user + kEscape + ")";
-    w += " and (o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or o.order_type = 'RETURN' "
-         "or o.order_type = 'EXCHANGE' or (o.park_status = 'draft' and o.is_paid is null and o.future_time is not null and "
-         "o.future_time <> ''))";
-    w += " and (o.is_paid = 1 or o.is_paid is null)";
+    w += std::string(" and ") + kListedConditions;
     w += f.deleted ? " and o.deleted = 1" : " and (o.deleted is null or o.deleted = 0)";
     if (f.minTotal) w += " and o.total_price >= " + q.next(*f.minTotal - 0.00001);
     if (f.maxTotal) w += " and (o.total_price <= " + q.next(*f.maxTotal + 0.00001) + " or (o.total_price is null and o.detail_order_id is not null))";

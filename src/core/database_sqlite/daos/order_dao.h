@@ -147,6 +147,9 @@ public:
     static QString likeContains(const QString& text);
     // `columns` is the select list over the orders "o".
     static OrderSql searchOrderRowsSql(const OrderHistoryQuery& q, std::string_view columns = "o.*");
+    // The conditions every listed order of the history meets (paid or never marked; parked only
+    // when finished, a return or an exchange, or a draft), over the orders as `o`.
+    static const char* listedConditions();
     // The parked list and the return search select ids only: they count every match and read
     // whole orders for one page.
     static OrderSql draftPostponeIdsSql(const QString& customerId, bool drafts, const QStringList& parkStatuses, const QString& scannedNumber,

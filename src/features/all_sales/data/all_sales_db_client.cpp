@@ -9,6 +9,8 @@
 #include "core/database_sqlite/daos/slice_reads.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/sales_days.h"
+#include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
@@ -60,8 +62,8 @@ QString salesJsonList(const QStringList& ids) { return QString::fromUtf8(QJsonDo
 
 // What the orders brought into the cash box by payment type: paid less the change, a return's
 // refund counted out; by the type's name, in the company's order of the types.
-QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringList& orderIds) {
-    QList<PaymentTypeStatsEntity> out;
+QList<sql::sales_days::PaymentTotal> salesPaymentTotals(sql::Session& s, const QStringList& orderIds) {
+    QList<sql::sales_days::PaymentTotal> out;
     if (orderIds.isEmpty()) return out;
     auto stmt = s.prepare(
         "select coalesce(t.name, ''), sum((abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0))) * "
@@ -69,7 +71,7 @@ QList<PaymentTypeStatsEntity> salesPaymentTotals(sql::Session& s, const QStringL
         "left join order_payment_company_payment_types t on t.order_id = p.order_id and t.payment_id = p.payment_id "
         "where p.order_id in (select value from json_each(?)) group by 1 order by min(coalesce(t.sequence, 9223372036854775807)), 1");
     stmt->bindAll(salesJsonList(orderIds));
-    while (stmt->step()) out.push_back(PaymentTypeStatsEntity{stmt->text(0), stmt->real(1)});
+    while (stmt->step()) out.push_back({stmt->text(0), stmt->real(1)});
     return out;
 }
 
@@ -89,34 +91,25 @@ double salesReturnedPieces(sql::Session& s, const QList<MatchedOrder>& rows) {
 }
 
 // The goods the sales and exchanges gave out, by the unit of each line's product as the rows show
-// them (no unit: pieces), services apart. A sale without lines counts its stored total in pieces.
-QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedOrder>& rows) {
+// them (no unit: pieces), services apart; and the stored totals of those without lines.
+std::pair<QList<sql::sales_days::UnitTotal>, double> salesGoodsByUnit(sql::Session& s, const QList<MatchedOrder>& rows) {
     QStringList ids, measured;
     for (const auto& r : rows) {
         if (r.orderType == QLatin1String("RETURN")) continue;
         ids.push_back(r.id);
         if (r.productsMeasurement.value_or(0) != 0) measured.push_back(r.id);
     }
-    QList<UnitQuantityEntity> out;
-    const auto add = [&](const QString& unit, const std::optional<QString>& precision, double quantity) {
-        auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return u.unit == unit; });
-        if (it == out.end()) {
-            out.push_back(UnitQuantityEntity{unit, precision, quantity});
-        } else {
-            it->quantity += quantity;
-            if (!it->precision) it->precision = precision;
-        }
-    };
+    QList<sql::sales_days::UnitTotal> out;
     double unlined = 0;
     if (!ids.isEmpty()) {
         auto goods = s.prepare(
             "select coalesce(trim(p.measurement_unit_short_name), ''), max(p.measurement_unit_precision), sum(coalesce(i.measurement_value, 0)) "
             "from order_items i left join order_item_products p on p.order_id = i.order_id and p.item_id = i.item_id "
-            "where i.order_id in (select value from json_each(?)) and coalesce(i.product_type_id, '') <> ? group by 1");
+            "where i.order_id in (select value from json_each(?)) and coalesce(i.product_type_id, '') <> ? group by 1 order by 1");
         goods->bindAll(salesJsonList(ids), QString::fromLatin1(kProductTypeService));
         while (goods->step()) {
             const QString precision = goods->text(1);
-            add(goods->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), goods->real(2));
+            out.push_back({goods->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), goods->real(2)});
         }
     }
     if (!measured.isEmpty()) {
@@ -127,9 +120,66 @@ QList<UnitQuantityEntity> salesGoodsByUnit(sql::Session& s, const QList<MatchedO
         bare->bindAll(salesJsonList(measured));
         if (bare->step()) unlined = bare->real(0);
     }
+    return {out, unlined};
+}
+
+// The goods by unit as the statistics show them: a sale without lines counts its stored total
+// in pieces; pieces first.
+QList<UnitQuantityEntity> salesUnitsShown(const QList<sql::sales_days::UnitTotal>& units, double unlined) {
+    QList<UnitQuantityEntity> out;
+    const auto add = [&](const QString& unit, const std::optional<QString>& precision, double quantity) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return u.unit == unit; });
+        if (it == out.end()) {
+            out.push_back(UnitQuantityEntity{unit, precision, quantity});
+        } else {
+            it->quantity += quantity;
+            if (!it->precision) it->precision = precision;
+        }
+    };
+    for (const auto& u : units) add(u.unit, u.precision, u.quantity);
     if (unlined != 0 || out.isEmpty()) add(QString(), std::nullopt, unlined);
     std::stable_sort(out.begin(), out.end(), [](const UnitQuantityEntity& a, const UnitQuantityEntity& b) { return a.unit.isEmpty() && !b.unit.isEmpty(); });
     return out;
+}
+
+// Orders by the status the statistics count them under.
+struct SalesStatusCounts {
+    qint64 synced = 0, onItsWay = 0, needsAttention = 0;
+    void add(OutboundEntityStatus status, qint64 n = 1) {
+        using S = OutboundEntityStatus;
+        if (status == S::synced) synced += n;
+        else if (status == S::sending || status == S::blocked) onItsWay += n;
+        else if (salesNeedsAttention(status)) needsAttention += n;
+    }
+};
+
+// The statistics of a selection from its figures and its orders' statuses.
+OrdersStatsEntity salesStatsOf(qint64 count, const SalesStatusCounts& counts, const sql::sales_days::Figures& f) {
+    OrdersStatsEntity s;
+    for (const auto& p : f.payments) s.paymentTypesStats.push_back(PaymentTypeStatsEntity{p.name, p.amount});
+    s.productUnits = salesUnitsShown(f.units, f.unlined);
+    s.count = count;
+    s.fail = counts.needsAttention;
+    s.success = counts.synced;
+    s.offline = counts.synced + counts.onItsWay + counts.needsAttention;
+    s.online = *s.count - *s.offline;
+    s.productCount = f.products;
+    s.serviceCount = f.services;
+    s.returnOrderCount = double(f.returns);
+    s.returnOrderSum = f.returnSum;
+    s.exchangeOrderCount = double(f.exchanges);
+    s.exchangeOrderSum = f.exchangeSum;
+    // The period report's figures: sales, returns and exchanges each on their own row, and the
+    // goods sold and returned.
+    s.totalTransactionsSum = f.saleSum;
+    s.totalReturnalsCount = double(f.returns);
+    s.totalReturnalsSum = f.returnSum;
+    s.totalExchangesCount = double(f.exchanges);
+    s.totalExchangesSum = f.exchangeSum;
+    s.totalProductsMeasurementValue = f.products;
+    s.totalReturnedMeasurementValue = f.returnedPieces;
+    s.totalExchangeMeasurementValue = f.exchanged;
+    return s;
 }
 
 }  // namespace
@@ -455,30 +505,95 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery qu
     co_return co_await std::move(counting);
 }
 
+namespace {
+
+// The plain selection of the statistics that the kept sales days answer: a period, the shops,
+// and no search, cashier, total, payment type or seller.
+std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& companyId, const AllSalesQuery& query) {
+    if (!query.search.value_or(QString()).isEmpty() || query.sumFrom || query.sumTo || salesGiven(query.userId) || salesGiven(query.paymentTypeIds) ||
+        salesGiven(query.sellerId)) {
+        return std::nullopt;
+    }
+    sql::sales_days::Selection sel;
+    sel.companyId = companyId;
+    sel.firstDay = salesBound(query.startDate).toString(Qt::ISODate);
+    sel.lastDay = salesBound(query.endDate).toString(Qt::ISODate);
+    if (const auto shops = salesGiven(query.shopIds)) sel.shopIds = shops->split(QLatin1Char(','));
+    return sel;
+}
+
+// The statistics from the kept days: the orders the outbound queue knows are counted under its
+// status, and those that need attention are counted whatever their day. None when the kept days
+// cannot answer (not built, or not to be brought up to date).
+std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, sql::sales_days::Selection sel, const OutboundStatusSnapshot& snapshot) {
+    try {
+        if (!sql::sales_days::ready(s)) return std::nullopt;
+        sql::sales_days::catchUp(s, std::make_pair(sel.firstDay, sel.lastDay));
+    } catch (...) {
+        auto error = std::current_exception();
+        if (sql::describesUnusableDatabaseFile(error)) throw;
+        Log::w(QStringLiteral("sales statistics read the orders"), error);
+        return std::nullopt;
+    }
+    QStringList queued;
+    for (const auto& [key, status] : snapshot.statuses()) {
+        if (key.kind == OutboundEntityKind::order && !key.entityId.isEmpty()) queued.push_back(key.entityId);
+    }
+    struct Moved {
+        OutboundEntityStatus from, to;
+    };
+    QList<Moved> moved;
+    for (const auto& row : sql::sales_days::listedAmong(s, sel, queued)) {
+        const OutboundEntityStatus recorded = row.synced ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+        const OutboundEntityStatus status = snapshot.of(row.id, OutboundEntityKind::order, recorded);
+        if (row.inDays) moved.push_back({recorded, status});
+        else if (salesNeedsAttention(status)) sel.extraIds.push_back(row.id);
+    }
+    const sql::sales_days::Figures figures = sql::sales_days::figuresOf(s, sel);
+    SalesStatusCounts counts;
+    counts.add(OutboundEntityStatus::synced, figures.daySynced);
+    for (const auto& m : moved) {
+        counts.add(m.from, -1);
+        counts.add(m.to);
+    }
+    counts.needsAttention += sel.extraIds.size();
+    return salesStatsOf(figures.dayOrders + sel.extraIds.size(), counts, figures);
+}
+
+}  // namespace
+
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllSalesQuery query) {
+    if (auto plain = salesKeptSelectionOf(companyId, query)) {
+        const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
+        auto body = [sel = std::move(*plain), snapshot](sql::Session& s) { return salesKeptStats(s, sel, snapshot); };
+        auto reading = db_->run(std::move(body));
+        if (auto kept = co_await std::move(reading)) co_return *kept;
+    }
+    auto counting = statsOfRows(std::move(companyId), std::move(query));
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRows(QString companyId, AllSalesQuery query) {
     auto matching = matchingRows(companyId, query, false);
     const QList<MatchedOrder> rows = co_await std::move(matching);
-    QList<OutboundStatusRecord> records;
-    records.reserve(rows.size());
-    OrdersStatsEntity s;
-    double products = 0, services = 0, returnSum = 0, exchangeSum = 0, saleSum = 0, exchanged = 0;
-    qint64 returns = 0, exchanges = 0;
+    sql::sales_days::Figures f;
+    SalesStatusCounts counts;
     QStringList ids;
     ids.reserve(rows.size());
     for (const auto& r : rows) {
-        records.push_back(OutboundStatusRecord{r.id, r.recorded});
+        counts.add(r.status);
         ids.push_back(r.id);
-        products += r.productsMeasurement.value_or(0);
-        services += r.servicesMeasurement.value_or(0);
+        f.products += r.productsMeasurement.value_or(0);
+        f.services += r.servicesMeasurement.value_or(0);
         if (r.orderType == QLatin1String("RETURN")) {
-            ++returns;
-            returnSum += r.totalPrice.value_or(0);
+            ++f.returns;
+            f.returnSum += r.totalPrice.value_or(0);
         } else if (r.orderType == QLatin1String("EXCHANGE")) {
-            ++exchanges;
-            exchangeSum += r.totalPrice.value_or(0);
-            exchanged += r.productsMeasurement.value_or(0);
+            ++f.exchanges;
+            f.exchangeSum += r.totalPrice.value_or(0);
+            f.exchanged += r.productsMeasurement.value_or(0);
         } else {
-            saleSum += r.totalPrice.value_or(0);
+            f.saleSum += r.totalPrice.value_or(0);
         }
     }
     // The period report prints the takings by payment type and the pieces that came back.
@@ -486,32 +601,11 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
         return std::make_tuple(salesPaymentTotals(session, ids), salesReturnedPieces(session, rows), salesGoodsByUnit(session, rows));
     });
     const auto [byPaymentType, returned, goods] = co_await std::move(summing);
-    s.paymentTypesStats = byPaymentType;
-    s.productUnits = goods;
-    const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
-    const OutboundStatusCounts counts = snapshot.count(records);
-    s.count = rows.size();
-    s.fail = counts.needsAttention;
-    s.success = counts.synced;
-    s.offline = counts.synced + counts.onItsWay + counts.needsAttention;
-    s.online = *s.count - *s.offline;
-    s.productCount = products;
-    s.serviceCount = services;
-    s.returnOrderCount = double(returns);
-    s.returnOrderSum = returnSum;
-    s.exchangeOrderCount = double(exchanges);
-    s.exchangeOrderSum = exchangeSum;
-    // The period report's figures: sales, returns and exchanges each on their own row, and the
-    // goods sold and returned.
-    s.totalTransactionsSum = saleSum;
-    s.totalReturnalsCount = double(returns);
-    s.totalReturnalsSum = returnSum;
-    s.totalExchangesCount = double(exchanges);
-    s.totalExchangesSum = exchangeSum;
-    s.totalProductsMeasurementValue = products;
-    s.totalReturnedMeasurementValue = returned;
-    s.totalExchangeMeasurementValue = exchanged;
-    co_return s;
+    f.payments = byPaymentType;
+    f.returnedPieces = returned;
+    f.units = goods.first;
+    f.unlined = goods.second;
+    co_return salesStatsOf(rows.size(), counts, f);
 }
 
 Stream<QList<OrderSnapshot>> AllSalesDbClient::watchOrders(std::function<QStringList()> shownIds) {

@@ -68,7 +68,10 @@ public:
     QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery query);
     QCoro::Task<OrderByDateEntity> ordersOf(QStringList ids);
     QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query);
+    // From the kept sales days where the selection is a plain period (and they are there),
+    // else from the selection's rows; the same figures either way.
     QCoro::Task<OrdersStatsEntity> statsOf(QString companyId, AllSalesQuery query);
+    QCoro::Task<OrdersStatsEntity> statsOfRows(QString companyId, AllSalesQuery query);
     Stream<QList<OrderSnapshot>> watchOrders(std::function<QStringList()> shownIds);
     Stream<QList<ShopSnapshot>> watchShops();
     Stream<QList<UserSnapshot>> getUsers();

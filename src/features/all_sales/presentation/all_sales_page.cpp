@@ -435,14 +435,16 @@ AllSalesPage::~AllSalesPage() {
 }
 
 void AllSalesPage::reload() {
-    bloc_->add(GetOrdersByDate{tab_});
+    // The figures first: they come from the kept sales days in a few milliseconds, while the
+    // list of a long period takes longer, and both wait their turn on the database thread.
     bloc_->add(GetOrdersStats{});
+    bloc_->add(GetOrdersByDate{tab_});
 }
 
 void AllSalesPage::followSyncStatuses() {
     // The tabs "all" (0) and "deleted" (2) keep their rows whatever the statuses.
-    if (tab_ != 0 && tab_ != 2) bloc_->add(GetOrdersByDate{tab_, true});
     bloc_->add(GetOrdersStats{});
+    if (tab_ != 0 && tab_ != 2) bloc_->add(GetOrdersByDate{tab_, true});
     view_->viewport()->update();
 }
 

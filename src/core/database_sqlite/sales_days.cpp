@@ -1,0 +1,364 @@
+#include "core/database_sqlite/sales_days.h"
+
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/index_objects.h"
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/sql_errors.h"
+#include "core/debugging/log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <string>
+#include <vector>
+
+namespace tovix::sql::sales_days {
+
+namespace {
+
+struct Object {
+    std::string name;
+    std::string type;
+    std::string sql;
+};
+
+constexpr const char* kDays = "search_index_sales_days";
+constexpr const char* kPayments = "search_index_sales_day_payments";
+constexpr const char* kUnits = "search_index_sales_day_units";
+constexpr const char* kNoted = "search_index_sales_noted";
+
+// The orders the history lists with an empty search: not deleted, with a number, customer or
+// cashier name (an empty search matches any of them that is there), of a company.
+std::string listed() {
+    return std::string(OrderDao::listedConditions()) +
+           " AND (o.deleted IS NULL OR o.deleted = 0) AND o.company_id IS NOT NULL AND (o.order_number_lower IS NOT NULL OR "
+           "o.customer_name_lower IS NOT NULL OR o.user_name_lower IS NOT NULL)";
+}
+
+// The status an order's own columns record: synced once the server confirmed an order made here.
+constexpr const char* kSynced = "(coalesce(o.created_offline, 0) <> 0 AND o.server_confirmed_at_ms IS NOT NULL)";
+constexpr const char* kKey = "substr(o.display_sold_at, 1, 10) AS day, o.company_id AS company_id, coalesce(o.shop_id, '') AS shop_id";
+
+// The figures of the listed orders `where` picks, per day, company and shop. The definitions are
+// the statistics': the returned pieces are the lines of the returns and exchanges, the goods the
+// lines of every order but a return (services apart), an order without lines its stored total.
+std::string totalsOf(const std::string& where) {
+    return std::string("SELECT ") + kKey + ", " + kSynced +
+           " AS synced, coalesce(o.order_type, '') AS order_type, count(*) AS orders, total(o.total_price) AS total_price, "
+           "total(o.total_products_measurement_value) AS products, total(o.total_services_measurement_value) AS services, total(CASE WHEN "
+           "o.order_type IN ('RETURN', 'EXCHANGE') THEN (SELECT total(abs(coalesce(i.returned_measurement_value, 0))) FROM order_items i "
+           "WHERE i.order_id = o.id) END) AS returned, total(CASE WHEN o.order_type IS NOT 'RETURN' AND NOT EXISTS (SELECT 1 FROM order_items "
+           "i WHERE i.order_id = o.id) THEN o.total_products_measurement_value END) AS unlined FROM orders o WHERE " +
+           where + " AND " + listed() + " GROUP BY 1, 2, 3, 4, 5";
+}
+
+// What came into the cash box by payment type name: paid less the change, a return's refund
+// counted out; the type's place in the company's order beside it.
+std::string paymentsOf(const std::string& where) {
+    return std::string("SELECT ") + kKey +
+           ", coalesce(t.name, '') AS name, min(coalesce(t.sequence, 9223372036854775807)) AS type_sequence, total((abs(coalesce(p.paid_amount, "
+           "0)) - abs(coalesce(p.returned_amount, 0))) * (CASE WHEN o.order_type = 'RETURN' THEN -1 ELSE 1 END)) AS amount FROM orders o JOIN "
+           "order_payments p ON p.order_id = o.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id = "
+           "p.payment_id WHERE " +
+           where + " AND " + listed() + " GROUP BY 1, 2, 3, 4";
+}
+
+std::string unitsOf(const std::string& where) {
+    return std::string("SELECT ") + kKey +
+           ", coalesce(trim(u.measurement_unit_short_name), '') AS unit, max(u.measurement_unit_precision) AS unit_precision, "
+           "total(coalesce(i.measurement_value, 0)) AS quantity FROM orders o JOIN order_items i ON i.order_id = o.id LEFT JOIN "
+           "order_item_products u ON u.order_id = i.order_id AND u.item_id = i.item_id WHERE " +
+           where + " AND " + listed() + " AND o.order_type IS NOT 'RETURN' AND coalesce(i.product_type_id, '') <> '" + kProductTypeService +
+           "' GROUP BY 1, 2, 3, 4";
+}
+
+// Whether `day` is a calendar day as the sale times are read ("yyyy-MM-dd", a day the month
+// has): date() alone keeps a 30 February as it is.
+std::string validDay(const std::string& day) {
+    return "(" + day + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND " + day + " >= '0001-01-01' AND date(" + day + ", '+0 days') = " +
+           day + ")";
+}
+
+// The day of the order `orderId` noted, when it has one.
+std::string noteDayOf(const std::string& orderId) {
+    return std::string("INSERT OR IGNORE INTO ") + kNoted + " (day) SELECT substr(display_sold_at, 1, 10) FROM orders WHERE id = " + orderId +
+           " AND display_sold_at IS NOT NULL;";
+}
+
+std::string noteDay(const std::string& soldAt) {
+    return std::string("INSERT OR IGNORE INTO ") + kNoted + " (day) SELECT substr(" + soldAt + ", 1, 10) WHERE " + soldAt + " IS NOT NULL;";
+}
+
+std::string trigger(const std::string& name, const std::string& when, const std::string& table, const std::string& body) {
+    return "CREATE TRIGGER " + name + " " + when + " ON " + table + " BEGIN " + body + " END";
+}
+
+const std::vector<Object>& tables() {
+    static const std::vector<Object> all = {
+        {kDays, "table",
+         std::string("CREATE TABLE ") + kDays +
+             " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, synced INTEGER NOT NULL, order_type TEXT NOT NULL, orders "
+             "INTEGER NOT NULL, total_price REAL NOT NULL, products REAL NOT NULL, services REAL NOT NULL, returned REAL NOT NULL, unlined REAL "
+             "NOT NULL, PRIMARY KEY (day, company_id, shop_id, synced, order_type)) WITHOUT ROWID"},
+        {kPayments, "table",
+         std::string("CREATE TABLE ") + kPayments +
+             " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, name TEXT NOT NULL, type_sequence NOT NULL, amount REAL NOT "
+             "NULL, PRIMARY KEY (day, company_id, shop_id, name)) WITHOUT ROWID"},
+        {kUnits, "table",
+         std::string("CREATE TABLE ") + kUnits +
+             " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, unit TEXT NOT NULL, unit_precision, quantity REAL NOT NULL, "
+             "PRIMARY KEY (day, company_id, shop_id, unit)) WITHOUT ROWID"},
+        {kNoted, "table", std::string("CREATE TABLE ") + kNoted + " (day TEXT PRIMARY KEY) WITHOUT ROWID"},
+    };
+    return all;
+}
+
+// A replacing insert removes the old row without delete triggers: the day it had is noted
+// before the insert.
+const std::vector<Object>& triggers() {
+    static const std::vector<Object> all = [] {
+        std::vector<Object> out;
+        const auto add = [&](const std::string& name, const std::string& when, const std::string& table, const std::string& body) {
+            out.push_back({name, "trigger", trigger(name, when, table, body)});
+        };
+        add("search_index_sales_orders_before_insert", "BEFORE INSERT", "orders", noteDayOf("new.id"));
+        add("search_index_sales_orders_after_insert", "AFTER INSERT", "orders", noteDay("new.display_sold_at"));
+        add("search_index_sales_orders_after_update", "AFTER UPDATE", "orders", noteDay("old.display_sold_at") + " " + noteDay("new.display_sold_at"));
+        add("search_index_sales_orders_after_delete", "AFTER DELETE", "orders", noteDay("old.display_sold_at"));
+        for (const char* table : {"order_items", "order_item_products", "order_payments", "order_payment_company_payment_types"}) {
+            const std::string prefix = std::string("search_index_sales_") + table;
+            add(prefix + "_after_insert", "AFTER INSERT", table, noteDayOf("new.order_id"));
+            add(prefix + "_after_update", "AFTER UPDATE", table, noteDayOf("old.order_id") + " " + noteDayOf("new.order_id"));
+            add(prefix + "_after_delete", "AFTER DELETE", table, noteDayOf("old.order_id"));
+        }
+        return out;
+    }();
+    return all;
+}
+
+std::vector<Object> objects() {
+    std::vector<Object> out = tables();
+    out.insert(out.end(), triggers().begin(), triggers().end());
+    return out;
+}
+
+bool hasOrderTables(Session& s) {
+    const auto n = s.scalar(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('orders', 'order_items', 'order_item_products', 'order_payments', "
+        "'order_payment_company_payment_types')");
+    return n && std::holds_alternative<qint64>(*n) && std::get<qint64>(*n) == 5;
+}
+
+void dropTriggers(Session& s) {
+    for (const auto& o : triggers()) s.exec("DROP TRIGGER IF EXISTS " + o.name + ";");
+}
+
+void dropAll(Session& s) {
+    dropTriggers(s);
+    for (const auto& o : tables()) s.exec("DROP TABLE IF EXISTS " + o.name + ";");
+}
+
+// Every kept figure let go and every day with orders noted, to be summed again.
+void noteEveryDay(Session& tx) {
+    for (const char* table : {kDays, kPayments, kUnits, kNoted}) tx.exec(std::string("DELETE FROM ") + table + ";");
+    tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
+            " (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL;");
+}
+
+// The figures of one noted day written again from its rows.
+void sumDayAgain(Session& tx, const QString& day) {
+    for (const char* table : {kDays, kPayments, kUnits}) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
+    static const std::string isValid = "SELECT " + validDay("?1");
+    const auto valid = tx.scalar(isValid, day);
+    if (valid && std::holds_alternative<qint64>(*valid) && std::get<qint64>(*valid) == 1) {
+        // The sale-time index picks the day's rows; any text that starts with the day lies
+        // between it and the next one.
+        static const std::string ofDay = "o.display_sold_at >= ?1 AND o.display_sold_at < date(?1, '+1 day') AND substr(o.display_sold_at, 1, 10) = ?1";
+        static const std::string days = std::string("INSERT INTO ") + kDays + " " + totalsOf(ofDay);
+        static const std::string payments = std::string("INSERT INTO ") + kPayments + " " + paymentsOf(ofDay);
+        static const std::string units = std::string("INSERT INTO ") + kUnits + " " + unitsOf(ofDay);
+        for (const std::string* sql : {&days, &payments, &units}) tx.execute(*sql, day);
+    }
+    tx.execute(std::string("DELETE FROM ") + kNoted + " WHERE day = ?1", day);
+}
+
+void sumAgain(Session& s, const std::string& daysSql, const std::vector<SqlValue>& values) {
+    QStringList days;
+    {
+        auto stmt = s.prepare(daysSql);
+        for (std::size_t i = 0; i < values.size(); ++i) stmt->bind(int(i + 1), values[i]);
+        while (stmt->step()) days.push_back(stmt->text(0));
+    }
+    if (days.isEmpty()) return;
+    s.transaction([&days](Session& tx) {
+        for (const auto& day : days) sumDayAgain(tx, day);
+    });
+}
+
+QString jsonOf(const QStringList& list) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact)); }
+
+// The parameters of a selection's reads: ?1 company, ?2 and ?3 the days, ?4 the shops (NULL for
+// every shop), ?5 the other orders.
+void bindSelection(Statement& stmt, const Selection& sel, const QStringList& ids) {
+    stmt.bind(1, sel.companyId);
+    stmt.bind(2, sel.firstDay);
+    stmt.bind(3, sel.lastDay);
+    if (sel.shopIds) stmt.bind(4, jsonOf(*sel.shopIds));
+    else stmt.bindNull(4);
+    stmt.bind(5, jsonOf(ids));
+}
+
+constexpr const char* kKeptDays = " WHERE company_id = ?1 AND day BETWEEN ?2 AND ?3 AND (?4 IS NULL OR shop_id IN (SELECT value FROM json_each(?4)))";
+constexpr const char* kExtra = "o.id IN (SELECT value FROM json_each(?5))";
+
+}  // namespace
+
+bool ready(Session& s) { return standAsWritten(s, objects()); }
+
+void ensure(Session& s) {
+    try {
+        if (!hasOrderTables(s) || ready(s)) return;
+        s.transaction([](Session& tx) {
+            dropAll(tx);
+            for (const auto& o : objects()) tx.exec(o.sql + ";");
+            noteEveryDay(tx);
+        });
+    } catch (...) {
+        auto error = std::current_exception();
+        if (describesUnusableDatabaseFile(error)) throw;
+        Log::e(QStringLiteral("TovixSqliteDatabase: the sales days could not be built, the sales statistics read the orders"), error);
+        try {
+            s.transaction([](Session& tx) { dropAll(tx); });
+        } catch (...) {
+            Log::e(QStringLiteral("TovixSqliteDatabase: the sales days could not be dropped"), std::current_exception());
+        }
+    }
+}
+
+void suspend(Session& s) {
+    if (!hasOrderTables(s)) return;
+    s.transaction([](Session& tx) { dropTriggers(tx); });
+}
+
+void resume(Session& s) {
+    if (!hasOrderTables(s)) return;
+    bool tablesThere = true;
+    {
+        std::vector<Object> kept = tables();
+        tablesThere = standAsWritten(s, kept);
+    }
+    if (!tablesThere) {
+        ensure(s);
+        return;
+    }
+    s.transaction([](Session& tx) {
+        dropTriggers(tx);
+        for (const auto& o : triggers()) tx.exec(o.sql + ";");
+        noteEveryDay(tx);
+    });
+}
+
+void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days) {
+    if (days) {
+        sumAgain(s, std::string("SELECT day FROM ") + kNoted + " WHERE day BETWEEN ?1 AND ?2", {days->first, days->second});
+    } else {
+        sumAgain(s, std::string("SELECT day FROM ") + kNoted, {});
+    }
+}
+
+bool catchUpSlice(Session& s) {
+    // The day a sale notes is left to the history's read, which sums it in a few milliseconds:
+    // summed here it would hold up the next scan. The slices are for the many days of a bulk write.
+    const std::string several = std::string("SELECT count(*) FROM (SELECT 1 FROM ") + kNoted + " LIMIT 2)";
+    const auto noted = [&] {
+        const auto v = s.scalar(several);
+        return v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) == 2;
+    };
+    try {
+        if (!noted() || !ready(s)) return false;
+        // The newest day first: the newest are the ones looked at.
+        sumAgain(s, std::string("SELECT day FROM ") + kNoted + " ORDER BY day DESC LIMIT 1", {});
+        return noted();
+    } catch (...) {
+        auto error = std::current_exception();
+        if (describesUnusableDatabaseFile(error)) throw;
+        // The reads sum what they need themselves.
+        Log::w(QStringLiteral("TovixSqliteDatabase: the sales days could not be summed"), error);
+        return false;
+    }
+}
+
+Figures figuresOf(Session& s, const Selection& sel) {
+    Figures out;
+    {
+        static const std::string sql =
+            std::string("SELECT extra, synced, order_type, sum(orders), total(total_price), total(products), total(services), total(returned), "
+                        "total(unlined) FROM (SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined "
+                        "FROM ") +
+            kDays + kKeptDays + " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
+            totalsOf(kExtra) + ")) GROUP BY 1, 2, 3";
+        auto stmt = s.prepare(sql);
+        bindSelection(*stmt, sel, sel.extraIds);
+        while (stmt->step()) {
+            const qint64 orders = stmt->int64(3);
+            const QString type = stmt->text(2);
+            const double price = stmt->real(4);
+            if (stmt->int64(0) == 0) {
+                out.dayOrders += orders;
+                if (stmt->int64(1) != 0) out.daySynced += orders;
+            }
+            out.products += stmt->real(5);
+            out.services += stmt->real(6);
+            if (type == QLatin1String("RETURN")) {
+                out.returns += orders;
+                out.returnSum += price;
+                out.returnedPieces += stmt->real(7);
+            } else if (type == QLatin1String("EXCHANGE")) {
+                out.exchanges += orders;
+                out.exchangeSum += price;
+                out.exchanged += stmt->real(5);
+                out.returnedPieces += stmt->real(7);
+            } else {
+                out.saleSum += price;
+            }
+            out.unlined += stmt->real(8);
+        }
+    }
+    {
+        static const std::string sql = std::string("SELECT name, min(type_sequence), total(amount) FROM (SELECT name, type_sequence, amount FROM ") +
+                                       kPayments + kKeptDays + " UNION ALL SELECT name, type_sequence, amount FROM (" + paymentsOf(kExtra) +
+                                       ")) GROUP BY name ORDER BY 2, 1";
+        auto stmt = s.prepare(sql);
+        bindSelection(*stmt, sel, sel.extraIds);
+        while (stmt->step()) out.payments.push_back({stmt->text(0), stmt->real(2)});
+    }
+    {
+        static const std::string sql = std::string("SELECT unit, max(unit_precision), total(quantity) FROM (SELECT unit, unit_precision, quantity FROM ") +
+                                       kUnits + kKeptDays + " UNION ALL SELECT unit, unit_precision, quantity FROM (" + unitsOf(kExtra) +
+                                       ")) GROUP BY unit ORDER BY unit";
+        auto stmt = s.prepare(sql);
+        bindSelection(*stmt, sel, sel.extraIds);
+        while (stmt->step()) {
+            const QString precision = stmt->text(1);
+            out.units.push_back({stmt->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), stmt->real(2)});
+        }
+    }
+    return out;
+}
+
+QList<Listed> listedAmong(Session& s, const Selection& sel, const QStringList& orderIds) {
+    QList<Listed> out;
+    if (orderIds.isEmpty()) return out;
+    static const std::string sql = std::string("SELECT o.id, ") + kSynced +
+                                   ", (" + validDay("substr(o.display_sold_at, 1, 10)") +
+                                   " AND substr(o.display_sold_at, 1, 10) BETWEEN ?2 AND ?3) FROM orders o WHERE " +
+                                   kExtra + " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " +
+                                   listed();
+    auto stmt = s.prepare(sql);
+    bindSelection(*stmt, sel, orderIds);
+    while (stmt->step()) out.push_back({stmt->text(0), stmt->int64(1) != 0, !stmt->isNull(2) && stmt->int64(2) != 0});
+    return out;
+}
+
+}  // namespace tovix::sql::sales_days

@@ -1,0 +1,78 @@
+#pragma once
+
+// The sales history's figures kept per sale day beside the order tables: for each day, company
+// and shop the listed orders' counts and sums by recorded status and order type, the takings by
+// payment type name and the goods by unit, as the statistics of a period count them. Triggers
+// note the day of every write of an order or of the child rows the figures read, in the
+// writer's transaction; the noted days are summed again from the tables before a read of them
+// (after a bulk write also in slices on the database thread), so a kept day is always a
+// recomputation of its rows.
+// The objects are named with the search index's prefix: schema checks and wipes leave them out.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tovix::sql {
+
+class Session;
+
+namespace sales_days {
+
+// Creates the objects when missing or not as this build writes them, every day noted.
+void ensure(Session& s);
+// Whether every object is there.
+bool ready(Session& s);
+// The triggers dropped for a bulk write (a first load, a wipe); `resume` puts them back and
+// notes every day, since the write was not followed.
+void suspend(Session& s);
+void resume(Session& s);
+// Sums the noted days again, those from `firstDay` to `lastDay` ("yyyy-MM-dd") when given.
+void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days = std::nullopt);
+// One noted day summed again while several are noted (after a bulk write); whether more are.
+bool catchUpSlice(Session& s);
+
+// The plain selection the kept days answer: a company's listed orders sold from `firstDay` to
+// `lastDay`, in the shops of `shopIds` (none: every shop); beside them the orders of `extraIds`
+// (those outside the days that are counted all the same), summed from their rows.
+struct Selection {
+    QString companyId;
+    QString firstDay, lastDay;
+    std::optional<QStringList> shopIds;
+    QStringList extraIds;
+};
+
+struct PaymentTotal {
+    QString name;
+    double amount = 0;
+};
+
+struct UnitTotal {
+    QString unit;
+    std::optional<QString> precision;
+    double quantity = 0;
+};
+
+// The figures of a selection. The counts by recorded status are those of the days alone.
+struct Figures {
+    qint64 dayOrders = 0, daySynced = 0;
+    qint64 returns = 0, exchanges = 0;
+    double products = 0, services = 0, saleSum = 0, returnSum = 0, exchangeSum = 0, exchanged = 0, returnedPieces = 0, unlined = 0;
+    QList<PaymentTotal> payments;  // in the company's order of the types, then by name
+    QList<UnitTotal> units;        // by unit name
+};
+Figures figuresOf(Session& s, const Selection& selection);
+
+// Which of `orderIds` the plain selection lists (its period aside): their recorded status
+// (synced or not) and whether their sale day lies in the selection's days.
+struct Listed {
+    QString id;
+    bool synced = false;
+    bool inDays = false;
+};
+QList<Listed> listedAmong(Session& s, const Selection& selection, const QStringList& orderIds);
+
+}  // namespace sales_days
+}  // namespace tovix::sql

@@ -1,0 +1,310 @@
+// The statistics of a plain period come from the sales days kept beside the order tables; they
+// must be the very figures the selection's own rows give, for every period and shop, and stay so
+// after every kind of write.
+
+#include "all_sales_fixture.h"
+
+#include "core/database/database_fixture.h"
+#include "core/database_sqlite/bulk_wipe.h"
+#include "core/database_sqlite/models/product_type_ids.h"
+#include "core/database_sqlite/sales_days.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tovix::all_sales::test {
+namespace {
+
+using S = OutboundEntityStatus;
+
+// A line of `sold` (and `returned`) of a product in `unit` (none: pieces) priced in `currency`.
+OrderItemRecord keptLine(const QString& id, double sold, double returned, const char* unit = nullptr, const char* currency = "UZS") {
+    OrderItemRecord l;
+    l.id = id;
+    l.productId = QStringLiteral("product-") + id;
+    l.measurementValue = sold;
+    l.returnedMeasurementValue = returned;
+    l.price = 1000.5;
+    l.totalPrice = 1000.5 * sold;
+    OrderProductRecord product;
+    if (unit) {
+        OrderMeasurementUnitRecord u;
+        u.shortName = QString::fromUtf8(unit);
+        u.precision = QStringLiteral("0.000");
+        product.measurementUnit = u;
+    }
+    OrderShopPriceRecord price;
+    price.shopId = QStringLiteral("shop-1");
+    price.retailPrice = 1000.5;
+    price.retailCurrency = QString::fromLatin1(currency);
+    product.shopPrices = QList<OrderShopPriceRecord>{price};
+    l.product = product;
+    return l;
+}
+
+OrderSnapshot keptOrder(const QString& id, const QString& soldAt, double total, const char* shop = "shop-1") {
+    OrderSnapshot o = salesOrder(id, soldAt, total);
+    o.orderDetail->shopId = QString::fromLatin1(shop);
+    return o;
+}
+
+// Sales, returns, an exchange, a debt, four payment types (one in dollars, one without its type
+// record), goods in pieces and kilograms, a service, a sale without lines; two shops; a sale at
+// the last second of 1 May and one at the first of 2 May shop time (both in the UTC day before);
+// and the orders the history never lists or lists whatever their day.
+class AllSalesKeptDaysTest : public AllSalesStoreTest {
+protected:
+    void SetUp() override {
+        AllSalesStoreTest::SetUp();
+        auto late = keptOrder(QStringLiteral("late"), QStringLiteral("2024-05-01 23:59:59"), 30000.5);
+        late.soldAtUtc = QStringLiteral("2024-05-01T18:59:59Z");
+        late.orderDetail->totalProductsMeasurementValue = 3.25;
+        late.orderDetail->totalServicesMeasurementValue = 1;
+        auto service = keptLine(QStringLiteral("late-s"), 1, 0);
+        service.productTypeId = QString::fromLatin1(kProductTypeService);
+        late.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("late-a"), 2, 1), keptLine(QStringLiteral("late-k"), 1.25, 0, "кг"), service};
+        late.orderDetail->orderPayments =
+            QList<OrderPaymentRecord>{salesPayment(QStringLiteral("late-1"), "Наличные", 1, 50000, 25000), salesPayment(QStringLiteral("late-2"), "Карта", 2, 5000.5)};
+        auto early = keptOrder(QStringLiteral("early"), QStringLiteral("2024-05-02 00:00:00"), 12000, "shop-2");
+        early.soldAtUtc = QStringLiteral("2024-05-01T19:00:00Z");
+        early.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("early-a"), 4, 0, " кг ", "USD")};
+        // 7 000 paid in dollars' worth, 5 000 left on credit.
+        early.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("early-1"), "Доллар США", 3, 7000)};
+        OrderDebtRecord debt;
+        debt.id = QStringLiteral("debt-1");
+        debt.amount = 5000;
+        early.debt = debt;
+        auto back = keptOrder(QStringLiteral("back"), QStringLiteral("2024-05-02 10:00:00"), -10000.25);
+        back.orderType = QStringLiteral("RETURN");
+        back.parentId = QStringLiteral("late");
+        back.orderDetail->totalProductsMeasurementValue = 0;
+        back.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("back-a"), 0, 1)};
+        back.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("back-1"), "Наличные", 1, 10000.25)};
+        auto served = keptOrder(QStringLiteral("served"), QStringLiteral("2024-05-02 10:30:00"), -2000.5, "shop-2");
+        served.orderType = QStringLiteral("RETURN");
+        served.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("served-a"), 0, 2, "кг")};
+        served.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("served-1"), "Карта", 2, -2000.5)};
+        auto swap = keptOrder(QStringLiteral("swap"), QStringLiteral("2024-05-02 11:00:00"), 2500.25, "shop-2");
+        swap.orderType = QStringLiteral("EXCHANGE");
+        swap.orderDetail->totalProductsMeasurementValue = 1;
+        swap.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("swap-r"), 0, 1), keptLine(QStringLiteral("swap-n"), 1, 0)};
+        swap.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("swap-1"), "Наличные", 1, 2500.25)};
+        auto bare = keptOrder(QStringLiteral("bare"), QStringLiteral("2024-05-03 09:00:00"), 750.75);
+        bare.orderDetail->totalProductsMeasurementValue = 3;
+        bare.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("bare-1"), "Перевод", std::nullopt, 750.75)};
+        auto confirmed = keptOrder(QStringLiteral("confirmed"), QStringLiteral("2024-05-01 12:00:00"), 400);
+        confirmed.createdOffline = true;
+        confirmed.serverConfirmedAtMs = 5;
+        auto refused = keptOrder(QStringLiteral("refused"), QStringLiteral("2024-05-01 13:00:00"), 600);
+        refused.createdOffline = true;
+        refused.serverConfirmedAtMs = 6;
+        auto sending = keptOrder(QStringLiteral("sending"), QStringLiteral("2024-05-02 13:00:00"), 800, "shop-2");
+        sending.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("sending-1"), "Карта", 2, 800)};
+        // Listed whatever their day: they need attention.
+        auto stale = keptOrder(QStringLiteral("stale"), QStringLiteral("2024-04-01 10:00:00"), 900);
+        stale.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("stale-1"), "Наличные", 1, 900)};
+        stale.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("stale-a"), 1, 0)};
+        auto undated = keptOrder(QStringLiteral("undated"), QString(), 100, "shop-2");
+        // Never listed, or not in these shops' company.
+        auto removed = keptOrder(QStringLiteral("removed"), QStringLiteral("2024-05-01 14:00:00"), 5000);
+        removed.deleted = true;
+        auto unpaid = keptOrder(QStringLiteral("unpaid"), QStringLiteral("2024-05-01 15:00:00"), 5000);
+        unpaid.isPaid = false;
+        auto parked = keptOrder(QStringLiteral("parked"), QStringLiteral("2024-05-01 16:00:00"), 5000);
+        parked.isPaid.reset();
+        parked.futureTime = QStringLiteral("2024-05-10 10:00:00");
+        parked.parkStatus = QStringLiteral("postponed");
+        auto other = keptOrder(QStringLiteral("other"), QStringLiteral("2024-05-01 17:00:00"), 5000);
+        other.companyId = QStringLiteral("co-2");
+        auto nameless = keptOrder(QStringLiteral("nameless"), QStringLiteral("2024-05-01 18:00:00"), 5000);
+        nameless.orderNumber.reset();
+        auto noDay = keptOrder(QStringLiteral("no-day"), QStringLiteral("2024-02-30 10:00:00"), 5000);
+        put({late, early, back, served, swap, bare, confirmed, refused, sending, stale, undated, removed, unpaid, parked, other, nameless, noDay});
+        snapshots->set({{QStringLiteral("refused"), S::failed},
+                        {QStringLiteral("sending"), S::sending},
+                        {QStringLiteral("bare"), S::synced},
+                        {QStringLiteral("stale"), S::blockedByConflict},
+                        {QStringLiteral("undated"), S::failed},
+                        {QStringLiteral("removed"), S::failed},
+                        {QStringLiteral("other"), S::failed}});
+    }
+
+    OrdersStatsEntity kept(const AllSalesQuery& q) { return runTask(client->statsOf(QStringLiteral("co-1"), q)); }
+    OrdersStatsEntity fromRows(const AllSalesQuery& q) { return runTask(client->statsOfRows(QStringLiteral("co-1"), q)); }
+    qint64 count(const std::string& sql) {
+        auto body = [sql](sql::Session& s) {
+            const auto v = s.scalar(sql);
+            return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : -1;
+        };
+        return runTask(db->run(std::move(body)));
+    }
+    static AllSalesQuery ofShops(AllSalesQuery q, const char* shops) {
+        if (shops) q.shopIds = QString::fromLatin1(shops);
+        return q;
+    }
+    // Every period and shop choice of the fixture gives the rows' figures.
+    void expectTheRowsFigures(const std::string& after) {
+        const AllSalesQuery periods[] = {period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01")),
+                                         period(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")),
+                                         period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03")),
+                                         period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")),
+                                         period(QStringLiteral("2024-06-01"), QStringLiteral("2024-06-01"))};
+        for (const auto& p : periods) {
+            for (const char* shops : {static_cast<const char*>(nullptr), "shop-1", "shop-1,shop-2", "shop-9"}) {
+                const auto q = ofShops(p, shops);
+                EXPECT_EQ(kept(q), fromRows(q)) << after << ": " << p.startDate.toStdString() << " to " << p.endDate.toStdString() << " in "
+                                                << (shops ? shops : "every shop");
+            }
+        }
+        // The kept days answered: none of the period's days is left to sum.
+        EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day BETWEEN '2024-01-01' AND '2024-12-31'"), 0) << after;
+    }
+};
+
+TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
+    expectTheRowsFigures("the fixture");
+    EXPECT_GT(count("SELECT count(*) FROM search_index_sales_days"), 0);
+
+    // The figures themselves, for 1 May to 3 May in every shop: the sale at 23:59:59 on the first
+    // day, the one at 00:00:00 on the second, the orders in need of attention whatever their day.
+    const auto days = kept(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03")));
+    EXPECT_EQ(days.count, 11);
+    EXPECT_EQ(days.fail, 3);     // refused, stale, undated
+    EXPECT_EQ(days.success, 2);  // confirmed, bare
+    EXPECT_EQ(days.offline, 6);  // and sending
+    EXPECT_EQ(days.returnOrderCount, 2);
+    EXPECT_EQ(days.returnOrderSum, -12000.75);
+    EXPECT_EQ(days.exchangeOrderSum, 2500.25);
+    EXPECT_EQ(days.totalReturnedMeasurementValue, 4);
+    // In the company's order of the types; a payment whose type is not stored comes last.
+    EXPECT_EQ(days.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000 - 25000 - 10000.25 + 2500.25 + 900},
+                                                                     {QStringLiteral("Карта"), 5000.5 - 2000.5 + 800},
+                                                                     {QStringLiteral("Доллар США"), 7000},
+                                                                     {QStringLiteral(""), 750.75}}));
+    const auto first = kept(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01")));
+    const auto second = kept(period(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")));
+    // The orders that need attention count on every day: the refused one of 1 May on 2 May too.
+    EXPECT_EQ(first.totalTransactionsSum, 30000.5 + 400 + 600 + 900 + 100);
+    EXPECT_EQ(second.totalTransactionsSum, 12000 + 800 + 600 + 900 + 100);
+}
+
+// After each kind of write the kept days are a recomputation of the rows.
+TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
+    expectTheRowsFigures("the fixture");
+    auto sale = keptOrder(QStringLiteral("new"), QStringLiteral("2024-05-01 20:00:00"), 3000);
+    sale.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("new-a"), 1, 0)};
+    sale.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-1"), "Наличные", 1, 3000)};
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } writes[] = {
+        {"a sale", [&] { put({sale}); }},
+        {"a line scanned into it",
+         [&] {
+             sale.orderDetail->orderItems->push_back(keptLine(QStringLiteral("new-k"), 0.5, 0, "кг"));
+             sale.orderDetail->totalPrice = 3500;
+             put({sale});
+         }},
+        {"its return",
+         [&] {
+             auto back = keptOrder(QStringLiteral("new-back"), QStringLiteral("2024-05-02 09:00:00"), -1000);
+             back.orderType = QStringLiteral("RETURN");
+             back.parentId = sale.id;
+             back.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("new-back-a"), 0, 1)};
+             back.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-back-1"), "Наличные", 1, 1000)};
+             sale.orderDetail->orderItems->front().returnedMeasurementValue = 1;
+             put({sale, back});
+         }},
+        {"its payments edited",
+         [&] {
+             sale.orderDetail->orderPayments =
+                 QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-1"), "Карта", 2, 2000), salesPayment(QStringLiteral("new-2"), "Перевод", 4, 1500)};
+             put({sale});
+         }},
+        {"its sale time moved to another day and shop",
+         [&] {
+             sale.displaySoldAt = QStringLiteral("2024-05-03 08:00:00");
+             sale.orderDetail->shopId = QStringLiteral("shop-2");
+             put({sale});
+         }},
+        {"its confirmation by the server",
+         [&] {
+             sale.createdOffline = true;
+             sale.serverConfirmedAtMs = 7;
+             put({sale});
+         }},
+        {"its deletion",
+         [&] {
+             sale.deleted = true;
+             put({sale});
+         }},
+        {"a page from the server",
+         [&] {
+             auto served = keptOrder(QStringLiteral("from-server"), QStringLiteral("2024-05-01 08:00:00"), 4500);
+             served.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("from-server-1"), "Карта", 2, 4500)};
+             auto changed = keptOrder(QStringLiteral("late"), QStringLiteral("2024-05-01 23:59:59"), 29000);
+             changed.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("late-1"), "Наличные", 1, 29000)};
+             EXPECT_TRUE(runTask(orders->addBulk({served, changed})));
+         }},
+        // Child rows written without their order's row.
+        {"a payment and a line's unit written alone",
+         [&] {
+             auto body = [](sql::Session& s) {
+                 s.exec("UPDATE order_payments SET paid_amount = paid_amount + 1 WHERE order_id = 'late'");
+                 s.exec("UPDATE order_item_products SET measurement_unit_short_name = 'л' WHERE order_id = 'early'");
+                 s.exec("DELETE FROM order_items WHERE order_id = 'back'");
+             };
+             runTask(db->run(std::move(body)));
+         }},
+        {"orders removed", [&] { EXPECT_TRUE(runTask(orders->deleteBulk({QStringLiteral("early"), QStringLiteral("swap")})).has_value()); }},
+        {"a first load",
+         [&] {
+             runTask(orders->suspendIndexesForLoad());
+             QList<OrderSnapshot> loaded;
+             for (int i = 0; i < 30; ++i) {
+                 auto o = keptOrder(QStringLiteral("load-%1").arg(i), QStringLiteral("2024-05-0%1 1%2:00:00").arg(1 + i % 3).arg(i % 10), 100 + i,
+                                    i % 2 ? "shop-1" : "shop-2");
+                 o.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("load-%1-1").arg(i), "Наличные", 1, 100 + i)};
+                 loaded.push_back(o);
+             }
+             EXPECT_TRUE(runTask(orders->importAll(loaded)));
+             runTask(orders->restoreIndexesAfterLoad());
+         }},
+        {"a sign-out that keeps the unsent orders",
+         [&] {
+             auto body = [](sql::Session& s) {
+                 sql::wipeInBulk(s, [](sql::Session& tx) { OrderDao::clearExcept(tx, {QStringLiteral("sending"), QStringLiteral("refused")}); });
+             };
+             runTask(db->run(std::move(body)));
+         }},
+    };
+    for (const auto& w : writes) {
+        w.write();
+        expectTheRowsFigures(w.name);
+    }
+    EXPECT_EQ(kept(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).count, 2);
+}
+
+// A file written before the kept days has them built when it is opened, from its rows.
+TEST_F(AllSalesKeptDaysTest, AnOlderFileHasItsDaysBuiltWhenOpened) {
+    client.reset();
+    repository.reset();
+    orders.reset();
+    closeDb(db);
+    {
+        tovix::test::RawDb raw(dbPath());
+        for (const char* object : {"search_index_sales_days", "search_index_sales_day_payments", "search_index_sales_day_units", "search_index_sales_noted"}) {
+            ASSERT_EQ(raw.exec(std::string("DROP TABLE ") + object), "");
+        }
+        ASSERT_EQ(raw.exec("DROP TRIGGER search_index_sales_orders_after_insert"), "");
+    }
+    db = openDb();
+    orders = std::make_shared<OrderDao>(*db);
+    client = std::make_shared<AllSalesDbClient>(db, orders, snapshots, storage);
+    EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::sales_days::ready(s); })));
+    expectTheRowsFigures("the open");
+}
+
+}  // namespace
+}  // namespace tovix::all_sales::test
