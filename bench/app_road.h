@@ -102,7 +102,9 @@ T run(QCoro::Task<T> task, std::chrono::milliseconds limit = 60s) {
 // Where the demo server runs: on the program's thread, on a thread of its own (its answers not
 // made on the thread the program's window runs on, as the service is another machine), or in a
 // process of its own, so that this process's memory is the program's alone.
-enum class ServerPlace { programThread, ownThread, ownProcess };
+enum class ServerPlace { programThread,
+                         ownThread,
+                         ownProcess };
 
 // Up to the signed-in session; the first download is the caller's to make (and to time).
 struct AppRoad {

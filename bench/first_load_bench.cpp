@@ -210,8 +210,15 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
         printMemory("before the download");
         resetPeak();
         const auto start = Clock::now();
+        // TOVIX_BENCH_MEMORY_TRACE=1: the memory every half second, with the line shown then.
+        const bool trace = qEnvironmentVariableIntValue("TOVIX_BENCH_MEMORY_TRACE") == 1;
+        double traced = -1;
         road.firstDownload(30min, [&](const FirstLoadStatus& s) {
             if (!steps.empty()) steps.back().residentMb = std::max(steps.back().residentMb, statusMb("VmRSS"));
+            if (trace && secondsSince(start) - traced >= 0.5) {
+                traced = secondsSince(start);
+                printMemory(qPrintable(QStringLiteral("at %1 s, \"%2\"").arg(traced, 0, 'f', 1).arg(s.stageText)));
+            }
             if (s.stageText == lastLine || s.stageText.isEmpty()) return;
             lastLine = s.stageText;
             const double at = secondsSince(start);
@@ -267,6 +274,8 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
         state.counters["resident_at_end_mb"] = atEnd;
         state.counters["resident_settled_mb"] = statusMb("VmRSS");
 
+        // TOVIX_BENCH_NO_BARE=1: the download and its memory alone.
+        if (qEnvironmentVariableIntValue("TOVIX_BENCH_NO_BARE") == 1) continue;
         const QString store = road.c.get<TovixSqliteDatabase>()->path();
         QTemporaryDir bare;
         for (const std::string step : {"products", "customers", "orders"}) {

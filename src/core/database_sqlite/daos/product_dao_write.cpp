@@ -422,8 +422,8 @@ private:
 const std::vector<std::pair<const char*, qint64>> kLoadSettings{
     {"synchronous", 1},
     {"wal_autocheckpoint", 131072},
-    {"cache_size", -1048576},
-    {"mmap_size", 1073741824},
+    {"cache_size", -262144},
+    {"mmap_size", 0},
 };
 
 // Index by id: first place, last content. A list without a repeated id is its own index (and
