@@ -11,7 +11,8 @@
 // download (VmHWM, reset when the download starts), its resident size at the end and once it has
 // settled (no change of more than 1 % for 5 s, at most 2 min).
 //
-// Run: build/ci/bin/first_load_bench
+// Run: build/ci/bin/first_load_bench (TOVIX_BENCH_NO_BARE=1: without the bare copies;
+// TOVIX_BENCH_MEMORY_TRACE=1: the memory every half second of the download, with its line)
 
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/localization/translator.h"
@@ -68,10 +69,11 @@ void resetPeak() {
 
 void printMemory(const char* when) {
     const struct mallinfo2 heap = mallinfo2();
-    std::printf("memory %s: resident %.0f MB (anonymous %.0f MB, mapped files %.0f MB), peak %.0f MB; heap in use %.0f MB, free in the heap %.0f MB, "
-                "SQLite's own %.0f MB\n",
-                when, statusMb("VmRSS"), statusMb("RssAnon"), statusMb("RssFile"), statusMb("VmHWM"), double(heap.uordblks + heap.hblkhd) / 1048576.0,
-                double(heap.fordblks) / 1048576.0, double(sqlite3_memory_used()) / 1048576.0);
+    // The heap's free part is what the allocator keeps (resident or given back); SQLite allocates
+    // from the same heap.
+    std::printf("memory %s: resident %.0f MB (anonymous %.0f MB, mapped files %.0f MB), peak %.0f MB; heap in use %.0f MB, free in the heap %.0f MB\n", when,
+                statusMb("VmRSS"), statusMb("RssAnon"), statusMb("RssFile"), statusMb("VmHWM"), double(heap.uordblks + heap.hblkhd) / 1048576.0,
+                double(heap.fordblks) / 1048576.0);
 }
 
 // Which step of the load a table's rows belong to.
