@@ -22,7 +22,9 @@
 #include "tovix_client/shared/isolate_compute.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
@@ -97,15 +99,23 @@ T run(QCoro::Task<T> task, std::chrono::milliseconds limit = 60s) {
     if constexpr (!std::is_void_v<T>) return std::move(*out);
 }
 
+// Where the demo server runs: on the program's thread, on a thread of its own (its answers not
+// made on the thread the program's window runs on, as the service is another machine), or in a
+// process of its own, so that this process's memory is the program's alone.
+enum class ServerPlace { programThread,
+                         ownThread,
+                         ownProcess };
+
 // Up to the signed-in session; the first download is the caller's to make (and to time).
 struct AppRoad {
     QTemporaryDir home;
     std::unique_ptr<tovix::demo::DemoServer> server;
     tovix::di::Container& c = tovix::app::getIt();
 
-    // With `serverThread` the demo server runs on a thread of its own, as the service is another
-    // machine: its answers are not made on the thread the program's window runs on.
-    AppRoad(tovix::demo::SeedOptions seed, const QString& device, bool serverThread = false) {
+    AppRoad(tovix::demo::SeedOptions seed, const QString& device, bool serverThread = false)
+        : AppRoad(seed, device, serverThread ? ServerPlace::ownThread : ServerPlace::programThread) {}
+
+    AppRoad(tovix::demo::SeedOptions seed, const QString& device, ServerPlace place) {
         using namespace tovix;
         app();
         for (const char* name : {"HOME", "USERPROFILE"}) qputenv(name, home.path().toUtf8());
@@ -121,8 +131,14 @@ struct AppRoad {
         const auto make = [&] {
             server = std::make_unique<demo::DemoServer>(options);
             started = server->start();
+            if (started) {
+                baseUrl_ = server->baseUrl();
+                port_ = server->port();
+            }
         };
-        if (serverThread) {
+        if (place == ServerPlace::ownProcess) {
+            started = startServerProcess(seed);
+        } else if (place == ServerPlace::ownThread) {
             serverThread_ = std::make_unique<QThread>();
             serverThread_->start();
             serverHome_ = std::make_unique<QObject>();
@@ -135,9 +151,9 @@ struct AppRoad {
 
         run(app::configureDependencies(c));
         ServerHosts hosts = ServerHosts::build();
-        hosts.developmentApiUrl = server->baseUrl() + QStringLiteral("/api");
-        hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(server->port());
-        hosts.developmentEposUrl = server->baseUrl() + QStringLiteral("/epos/uzpos");
+        hosts.developmentApiUrl = baseUrl_ + QStringLiteral("/api");
+        hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(port_);
+        hosts.developmentEposUrl = baseUrl_ + QStringLiteral("/epos/uzpos");
         run(c.pushScope(QStringLiteral("servers"), [hosts](di::Container& s) {
             s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
         }));
@@ -157,11 +173,46 @@ struct AppRoad {
             serverThread_->wait();
         }
         server.reset();
+        if (serverProcess_) {
+            serverProcess_->kill();
+            serverProcess_->waitForFinished(10000);
+        }
     }
 
 private:
     std::unique_ptr<QThread> serverThread_;
     std::unique_ptr<QObject> serverHome_;
+    std::unique_ptr<QProcess> serverProcess_;
+    QString baseUrl_;
+    quint16 port_ = 0;
+
+    // The demo server program beside this one, seeded alike; up once it prints its port.
+    bool startServerProcess(const tovix::demo::SeedOptions& seed) {
+        serverProcess_ = std::make_unique<QProcess>();
+        serverProcess_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        serverProcess_->start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tovix_demo_server")),
+                              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fiscal-port"), QStringLiteral("-1"),
+                               QStringLiteral("--label-scale-port"), QStringLiteral("-1"), QStringLiteral("--products"), QString::number(seed.products),
+                               QStringLiteral("--customers"), QString::number(seed.customers), QStringLiteral("--orders"),
+                               QString::number(seed.orders), QStringLiteral("--seed"), QString::number(seed.seed)});
+        if (!serverProcess_->waitForStarted(10000)) return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 600000) {
+            if (!serverProcess_->canReadLine() && !serverProcess_->waitForReadyRead(1000)) {
+                if (serverProcess_->state() != QProcess::Running) return false;
+                continue;
+            }
+            while (serverProcess_->canReadLine()) {
+                const QByteArray line = serverProcess_->readLine().trimmed();
+                if (!line.startsWith("port=")) continue;
+                port_ = quint16(line.mid(5).toUInt());
+                baseUrl_ = QStringLiteral("http://127.0.0.1:%1").arg(port_);
+                return port_ != 0;
+            }
+        }
+        return false;
+    }
 
 public:
     void signIn(const QString& device) {

@@ -6,9 +6,13 @@
 // different lines it showed, so that a step whose line stands still shows), the whole download;
 // then the rows the load wrote, per step, copied through bare SQLite inserts into an empty file
 // with the same tables (the rows read before the clock runs, 10 000 rows a transaction, the
-// indexes built after), and each step's time over that figure.
+// indexes built after), and each step's time over that figure. The demo server runs in a process
+// of its own, so that this one's memory is the program's: its peak resident size during the
+// download (VmHWM, reset when the download starts), its resident size at the end and once it has
+// settled (no change of more than 1 % for 5 s, at most 2 min).
 //
-// Run: build/ci/bin/first_load_bench
+// Run: build/ci/bin/first_load_bench (TOVIX_BENCH_NO_BARE=1: without the bare copies;
+// TOVIX_BENCH_MEMORY_TRACE=1: the memory every half second of the download, with its line)
 
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/localization/translator.h"
@@ -20,8 +24,13 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,6 +49,32 @@ int sizeFrom(const char* name, int fallback) {
 }
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS", "RssAnon", "RssFile"); 0 elsewhere.
+double statusMb(const char* key) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The peak resident size starts again from the current one.
+void resetPeak() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly)) file.write("5");
+}
+
+void printMemory(const char* when) {
+    const struct mallinfo2 heap = mallinfo2();
+    // The heap's free part is what the allocator keeps (resident or given back); SQLite allocates
+    // from the same heap.
+    std::printf("memory %s: resident %.0f MB (anonymous %.0f MB, mapped files %.0f MB), peak %.0f MB; heap in use %.0f MB, free in the heap %.0f MB\n", when,
+                statusMb("VmRSS"), statusMb("RssAnon"), statusMb("RssFile"), statusMb("VmHWM"), double(heap.uordblks + heap.hblkhd) / 1048576.0,
+                double(heap.fordblks) / 1048576.0);
+}
 
 // Which step of the load a table's rows belong to.
 std::string stepOfTable(const std::string& name) {
@@ -152,6 +187,7 @@ struct Step {
     double first = 0, last = 0;
     int lines = 0;
     QString lastLine;
+    double residentMb = 0;  // the most seen while its lines showed
 };
 
 void BM_FirstLoadAtShopSize(benchmark::State& state) {
@@ -166,15 +202,25 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
     Translator::instance().setLanguage(QStringLiteral("ru"));
     for (auto _ : state) {
         const auto serverStart = Clock::now();
-        bench_road::AppRoad road(seed, QStringLiteral("BENCH-FIRST-LOAD"), true);
+        bench_road::AppRoad road(seed, QStringLiteral("BENCH-FIRST-LOAD"), bench_road::ServerPlace::ownProcess);
         const double signedIn = secondsSince(serverStart);
         std::printf("demo server seeded and signed in after %.1f s (%d products, %d customers, %d orders)\n", signedIn, seed.products,
                     seed.customers, seed.orders);
 
         std::vector<Step> steps;
         QString lastLine;
+        printMemory("before the download");
+        resetPeak();
         const auto start = Clock::now();
+        // TOVIX_BENCH_MEMORY_TRACE=1: the memory every half second, with the line shown then.
+        const bool trace = qEnvironmentVariableIntValue("TOVIX_BENCH_MEMORY_TRACE") == 1;
+        double traced = -1;
         road.firstDownload(30min, [&](const FirstLoadStatus& s) {
+            if (!steps.empty()) steps.back().residentMb = std::max(steps.back().residentMb, statusMb("VmRSS"));
+            if (trace && secondsSince(start) - traced >= 0.5) {
+                traced = secondsSince(start);
+                printMemory(qPrintable(QStringLiteral("at %1 s, \"%2\"").arg(traced, 0, 'f', 1).arg(s.stageText)));
+            }
             if (s.stageText == lastLine || s.stageText.isEmpty()) return;
             lastLine = s.stageText;
             const double at = secondsSince(start);
@@ -186,7 +232,11 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
                     break;
                 }
             }
-            if (steps.empty() || steps.back().name != name) steps.push_back({name, at, at, 0, {}});
+            if (steps.empty() || steps.back().name != name) {
+                printMemory(qPrintable(QStringLiteral("at %1 s, before \"%2\"").arg(at, 0, 'f', 1).arg(name)));
+                steps.push_back({name, at, at, 0, {}, 0});
+            }
+            steps.back().residentMb = std::max(steps.back().residentMb, statusMb("VmRSS"));
             steps.back().last = at;
             steps.back().lastLine = s.stageText;
             ++steps.back().lines;
@@ -196,8 +246,8 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
         std::map<std::string, double> stepSeconds;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const double end = i + 1 < steps.size() ? steps[i + 1].first : total;
-            std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown, the last \"%s\"\n", qPrintable(steps[i].name), end - steps[i].first, steps[i].first,
-                        steps[i].lines, qPrintable(steps[i].lastLine));
+            std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown, the last \"%s\", up to %.0f MB resident\n", qPrintable(steps[i].name),
+                        end - steps[i].first, steps[i].first, steps[i].lines, qPrintable(steps[i].lastLine), steps[i].residentMb);
             const QString n = steps[i].name;
             const char* key = n.contains(QStringLiteral("товар")) ? "products" : n.contains(QStringLiteral("клиент"))                                      ? "customers"
                                                                              : n.contains(QStringLiteral("продаж")) || n.contains(QStringLiteral("заказ")) ? "orders"
@@ -207,7 +257,27 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
         std::printf("first download: %.1f s\n", total);
         state.counters["server_up_s"] = signedIn;
         state.counters["first_download_s"] = total;
+        const double peak = statusMb("VmHWM");
+        printMemory("at the end of the download");
+        const double atEnd = statusMb("VmRSS");
+        // Settled: what the program holds idle after the download.
+        const auto settling = Clock::now();
+        double last = atEnd;
+        auto steady = Clock::now();
+        while (secondsSince(steady) < 5 && secondsSince(settling) < 120) {
+            bench_road::waitUntil([] { return false; }, 500ms);
+            const double now = statusMb("VmRSS");
+            if (std::abs(now - last) > last / 100) steady = Clock::now();
+            last = now;
+        }
+        std::printf("settled after %.1f s: ", secondsSince(settling));
+        printMemory("settled");
+        state.counters["peak_resident_mb"] = peak;
+        state.counters["resident_at_end_mb"] = atEnd;
+        state.counters["resident_settled_mb"] = statusMb("VmRSS");
 
+        // TOVIX_BENCH_NO_BARE=1: the download and its memory alone.
+        if (qEnvironmentVariableIntValue("TOVIX_BENCH_NO_BARE") == 1) continue;
         const QString store = road.c.get<TovixSqliteDatabase>()->path();
         QTemporaryDir bare;
         for (const std::string step : {"products", "customers", "orders"}) {

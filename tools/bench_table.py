@@ -7,7 +7,7 @@ import re
 
 # (benchmark, case, what it measures, aim, figure, yardstick)
 # A figure or yardstick is "Case" (its wall time a run) or "Case:counter" (a counter it prints:
-# *_ms in milliseconds, *_s in seconds, *_per_s a rate, anything else a plain number). The ratio
+# *_ms in milliseconds, *_s in seconds, *_per_s a rate, *_mb megabytes, anything else a plain number). The ratio
 # is figure over yardstick; for rates the yardstick's over the figure's, so above 1 is slower.
 # A yardstick may add specs with "+" and scale one with "<factor>*".
 ROWS = [
@@ -57,6 +57,10 @@ ROWS = [
      "BM_FirstLoadAtShopSize:customers_s", "BM_FirstLoadAtShopSize:customers_bare_s"),
     ("first_load_bench", "first load: orders", "its orders step", "under 1.3x the bare inserts",
      "BM_FirstLoadAtShopSize:orders_s", "BM_FirstLoadAtShopSize:orders_bare_s"),
+    ("first_load_bench", "first download: peak memory", "the program's peak resident size during that download (the demo server in a process of its own)", "at most 1500 MB",
+     "BM_FirstLoadAtShopSize:peak_resident_mb", None),
+    ("first_load_bench", "memory after the download", "its resident size once it has settled after the download", "at most 600 MB",
+     "BM_FirstLoadAtShopSize:resident_settled_mb", None),
     ("first_load_bench", "demo server up", "the demo server seeded at that size, and the sign-in", "under 1 min",
      "BM_FirstLoadAtShopSize:server_up_s", None),
     ("product_editor_bench", "link sheet search per key (median)", "the unknown-barcode link sheet's search, key by key", "median under 16 ms",
@@ -319,6 +323,8 @@ def one_value(cases, spec):
     v = c[counter]
     if counter.endswith("_per_s"):
         return v, "rate"
+    if counter.endswith("_mb"):
+        return v, "mb"
     if counter.endswith("_ms") or counter.endswith("_ms_per_1000"):
         return v, "ms"
     if counter.endswith("_s"):
@@ -334,6 +340,8 @@ def shown(v):
         return f"{x:,.0f} a second".replace(",", " ")
     if kind == "count":
         return f"{x:g}"
+    if kind == "mb":
+        return f"{x:,.0f} MB".replace(",", " ")
     if x >= 10000:
         return f"{x / 1000:.1f} s"
     if x >= 1000:
@@ -358,6 +366,9 @@ def aim_met(aim, fv, ratio):
     m = re.search(r"under ([0-9.]+) (s|min)\b", aim)
     if m and kind == "ms":
         return "yes" if x < float(m.group(1)) * (1000.0 if m.group(2) == "s" else 60000.0) else "no"
+    m = re.search(r"at most ([0-9.]+) MB", aim)
+    if m and kind == "mb":
+        return "yes" if x <= float(m.group(1)) else "no"
     m = re.search(r"about ([0-9.]+) ms", aim)
     if m and kind == "ms":
         return "yes" if abs(x - float(m.group(1))) <= 0.1 * float(m.group(1)) else "no"

@@ -32,6 +32,14 @@ TEST(FirstLoadStatus, TheDialogSeesTheEnginesProgressFailuresAndEnd) {
     auto preparing = progressOf(0, 0, QString(), false);
     auto done = progressOf(6, 6, QString(), false);
     done.isCompleted = true;
+    // A long step's rows move the bar between two finished steps; a failed one's do not.
+    auto rows = progressOf(3, 6, QStringLiteral("SYNC_OP_PRODUCTS_BOOTSTRAP"), false);
+    rows.currentRows = 50000;
+    rows.currentRowsTotal = 200000;
+    auto rowsFailed = rows;
+    rowsFailed.failureReason = InboundSyncFailureReason::serverError(502);
+    auto rowsUnknownTotal = rows;
+    rowsUnknownTotal.currentRowsTotal = 0;
 
     struct Case {
         const char* name;
@@ -45,6 +53,9 @@ TEST(FirstLoadStatus, TheDialogSeesTheEnginesProgressFailuresAndEnd) {
         {"server error", serverDown, true, false, true, false, true, 0.5},
         {"offline: the dialog shows its own message", offline, true, false, false, false, false, 1.0 / 6},
         {"completed", done, false, true, false, false, false, 1.0},
+        {"a quarter of a step's rows", rows, false, false, true, false, false, 3.25 / 6},
+        {"a failed step's rows", rowsFailed, true, false, true, false, true, 0.5},
+        {"rows of a total not known", rowsUnknownTotal, false, false, true, false, false, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 #include "features/sync_engine/inbound_sync/presentation/inbound_sync_bloc.h"
 #include "features/sync_engine/inbound_sync/presentation/inbound_sync_texts.h"
 
+#include <algorithm>
+
 namespace tovix::app {
 
 FirstLoadStatus firstLoadStatusOf(const sync::InboundSyncProgress& p) {
@@ -21,6 +23,7 @@ FirstLoadStatus firstLoadStatusOf(const sync::InboundSyncProgress& p) {
     if (s.failed) s.failureText = sync::getInboundSyncFailureText(p);
     s.retryAttempts = p.retryAttempts;
     s.isCompleted = p.isCompleted;
+    if (!s.failed && p.currentRowsTotal > 0) s.stepShare = std::clamp(double(p.currentRows) / double(p.currentRowsTotal), 0.0, 1.0);
     return s;
 }
 

@@ -631,7 +631,10 @@ namespace {
 std::optional<std::vector<std::vector<SqlValue>>> readRows(sqlite3* db, const SchemaCatalogue& catalogue, const IndexObject& table) {
     try {
         Session reader(db, catalogue);
-        reader.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; PRAGMA mmap_size = 268435456;");
+        // Several of these run at once beside the load's own connection: each with a mapped
+        // file and a large cache of its own, they held a gigabyte between them at a shop's size.
+        // The pages they read were just written and come from the system's file cache.
+        reader.exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -16384; PRAGMA mmap_size = 0;");
         std::vector<std::vector<SqlValue>> rows;
         // One read transaction: every row from the same committed rows.
         reader.exec("BEGIN");

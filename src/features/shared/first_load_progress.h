@@ -31,11 +31,14 @@ struct FirstLoadStatus {
     int retryAttempts = 0;
     // The pass ended with every resource of the first load in place.
     bool isCompleted = false;
+    // The share of its rows the step being loaded has written (0..1), when it knows their
+    // number; 0 otherwise. A long step moves the bar with it.
+    double stepShare = 0;
 
-    // completed / total clamped to 0..1; 0 without requests.
+    // (completed + the current step's share) / total clamped to 0..1; 0 without requests.
     double progress() const {
         if (totalRequests <= 0) return 0;
-        return std::clamp(double(completedRequests) / totalRequests, 0.0, 1.0);
+        return std::clamp((completedRequests + std::clamp(stepShare, 0.0, 1.0)) / totalRequests, 0.0, 1.0);
     }
     bool operator==(const FirstLoadStatus&) const = default;
 };

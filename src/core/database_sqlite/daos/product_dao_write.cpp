@@ -415,15 +415,17 @@ private:
 // A bulk load's connection settings: the write-ahead log copied into the file every 512 MB
 // rather than after each page (a page rewrites the key pages of the one before it; copied
 // once for several pages), and room for the keys and the pages a page writes in the cache (up
-// to 1 GB, taken only as the file grows) and the mapped file, which a shop's catalogue outgrows
-// otherwise. The load's commits are not synced one by one: its cursor moves only after the
-// last, and that commit, in full, syncs the log with every frame before it; a power cut
-// meanwhile loses rows the next run loads again.
+// to 256 MB, taken only as the file grows). The file is not mapped meanwhile: the index builds
+// at the end of a shop's load read all of it, and a mapped gigabyte stayed resident beside the
+// cache; its pages were just written and come from the system's file cache. The load's
+// commits are not synced one by one: its cursor moves only after the last, and that commit, in
+// full, syncs the log with every frame before it; a power cut meanwhile loses rows the next run
+// loads again.
 const std::vector<std::pair<const char*, qint64>> kLoadSettings{
     {"synchronous", 1},
     {"wal_autocheckpoint", 131072},
-    {"cache_size", -1048576},
-    {"mmap_size", 1073741824},
+    {"cache_size", -262144},
+    {"mmap_size", 0},
 };
 
 // Index by id: first place, last content. A list without a repeated id is its own index (and

@@ -5,6 +5,7 @@
 #include "core/network/http/http_types.h"
 #include "core/network/http_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
+#include "core/utils/functions/free_memory.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_entity_mappers.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_order_table_mapper.h"
@@ -397,6 +398,9 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
                 batchRows = 0;
                 auto writing = writePrepared(resource, std::exchange(batch, {}), &out);
                 out.persisted += co_await std::move(writing);
+                // The written chunks' memory, freed on the pool threads that decoded them, is
+                // not kept until the end of a load that takes gigabytes on the way.
+                giveBackFreeMemoryInBackground();
                 onRows(out.fetched, std::max(announced, out.fetched));
                 onEvent(SyncBootstrapEvent::progress);
             }

@@ -1,8 +1,10 @@
 #include "features/sync_engine/inbound_sync/data/resource_runners.h"
 
+#include "core/async/async.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/utils/functions/free_memory.h"
 
 #include "features/sync_engine/inbound_sync/data/inbound_cache_data_source.h"
 #include "features/sync_engine/inbound_sync/data/inbound_sync_coordinator.h"
@@ -88,8 +90,12 @@ QCoro::Task<ResourceRunOutcome> bracketed(std::function<QCoro::Task<void>()> bef
     } catch (...) {
         failure = std::current_exception();
     }
+    // The load's chunks and pages are gone: their memory goes back before the indexes' build
+    // takes its own, and that build's after it.
+    co_await async::runInPool([] { giveBackFreeMemory(); });
     auto ending = after();
     co_await std::move(ending);
+    co_await async::runInPool([] { giveBackFreeMemory(); });
     if (failure) std::rethrow_exception(failure);
     co_return *out;
 }
