@@ -59,10 +59,20 @@ void sweepOrphans(Session& s) {
             std::string sql;
             if (isEmpty(s, key.parent)) {
                 sql = "delete from " + quoteIdent(key.child);
-                // A row whose key is null references nothing and stays.
-                std::string referencing;
-                for (const auto& [from, to] : key.columns) referencing += (referencing.empty() ? "" : " and ") + quoteIdent(from) + " is not null";
-                sql += " where " + referencing;
+                // A row whose key is null references nothing and stays. Without such a row the
+                // delete has no condition, so SQLite drops the table's pages at once instead of
+                // deleting row by row, which at a large shop's size took seconds a table.
+                std::string referencing, unset;
+                for (const auto& [from, to] : key.columns) {
+                    referencing += (referencing.empty() ? "" : " and ") + quoteIdent(from) + " is not null";
+                    unset += (unset.empty() ? "" : " or ") + quoteIdent(from) + " is null";
+                }
+                bool someUnset = false;
+                {
+                    auto kept = s.prepare("select 1 from " + quoteIdent(key.child) + " where " + unset + " limit 1");
+                    someUnset = kept->step();
+                }
+                if (someUnset) sql += " where " + referencing;
             } else {
                 std::string referencing, match;
                 for (const auto& [from, to] : key.columns) {

@@ -84,6 +84,23 @@ TEST_F(BulkWipeTest, TheKeptRowsStayWithTheirChildrenAndTheRestGoes) {
     EXPECT_EQ(number("select count(*) from products") + number("select count(*) from orders"), 0);
 }
 
+// An emptied parent's children go whole, except a child whose key is null: it names no parent.
+TEST_F(BulkWipeTest, AChildWithoutAKeyOutlivesItsEmptiedParent) {
+    onDb(*db, [](sql::Session& s) {
+        s.exec("CREATE TABLE loose_notes (note TEXT, product_id TEXT REFERENCES products (id) ON DELETE CASCADE)");
+        s.exec("INSERT INTO loose_notes VALUES ('of p-1', 'p-1'), ('of none', NULL), ('of p-3', 'p-3')");
+    });
+    wipe({}, {});
+    EXPECT_EQ(column("select note from loose_notes"), std::vector<QString>{QStringLiteral("of none")});
+    EXPECT_EQ(number("select count(*) from product_shop_stocks"), 0);
+
+    onDb(*db, [](sql::Session& s) { s.exec("DELETE FROM loose_notes"); });
+    ASSERT_TRUE(runTask(productDaoOf(*db).importAll({product(QStringLiteral("p-9"), QStringLiteral("Кефир"), QStringLiteral("4600009"))})));
+    onDb(*db, [](sql::Session& s) { s.exec("INSERT INTO loose_notes VALUES ('of p-9', 'p-9')"); });
+    wipe({}, {});
+    EXPECT_EQ(number("select count(*) from loose_notes"), 0);
+}
+
 TEST_F(BulkWipeTest, AFailedWipeLeavesEveryRowAndTheForeignKeysOn) {
     EXPECT_THROW(onDb(*db,
                       [](sql::Session& s) {
