@@ -22,12 +22,6 @@ namespace tovix::sql::customer_index {
 
 namespace {
 
-struct IndexObject {
-    std::string name;
-    std::string type;
-    std::string sql;
-};
-
 constexpr const char* kTexts = "search_index_customers";
 constexpr const char* kBatch = "search_index_customer_batch";
 
@@ -121,7 +115,7 @@ std::string refreshTexts(const std::string& customerId) {
            insertTexts("c.id = " + customerId);
 }
 
-void addChildTriggers(std::vector<IndexObject>& into, const std::string& table, const std::string& name, const std::string& column) {
+void addChildTriggers(std::vector<SchemaObject>& into, const std::string& table, const std::string& name, const std::string& column) {
     const std::string prefix = "search_index_customer_" + name + "_";
     const std::string when = " WHEN " + kUnbatched + " BEGIN ";
     into.push_back({prefix + "after_insert", "trigger",
@@ -135,9 +129,9 @@ void addChildTriggers(std::vector<IndexObject>& into, const std::string& table, 
 
 // Tables first: created first, dropped last. A replacing insert removes the stored row without
 // delete triggers, so the row it replaces is taken out before the insert.
-const std::vector<IndexObject>& indexObjects() {
-    static const std::vector<IndexObject> all = [] {
-        std::vector<IndexObject> out{
+const std::vector<SchemaObject>& indexObjects() {
+    static const std::vector<SchemaObject> all = [] {
+        std::vector<SchemaObject> out{
             {kTexts, "table",
              "CREATE VIRTUAL TABLE search_index_customers USING fts5(name, external, phones, cards, scope, tokenize = 'trigram case_sensitive 1', "
              "columnsize = 0)"},

@@ -10,6 +10,13 @@
 
 namespace tovix::sql {
 
+// One object such an index keeps: a table, index or trigger, with its SQL as this build writes it.
+struct SchemaObject {
+    std::string name;
+    std::string type;
+    std::string sql;
+};
+
 // The objects' names as a quoted SQL list, for `name IN (...)`.
 template <class Objects>
 std::string quotedNamesOf(const Objects& objects) {

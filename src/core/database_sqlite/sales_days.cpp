@@ -17,12 +17,6 @@ namespace tovix::sql::sales_days {
 
 namespace {
 
-struct Object {
-    std::string name;
-    std::string type;
-    std::string sql;
-};
-
 constexpr const char* kDays = "search_index_sales_days";
 constexpr const char* kPayments = "search_index_sales_day_payments";
 constexpr const char* kUnits = "search_index_sales_day_units";
@@ -94,8 +88,8 @@ std::string trigger(const std::string& name, const std::string& when, const std:
     return "CREATE TRIGGER " + name + " " + when + " ON " + table + " BEGIN " + body + " END";
 }
 
-const std::vector<Object>& tables() {
-    static const std::vector<Object> all = {
+const std::vector<SchemaObject>& tables() {
+    static const std::vector<SchemaObject> all = {
         {kDays, "table",
          std::string("CREATE TABLE ") + kDays +
              " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, synced INTEGER NOT NULL, order_type TEXT NOT NULL, orders "
@@ -116,9 +110,9 @@ const std::vector<Object>& tables() {
 
 // A replacing insert removes the old row without delete triggers: the day it had is noted
 // before the insert.
-const std::vector<Object>& triggers() {
-    static const std::vector<Object> all = [] {
-        std::vector<Object> out;
+const std::vector<SchemaObject>& triggers() {
+    static const std::vector<SchemaObject> all = [] {
+        std::vector<SchemaObject> out;
         const auto add = [&](const std::string& name, const std::string& when, const std::string& table, const std::string& body) {
             out.push_back({name, "trigger", trigger(name, when, table, body)});
         };
@@ -137,8 +131,8 @@ const std::vector<Object>& triggers() {
     return all;
 }
 
-std::vector<Object> objects() {
-    std::vector<Object> out = tables();
+std::vector<SchemaObject> objects() {
+    std::vector<SchemaObject> out = tables();
     out.insert(out.end(), triggers().begin(), triggers().end());
     return out;
 }
@@ -245,7 +239,7 @@ void resume(Session& s) {
     if (!hasOrderTables(s)) return;
     bool tablesThere = true;
     {
-        std::vector<Object> kept = tables();
+        std::vector<SchemaObject> kept = tables();
         tablesThere = standAsWritten(s, kept);
     }
     if (!tablesThere) {
