@@ -18,6 +18,7 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,8 @@ TEST_F(DialogKeysWalkthrough, TheDebtsDialogsTakeTheirKeysAlsoWithoutAConnection
     const QString tag = QStringLiteral("dialog_keys_debts");
     ASSERT_NO_FATAL_FAILURE(signedIn(tag));
     ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().permissions.isActive(QStringLiteral("order-debt")); }, 10s));
+    // The debts come with the inbound sync's round after the first download (every 15 s): it runs now.
+    runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
     router().go(routes::clientsDebt);
     clients_debt::ClientsDebtPage* page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = qobject_cast<clients_debt::ClientsDebtPage*>(router().currentPage())) != nullptr; }));

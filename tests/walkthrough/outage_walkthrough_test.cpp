@@ -57,6 +57,16 @@ QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage*
         << "the sale screen with an order; gate " << page->lastGateReason().toStdString();
     if (!page->bloc()->state().order.orderId) return {};
     const QString orderId = *page->bloc()->state().order.orderId;
+    // The shift reads begun after the payment that have ended, as the controller reports them.
+    bool paying = false;
+    int shiftReadsEnded = 0;
+    bool shiftReadUnderWay = false;
+    QObject reads;  // the watch ends with it, on every way out
+    QObject::connect(page->bloc(), &bloc::ControllerBase::stateChanged, &reads, [&] {
+        const bool underWay = page->bloc()->state().getCashboxStatus == SubmissionStatus::inProgress;
+        if (shiftReadUnderWay && !underWay) ++shiftReadsEnded;
+        shiftReadUnderWay = paying && underWay;
+    });
     window_.activateWindow();
     scan(page, barcode);
     EXPECT_TRUE(waitUntil([&] { watchGate(); return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
@@ -72,6 +82,7 @@ QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage*
     }
     EXPECT_TRUE(waitUntil([&] { return payment->payEnabled(); }, 10s)) << "cash covers the total";
     QPointer<payment::MakePaymentPage> open(payment);
+    paying = true;
     QTest::mouseClick(payment->payButton(), Qt::LeftButton);
     // The fiscal module may be out of reach too: the page says so, and F9 pays without it.
     const auto offer = [this] { return shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")) != nullptr; };
@@ -86,8 +97,10 @@ QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage*
     }
     EXPECT_TRUE(waitUntil([&] { watchGate(); return page->bloc()->state().order.orderId && page->bloc()->state().order.orderId != orderId; }, 30s))
         << "a fresh sale follows the paid one; gate " << page->lastGateReason().toStdString();
-    // The gate's reads after the sale get no answer: the screen stays on the sale.
-    pumpEvents(1500ms);
+    // The gate's reads after the sale get no answer: the screen stays on the sale, also once they
+    // have failed and what their failure leads to is done.
+    EXPECT_TRUE(waitUntil([&] { watchGate(); return shiftReadsEnded > 0; }, 30s)) << "the gate reads the shift after the sale";
+    pumpEvents(200ms);
     watchGate();
     return orderId;
 }
