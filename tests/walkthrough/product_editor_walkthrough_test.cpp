@@ -9,6 +9,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/services/connectivity_service.h"
+
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/pages/edit_product_page.h"
 #include "features/create_product/presentation/sheets/create_product_sheet.h"
@@ -248,9 +250,9 @@ TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTh
     server_->store().refuseProductCreateCode = QStringLiteral("135");
     server_->store().refuseProductCreates = 1;
     // The walkthrough's connectivity check does not reach the demo server, so the till is told
-    // it is offline as its check would tell it.
+    // it is offline as its check would tell it: the stored flag and the sync engines hear it.
     server_->suspend();
-    runTask(storage()->setInternetConnection(false));
+    runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(false));
 
     auto* dialog = choiceFor(page, kCreatedOffline);
     ASSERT_NE(dialog, nullptr);
@@ -271,7 +273,7 @@ TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTh
 
     // Back online, the queue sends it and the server refuses it: its creation is parked.
     ASSERT_TRUE(server_->resume());
-    runTask(storage()->setInternetConnection(true));
+    runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(true));
     // Parked: the server refused the create for good, so only now may the edit page change it.
     auto db = getIt().get<TovixSqliteDatabase>();
     auto parked = [&] {

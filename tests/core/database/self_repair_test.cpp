@@ -74,8 +74,9 @@ protected:
     }
 
     // Drops `column` by rebuilding the table without it and without the constraints that name
-    // it, the rows kept: the table as a build that did not have the column wrote it. The damage
-    // runs with legacy_alter_table, so references of other tables keep pointing at the name.
+    // it, the rows kept: the table as a build that did not have the column wrote it. References
+    // of other tables keep pointing at the name. The rows wait in a temporary table meanwhile: a
+    // rename would have SQLite read every statement of the schema again, for every table.
     static std::string dropColumnSql(const sql::TableInfo& table, const std::string& column) {
         sql::TableInfo without = table;
         without.constraints.clear();
@@ -83,8 +84,8 @@ protected:
         std::string kept;
         for (const auto& c : without.columns) kept += (kept.empty() ? "" : ", ") + sql::quoteIdent(c.name);
         const std::string name = sql::quoteIdent(table.name);
-        return "ALTER TABLE " + name + " RENAME TO \"repair_old\"; " + without.createSql() +
-               " INSERT INTO " + name + " (" + kept + ") SELECT " + kept + " FROM \"repair_old\"; DROP TABLE \"repair_old\";";
+        return "CREATE TEMP TABLE \"repair_old\" AS SELECT * FROM " + name + "; DROP TABLE " + name + "; " + without.createSql() + " INSERT INTO " +
+               name + " (" + kept + ") SELECT " + kept + " FROM temp.\"repair_old\"; DROP TABLE temp.\"repair_old\";";
     }
 
     std::map<std::string, std::string> counts_;
