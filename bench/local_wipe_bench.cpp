@@ -3,6 +3,8 @@
 // TOVIX_BENCH_CUSTOMERS and TOVIX_BENCH_ORDERS set smaller sizes), cleared as the sign-out clears
 // them (the unsent work kept) after the survey the sign-out asks first, beside deleting the
 // database's files. The store is built once and copied for each run; the aim is a few seconds.
+// TOVIX_BENCH_STORE names a tovix.sqlite to wipe instead (a copy of a real download, which holds
+// far more of each row than the built one).
 
 #include "app/di/customer_queue_stores.h"
 #include "app/session/local_data_wiper.h"
@@ -91,6 +93,11 @@ struct WipeFixture {
     WipeFixture() : source(dir.filePath(QStringLiteral("source.sqlite"))) {
         if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP")) dir.setAutoRemove(false);
         const auto start = Clock::now();
+        if (const QString given = qEnvironmentVariable("TOVIX_BENCH_STORE"); !given.isEmpty()) {
+            if (!QFile::copy(given, source)) std::fprintf(stderr, "cannot copy %s\n", qPrintable(given));
+            std::printf("store %s: %lld MiB\n", qPrintable(given), QFileInfo(source).size() / (1024 * 1024));
+            return;
+        }
         auto db = bench::wait(TovixSqliteDatabase::openFile(source, false));
         ProductDao products(*db);
         for (int from = 0; from < kProducts; from += 20000) {
@@ -138,7 +145,7 @@ WipeFixture& wipeFixture() {
 void BM_SignOutWipe(benchmark::State& state) {
     auto& f = wipeFixture();
     std::vector<double> ms;
-    std::vector<double> surveyMs;
+    std::vector<double> surveyMs, clearMs, restMs;
     std::vector<QString> steps;
     qint64 bytesAfter = 0;
     for (auto _ : state) {
@@ -150,11 +157,15 @@ void BM_SignOutWipe(benchmark::State& state) {
         auto app = std::make_shared<legacy::AppDB>(nullptr, db, storage);
         app::LocalDataWiper::Steps wipeSteps;
         wipeSteps.clearKeyValueStorage = [storage] { return storage->clear(); };
-        wipeSteps.clearLocalDatabase = [app, db](OutboundRetentionPolicy policy) -> QCoro::Task<void> {
+        wipeSteps.clearLocalDatabase = [app, db, &clearMs, &restMs](OutboundRetentionPolicy policy) -> QCoro::Task<void> {
+            const auto from = Clock::now();
             auto clearing = app->clear(policy);
             co_await std::move(clearing);
+            clearMs.push_back(bench::millisSince(from));
+            const auto then = Clock::now();
             auto rest = db->run([policy](sql::Session& s) { app::wipeCustomersAndQueue(s, policy); });
             co_await std::move(rest);
+            restMs.push_back(bench::millisSince(then));
         };
         wipeSteps.clearHydratedStorage = []() -> QCoro::Task<void> { co_return; };
         app::LocalDataWiper wiper(std::move(wipeSteps));
@@ -173,6 +184,8 @@ void BM_SignOutWipe(benchmark::State& state) {
     }
     state.counters["steps_said"] = double(steps.size());
     state.counters["survey_ms"] = surveyMs.empty() ? 0.0 : surveyMs.back();
+    state.counters["app_db_clear_ms"] = clearMs.empty() ? 0.0 : clearMs.back();
+    state.counters["customers_queue_ms"] = restMs.empty() ? 0.0 : restMs.back();
     state.counters["file_mib_after"] = double(bytesAfter) / (1024 * 1024);
     bench::report(state, ms);
 }
