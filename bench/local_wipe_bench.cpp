@@ -1,8 +1,10 @@
 // The sign-out's wipe of a large shop's local data: 200 000 products with their stock, prices,
 // barcodes and category links, 50 000 customers and 100 000 sales of five lines (TOVIX_BENCH_PRODUCTS,
 // TOVIX_BENCH_CUSTOMERS and TOVIX_BENCH_ORDERS set smaller sizes), cleared as the sign-out clears
-// them (the unsent work kept), beside deleting the database's files. The store is built once and
-// copied for each run; the aim is a few seconds.
+// them (the unsent work kept) after the survey the sign-out asks first, beside deleting the
+// database's files. The store is built once and copied for each run; the aim is a few seconds.
+// TOVIX_BENCH_STORE names a tovix.sqlite to wipe instead (a copy of a real download, which holds
+// far more of each row than the built one).
 
 #include "app/di/customer_queue_stores.h"
 #include "app/session/local_data_wiper.h"
@@ -91,6 +93,11 @@ struct WipeFixture {
     WipeFixture() : source(dir.filePath(QStringLiteral("source.sqlite"))) {
         if (qEnvironmentVariableIsSet("TOVIX_BENCH_KEEP")) dir.setAutoRemove(false);
         const auto start = Clock::now();
+        if (const QString given = qEnvironmentVariable("TOVIX_BENCH_STORE"); !given.isEmpty()) {
+            if (!QFile::copy(given, source)) std::fprintf(stderr, "cannot copy %s\n", qPrintable(given));
+            std::printf("store %s: %lld MiB\n", qPrintable(given), QFileInfo(source).size() / (1024 * 1024));
+            return;
+        }
         auto db = bench::wait(TovixSqliteDatabase::openFile(source, false));
         ProductDao products(*db);
         for (int from = 0; from < kProducts; from += 20000) {
@@ -132,13 +139,15 @@ WipeFixture& wipeFixture() {
     return f;
 }
 
-// The sign-out's wipe as the program composes it with the facade of both stores: the settings,
-// the two stores (the unsent work kept), then the customers and the queue, the persisted states
-// and the sync cursors.
+// The sign-out as the program composes it with the facade of both stores: the survey of the
+// drafts it deletes, then the wipe: the settings, the two stores (the unsent work kept), then the
+// customers and the queue, the persisted states and the sync cursors. The file's size after.
 void BM_SignOutWipe(benchmark::State& state) {
     auto& f = wipeFixture();
     std::vector<double> ms;
+    std::vector<double> surveyMs, clearMs, restMs;
     std::vector<QString> steps;
+    qint64 bytesAfter = 0;
     for (auto _ : state) {
         const QString path = f.copy(QStringLiteral("wipe"));
         auto db = bench::wait(TovixSqliteDatabase::openFile(path, false));
@@ -148,25 +157,36 @@ void BM_SignOutWipe(benchmark::State& state) {
         auto app = std::make_shared<legacy::AppDB>(nullptr, db, storage);
         app::LocalDataWiper::Steps wipeSteps;
         wipeSteps.clearKeyValueStorage = [storage] { return storage->clear(); };
-        wipeSteps.clearLocalDatabase = [app, db](OutboundRetentionPolicy policy) -> QCoro::Task<void> {
+        wipeSteps.clearLocalDatabase = [app, db, &clearMs, &restMs](OutboundRetentionPolicy policy) -> QCoro::Task<void> {
+            const auto from = Clock::now();
             auto clearing = app->clear(policy);
             co_await std::move(clearing);
+            clearMs.push_back(bench::millisSince(from));
+            const auto then = Clock::now();
             auto rest = db->run([policy](sql::Session& s) { app::wipeCustomersAndQueue(s, policy); });
             co_await std::move(rest);
+            restMs.push_back(bench::millisSince(then));
         };
         wipeSteps.clearHydratedStorage = []() -> QCoro::Task<void> { co_return; };
         app::LocalDataWiper wiper(std::move(wipeSteps));
         auto watching = wiper.watchStep([&](const QString& key) { steps.push_back(key); });
         const auto start = Clock::now();
+        bench::wait(app->draftsAClearDeletes());
+        surveyMs.push_back(bench::millisSince(start));
         bench::wait(wiper.wipe(OutboundRetentionPolicy::keepUnresolved));
         ms.push_back(bench::millisSince(start));
         const auto left = bench::wait(db->run([](sql::Session& s) {
             return std::get<qint64>(*s.scalar("select (select count(*) from products) + (select count(*) from orders) + (select count(*) from customers)"));
         }));
         if (left != 0) state.SkipWithError("rows left after the wipe");
+        bytesAfter = QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
         bench::wait(db->close());
     }
     state.counters["steps_said"] = double(steps.size());
+    state.counters["survey_ms"] = surveyMs.empty() ? 0.0 : surveyMs.back();
+    state.counters["app_db_clear_ms"] = clearMs.empty() ? 0.0 : clearMs.back();
+    state.counters["customers_queue_ms"] = restMs.empty() ? 0.0 : restMs.back();
+    state.counters["file_mib_after"] = double(bytesAfter) / (1024 * 1024);
     bench::report(state, ms);
 }
 

@@ -103,7 +103,7 @@ ROWS = [
      "BM_SearchOrderNumberInTheYear:list_median_ms", "BM_RawSelectThroughTheSearchIndex:median_ms"),
     ("all_sales_bench", "export of a month", "15 500 orders, 77 500 lines (a large shop's week) as Ctrl+E writes them, to the saved file", "within 2x the writer alone",
      "BM_ExportOfAMonth:median_ms", "BM_ExportWriterAlone:median_ms"),
-    ("local_wipe_bench", "sign-out wipe", "200 000 products, 50 000 customers, 100 000 orders (--quick a tenth) cleared as the sign-out clears them", "under 5 s",
+    ("local_wipe_bench", "sign-out wipe", "200 000 products, 50 000 customers, 100 000 orders (--quick a tenth) surveyed and cleared as the sign-out does", "under 5 s",
      "BM_SignOutWipe:median_ms", "BM_DeleteTheFiles:median_ms"),
     ("order_view_bench", "open an order", "an order of 20 lines with customer, sellers and sync errors", "under 16 ms",
      "BM_OpenOrderEnriched:median_ms", "BM_BareOrderRead:median_ms"),

@@ -156,6 +156,18 @@ private:
     QCoro::Task<QSet<QString>> unqueuedLegacyCustomerIds();
     QCoro::Task<NamedRows> unresolvedGraph();
 
+    // What the SQLite store holds back from a clear(keepUnresolved): the unresolved queue's rows
+    // and the orders kept for their receipts or parked, read in one body with the write stamp of
+    // the tables read. The sign-out surveys before it asks; its clear reads them again only when
+    // one of those tables was written since.
+    struct HeldBack {
+        const sql::Session* session = nullptr;
+        quint64 stamp = 0;
+        NamedRows queue;
+        QSet<QString> orderIds;
+    };
+    static HeldBack heldBackIn(sql::Session& s, const std::optional<HeldBack>& known);
+
     QString companyId() const;
     qint64 now() const { return clock_(); }
 
@@ -164,6 +176,7 @@ private:
     std::shared_ptr<LocalStorage> localStorage_;
     Clock clock_;
     bool migrationInProgress_ = false;
+    std::optional<HeldBack> heldBack_;
 };
 
 }  // namespace tovix::legacy

@@ -6,6 +6,10 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/tables/fiscal_refund_table.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tables/outbound_operation_dependency_table.h"
+#include "core/database_sqlite/tables/outbound_operation_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
@@ -81,9 +85,26 @@ QCoro::Task<void> guardedStep(std::function<QCoro::Task<void>()> step, QString f
 
 }  // namespace
 
+AppDB::HeldBack AppDB::heldBackIn(sql::Session& s, const std::optional<HeldBack>& known) {
+    static const QSet<QString> read{QString::fromLatin1(OutboundOperationTable::kName), QString::fromLatin1(OutboundOperationDependencyTable::kName),
+                                    QString::fromLatin1(OrderTable::kName), QString::fromLatin1(FiscalRefundTable::kName)};
+    const quint64 stamp = s.writeStamp(read);
+    if (known && known->session == &s && known->stamp == stamp) return *known;
+    HeldBack out{&s, stamp, rowsNamedByUnresolvedQueue(s), {}};
+    // Parked sales, and a sale or return fiscalised before its local write or a return whose
+    // refund went to the fiscal service: their receipts exist, so the orders stay to be finished.
+    for (const QString& id : OrderDao::getParkedIds(s)) out.orderIds.insert(id);
+    out.orderIds |= FiscalRefundDao::orderIds(s);
+    auto stmt = s.prepare(std::string("SELECT id FROM orders WHERE ") + kFiscalisedDraft);
+    while (stmt->step()) out.orderIds.insert(stmt->text(0));
+    return out;
+}
+
 QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
-    auto reading = database_->run([](sql::Session& s) { return rowsNamedByUnresolvedQueue(s); });
-    NamedRows graph = co_await std::move(reading);
+    auto reading = database_->run([known = heldBack_](sql::Session& s) { return heldBackIn(s, known); });
+    const HeldBack kept = co_await std::move(reading);
+    heldBack_ = kept;
+    NamedRows graph = kept.queue;
     if (migrationInProgress_) {
         const LegacyBacklog backlog = co_await legacyBacklog(true);
         graph.operationKeys |= backlog.operationKeys;
@@ -91,22 +112,11 @@ QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
         graph.orderIds |= backlog.orderIds;
         graph.customerIds |= backlog.customerIds;
     }
-    QSet<QString> held;
-    OrderDao orders(*database_);
-    auto parked = orders.getParkedIds();
-    for (const QString& id : co_await std::move(parked)) held.insert(id);
-    // A sale or return fiscalised before its local write, and a return whose refund went to the
-    // fiscal service: their receipts exist, so the orders stay to be finished.
-    auto fiscalised = database_->run([](sql::Session& s) {
-        QSet<QString> ids = FiscalRefundDao::orderIds(s);
-        auto stmt = s.prepare(std::string("SELECT id FROM orders WHERE ") + kFiscalisedDraft);
-        while (stmt->step()) ids.insert(stmt->text(0));
-        return ids;
-    });
-    held |= co_await std::move(fiscalised);
+    QSet<QString> held = kept.orderIds;
     held |= co_await unqueuedLegacyOrderIds();
     graph.orderIds |= held;
     if (!held.isEmpty()) {
+        OrderDao orders(*database_);
         auto customers = orders.getCustomerIdsOf(held);
         graph.customerIds |= co_await std::move(customers);
     }
@@ -118,10 +128,11 @@ QCoro::Task<QList<UnpaidDraft>> AppDB::draftsAClearDeletes() {
     const NamedRows graph = co_await unresolvedGraph();
     auto reading = database_->run([kept = graph.orderIds](sql::Session& s) {
         QList<UnpaidDraft> out;
+        // The few unpaid orders sorted, rather than every order walked through the sale-time index.
         auto stmt = s.prepare(
             "SELECT o.id, o.order_number, o.total_price FROM orders o WHERE o.is_paid = 0 AND "
             "(o.deleted IS NULL OR o.deleted = 0) AND EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) "
-            "ORDER BY o.created_at DESC, o.id");
+            "ORDER BY +o.created_at DESC, o.id");
         while (stmt->step()) {
             if (kept.contains(stmt->text(0))) continue;
             out.push_back(UnpaidDraft{stmt->text(1), stmt->isNull(2) ? 0.0 : stmt->real(2)});
@@ -134,6 +145,7 @@ QCoro::Task<QList<UnpaidDraft>> AppDB::draftsAClearDeletes() {
 QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy) {
     NamedRows graph;
     if (policy == OutboundRetentionPolicy::keepUnresolved) graph = co_await unresolvedGraph();
+    heldBack_.reset();
 
     if (store_) {
         QSet<QString> keys;

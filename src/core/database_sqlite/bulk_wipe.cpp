@@ -91,10 +91,24 @@ void sweepOrphans(Session& s) {
     }
 }
 
+// The file rebuilt from the rows left, so that the freed pages and what they held leave it.
+void dropFreedPages(Session& s) {
+    s.exec("VACUUM");
+    // The log held the old pages as well: copied into the file and emptied to nothing, not only to
+    // its size limit.
+    auto stmt = s.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (stmt->step() && stmt->int64(0) != 0) throw std::runtime_error("the write-ahead log could not be emptied: a reader holds it");
+}
+
 }  // namespace
 
 void wipeInBulk(Session& s, const std::function<void(Session&)>& deletes) {
     if (s.inTransaction()) throw std::logic_error("wipeInBulk runs outside a transaction");
+    // Secure deletion would zero every freed page and write it through the log and back: three
+    // times the file at a large shop's size. The pages are freed plainly here, and the file is
+    // rebuilt from what is left instead, so the company's rows leave it all the same.
+    const auto secureDelete = s.scalar("PRAGMA secure_delete");
+    s.exec("PRAGMA secure_delete = FAST");
     s.exec("PRAGMA foreign_keys = OFF");
     std::exception_ptr failure;
     try {
@@ -109,7 +123,16 @@ void wipeInBulk(Session& s, const std::function<void(Session&)>& deletes) {
         failure = std::current_exception();
     }
     s.exec("PRAGMA foreign_keys = ON");
-    // Built again (or, after a failure, put back) from the rows there are.
+    s.exec("PRAGMA secure_delete = " + std::to_string(secureDelete && std::holds_alternative<qint64>(*secureDelete) ? std::get<qint64>(*secureDelete) : 1));
+    if (!failure) {
+        try {
+            dropFreedPages(s);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // Built again (or, after a failure, put back) from the rows there are, after the rebuild of
+    // the file: it may number the rows anew, and these indexes name them by their numbers.
     search_index::ensure(s);
     sales_days::resume(s);
     CustomerListDao::ensureListIndex(s);

@@ -221,5 +221,29 @@ TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItD
     EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds"), std::vector<std::string>{"o-refunding"});
 }
 
+// The sign-out surveys before it clears: work that became unsent in between is kept all the same,
+// and what the survey found is kept when nothing changed.
+TEST_F(LegacyBacklogAndLogout, WorkLeftUnsentAfterTheSurveyIsKeptByTheClear) {
+    start();
+    enqueue(legacyOperation(QStringLiteral("k-first"), QStringLiteral("orderCreate"), QStringLiteral("o-first")));
+    copyIntoSqlite(legacyOrder(QStringLiteral("o-first"), QStringLiteral("PROCESS")));
+    copyIntoSqlite(legacyOrder(QStringLiteral("o-sent")));
+    EXPECT_TRUE(runTask(app().draftsAClearDeletes()).isEmpty());
+    // A sale paid while the sign-out's question was open, and a parked one.
+    copyIntoSqlite(legacyOrder(QStringLiteral("o-late"), QStringLiteral("PROCESS")));
+    enqueue(legacyOperation(QStringLiteral("k-late"), QStringLiteral("orderCreate"), QStringLiteral("o-late")));
+    IsarOrder parked = legacyOrder(QStringLiteral("o-parked"));
+    parked.errorType = QStringLiteral("stock");
+    copyIntoSqlite(parked);
+    runTask(app().clear(OutboundRetentionPolicy::keepUnresolved));
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (std::vector<std::string>{"o-first", "o-late", "o-parked"}));
+    EXPECT_EQ(rows("SELECT deduplication_key FROM outbound_operations ORDER BY deduplication_key"), (std::vector<std::string>{"k-first", "k-late"}));
+
+    // Surveyed again with nothing written since: the clear keeps what the survey found.
+    EXPECT_TRUE(runTask(app().draftsAClearDeletes()).isEmpty());
+    runTask(app().clear(OutboundRetentionPolicy::keepUnresolved));
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (std::vector<std::string>{"o-first", "o-late", "o-parked"}));
+}
+
 }  // namespace
 }  // namespace tovix::test

@@ -1100,10 +1100,12 @@ QCoro::Task<QStringList> OrderDao::getChildIds(QString parentId) {
 }
 
 QCoro::Task<QStringList> OrderDao::getParkedIds() {
-    auto body = [](sql::Session& s) {
-        return selectIds(s, std::string("SELECT id FROM orders WHERE ") + kParkedBasket + " or (error_type is not null and error_type <> '')");
-    };
+    auto body = [](sql::Session& s) { return getParkedIds(s); };
     co_return co_await db_.run(std::move(body));
+}
+
+QStringList OrderDao::getParkedIds(sql::Session& s) {
+    return selectIds(s, std::string("SELECT id FROM orders WHERE ") + kParkedBasket + " or (error_type is not null and error_type <> '')");
 }
 
 QCoro::Task<QStringList> OrderDao::getParkedBasketIds() {

@@ -137,6 +137,7 @@ public:
     // Orders not deleted and paid (or unmarked) that name `parentId` as their parent.
     static QStringList childIds(sql::Session& s, const QString& parentId);
     static QStringList getParkedBasketIds(sql::Session& s);
+    static QStringList getParkedIds(sql::Session& s);
     // The ids of getUnsentOfShift, in table order.
     static QStringList unsentOfShiftIds(sql::Session& s, const std::optional<QString>& cashboxHistoryId, const QSet<QString>& orderIds);
 
