@@ -299,6 +299,48 @@ void BM_SearchOrderNumberInTheYear(benchmark::State& state) {
     salesReportPair(state, list, stats, page.bloc->state().maxOrdersCount);
 }
 
+// A filter set over the year, as the filter panel applies it, and taken off again: the figures
+// of such a selection are summed from its rows (a payment type: a quarter of the orders whatever
+// their day; a total from 500: every order; a search: the numbers holding "tx-1").
+void salesFilteredYear(benchmark::State& state, SetFilter filter) {
+    auto& f = salesFixture();
+    PageDriver page(f.signedIn);
+    page.change(periodFilter(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+    std::vector<double> list, stats;
+    qint64 orders = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 5; ++r) {
+            const auto [l, s] = page.change(filter);
+            orders = page.bloc->state().maxOrdersCount;
+            list.push_back(l);
+            stats.push_back(s);
+            SetFilter clear;
+            if (filter.search) clear.search = QString();
+            if (filter.filter) clear.filter = FilterModel{};
+            page.change(clear);
+        }
+    }
+    salesReportPair(state, list, stats, orders);
+}
+
+void BM_FilteredYearPaymentType(benchmark::State& state) {
+    SetFilter f;
+    f.filter = FilterModel{};
+    f.filter->selectedPayments = {Option{QStringLiteral("pt-1"), QStringLiteral("pt-1"), std::nullopt}};
+    salesFilteredYear(state, f);
+}
+void BM_FilteredYearTotal(benchmark::State& state) {
+    SetFilter f;
+    f.filter = FilterModel{};
+    f.filter->sumFrom = 500;
+    salesFilteredYear(state, f);
+}
+void BM_FilteredYearSearch(benchmark::State& state) {
+    SetFilter f;
+    f.search = QStringLiteral("tx-1");
+    salesFilteredYear(state, f);
+}
+
 // The bare SQL of the same page and figures: the period's count and its first ten rows read
 // whole, then the count, the sums by type and the takings by payment type.
 void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
@@ -454,6 +496,9 @@ BENCHMARK(BM_PeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeriodYearAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOrderNumberInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearPaymentType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);
