@@ -122,13 +122,11 @@ protected:
         nameless.orderNumber.reset();
         auto noDay = keptOrder(QStringLiteral("no-day"), QStringLiteral("2024-02-30 10:00:00"), 5000);
         put({late, early, back, served, swap, bare, confirmed, refused, sending, stale, undated, removed, unpaid, parked, other, nameless, noDay});
-        snapshots->set({{QStringLiteral("refused"), S::failed},
-                        {QStringLiteral("sending"), S::sending},
-                        {QStringLiteral("bare"), S::synced},
-                        {QStringLiteral("stale"), S::blockedByConflict},
-                        {QStringLiteral("undated"), S::failed},
-                        {QStringLiteral("removed"), S::failed},
-                        {QStringLiteral("other"), S::failed}});
+        snapshots->set(fixtureStatuses());
+    }
+
+    static std::map<QString, OutboundEntityStatus> fixtureStatuses() {
+        return {{QStringLiteral("refused"), S::failed}, {QStringLiteral("sending"), S::sending}, {QStringLiteral("bare"), S::synced}, {QStringLiteral("stale"), S::blockedByConflict}, {QStringLiteral("undated"), S::failed}, {QStringLiteral("removed"), S::failed}, {QStringLiteral("other"), S::failed}};
     }
 
     OrdersStatsEntity kept(const AllSalesQuery& q) { return runTask(client->statsOf(QStringLiteral("co-1"), q)); }
@@ -414,15 +412,10 @@ TEST_F(AllSalesPeriodListTest, TheMergedListIsThePlainOne) {
     auto tieA = keptOrder(QStringLiteral("tie-a"), QStringLiteral("2024-05-02 10:00:00"), 200, "shop-2");
     auto tieB = keptOrder(QStringLiteral("tie-b"), QStringLiteral("2024-05-02 10:00:00"), 250);
     put({ahead, tieA, tieB});
-    snapshots->set({{QStringLiteral("refused"), S::failed},
-                    {QStringLiteral("sending"), S::sending},
-                    {QStringLiteral("bare"), S::synced},
-                    {QStringLiteral("stale"), S::blockedByConflict},
-                    {QStringLiteral("undated"), S::failed},
-                    {QStringLiteral("removed"), S::failed},
-                    {QStringLiteral("other"), S::failed},
-                    {QStringLiteral("ahead"), S::failed},
-                    {QStringLiteral("tie-a"), S::blockedByConflict}});
+    auto statuses = fixtureStatuses();
+    statuses[QStringLiteral("ahead")] = S::failed;
+    statuses[QStringLiteral("tie-a")] = S::blockedByConflict;
+    snapshots->set(statuses);
     expectEveryChoice("the fixture");
     // The year in its order: the merge keeps the sale-time order across the two parts.
     const QStringList newest{QStringLiteral("ahead"), QStringLiteral("bare"), QStringLiteral("sending"), QStringLiteral("swap"),
