@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -278,25 +279,58 @@ void BM_PeriodMonth(benchmark::State& state) { salesPeriodChange(state, QDate(20
 void BM_PeriodYear(benchmark::State& state) { salesPeriodChange(state, QDate(2024, 1, 1), QDate(2024, 12, 31), false); }
 void BM_PeriodYearAfterASale(benchmark::State& state) { salesPeriodChange(state, QDate(2024, 1, 1), QDate(2024, 12, 31), true); }
 
-// The search by an order number over the year, as the search bar sends it.
-void BM_SearchOrderNumberInTheYear(benchmark::State& state) {
+// A search or a filter set over the year, as the search bar or the filter panel sends it, and
+// taken off again; the change to it is timed (`filterOf` gives the run's). The figures of such a
+// selection are summed from its rows.
+void salesFilteredYear(benchmark::State& state, int runs, const std::function<SetFilter(int)>& filterOf) {
     auto& f = salesFixture();
     PageDriver page(f.signedIn);
     page.change(periodFilter(QDate(2024, 1, 1), QDate(2024, 12, 31)));
     std::vector<double> list, stats;
+    qint64 orders = 0;
     for (auto _ : state) {
-        for (int r = 0; r < 20; ++r) {
-            SetFilter search;
-            search.search = QStringLiteral("TX-%1").arg(31000 + r * 1777);
-            const auto [l, s] = page.change(search);
+        for (int r = 0; r < runs; ++r) {
+            const SetFilter filter = filterOf(r);
+            const auto [l, s] = page.change(filter);
+            orders = page.bloc->state().maxOrdersCount;
             list.push_back(l);
             stats.push_back(s);
             SetFilter clear;
-            clear.search = QString();
+            if (filter.search) clear.search = QString();
+            if (filter.filter) clear.filter = FilterModel{};
             page.change(clear);
         }
     }
-    salesReportPair(state, list, stats, page.bloc->state().maxOrdersCount);
+    salesReportPair(state, list, stats, orders);
+}
+
+// One order number at a time.
+void BM_SearchOrderNumberInTheYear(benchmark::State& state) {
+    salesFilteredYear(state, 20, [](int r) {
+        SetFilter search;
+        search.search = QStringLiteral("TX-%1").arg(31000 + r * 1777);
+        return search;
+    });
+}
+
+// A payment type: a quarter of the orders whatever their day; a total from 500: every order; a
+// search: the numbers holding "tx-1".
+void BM_FilteredYearPaymentType(benchmark::State& state) {
+    SetFilter f;
+    f.filter = FilterModel{};
+    f.filter->selectedPayments = {Option{QStringLiteral("pt-1"), QStringLiteral("pt-1"), std::nullopt}};
+    salesFilteredYear(state, 5, [f](int) { return f; });
+}
+void BM_FilteredYearTotal(benchmark::State& state) {
+    SetFilter f;
+    f.filter = FilterModel{};
+    f.filter->sumFrom = 500;
+    salesFilteredYear(state, 5, [f](int) { return f; });
+}
+void BM_FilteredYearSearch(benchmark::State& state) {
+    SetFilter f;
+    f.search = QStringLiteral("tx-1");
+    salesFilteredYear(state, 5, [f](int) { return f; });
 }
 
 // The bare SQL of the same page and figures: the period's count and its first ten rows read
@@ -454,6 +488,9 @@ BENCHMARK(BM_PeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeriodYearAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOrderNumberInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearPaymentType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);

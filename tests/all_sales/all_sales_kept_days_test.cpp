@@ -8,6 +8,7 @@
 #include "core/database_sqlite/bulk_wipe.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/sales_days.h"
+#include "core/utils/scanner/scanner_layout_formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -121,13 +122,11 @@ protected:
         nameless.orderNumber.reset();
         auto noDay = keptOrder(QStringLiteral("no-day"), QStringLiteral("2024-02-30 10:00:00"), 5000);
         put({late, early, back, served, swap, bare, confirmed, refused, sending, stale, undated, removed, unpaid, parked, other, nameless, noDay});
-        snapshots->set({{QStringLiteral("refused"), S::failed},
-                        {QStringLiteral("sending"), S::sending},
-                        {QStringLiteral("bare"), S::synced},
-                        {QStringLiteral("stale"), S::blockedByConflict},
-                        {QStringLiteral("undated"), S::failed},
-                        {QStringLiteral("removed"), S::failed},
-                        {QStringLiteral("other"), S::failed}});
+        snapshots->set(fixtureStatuses());
+    }
+
+    static std::map<QString, OutboundEntityStatus> fixtureStatuses() {
+        return {{QStringLiteral("refused"), S::failed}, {QStringLiteral("sending"), S::sending}, {QStringLiteral("bare"), S::synced}, {QStringLiteral("stale"), S::blockedByConflict}, {QStringLiteral("undated"), S::failed}, {QStringLiteral("removed"), S::failed}, {QStringLiteral("other"), S::failed}};
     }
 
     OrdersStatsEntity kept(const AllSalesQuery& q) { return runTask(client->statsOf(QStringLiteral("co-1"), q)); }
@@ -304,6 +303,133 @@ TEST_F(AllSalesKeptDaysTest, AnOlderFileHasItsDaysBuiltWhenOpened) {
     client = std::make_shared<AllSalesDbClient>(db, orders, snapshots, storage);
     EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::sales_days::ready(s); })));
     expectTheRowsFigures("the open");
+}
+
+// The list of a period is read in two parts merged (the period's rows by the sale-time index, the
+// orders that need attention by their ids) and counted from the kept days: its rows, their order
+// and its count must be those of one plain select of every day with the period's rule applied to
+// its rows, page by page, for every tab, filter and period, and right after a sale.
+class AllSalesPeriodListTest : public AllSalesKeptDaysTest {
+protected:
+    // The plain reading: one select over every day in the list's order, then the tab and the
+    // period tested on each row (the orders that need attention, and every order under a payment
+    // type or seller filter, whatever their day).
+    QStringList plainList(const AllSalesQuery& q) {
+        OrderHistoryQuery h;
+        h.companyId = QStringLiteral("co-1");
+        h.searchText = q.search.value_or(QString());
+        h.scannedNumber = latinFromCyrillicLayout(h.searchText).value_or(QString());
+        h.deleted = q.status == tab_keys::deleted;
+        h.minTotal = q.sumFrom;
+        h.maxTotal = q.sumTo;
+        h.userId = q.userId;
+        h.shopIds = q.shopIds;
+        h.paymentTypeIds = q.paymentTypeIds;
+        h.sellerId = q.sellerId;
+        const OrderSql sql = OrderDao::searchOrderRowsSql(h, "o.id, o.display_sold_at, o.created_offline, o.server_confirmed_at_ms");
+        struct Row {
+            QString id, soldAt;
+            bool offline;
+            std::optional<qint64> confirmed;
+        };
+        auto body = [sql](sql::Session& s) {
+            QList<Row> rows;
+            OrderDao::eachRow(s, sql, [&rows](const sql::Statement& st) {
+                rows.push_back({st.text(0), st.text(1), !st.isNull(2) && st.int64(2) != 0, st.isNull(3) ? std::nullopt : std::optional<qint64>(st.int64(3))});
+            });
+            return rows;
+        };
+        const QDate first = QDate::fromString(q.startDate, Qt::ISODate), last = QDate::fromString(q.endDate, Qt::ISODate);
+        const bool anyDay = q.paymentTypeIds || q.sellerId;
+        QStringList out;
+        for (const auto& r : runTask(db->run(std::move(body)))) {
+            const auto status = snapshots->current.of(r.id, OutboundEntityKind::order, outboundStatusFromOrderOrigin(r.offline, r.confirmed));
+            if (!belongsToTab(status, q.status)) continue;
+            const bool failing = status == S::failed || status == S::blockedByConflict;
+            if (r.soldAt.isEmpty() && !failing) continue;
+            const QDate day = QDate::fromString(r.soldAt.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (!anyDay && !failing && (!day.isValid() || day < first || day > last)) continue;
+            out.push_back(r.id);
+        }
+        return out;
+    }
+    // The list as the page reads it, three to a page, every page and one past the last (empty,
+    // or the whole list when it fits in one page).
+    void expectThePlainList(const AllSalesQuery& q, const std::string& what) {
+        const QStringList expected = plainList(q);
+        const auto pageOf = [&](int page) {
+            AllSalesQuery p = q;
+            p.limit = 3;
+            p.page = page;
+            const auto answer = runTask(client->searchOrders(QStringLiteral("co-1"), p));
+            EXPECT_EQ(answer.count, expected.size()) << what << ", page " << page;
+            QStringList ids;
+            for (const auto& o : answer.orders) ids.push_back(o.id.value_or(QString()));
+            return ids;
+        };
+        const int pages = qMax(1, int(expected.size() + 2) / 3);
+        QStringList paged;
+        for (int page = 1; page <= pages; ++page) paged += pageOf(page);
+        EXPECT_EQ(paged.join(QLatin1Char(',')).toStdString(), expected.join(QLatin1Char(',')).toStdString()) << what;
+        EXPECT_EQ(pageOf(pages + 1).join(QLatin1Char(',')).toStdString(), expected.size() > 3 ? std::string() : expected.join(QLatin1Char(',')).toStdString()) << what;
+    }
+    void expectEveryChoice(const std::string& after) {
+        const AllSalesQuery periods[] = {period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01")),
+                                         period(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")),
+                                         period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03")),
+                                         period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")),
+                                         period(QStringLiteral("2024-06-01"), QStringLiteral("2024-06-01"))};
+        const struct {
+            const char* name;
+            std::function<void(AllSalesQuery&)> set;
+        } filters[] = {
+            {"no filter", [](AllSalesQuery&) {}},
+            {"shop-2", [](AllSalesQuery& q) { q.shopIds = QStringLiteral("shop-2"); }},
+            {"both shops", [](AllSalesQuery& q) { q.shopIds = QStringLiteral("shop-1,shop-2"); }},
+            {"a search", [](AllSalesQuery& q) { q.search = QStringLiteral("tx-"); }},
+            {"a short search", [](AllSalesQuery& q) { q.search = QStringLiteral("a"); }},
+            {"a total from 700", [](AllSalesQuery& q) { q.sumFrom = 700; }},
+            {"a cashier", [](AllSalesQuery& q) { q.userId = QStringLiteral("user-1"); }},
+            {"a payment type", [](AllSalesQuery& q) { q.paymentTypeIds = QStringLiteral("Карта"); }},
+        };
+        for (const auto& p : periods) {
+            for (const auto& f : filters) {
+                for (const QString& tab : {tab_keys::all, tab_keys::offline, tab_keys::fail, tab_keys::deleted}) {
+                    AllSalesQuery q = p;
+                    q.status = tab;
+                    f.set(q);
+                    expectThePlainList(q, after + ": " + p.startDate.toStdString() + " to " + p.endDate.toStdString() + ", " + f.name + ", " + tab.toStdString());
+                }
+            }
+        }
+    }
+};
+
+TEST_F(AllSalesPeriodListTest, TheMergedListIsThePlainOne) {
+    // Orders that need attention sold after the periods and at the very time of a sale of one
+    // (the ids decide between them), and one both in a period and in need of attention.
+    auto ahead = keptOrder(QStringLiteral("ahead"), QStringLiteral("2024-06-15 09:00:00"), 300);
+    auto tieA = keptOrder(QStringLiteral("tie-a"), QStringLiteral("2024-05-02 10:00:00"), 200, "shop-2");
+    auto tieB = keptOrder(QStringLiteral("tie-b"), QStringLiteral("2024-05-02 10:00:00"), 250);
+    put({ahead, tieA, tieB});
+    auto statuses = fixtureStatuses();
+    statuses[QStringLiteral("ahead")] = S::failed;
+    statuses[QStringLiteral("tie-a")] = S::blockedByConflict;
+    snapshots->set(statuses);
+    expectEveryChoice("the fixture");
+    // The year in its order: the merge keeps the sale-time order across the two parts.
+    const QStringList newest{QStringLiteral("ahead"), QStringLiteral("bare"), QStringLiteral("sending"), QStringLiteral("swap"),
+                             QStringLiteral("served"), QStringLiteral("back"), QStringLiteral("tie-a"), QStringLiteral("tie-b")};
+    EXPECT_EQ(plainList(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).mid(0, 8).join(QLatin1Char(',')).toStdString(),
+              newest.join(QLatin1Char(',')).toStdString());
+
+    // Right after a sale, its day not summed again yet.
+    put({keptOrder(QStringLiteral("new"), QStringLiteral("2024-05-01 20:00:00"), 3000)});
+    EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day = '2024-05-01'"), 1);
+    expectEveryChoice("a sale");
+    // And with nothing in need of attention.
+    snapshots->set({});
+    expectEveryChoice("an empty queue");
 }
 
 }  // namespace

@@ -194,12 +194,16 @@ QString jsonOf(const QStringList& list) { return QString::fromUtf8(QJsonDocument
 
 // The parameters of a selection's reads: ?1 company, ?2 and ?3 the days, ?4 the shops (NULL for
 // every shop), ?5 the other orders.
-void bindSelection(Statement& stmt, const Selection& sel, const QStringList& ids) {
+void bindDays(Statement& stmt, const Selection& sel) {
     stmt.bind(1, sel.companyId);
     stmt.bind(2, sel.firstDay);
     stmt.bind(3, sel.lastDay);
     if (sel.shopIds) stmt.bind(4, jsonOf(*sel.shopIds));
     else stmt.bindNull(4);
+}
+
+void bindSelection(Statement& stmt, const Selection& sel, const QStringList& ids) {
+    bindDays(stmt, sel);
     stmt.bind(5, jsonOf(ids));
 }
 
@@ -339,6 +343,13 @@ Figures figuresOf(Session& s, const Selection& sel) {
         }
     }
     return out;
+}
+
+qint64 dayOrdersOf(Session& s, const Selection& sel) {
+    static const std::string sql = std::string("SELECT coalesce(sum(orders), 0) FROM ") + kDays + kKeptDays;
+    auto stmt = s.prepare(sql);
+    bindDays(*stmt, sel);
+    return stmt->step() ? stmt->int64(0) : 0;
 }
 
 QList<Listed> listedAmong(Session& s, const Selection& sel, const QStringList& orderIds) {

@@ -64,6 +64,8 @@ struct Figures {
     QList<UnitTotal> units;        // by unit name
 };
 Figures figuresOf(Session& s, const Selection& selection);
+// The number of listed orders of the selection's days alone (what figuresOf counts as dayOrders).
+qint64 dayOrdersOf(Session& s, const Selection& selection);
 
 // Which of `orderIds` the plain selection lists (its period aside): their recorded status
 // (synced or not) and whether their sale day lies in the selection's days.

@@ -803,6 +803,16 @@ void narrowBySearchIndex(OrderSql& q, const QStringList& texts, const std::strin
     q.narrowed = "(o.rowid in (select rowid from search_index_orders where search_index_orders match " + match + ")" + orAlso + ")";
 }
 
+// Where a select of parts takes the search index's narrowing: in each of them.
+constexpr const char* kNarrowedHere = " /*narrowed*/";
+
+void narrowBySearchTexts(OrderSql& q, const OrderHistoryQuery& f) {
+    if (f.searchText.isEmpty()) return;
+    QStringList texts{f.searchText.toLower()};
+    if (!f.scannedNumber.isEmpty()) texts.push_back(f.scannedNumber.toLower());
+    narrowBySearchIndex(q, texts);
+}
+
 std::string placeholdersOf(OrderSql& q, const QStringList& values) {
     std::string out;
     for (const auto& v : values) {
@@ -855,23 +865,30 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_vi
     if (byPeriod) {
         // The plain range is implied by the day test (a text whose first ten characters lie in
         // the period lies between its first day and the day after its last) and is what the
-        // index can answer; those ten characters must be a calendar day, as the rows' day rule has it.
+        // index can answer; those ten characters must be a calendar day, as the rows' day rule has
+        // it (date() alone keeps a 30 February, its modifier rolls it over).
         const QString first = f.firstDay->toString(Qt::ISODate), last = f.lastDay->toString(Qt::ISODate);
         std::string period = "(o.display_sold_at >= " + q.next(first) + " and o.display_sold_at < " +
                              q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) + " and substr(o.display_sold_at, 1, 10) between " +
-                             q.next(first) + " and " + q.next(last) + " and date(substr(o.display_sold_at, 1, 10)) = substr(o.display_sold_at, 1, 10))";
+                             q.next(first) + " and " + q.next(last) + " and date(substr(o.display_sold_at, 1, 10), '+0 days') = substr(o.display_sold_at, 1, 10))";
         if (!f.anyDayIds.isEmpty()) {
-            period = "(" + period + " or o.id in (select value from json_each(" +
-                     q.next(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(f.anyDayIds)).toJson(QJsonDocument::Compact))) + ")))";
+            // The period or the orders of any day: an OR the sale-time index cannot answer in its
+            // order, so the period's part walks that index and the few orders of any day are
+            // read by their ids, each part in the list's order, and merged. The parts do not
+            // overlap: the period's leaves out those ids (never NULL, as the ids are not).
+            const std::string anyDay = "o.id in (select value from json_each(" +
+                                       q.next(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(f.anyDayIds)).toJson(QJsonDocument::Compact))) +
+                                       "))";
+            const std::string part = "select " + std::string(columns) + ", o.display_sold_at as list_sold_at, o.id as list_id from orders o where " + w;
+            q.text = part + " and " + period + " and not " + anyDay + kNarrowedHere + " union all " + part + " and " + anyDay + kNarrowedHere +
+                     " order by list_sold_at desc, list_id";
+            narrowBySearchTexts(q, f);
+            return q;
         }
         w += " and " + period;
     }
     q.text = "select " + std::string(columns) + " from orders o where " + w + " order by o.display_sold_at desc, o.id";
-    if (!f.searchText.isEmpty()) {
-        QStringList texts{f.searchText.toLower()};
-        if (!f.scannedNumber.isEmpty()) texts.push_back(f.scannedNumber.toLower());
-        narrowBySearchIndex(q, texts);
-    }
+    narrowBySearchTexts(q, f);
     return q;
 }
 
@@ -950,7 +967,11 @@ namespace {
 sql::Session::Use preparedNarrowed(sql::Session& s, const OrderSql& query) {
     const bool narrowed = !query.narrowed.empty() && sql::search_index::ready(s);
     std::string text = query.text;
-    if (narrowed) {
+    const std::string marker = kNarrowedHere;
+    if (text.find(marker) != std::string::npos) {
+        const std::string with = narrowed ? " and " + query.narrowed : std::string();
+        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + with.size())) text.replace(at, marker.size(), with);
+    } else if (narrowed) {
         const auto at = text.rfind(" order by ");
         text.insert(at == std::string::npos ? text.size() : at, " and " + query.narrowed);
     }

@@ -392,6 +392,46 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
 
 namespace {
 
+// The plain selection of the statistics that the kept sales days answer: a period, the shops,
+// and no search, cashier, total, payment type or seller.
+std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& companyId, const AllSalesQuery& query) {
+    if (!query.search.value_or(QString()).isEmpty() || query.sumFrom || query.sumTo || salesGiven(query.userId) || salesGiven(query.paymentTypeIds) ||
+        salesGiven(query.sellerId)) {
+        return std::nullopt;
+    }
+    sql::sales_days::Selection sel;
+    sel.companyId = companyId;
+    sel.firstDay = salesBound(query.startDate).toString(Qt::ISODate);
+    sel.lastDay = salesBound(query.endDate).toString(Qt::ISODate);
+    if (const auto shops = salesGiven(query.shopIds)) sel.shopIds = shops->split(QLatin1Char(','));
+    return sel;
+}
+
+// Whether the kept days can answer the selection's period: built, and its noted days summed
+// again from the tables.
+bool salesKeptDaysCurrent(sql::Session& s, const sql::sales_days::Selection& sel) {
+    try {
+        if (!sql::sales_days::ready(s)) return false;
+        sql::sales_days::catchUp(s, std::make_pair(sel.firstDay, sel.lastDay));
+        return true;
+    } catch (...) {
+        auto error = std::current_exception();
+        if (sql::describesUnusableDatabaseFile(error)) throw;
+        Log::w(QStringLiteral("sales statistics read the orders"), error);
+        return false;
+    }
+}
+
+// The count of a plain period's list from the kept days: counting the period's rows tests each
+// of them (a year's hundred thousand take a third of a second), the kept days hold their number.
+// Beside them the orders of any day that the period leaves out. None when the days cannot answer.
+std::optional<qint64> salesKeptCount(sql::Session& s, const sql::sales_days::Selection& sel, const QStringList& anyDayIds) {
+    if (!salesKeptDaysCurrent(s, sel)) return std::nullopt;
+    qint64 count = sql::sales_days::dayOrdersOf(s, sel);
+    for (const auto& row : sql::sales_days::listedAmong(s, sel, anyDayIds)) count += row.inDays ? 0 : 1;
+    return count;
+}
+
 // The orders of `ids` whole, with those of them the tax service has not answered.
 OrderSearchPage salesHydrated(sql::Session& s, const QStringList& ids) {
     OrderSearchPage out;
@@ -413,9 +453,14 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
     if (sel.selectDecides()) {
         // The count and the page from the select itself: the period's rows are not read.
         OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, "o.id");
-        auto body = [sql, saleTimes = sel.saleTimes, query](sql::Session& s) {
+        // Every status and no fiscal filter: the list is the statistics' selection.
+        std::optional<sql::sales_days::Selection> kept;
+        if (!sel.history.deleted && !sel.history.fiscal) kept = salesKeptSelectionOf(companyId, query);
+        auto body = [sql, saleTimes = sel.saleTimes, query, kept, anyDayIds = sel.history.anyDayIds](sql::Session& s) {
             const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
-            const qint64 count = OrderDao::countOrders(s, chosen);
+            std::optional<qint64> keptCount;
+            if (kept) keptCount = salesKeptCount(s, *kept, anyDayIds);
+            const qint64 count = keptCount ? *keptCount : OrderDao::countOrders(s, chosen);
             const auto [from, to] = salesPageBounds(count, query);
             OrderSearchPage out;
             if (from < to) {
@@ -507,34 +552,11 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery qu
 
 namespace {
 
-// The plain selection of the statistics that the kept sales days answer: a period, the shops,
-// and no search, cashier, total, payment type or seller.
-std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& companyId, const AllSalesQuery& query) {
-    if (!query.search.value_or(QString()).isEmpty() || query.sumFrom || query.sumTo || salesGiven(query.userId) || salesGiven(query.paymentTypeIds) ||
-        salesGiven(query.sellerId)) {
-        return std::nullopt;
-    }
-    sql::sales_days::Selection sel;
-    sel.companyId = companyId;
-    sel.firstDay = salesBound(query.startDate).toString(Qt::ISODate);
-    sel.lastDay = salesBound(query.endDate).toString(Qt::ISODate);
-    if (const auto shops = salesGiven(query.shopIds)) sel.shopIds = shops->split(QLatin1Char(','));
-    return sel;
-}
-
 // The statistics from the kept days: the orders the outbound queue knows are counted under its
 // status, and those that need attention are counted whatever their day. None when the kept days
 // cannot answer (not built, or not to be brought up to date).
 std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, sql::sales_days::Selection sel, const OutboundStatusSnapshot& snapshot) {
-    try {
-        if (!sql::sales_days::ready(s)) return std::nullopt;
-        sql::sales_days::catchUp(s, std::make_pair(sel.firstDay, sel.lastDay));
-    } catch (...) {
-        auto error = std::current_exception();
-        if (sql::describesUnusableDatabaseFile(error)) throw;
-        Log::w(QStringLiteral("sales statistics read the orders"), error);
-        return std::nullopt;
-    }
+    if (!salesKeptDaysCurrent(s, sel)) return std::nullopt;
     QStringList queued;
     for (const auto& [key, status] : snapshot.statuses()) {
         if (key.kind == OutboundEntityKind::order && !key.entityId.isEmpty()) queued.push_back(key.entityId);
