@@ -833,12 +833,17 @@ QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
     load_ = std::move(load);
 }
 
-QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([load = std::exchange(load_, nullptr)](sql::Session& s) {
-        createIndexes(s, loadIndexes());
+QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts) {
+    // The tables' indexes, the list's index with the search texts, and the commit.
+    const int total = int(loadIndexes().size()) + 2;
+    auto building = db_.transaction([load = std::exchange(load_, nullptr), total, report = sql::BuildParts::onApplicationThread(onParts)](sql::Session& s) {
+        sql::BuildParts parts(total, report);
+        createIndexes(s, loadIndexes(), &parts);
         CustomerListDao::ensureListIndex(s, load && load->heldBy(s) ? &load->written : nullptr);
+        parts.done();
     });
     co_await std::move(building);
+    if (onParts) onParts(total, total);
 }
 
 QCoro::Task<std::optional<QSet<QString>>> CustomerDao::applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds) {

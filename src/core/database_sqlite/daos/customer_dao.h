@@ -60,7 +60,8 @@ public:
     // addLoadPages insert a customer the store does not hold yet without first clearing rows it
     // might have.
     QCoro::Task<void> suspendIndexesForLoad();
-    QCoro::Task<void> restoreIndexesAfterLoad();
+    // `onParts` hears on the application's thread how far the build has got.
+    QCoro::Task<void> restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts = {});
     // The ids deleted; nothing after a failure (logged).
     QCoro::Task<std::optional<QSet<QString>>> applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds);
     QCoro::Task<int> putExternalId(QString id, std::optional<QString> externalId);

@@ -698,13 +698,19 @@ QCoro::Task<void> OrderDao::suspendIndexesForLoad() {
     co_await std::move(suspending);
 }
 
-QCoro::Task<void> OrderDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([](sql::Session& s) {
-        createIndexes(s, loadIndexes());
+QCoro::Task<void> OrderDao::restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts) {
+    // The tables' indexes, the search texts, the sales days and the commit.
+    const int total = int(loadIndexes().size()) + 3;
+    auto building = db_.transaction([total, report = sql::BuildParts::onApplicationThread(onParts)](sql::Session& s) {
+        sql::BuildParts parts(total, report);
+        createIndexes(s, loadIndexes(), &parts);
         sql::search_index::resumeOrders(s);
+        parts.done();
         sql::sales_days::resume(s);
+        parts.done();
     });
     co_await std::move(building);
+    if (onParts) onParts(total, total);
 }
 
 OrderSkipFieldsRecord OrderDao::mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored, const std::optional<SkipFieldsEntity>& update) {

@@ -198,7 +198,8 @@ public:
     // search texts, and builds them once at the end. What a stopped load left out comes back
     // when the file is next opened.
     QCoro::Task<void> suspendIndexesForLoad();
-    QCoro::Task<void> restoreIndexesAfterLoad();
+    // `onParts` hears on the application's thread how far the build has got.
+    QCoro::Task<void> restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts = {});
     QCoro::Task<void> markChanged(QString orderId, std::optional<SkipFieldsEntity> update);
     // Runs in one transaction (joined when the caller holds one).
     QCoro::Task<void> deleteOrder(QString orderId);

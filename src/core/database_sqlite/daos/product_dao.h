@@ -69,7 +69,8 @@ public:
     // from the tables at the end, or by the next open (the schema's self-repair and the search
     // index's check) should the load not reach its end, and the settings put back.
     QCoro::Task<void> suspendIndexesForLoad();
-    QCoro::Task<void> restoreIndexesAfterLoad();
+    // `onParts` hears on the application's thread how far the build has got.
+    QCoro::Task<void> restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts = {});
     // The connection settings of a bulk load alone, around a first load of other tables (the
     // customers, the orders): a large page cache and few copies of the log into the file. Nothing
     // is done while the catalogue's own load holds them.

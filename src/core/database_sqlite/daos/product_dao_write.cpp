@@ -1,4 +1,5 @@
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
 #include "core/database_sqlite/daos/product_stock_holds.h"
 #include "core/database_sqlite/lowered_pragma.h"
@@ -656,14 +657,16 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
     co_await std::move(suspending);
 }
 
-QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
-    auto body = [this](sql::Session& s) {
+QCoro::Task<void> ProductDao::restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts) {
+    auto report = sql::BuildParts::onApplicationThread(std::move(onParts));
+    auto body = [this, report](sql::Session& s) {
+        // The tables' indexes and their commit, then the search index's parts.
+        sql::BuildParts parts(int(loadIndexes().size()) + 1 + sql::search_index::rebuildParts(), report);
         // The longest reads of the search index's build are made meanwhile.
         sql::search_index::BuildAhead ahead(s);
-        s.transaction([](sql::Session& tx) {
-            for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
-        });
-        sql::search_index::ensure(s, &ahead);
+        s.transaction([&parts](sql::Session& tx) { createIndexes(tx, loadIndexes(), &parts); });
+        parts.done();
+        sql::search_index::ensure(s, &ahead, &parts);
         restoreSettings(s, std::exchange(settingsBeforeLoad_, {}));
         s.holdQuietCheckpoints(!settingsHeld_.empty());
     };
