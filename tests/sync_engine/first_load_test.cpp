@@ -115,19 +115,25 @@ TEST_F(FirstLoadControllerTest, TheControllerRelaysTheFirstLoadAndARetryClearsTh
     bloc.close();
 }
 
-// What the dialog reads while the customers' step runs: its rows as they are written, then the
-// build of their indexes part by part, in the controller's state as the engine relays it.
+// What the dialog reads while the customers' step runs: its rows as they are written, the copy of
+// the log a write's commit makes, then the build of their indexes part by part, in the
+// controller's state as the engine relays it.
 TEST_F(FirstLoadControllerTest, TheStepsLineFollowsItsRowsAndThenItsIndexesBuild) {
     const tovix::test::ShippedTextsAndIcons texts;
     Translator::instance().setLanguage(QStringLiteral("ru"));
     auto halfway = std::make_shared<async::Completer<void>>();
+    auto copying = std::make_shared<async::Completer<void>>();
     auto building = std::make_shared<async::Completer<void>>();
-    runner->scripts[R::customersBootstrap] = [halfway, building](const SyncResourceDescriptor&, const SyncRunContext& c,
-                                                                 QDateTime start) -> QCoro::Task<ResourceRunOutcome> {
+    runner->scripts[R::customersBootstrap] = [halfway, copying, building](const SyncResourceDescriptor&, const SyncRunContext& c,
+                                                                          QDateTime start) -> QCoro::Task<ResourceRunOutcome> {
         c.onBuild(0, 0);
         c.onRows(0, 50000);
         c.onRows(25000, 50000);
         co_await halfway->wait();
+        c.onRows(36500, 50000);
+        c.onLogCopy();
+        co_await copying->wait();
+        c.onRows(36500, 50000);
         c.onRows(50000, 50000);
         c.onBuild(0, 7);
         c.onBuild(3, 7);
@@ -147,7 +153,11 @@ TEST_F(FirstLoadControllerTest, TheStepsLineFollowsItsRowsAndThenItsIndexesBuild
     EXPECT_TRUE(bloc.state().progress.currentBuildFollows) << "the bar keeps room for the build";
     EXPECT_EQ(bloc.state().progress.currentBuildPartsTotal, 0);
     halfway->complete();
+    ASSERT_TRUE(shows("Загружаем: клиенты 36 500 из 50 000, записываем на диск…"));
+    EXPECT_TRUE(bloc.state().progress.isCopyingLog);
+    copying->complete();
     ASSERT_TRUE(shows("Загружаем: клиенты 50 000, готовим поиск и списки: 3 из 7"));
+    EXPECT_FALSE(bloc.state().progress.isCopyingLog);
     EXPECT_EQ(bloc.state().progress.currentRows, 50000);
     building->complete();
     ASSERT_TRUE(tovix::test::waitUntil([&] { return bloc.isFirstLoadFinished(); }, std::chrono::seconds(10)));

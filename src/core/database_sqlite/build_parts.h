@@ -12,6 +12,17 @@
 
 namespace tovix::sql {
 
+// `fn` heard on the application's thread, whichever thread calls the one answered (a report from
+// the database thread to the screen's side).
+template <class... Args>
+std::function<void(Args...)> onApplicationThread(std::function<void(Args...)> fn) {
+    if (!fn) return {};
+    return [fn = std::move(fn)](Args... args) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [fn, args...] { fn(args...); }, Qt::QueuedConnection);
+    };
+}
+
 class BuildParts {
 public:
     // Hears the parts done and their number.
@@ -30,14 +41,6 @@ public:
     }
     int doneCount() const { return done_; }
     int total() const { return total_; }
-
-    // `report` heard on the application's thread, whichever thread calls the one answered.
-    static Report onApplicationThread(Report report) {
-        if (!report) return {};
-        return [report = std::move(report)](int done, int total) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [report, done, total] { report(done, total); }, Qt::QueuedConnection);
-        };
-    }
 
 private:
     void tell() const {

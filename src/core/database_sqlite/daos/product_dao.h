@@ -57,7 +57,9 @@ public:
     // Several server pages, merged in their order, each written in slices of a few
     // milliseconds, a transaction each (a first load: in one, its products in the order of
     // their ids when none repeats); false as addBulk, with the slices before the failure written.
-    QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0);
+    // `onLogCopy` hears on the application's thread that a first load's write is in and the
+    // database copies its log into the file (Session::noticingLogCopies).
+    QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0, std::function<void()> onLogCopy = {});
     // How many server pages a bulk load writes a transaction: each commit writes every page of
     // the id-keyed indexes its rows touched, most of them once the catalogue is large.
     static int loadPagesPerTransaction();

@@ -365,7 +365,8 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
 QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::load(SyncResourceDescriptor d, SyncRunContext c, QDateTime passStart) {
     auto onProgress = c.onProgress;
     auto onAwaiting = c.onAwaitingServer;
-    auto report = [onProgress, onAwaiting](SyncBootstrapEvent e) {
+    auto onLogCopy = c.onLogCopy;
+    auto report = [onProgress, onAwaiting, onLogCopy](SyncBootstrapEvent e) {
         switch (e) {
         case SyncBootstrapEvent::progress:
             if (onProgress) onProgress();
@@ -375,6 +376,9 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::load(SyncResourceDescri
             break;
         case SyncBootstrapEvent::awaitingServerEnded:
             if (onAwaiting) onAwaiting(false);
+            break;
+        case SyncBootstrapEvent::logCopyStarted:
+            if (onLogCopy) onLogCopy();
             break;
         }
     };

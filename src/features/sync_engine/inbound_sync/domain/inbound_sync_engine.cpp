@@ -578,6 +578,9 @@ SyncRunContext InboundSyncEngine::contextFor(const QString& passId, const SyncCa
         c.onBuild = [weak, r, stage](int done, int total) {
             if (auto self = weak.lock()) self->reportBuild(r, stage, done, total);
         };
+        c.onLogCopy = [weak, r, stage] {
+            if (auto self = weak.lock()) self->reportLogCopy(r, stage);
+        };
     }
     return c;
 }
@@ -616,9 +619,10 @@ void InboundSyncEngine::reportAwaitingServer(SyncResource r, const std::shared_p
 void InboundSyncEngine::reportRows(SyncResource r, const std::shared_ptr<StageRun>& run, qint64 done, qint64 total) {
     for (auto& [res, active] : stages_) {
         if (res == r && active == run) {
-            if (run->rows == done && run->rowsTotal == total && run->buildPartsTotal == 0) return;
+            if (run->rows == done && run->rowsTotal == total && run->buildPartsTotal == 0 && !run->copyingLog) return;
             run->rows = done;
             run->rowsTotal = total;
+            run->copyingLog = false;
             // Rows after a build: the next attempt's, whose build is still to come.
             run->buildParts = 0;
             run->buildPartsTotal = 0;
@@ -633,10 +637,22 @@ void InboundSyncEngine::reportBuild(SyncResource r, const std::shared_ptr<StageR
         if (res == r && active == run) {
             // A part told late (posted before the one that ended the build) does not go back.
             const int parts = total == run->buildPartsTotal ? std::max(done, run->buildParts) : done;
-            if (run->buildFollows && run->buildParts == parts && run->buildPartsTotal == total) return;
+            if (run->buildFollows && run->buildParts == parts && run->buildPartsTotal == total && !run->copyingLog) return;
+            run->copyingLog = false;
             run->buildFollows = true;
             run->buildParts = parts;
             run->buildPartsTotal = total;
+            publishProgress(withStage(current_));
+            return;
+        }
+    }
+}
+
+void InboundSyncEngine::reportLogCopy(SyncResource r, const std::shared_ptr<StageRun>& run) {
+    for (auto& [res, active] : stages_) {
+        if (res == r && active == run) {
+            if (run->copyingLog) return;
+            run->copyingLog = true;
             publishProgress(withStage(current_));
             return;
         }
@@ -664,6 +680,7 @@ InboundSyncProgress InboundSyncEngine::withStage(InboundSyncProgress p) const {
     p.currentBuildFollows = pick.second->buildFollows;
     p.currentBuildParts = pick.second->buildParts;
     p.currentBuildPartsTotal = pick.second->buildPartsTotal;
+    p.isCopyingLog = pick.second->copyingLog;
     return p;
 }
 

@@ -63,6 +63,7 @@ private:
         bool buildFollows = false;
         int buildParts = 0;
         int buildPartsTotal = 0;
+        bool copyingLog = false;
     };
     using Pending = std::shared_ptr<async::Completer<SyncPassReport>>;
 
@@ -92,6 +93,7 @@ private:
     void reportAwaitingServer(SyncResource r, const std::shared_ptr<StageRun>& run, bool value);
     void reportRows(SyncResource r, const std::shared_ptr<StageRun>& run, qint64 done, qint64 total);
     void reportBuild(SyncResource r, const std::shared_ptr<StageRun>& run, int done, int total);
+    void reportLogCopy(SyncResource r, const std::shared_ptr<StageRun>& run);
     InboundSyncProgress withStage(InboundSyncProgress p) const;
     void publishProgress(const InboundSyncProgress& p);
     SyncPassReport emptyReport(SyncPhase phase) const;

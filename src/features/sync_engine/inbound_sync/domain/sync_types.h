@@ -375,6 +375,9 @@ struct InboundSyncProgress {
     bool currentBuildFollows = false;
     int currentBuildParts = 0;
     int currentBuildPartsTotal = 0;
+    // The rows counted are in and the database copies its log into the file (seconds at a
+    // shop's size) before the next ones are written.
+    bool isCopyingLog = false;
     bool operator==(const InboundSyncProgress&) const = default;
 
     // No rows and no build of a loading resource.
@@ -384,6 +387,7 @@ struct InboundSyncProgress {
         currentBuildFollows = false;
         currentBuildParts = 0;
         currentBuildPartsTotal = 0;
+        isCopyingLog = false;
     }
 
     double progress() const;

@@ -42,6 +42,12 @@ QString getInboundSyncStageText(const InboundSyncProgress& p) {
                                           {QStringLiteral("total"), QString::number(p.currentBuildPartsTotal)}});
     }
     if (p.currentRowsTotal <= 0 && p.currentRows <= 0) return named(QStringLiteral("SYNC_STAGE_LOADING"), QStringLiteral("name"), name);
+    if (p.isCopyingLog) {
+        return Translator::instance().tr(QStringLiteral("SYNC_STAGE_SAVING_ROWS"), {},
+                                         {{QStringLiteral("name"), name},
+                                          {QStringLiteral("done"), done},
+                                          {QStringLiteral("total"), formatNumber(double(std::max(p.currentRowsTotal, p.currentRows)))}});
+    }
     // The rows of a long step, so that its line moves while the step runs.
     if (p.currentRowsTotal <= 0) {
         return Translator::instance().tr(QStringLiteral("SYNC_STAGE_LOADING_ROWS_DONE"), {}, {{QStringLiteral("name"), name}, {QStringLiteral("done"), done}});
