@@ -3,7 +3,8 @@
 // (50 000) and TOVIX_BENCH_ORDERS orders (100 000); the application's own composition signs in
 // and runs the first-load progress, which takes the cache files the server offers. Printed: the
 // demo server's start, each step of the load from the lines the dialog shows (and how many
-// different lines it showed, so that a step whose line stands still shows), the whole download;
+// different lines it showed and the longest the line and the bar stood still in it, so that a step
+// whose line stands still shows), the whole download;
 // then the rows the load wrote, per step, copied through bare SQLite inserts into an empty file
 // with the same tables (the rows read before the clock runs, 10 000 rows a transaction, the
 // indexes built after), and each step's time over that figure. The demo server runs in a process
@@ -187,7 +188,8 @@ struct Step {
     double first = 0, last = 0;
     int lines = 0;
     QString lastLine;
-    double residentMb = 0;  // the most seen while its lines showed
+    double residentMb = 0;    // the most seen while its lines showed
+    double longestStill = 0;  // the longest the line and the bar stood still in it
 };
 
 void BM_FirstLoadAtShopSize(benchmark::State& state) {
@@ -215,7 +217,18 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
         // TOVIX_BENCH_MEMORY_TRACE=1: the memory every half second, with the line shown then.
         const bool trace = qEnvironmentVariableIntValue("TOVIX_BENCH_MEMORY_TRACE") == 1;
         double traced = -1;
+        // The line and the bar's whole percent, as the dialog shows them, and since when.
+        QString shown;
+        double shownSince = 0, longestStill = 0;
         road.firstDownload(30min, [&](const FirstLoadStatus& s) {
+            const QString now = s.stageText + QLatin1Char('|') + QString::number(int(s.progress() * 100));
+            if (now != shown) {
+                const double at = secondsSince(start), still = at - shownSince;
+                longestStill = std::max(longestStill, still);
+                if (!steps.empty()) steps.back().longestStill = std::max(steps.back().longestStill, still);
+                shown = now;
+                shownSince = at;
+            }
             if (!steps.empty()) steps.back().residentMb = std::max(steps.back().residentMb, statusMb("VmRSS"));
             if (trace && secondsSince(start) - traced >= 0.5) {
                 traced = secondsSince(start);
@@ -234,7 +247,7 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
             }
             if (steps.empty() || steps.back().name != name) {
                 printMemory(qPrintable(QStringLiteral("at %1 s, before \"%2\"").arg(at, 0, 'f', 1).arg(name)));
-                steps.push_back({name, at, at, 0, {}, 0});
+                steps.push_back({name, at, at, 0, {}, 0, 0});
             }
             steps.back().residentMb = std::max(steps.back().residentMb, statusMb("VmRSS"));
             steps.back().last = at;
@@ -246,15 +259,17 @@ void BM_FirstLoadAtShopSize(benchmark::State& state) {
         std::map<std::string, double> stepSeconds;
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const double end = i + 1 < steps.size() ? steps[i + 1].first : total;
-            std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown, the last \"%s\", up to %.0f MB resident\n", qPrintable(steps[i].name),
-                        end - steps[i].first, steps[i].first, steps[i].lines, qPrintable(steps[i].lastLine), steps[i].residentMb);
+            std::printf("  %-40s %7.1f s from %6.1f s, %d lines shown, the last \"%s\", still for %.1f s at most, up to %.0f MB resident\n",
+                        qPrintable(steps[i].name), end - steps[i].first, steps[i].first, steps[i].lines, qPrintable(steps[i].lastLine),
+                        steps[i].longestStill, steps[i].residentMb);
             const QString n = steps[i].name;
             const char* key = n.contains(QStringLiteral("товар")) ? "products" : n.contains(QStringLiteral("клиент"))                                      ? "customers"
                                                                              : n.contains(QStringLiteral("продаж")) || n.contains(QStringLiteral("заказ")) ? "orders"
                                                                                                                                                            : nullptr;
             if (key) stepSeconds[key] += end - steps[i].first;
         }
-        std::printf("first download: %.1f s\n", total);
+        std::printf("first download: %.1f s; the line and the bar stood still for %.1f s at most\n", total, longestStill);
+        state.counters["longest_still_s"] = longestStill;
         state.counters["server_up_s"] = signedIn;
         state.counters["first_download_s"] = total;
         const double peak = statusMb("VmHWM");

@@ -40,6 +40,17 @@ TEST(FirstLoadStatus, TheDialogSeesTheEnginesProgressFailuresAndEnd) {
     rowsFailed.failureReason = InboundSyncFailureReason::serverError(502);
     auto rowsUnknownTotal = rows;
     rowsUnknownTotal.currentRowsTotal = 0;
+    // A step whose rows are followed by their indexes' build: the rows fill three quarters of
+    // it, the build's parts the rest, and the bar keeps moving while the build runs.
+    auto rowsBeforeBuild = rows;
+    rowsBeforeBuild.currentBuildFollows = true;
+    auto buildBegun = rowsBeforeBuild;
+    buildBegun.currentRows = 200000;
+    buildBegun.currentBuildPartsTotal = 40;
+    auto buildHalfway = buildBegun;
+    buildHalfway.currentBuildParts = 20;
+    auto buildDone = buildBegun;
+    buildDone.currentBuildParts = 40;
 
     struct Case {
         const char* name;
@@ -56,6 +67,10 @@ TEST(FirstLoadStatus, TheDialogSeesTheEnginesProgressFailuresAndEnd) {
         {"a quarter of a step's rows", rows, false, false, true, false, false, 3.25 / 6},
         {"a failed step's rows", rowsFailed, true, false, true, false, true, 0.5},
         {"rows of a total not known", rowsUnknownTotal, false, false, true, false, false, 0.5},
+        {"a quarter of the rows before a build", rowsBeforeBuild, false, false, true, false, false, (3 + 0.75 * 0.25) / 6},
+        {"every row in, the build begun", buildBegun, false, false, true, false, false, 3.75 / 6},
+        {"half the build", buildHalfway, false, false, true, false, false, 3.875 / 6},
+        {"the whole build", buildDone, false, false, true, false, false, 4.0 / 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

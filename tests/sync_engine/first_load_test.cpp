@@ -52,6 +52,7 @@ TEST(FirstLoadTexts, ALongStepShowsItsRowsAsTheyAreWritten) {
         const char* resource;
         qint64 rows, total;
         const char* shown;
+        int buildParts = 0, buildTotal = 0;
     };
     const Case cases[] = {
         {"SYNC_OP_PRODUCTS_BOOTSTRAP", 0, 0, "Загружаем: товары"},
@@ -61,12 +62,18 @@ TEST(FirstLoadTexts, ALongStepShowsItsRowsAsTheyAreWritten) {
         {"SYNC_OP_ORDERS_BOOTSTRAP", 1200, 0, "Загружаем: продажи 1 200"},
         // More rows than announced: the total follows the rows.
         {"SYNC_OP_ORDERS_BOOTSTRAP", 1500, 1000, "Загружаем: продажи 1 500 из 1 500"},
+        // The rows are in and their indexes are being built: the line says so and moves with it.
+        {"SYNC_OP_PRODUCTS_BOOTSTRAP", 200000, 200000, "Загружаем: товары 200 000, готовим поиск и списки: 0 из 47", 0, 47},
+        {"SYNC_OP_CUSTOMERS_BOOTSTRAP", 50000, 50000, "Загружаем: клиенты 50 000, готовим поиск и списки: 3 из 7", 3, 7},
     };
     for (const auto& c : cases) {
         InboundSyncProgress p;
         p.currentRequest = QString::fromLatin1(c.resource);
         p.currentRows = c.rows;
         p.currentRowsTotal = c.total;
+        p.currentBuildFollows = c.buildTotal > 0;
+        p.currentBuildParts = c.buildParts;
+        p.currentBuildPartsTotal = c.buildTotal;
         EXPECT_EQ(getInboundSyncStageText(p), QString::fromUtf8(c.shown)) << c.resource << " " << c.rows;
     }
 }
@@ -105,6 +112,56 @@ TEST_F(FirstLoadControllerTest, TheControllerRelaysTheFirstLoadAndARetryClearsTh
     runner->release();
     ASSERT_TRUE(tovix::test::waitUntil([&] { return bloc.isFirstLoadFinished(); }, std::chrono::seconds(10)));
     for (int i = 1; i < states.size(); ++i) EXPECT_NE(states[i], states[i - 1]) << "equal records are not repeated";
+    bloc.close();
+}
+
+// What the dialog reads while the customers' step runs: its rows as they are written, the copy of
+// the log a write's commit makes, then the build of their indexes part by part, in the
+// controller's state as the engine relays it.
+TEST_F(FirstLoadControllerTest, TheStepsLineFollowsItsRowsAndThenItsIndexesBuild) {
+    const tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    auto halfway = std::make_shared<async::Completer<void>>();
+    auto copying = std::make_shared<async::Completer<void>>();
+    auto building = std::make_shared<async::Completer<void>>();
+    runner->scripts[R::customersBootstrap] = [halfway, copying, building](const SyncResourceDescriptor&, const SyncRunContext& c,
+                                                                          QDateTime start) -> QCoro::Task<ResourceRunOutcome> {
+        c.onBuild(0, 0);
+        c.onRows(0, 50000);
+        c.onRows(25000, 50000);
+        co_await halfway->wait();
+        c.onRows(36500, 50000);
+        c.onLogCopy();
+        co_await copying->wait();
+        c.onRows(36500, 50000);
+        c.onRows(50000, 50000);
+        c.onBuild(0, 7);
+        c.onBuild(3, 7);
+        co_await building->wait();
+        c.onBuild(7, 7);
+        ResourceRunOutcome out;
+        out.watermark = start;
+        co_return out;
+    };
+    makeEngine();
+    InboundSyncBloc bloc(engine);
+    const auto shows = [&bloc](const char* line) {
+        return tovix::test::waitUntil([&] { return getInboundSyncStageText(bloc.state().progress) == QString::fromUtf8(line); });
+    };
+    bloc.add(InboundSyncStarted{});
+    ASSERT_TRUE(shows("Загружаем: клиенты 25 000 из 50 000"));
+    EXPECT_TRUE(bloc.state().progress.currentBuildFollows) << "the bar keeps room for the build";
+    EXPECT_EQ(bloc.state().progress.currentBuildPartsTotal, 0);
+    halfway->complete();
+    ASSERT_TRUE(shows("Загружаем: клиенты 36 500 из 50 000, записываем на диск…"));
+    EXPECT_TRUE(bloc.state().progress.isCopyingLog);
+    copying->complete();
+    ASSERT_TRUE(shows("Загружаем: клиенты 50 000, готовим поиск и списки: 3 из 7"));
+    EXPECT_FALSE(bloc.state().progress.isCopyingLog);
+    EXPECT_EQ(bloc.state().progress.currentRows, 50000);
+    building->complete();
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return bloc.isFirstLoadFinished(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(bloc.state().progress.currentBuildPartsTotal, 0) << "the finished pass shows no step's work";
     bloc.close();
 }
 

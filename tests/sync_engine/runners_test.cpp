@@ -393,19 +393,57 @@ TEST_F(RunnerTest, TheProductsBootstrapLoadsTheCacheChunksAnnouncedOnTheWebsocke
     EXPECT_EQ(seeded, cursor(R::productsBootstrap).lastSuccessfulWatermarkUtc);
 }
 
+// What a first load's step tells while it runs: the rows as they are written, and after them the
+// build of their indexes part by part, announced (0 of 0) before the first row.
+struct StepReports {
+    std::vector<std::pair<qint64, qint64>> rows;
+    std::vector<std::pair<int, int>> build;
+    bool buildBeforeRows = false;  // a build report came before the first rows report
+    bool rowsAfterBuild = false;   // a rows report came once the build had begun
+    void attach(SyncRunContext& c) {
+        c.onRows = [this](qint64 done, qint64 all) {
+            rows.emplace_back(done, all);
+            rowsAfterBuild = rowsAfterBuild || (!build.empty() && build.back().second > 0);
+        };
+        c.onBuild = [this](int done, int total) {
+            buildBeforeRows = buildBeforeRows || rows.empty();
+            build.emplace_back(done, total);
+        };
+    }
+    // The build's parts from 0 to all, never back, each report of the same total.
+    void expectAWholeBuild() const {
+        ASSERT_GE(build.size(), 3u);
+        EXPECT_TRUE(buildBeforeRows);
+        EXPECT_FALSE(rowsAfterBuild);
+        EXPECT_EQ(build.front(), std::make_pair(0, 0));
+        const int total = build.back().second;
+        EXPECT_GT(total, 2);
+        EXPECT_EQ(build.back().first, total);
+        EXPECT_EQ(build[1], std::make_pair(0, total)) << "the build begins at none of its parts";
+        for (std::size_t i = 2; i < build.size(); ++i) {
+            EXPECT_EQ(build[i].second, total);
+            EXPECT_GE(build[i].first, build[i - 1].first);
+        }
+    }
+};
+
 TEST_F(RunnerTest, TheProductsBootstrapReportsItsRowsAgainstTheAnnouncedTotalAndLeavesTheIndexesBuilt) {
     connectSocket();
     makeBootstrap();
     const qint64 total = server->store().products.size();
-    std::vector<std::pair<qint64, qint64>> reports;
+    StepReports steps;
     SyncRunContext c = contextWith();
-    c.onRows = [&reports](qint64 done, qint64 all) { reports.emplace_back(done, all); };
+    steps.attach(c);
     const auto result = runTask(bootstrap->run(graph.descriptorOf(R::productsBootstrap), c));
     ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+    const auto& reports = steps.rows;
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(reports.front(), std::make_pair(qint64(0), total));
     EXPECT_EQ(reports.back(), std::make_pair(total, total));
     for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+    // Reported from the database thread while it builds, heard here before the step ends.
+    steps.expectAWholeBuild();
+    EXPECT_GT(steps.build.size(), 4u) << "the search index tells its parts one by one";
     // The first load wrote without the secondary indexes; they are back once it ends.
     const auto missing = runTask(db->run([](sql::Session& s) {
         int absent = 0;
@@ -420,6 +458,29 @@ TEST_F(RunnerTest, TheProductsBootstrapReportsItsRowsAgainstTheAnnouncedTotalAnd
     // A found barcode shows the search works on the written catalogue.
     const QString barcode = QString::fromStdString(server->store().products[5]["barcode"].get<std::string>());
     EXPECT_FALSE(runTask(products->anyBarcodeSearch(barcode)).isEmpty());
+}
+
+TEST_F(RunnerTest, TheCustomersAndOrdersBootstrapsTellTheirRowsAndThenTheirIndexesBuild) {
+    connectSocket();
+    makeBootstrap();
+    struct Case {
+        R resource;
+        qint64 rows;
+    };
+    const Case cases[] = {{R::customersBootstrap, qint64(server->store().customers.size())},
+                          {R::ordersBootstrap, qint64(server->store().orders.size())}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(resourceName(k.resource).toStdString());
+        ASSERT_GT(k.rows, 0);
+        StepReports steps;
+        SyncRunContext c = contextWith();
+        steps.attach(c);
+        const auto result = runTask(bootstrap->run(graph.descriptorOf(k.resource), c));
+        ASSERT_TRUE(result.isSuccess()) << result.message.toStdString();
+        ASSERT_FALSE(steps.rows.empty());
+        EXPECT_EQ(steps.rows.back(), std::make_pair(k.rows, k.rows));
+        steps.expectAWholeBuild();
+    }
 }
 
 // A session's first pass may ask for the cache while its websocket is still connecting; the

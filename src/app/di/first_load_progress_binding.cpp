@@ -9,6 +9,22 @@
 
 namespace tovix::app {
 
+namespace {
+
+// A step whose rows are followed by the build of their indexes: the share of it the rows fill,
+// the build the rest (at a shop's size the build takes a quarter of the step, more or less).
+constexpr double kRowsShareBeforeBuild = 0.75;
+
+double stepShareOf(const sync::InboundSyncProgress& p) {
+    const double rows = p.currentRowsTotal > 0 ? std::clamp(double(p.currentRows) / double(p.currentRowsTotal), 0.0, 1.0) : 0.0;
+    if (p.currentBuildPartsTotal > 0) {
+        return kRowsShareBeforeBuild + (1 - kRowsShareBeforeBuild) * std::clamp(double(p.currentBuildParts) / p.currentBuildPartsTotal, 0.0, 1.0);
+    }
+    return p.currentBuildFollows ? kRowsShareBeforeBuild * rows : rows;
+}
+
+}  // namespace
+
 FirstLoadStatus firstLoadStatusOf(const sync::InboundSyncProgress& p) {
     FirstLoadStatus s;
     s.totalRequests = p.totalRequests;
@@ -23,7 +39,7 @@ FirstLoadStatus firstLoadStatusOf(const sync::InboundSyncProgress& p) {
     if (s.failed) s.failureText = sync::getInboundSyncFailureText(p);
     s.retryAttempts = p.retryAttempts;
     s.isCompleted = p.isCompleted;
-    if (!s.failed && p.currentRowsTotal > 0) s.stepShare = std::clamp(double(p.currentRows) / double(p.currentRowsTotal), 0.0, 1.0);
+    if (!s.failed) s.stepShare = stepShareOf(p);
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/search_index.h"
 
+#include "core/database_sqlite/build_parts.h"
 #include "core/database_sqlite/index_objects.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_errors.h"
@@ -743,26 +744,46 @@ void fill(Session& tx, const IndexObject& o, BuildAhead* ahead) {
 
 }  // namespace
 
-void rebuild(Session& s, BuildAhead* ahead) {
-    s.transaction([ahead](Session& tx) {
+int rebuildParts() { return int(indexObjects().size()) + 1; }
+
+void rebuild(Session& s, BuildAhead* ahead, BuildParts* parts) {
+    const auto partDone = [parts] {
+        if (parts) parts->done();
+    };
+    s.transaction([ahead, &partDone](Session& tx) {
         drop(tx);
         // Totals summed ahead are taken last, which gives their read the longest time.
         const auto summedAhead = [ahead](const IndexObject& o) { return ahead && o.name == "search_index_stock_totals"; };
         for (const auto& o : indexObjects()) {
             if (!isTable(o.type)) continue;
             tx.exec(o.sql + ";");
-            if (!summedAhead(o)) fill(tx, o, ahead);
+            if (summedAhead(o)) continue;
+            fill(tx, o, ahead);
+            partDone();
         }
         for (const auto& o : indexObjects()) {
-            if (!isTable(o.type)) tx.exec(std::string(o.sql) + ";");
+            if (isTable(o.type)) continue;
+            tx.exec(std::string(o.sql) + ";");
+            partDone();
         }
         for (const auto& o : indexObjects()) {
-            if (summedAhead(o)) fill(tx, o, ahead);
+            if (!summedAhead(o)) continue;
+            fill(tx, o, ahead);
+            partDone();
         }
     });
+    partDone();
 }
 
-void ensure(Session& s, BuildAhead* ahead) {
+void ensure(Session& s, BuildAhead* ahead, BuildParts* parts) {
+    // Whichever way it ends, its parts are told done.
+    struct AllParts {
+        BuildParts* parts;
+        int from;
+        ~AllParts() {
+            if (parts) parts->reach(from + rebuildParts());
+        }
+    } allParts{parts, parts ? parts->doneCount() : 0};
     if (!hasTables(s)) return;
     const bool wasThere = presentObjects(s) > 0;
     try {
@@ -772,7 +793,7 @@ void ensure(Session& s, BuildAhead* ahead) {
         if (describesUnusableDatabaseFile(std::current_exception()) && !hasTables(s)) throw;
     }
     if (sound(s)) return;
-    rebuildOrDrop(s, wasThere, [ahead](Session& tx) { rebuild(tx, ahead); }, &drop,
+    rebuildOrDrop(s, wasThere, [ahead, parts](Session& tx) { rebuild(tx, ahead, parts); }, &drop,
                   {"TovixSqliteDatabase: the search index was damaged and has been built again",
                    "TovixSqliteDatabase: the search index could not be built, the search reads the tables",
                    "TovixSqliteDatabase: the search index could not be dropped"});

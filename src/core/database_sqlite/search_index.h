@@ -24,6 +24,7 @@
 
 namespace tovix::sql {
 
+class BuildParts;
 class Session;
 class Statement;
 
@@ -108,10 +109,13 @@ private:
 
 // Creates the index when missing and rebuilds it when it is damaged or out of step with the
 // tables. Never throws for the index's own faults: the search then takes the plain conditions.
-// A rebuild takes the rows `ahead` read where it has them.
-void ensure(Session& s, BuildAhead* ahead = nullptr);
+// A rebuild takes the rows `ahead` read where it has them. `parts`, when given, hears
+// `rebuildParts` parts of it, each object of the index and the commit, all at once when there
+// was nothing to build.
+void ensure(Session& s, BuildAhead* ahead = nullptr, BuildParts* parts = nullptr);
 // Drops the index objects and builds them again from the tables.
-void rebuild(Session& s, BuildAhead* ahead = nullptr);
+void rebuild(Session& s, BuildAhead* ahead = nullptr, BuildParts* parts = nullptr);
+int rebuildParts();
 // The stock figures per shop kept for the unfiltered catalogue statistics: over the visible
 // products that an empty search keeps, their stock rows and those rows' first price rows, with
 // products of the type `kProductTypeProduct` as the simple ones. Only rows that count stock.

@@ -11,6 +11,34 @@ Session::Session(sqlite3* db, const SchemaCatalogue& catalogue) : db_(db), catal
 
 Session::~Session() = default;
 
+void Session::noticingLogCopies(const std::function<void()>& onLogCopy, const std::function<void()>& body) {
+    const auto mark = scalar("PRAGMA wal_autocheckpoint");
+    const qint64 pages = mark && std::holds_alternative<qint64>(*mark) ? std::get<qint64>(*mark) : 0;
+    if (!onLogCopy || pages <= 0) return body();
+    struct Notice {
+        int pages;
+        const std::function<void()>* onLogCopy;
+    } notice{int(pages), &onLogCopy};
+    // The automatic checkpoint's own hook, with the notice before its copy.
+    sqlite3_wal_hook(
+        db_,
+        [](void* arg, sqlite3* db, const char* name, int frames) -> int {
+            const auto* n = static_cast<Notice*>(arg);
+            if (frames >= n->pages) {
+                (*n->onLogCopy)();
+                sqlite3_wal_checkpoint(db, name);
+            }
+            return SQLITE_OK;
+        },
+        &notice);
+    struct Restore {
+        sqlite3* db;
+        int pages;
+        ~Restore() { sqlite3_wal_autocheckpoint(db, pages); }
+    } restore{db_, int(pages)};
+    body();
+}
+
 Session::Use Session::prepare(std::string_view sql) {
     auto it = cache_.find(std::string(sql));
     if (it == cache_.end()) {

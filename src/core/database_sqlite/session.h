@@ -134,6 +134,12 @@ public:
     void holdQuietCheckpoints(bool held) { quietCheckpointsHeld_ = held; }
     bool quietCheckpointsHeld() const { return quietCheckpointsHeld_; }
 
+    // Runs `body`; a commit in it that brings the write-ahead log to the automatic checkpoint's
+    // mark first calls `onLogCopy`, then copies the log into the file as the automatic
+    // checkpoint does (at a shop's size the copy takes seconds, after the rows are in). Only for
+    // bodies that leave the mark as it is.
+    void noticingLogCopies(const std::function<void()>& onLogCopy, const std::function<void()>& body);
+
     qint64 lastInsertRowId() const;
     sqlite3* handle() const { return db_; }
     const SchemaCatalogue& catalogue() const { return catalogue_; }

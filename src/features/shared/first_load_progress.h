@@ -31,8 +31,9 @@ struct FirstLoadStatus {
     int retryAttempts = 0;
     // The pass ended with every resource of the first load in place.
     bool isCompleted = false;
-    // The share of its rows the step being loaded has written (0..1), when it knows their
-    // number; 0 otherwise. A long step moves the bar with it.
+    // The share of the step being loaded that is done (0..1): its rows written, when it knows
+    // their number, and the parts of the build that follows them; 0 otherwise. A long step
+    // moves the bar with it.
     double stepShare = 0;
 
     // (completed + the current step's share) / total clamped to 0..1; 0 without requests.

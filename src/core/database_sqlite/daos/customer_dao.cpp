@@ -794,15 +794,18 @@ QCoro::Task<bool> CustomerDao::addBulk(QList<CustomerSnapshot> page) {
     return writeLogged(db_, std::move(body));
 }
 
-QCoro::Task<bool> CustomerDao::addLoadPages(QList<CustomerLoadPage> pages) {
-    auto body = [pages = std::move(pages), pendingAmong = pendingMutationsAmong, load = load_](sql::Session& s) mutable {
-        if (inLoad(s, load)) {
-            loadPages(s, pages, pendingAmong, *load);
-        } else {
-            QList<QList<CustomerSnapshot>> plain;
-            for (auto& page : pages) plain.push_back(std::exchange(page.snapshots, {}));
-            mergePages(s, std::move(plain), pendingAmong);
-        }
+QCoro::Task<bool> CustomerDao::addLoadPages(QList<CustomerLoadPage> pages, std::function<void()> onLogCopy) {
+    auto body = [pages = std::move(pages), pendingAmong = pendingMutationsAmong, load = load_,
+                 onLogCopy = sql::onApplicationThread(std::move(onLogCopy))](sql::Session& s) mutable {
+        s.noticingLogCopies(onLogCopy, [&] {
+            if (inLoad(s, load)) {
+                loadPages(s, pages, pendingAmong, *load);
+            } else {
+                QList<QList<CustomerSnapshot>> plain;
+                for (auto& page : pages) plain.push_back(std::exchange(page.snapshots, {}));
+                mergePages(s, std::move(plain), pendingAmong);
+            }
+        });
         // A write's customers are tens of thousands of allocations, freed meanwhile.
         async::releaseInPool(std::move(pages));
     };
@@ -833,12 +836,17 @@ QCoro::Task<void> CustomerDao::suspendIndexesForLoad() {
     load_ = std::move(load);
 }
 
-QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([load = std::exchange(load_, nullptr)](sql::Session& s) {
-        createIndexes(s, loadIndexes());
+QCoro::Task<void> CustomerDao::restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts) {
+    // The tables' indexes, the list's index with the search texts, and the commit.
+    const int total = int(loadIndexes().size()) + 2;
+    auto building = db_.transaction([load = std::exchange(load_, nullptr), total, report = sql::onApplicationThread(onParts)](sql::Session& s) {
+        sql::BuildParts parts(total, report);
+        createIndexes(s, loadIndexes(), &parts);
         CustomerListDao::ensureListIndex(s, load && load->heldBy(s) ? &load->written : nullptr);
+        parts.done();
     });
     co_await std::move(building);
+    if (onParts) onParts(total, total);
 }
 
 QCoro::Task<std::optional<QSet<QString>>> CustomerDao::applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds) {

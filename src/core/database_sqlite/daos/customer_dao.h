@@ -52,7 +52,8 @@ public:
     QCoro::Task<bool> importAll(QList<CustomerSnapshot> snapshots);
     QCoro::Task<bool> addBulk(QList<CustomerSnapshot> page);
     // Pages of server customers, one transaction, each merged as addBulk merges it.
-    QCoro::Task<bool> addLoadPages(QList<CustomerLoadPage> pages);
+    // `onLogCopy`: as ProductDao::addBulkPages.
+    QCoro::Task<bool> addLoadPages(QList<CustomerLoadPage> pages, std::function<void()> onLogCopy = {});
     // A first load writes the customer tables without their secondary indexes, the list's index
     // and the search index with its kept counts (whose triggers would write a customer's texts
     // and counts row by row), and builds them once at the end from the tables. What a stopped
@@ -60,7 +61,8 @@ public:
     // addLoadPages insert a customer the store does not hold yet without first clearing rows it
     // might have.
     QCoro::Task<void> suspendIndexesForLoad();
-    QCoro::Task<void> restoreIndexesAfterLoad();
+    // `onParts` hears on the application's thread how far the build has got.
+    QCoro::Task<void> restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts = {});
     // The ids deleted; nothing after a failure (logged).
     QCoro::Task<std::optional<QSet<QString>>> applyDeltaPage(QList<CustomerSnapshot> page, QStringList removedIds);
     QCoro::Task<int> putExternalId(QString id, std::optional<QString> externalId);

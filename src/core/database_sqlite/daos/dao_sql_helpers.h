@@ -4,6 +4,7 @@
 // in order, the lower-cased copy of a text kept for case-free search, and the secondary indexes
 // a first load builds once at its end.
 
+#include "core/database_sqlite/build_parts.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/session.h"
@@ -45,8 +46,12 @@ inline void dropIndexes(sql::Session& s, const std::vector<const sql::IndexInfo*
     for (const auto* i : indexes) s.exec("DROP INDEX IF EXISTS " + sql::quoteIdent(i->name) + ";");
 }
 
-inline void createIndexes(sql::Session& s, const std::vector<const sql::IndexInfo*>& indexes) {
-    for (const auto* i : indexes) s.exec(i->createSql(true) + ";");
+// Each index one part of `parts`, when given.
+inline void createIndexes(sql::Session& s, const std::vector<const sql::IndexInfo*>& indexes, sql::BuildParts* parts = nullptr) {
+    for (const auto* i : indexes) {
+        s.exec(i->createSql(true) + ";");
+        if (parts) parts->done();
+    }
 }
 
 inline std::optional<QString> lowerOrNone(const std::optional<QString>& text) {

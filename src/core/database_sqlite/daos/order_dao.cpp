@@ -636,9 +636,9 @@ bool allOrdersNew(sql::Session& s, const QList<SplitOrders>& pages) {
 
 }  // namespace
 
-QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages) {
+QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages, std::function<void()> onLogCopy) {
     try {
-        auto body = [this, pages = std::move(pages)](sql::Session& s) mutable {
+        auto body = [this, pages = std::move(pages), onLogCopy = sql::onApplicationThread(std::move(onLogCopy))](sql::Session& s) mutable {
             const bool fresh = !s.inTransaction() && allOrdersNew(s, pages);
             {
                 // New orders' rows are made together from each order, so each child row's parent
@@ -647,22 +647,24 @@ QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages) {
                 // the transaction only, and comes back before any other body runs.
                 std::optional<sql::LoweredPragma> unchecked;
                 if (fresh) unchecked.emplace(s, "foreign_keys", 0);
-                s.transaction([&](sql::Session& tx) {
-                    for (auto& page : pages) {
-                        if (page.snapshots.isEmpty()) continue;
-                        OrderRows& rows = *page.rows;
-                        // A page with a stored order merges as any page does.
-                        if (!fresh && anyOrderStored(tx, splitIdsOf(rows))) {
-                            mergePage(tx, page.snapshots);
-                            continue;
+                s.noticingLogCopies(onLogCopy, [&] {
+                    s.transaction([&](sql::Session& tx) {
+                        for (auto& page : pages) {
+                            if (page.snapshots.isEmpty()) continue;
+                            OrderRows& rows = *page.rows;
+                            // A page with a stored order merges as any page does.
+                            if (!fresh && anyOrderStored(tx, splitIdsOf(rows))) {
+                                mergePage(tx, page.snapshots);
+                                continue;
+                            }
+                            if (page.idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(page.idless));
+                            const qint64 now = nowMs();
+                            for (auto& o : rows.orders) {
+                                if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = now;
+                            }
+                            insertRows(tx, rows);
                         }
-                        if (page.idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(page.idless));
-                        const qint64 now = nowMs();
-                        for (auto& o : rows.orders) {
-                            if (!o.serverConfirmedAtMs) o.serverConfirmedAtMs = now;
-                        }
-                        insertRows(tx, rows);
-                    }
+                    });
                 });
             }
             // A write's orders are hundreds of thousands of allocations, freed meanwhile.
@@ -698,13 +700,19 @@ QCoro::Task<void> OrderDao::suspendIndexesForLoad() {
     co_await std::move(suspending);
 }
 
-QCoro::Task<void> OrderDao::restoreIndexesAfterLoad() {
-    auto building = db_.transaction([](sql::Session& s) {
-        createIndexes(s, loadIndexes());
+QCoro::Task<void> OrderDao::restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts) {
+    // The tables' indexes, the search texts, the sales days and the commit.
+    const int total = int(loadIndexes().size()) + 3;
+    auto building = db_.transaction([total, report = sql::onApplicationThread(onParts)](sql::Session& s) {
+        sql::BuildParts parts(total, report);
+        createIndexes(s, loadIndexes(), &parts);
         sql::search_index::resumeOrders(s);
+        parts.done();
         sql::sales_days::resume(s);
+        parts.done();
     });
     co_await std::move(building);
+    if (onParts) onParts(total, total);
 }
 
 OrderSkipFieldsRecord OrderDao::mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored, const std::optional<SkipFieldsEntity>& update) {

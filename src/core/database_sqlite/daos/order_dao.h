@@ -194,12 +194,14 @@ public:
     QCoro::Task<bool> addBulk(QList<OrderSnapshot> incoming);
     // Pages in one transaction, each stored as addBulk stores it, in their order: a page none of
     // whose orders is stored writes the rows split ahead, the database thread only binding them.
-    QCoro::Task<bool> addSplit(QList<SplitOrders> pages);
+    // `onLogCopy`: as ProductDao::addBulkPages.
+    QCoro::Task<bool> addSplit(QList<SplitOrders> pages, std::function<void()> onLogCopy = {});
     // A first load writes the order tables without their secondary indexes and the orders'
     // search texts, and builds them once at the end. What a stopped load left out comes back
     // when the file is next opened.
     QCoro::Task<void> suspendIndexesForLoad();
-    QCoro::Task<void> restoreIndexesAfterLoad();
+    // `onParts` hears on the application's thread how far the build has got.
+    QCoro::Task<void> restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts = {});
     QCoro::Task<void> markChanged(QString orderId, std::optional<SkipFieldsEntity> update);
     // Runs in one transaction (joined when the caller holds one).
     QCoro::Task<void> deleteOrder(QString orderId);

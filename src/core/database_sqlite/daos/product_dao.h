@@ -57,7 +57,9 @@ public:
     // Several server pages, merged in their order, each written in slices of a few
     // milliseconds, a transaction each (a first load: in one, its products in the order of
     // their ids when none repeats); false as addBulk, with the slices before the failure written.
-    QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0);
+    // `onLogCopy` hears on the application's thread that a first load's write is in and the
+    // database copies its log into the file (Session::noticingLogCopies).
+    QCoro::Task<bool> addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0, std::function<void()> onLogCopy = {});
     // How many server pages a bulk load writes a transaction: each commit writes every page of
     // the id-keyed indexes its rows touched, most of them once the catalogue is large.
     static int loadPagesPerTransaction();
@@ -69,7 +71,8 @@ public:
     // from the tables at the end, or by the next open (the schema's self-repair and the search
     // index's check) should the load not reach its end, and the settings put back.
     QCoro::Task<void> suspendIndexesForLoad();
-    QCoro::Task<void> restoreIndexesAfterLoad();
+    // `onParts` hears on the application's thread how far the build has got.
+    QCoro::Task<void> restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts = {});
     // The connection settings of a bulk load alone, around a first load of other tables (the
     // customers, the orders): a large page cache and few copies of the log into the file. Nothing
     // is done while the catalogue's own load holds them.

@@ -1,4 +1,5 @@
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/daos/product_dao_sql.h"
 #include "core/database_sqlite/daos/product_stock_holds.h"
 #include "core/database_sqlite/lowered_pragma.h"
@@ -656,14 +657,16 @@ QCoro::Task<void> ProductDao::suspendIndexesForLoad() {
     co_await std::move(suspending);
 }
 
-QCoro::Task<void> ProductDao::restoreIndexesAfterLoad() {
-    auto body = [this](sql::Session& s) {
+QCoro::Task<void> ProductDao::restoreIndexesAfterLoad(std::function<void(int done, int total)> onParts) {
+    auto report = sql::onApplicationThread(std::move(onParts));
+    auto body = [this, report](sql::Session& s) {
+        // The tables' indexes and their commit, then the search index's parts.
+        sql::BuildParts parts(int(loadIndexes().size()) + 1 + sql::search_index::rebuildParts(), report);
         // The longest reads of the search index's build are made meanwhile.
         sql::search_index::BuildAhead ahead(s);
-        s.transaction([](sql::Session& tx) {
-            for (const auto* i : loadIndexes()) tx.exec(i->createSql(true) + ";");
-        });
-        sql::search_index::ensure(s, &ahead);
+        s.transaction([&parts](sql::Session& tx) { createIndexes(tx, loadIndexes(), &parts); });
+        parts.done();
+        sql::search_index::ensure(s, &ahead, &parts);
         restoreSettings(s, std::exchange(settingsBeforeLoad_, {}));
         s.holdQuietCheckpoints(!settingsHeld_.empty());
     };
@@ -771,7 +774,7 @@ QCoro::Task<bool> ProductDao::addBulk(QList<ProductSnapshot> page, qint64 askedA
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs) {
+QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs, std::function<void()> onLogCopy) {
     pages.removeIf([](const QList<ProductSnapshot>& page) { return page.isEmpty(); });
     if (pages.isEmpty()) co_return true;
     // Each page merged with what the ones before it wrote, as separate writes would; a page
@@ -785,9 +788,11 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages, 
         qsizetype page = 0, at = 0;
         double size = 32;  // products a slice, from the time the last ones took
         qint64 askedAtMs = 0;
+        std::function<void()> onLogCopy;
     };
     auto state = std::make_shared<Slices>();
     state->askedAtMs = askedAtMs;
+    state->onLogCopy = sql::onApplicationThread(std::move(onLogCopy));
     for (const auto& page : pages) state->pages.push_back(indexedById(page));
     std::function<bool(sql::Session&)> slice = [this, state](sql::Session& s) {
         auto& st = *state;
@@ -796,12 +801,14 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages, 
             // settings are for few large transactions. Every child row it writes names a
             // product of the same write, so the check of each against the products is left out.
             const sql::LoweredPragma unchecked(s, "foreign_keys", 0);
-            s.transaction([this, &st](sql::Session& tx) {
-                if (QList<ProductSnapshot> all = inKeyOrder(st.pages); !all.isEmpty()) {
-                    mergeServerPage(tx, all, st.askedAtMs);
-                    st.page = st.pages.size();
-                }
-                for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.at == 0 ? st.pages[st.page] : st.pages[st.page].mid(st.at), st.askedAtMs);
+            s.noticingLogCopies(st.onLogCopy, [this, &s, &st] {
+                s.transaction([this, &st](sql::Session& tx) {
+                    if (QList<ProductSnapshot> all = inKeyOrder(st.pages); !all.isEmpty()) {
+                        mergeServerPage(tx, all, st.askedAtMs);
+                        st.page = st.pages.size();
+                    }
+                    for (; st.page < st.pages.size(); ++st.page, st.at = 0) mergeServerPage(tx, st.at == 0 ? st.pages[st.page] : st.pages[st.page].mid(st.at), st.askedAtMs);
+                });
             });
             return false;
         }

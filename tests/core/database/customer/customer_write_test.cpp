@@ -217,6 +217,40 @@ TEST_F(CustomerDaoTest, AFirstLoadWritesWithoutTheSecondaryIndexesAndBuildsThemA
     EXPECT_EQ(idsOf(runTask(dao->searchByPhoneNumber({"998901234567"}))), QStringList{"01"});
 }
 
+// A load's write whose commit brings the log to the automatic checkpoint's mark tells so before
+// the log is copied into the file (the seconds a shop's load stood still on one count); a write
+// below the mark tells nothing; either way the connection's mark stays as it was.
+TEST_F(CustomerDaoTest, ALoadWriteThatCrossesTheCheckpointsMarkTellsOfTheLogsCopy) {
+    const auto mark = [this] {
+        return runTask(db->run([](sql::Session& s) { return sql::sqlValueText(*s.scalar("PRAGMA wal_autocheckpoint")).toStdString(); }));
+    };
+    const auto setMark = [this](int pages) {
+        runTask(db->run([pages](sql::Session& s) { s.exec("PRAGMA wal_autocheckpoint = " + std::to_string(pages) + ";"); }));
+    };
+    const auto write = [this](const QString& id) {
+        auto told = std::make_shared<int>(0);
+        EXPECT_TRUE(runTask(dao->addLoadPages({CustomerLoadPage::prepare({customer(id, "Ali", {"99890123" + id})})}, [told] { ++*told; })));
+        // Posted from the database thread before the write ended: heard before what is posted now.
+        bool heard = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&heard] { heard = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(waitUntil([&] { return heard; }));
+        return *told;
+    };
+    struct Case {
+        int mark;
+        const char* id;
+        bool told;
+    };
+    for (const Case c : {Case{100000, "0001", false}, Case{1, "0002", true}}) {
+        SCOPED_TRACE(c.mark);
+        setMark(c.mark);
+        EXPECT_EQ(write(QString::fromLatin1(c.id)) > 0, c.told);
+        EXPECT_EQ(mark(), std::to_string(c.mark));
+    }
+    EXPECT_EQ(runTask(dao->count()), 2);
+}
+
 // A first load writes the search texts and the kept counts from the tables at its end, and an
 // opening does it after a load that stopped midway; either way the file must hold what the
 // row-by-row triggers of the ordinary writes give for the same writes: a customer's texts with

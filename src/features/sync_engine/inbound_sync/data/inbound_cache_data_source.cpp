@@ -205,7 +205,8 @@ InboundCacheDataSource::PreparedRows InboundCacheDataSource::prepareRows(SyncRes
     return out;
 }
 
-QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals) {
+QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals,
+                                                          std::function<void()> onLogCopy) {
     const char* what = resource == SyncResource::productsBootstrap ? "Products" : resource == SyncResource::ordersBootstrap ? "Orders"
                                                                                                                             : "Customers";
     qint64 written = 0;
@@ -227,15 +228,15 @@ QCoro::Task<qint64> InboundCacheDataSource::writePrepared(SyncResource resource,
     if (resource == SyncResource::productsBootstrap) {
         QList<QList<ProductSnapshot>> pages;
         for (auto& part : batch) pages.push_back(std::move(part.products));
-        written = co_await deps_.local->writeProductPages(std::move(pages));
+        written = co_await deps_.local->writeProductPages(std::move(pages), 0, std::move(onLogCopy));
     } else if (resource == SyncResource::ordersBootstrap) {
         QList<SplitOrders> pages;
         for (auto& part : batch) pages.push_back(std::move(part.orders));
-        written = co_await deps_.local->writeSplitOrders(std::move(pages));
+        written = co_await deps_.local->writeSplitOrders(std::move(pages), std::move(onLogCopy));
     } else {
         QList<CustomerLoadPage> pages;
         for (auto& part : batch) pages.push_back(std::move(part.customers));
-        written = co_await deps_.local->writeCustomerPages(std::move(pages));
+        written = co_await deps_.local->writeCustomerPages(std::move(pages), std::move(onLogCopy));
     }
     co_return written;
 }
@@ -396,7 +397,16 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
             batch.push_back(std::move(ready.rows));
             if (ahead.empty() || batchRows >= rowsPerWrite || !ahead.front().isReady()) {
                 batchRows = 0;
-                auto writing = writePrepared(resource, std::exchange(batch, {}), &out);
+                // The write's rows are in before the database copies its log into the file,
+                // which at a shop's size takes seconds: the line says so meanwhile.
+                qint64 through = out.fetched;
+                for (const auto& part : batch) through += part.received;
+                const qint64 ofAll = std::max(announced, through);
+                auto copying = [onRows, onEvent, through, ofAll] {
+                    onRows(through, ofAll);
+                    onEvent(SyncBootstrapEvent::logCopyStarted);
+                };
+                auto writing = writePrepared(resource, std::exchange(batch, {}), &out, std::move(copying));
                 out.persisted += co_await std::move(writing);
                 // The written chunks' memory, freed on the pool threads that decoded them, is
                 // not kept until the end of a load that takes gigabytes on the way.

@@ -100,7 +100,8 @@ private:
     static PreparedRows prepareRows(SyncResource resource, const std::vector<nlohmann::ordered_json>& rows);
     QCoro::Task<ReadyChunk> fetchChunk(SyncResource resource, nlohmann::ordered_json chunk, SyncCancellationToken token);
     // Adds the rows received and skipped to `totals`; answers the rows written, one transaction.
-    QCoro::Task<qint64> writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals);
+    QCoro::Task<qint64> writePrepared(SyncResource resource, QList<PreparedRows> batch, CacheDownloadResult* totals,
+                                      std::function<void()> onLogCopy = {});
     // An on-disk copy's rows for the current company, read on the pool.
     struct LocalFile {
         qint64 rows = 0;

@@ -117,11 +117,11 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductRows(QList<ProductSn
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeProductPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs, std::function<void()> onLogCopy) {
     qint64 count = 0;
     for (const auto& page : pages) count += page.size();
     if (count == 0) co_return 0;
-    const bool ok = co_await products_->addBulkPages(std::move(pages), askedAtMs);
+    const bool ok = co_await products_->addBulkPages(std::move(pages), askedAtMs, std::move(onLogCopy));
     if (!ok) throw InboundSyncWriteException(SyncResource::productsDelta);
     co_return count;
 }
@@ -143,11 +143,11 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::writeOrderRows(QList<OrderSnapsh
     co_return count;
 }
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::writeSplitOrders(QList<SplitOrders> pages) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeSplitOrders(QList<SplitOrders> pages, std::function<void()> onLogCopy) {
     qint64 count = 0;
     for (const auto& page : pages) count += page.snapshots.size();
     if (count == 0) co_return 0;
-    const bool ok = co_await orders_->addSplit(std::move(pages));
+    const bool ok = co_await orders_->addSplit(std::move(pages), std::move(onLogCopy));
     if (!ok) throw InboundSyncWriteException(SyncResource::ordersDelta);
     co_return count;
 }
@@ -169,11 +169,11 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::writeCustomerRows(QList<Customer
     co_return count;
 }
 
-QCoro::Task<qint64> InboundSyncLocalDataSource::writeCustomerPages(QList<CustomerLoadPage> pages) {
+QCoro::Task<qint64> InboundSyncLocalDataSource::writeCustomerPages(QList<CustomerLoadPage> pages, std::function<void()> onLogCopy) {
     qint64 count = 0;
     for (const auto& page : pages) count += page.given;
     if (count == 0) co_return 0;
-    const bool ok = co_await customers_->addLoadPages(std::move(pages));
+    const bool ok = co_await customers_->addLoadPages(std::move(pages), std::move(onLogCopy));
     if (!ok) throw InboundSyncWriteException(SyncResource::customersDelta);
     co_return count;
 }

@@ -150,16 +150,18 @@ public:
     // earliest of the pages was asked for, 0 when not known (ProductDao::addBulk).
     QCoro::Task<qint64> writeProductRows(QList<ProductSnapshot> rows, qint64 askedAtMs = 0);
     // Several such pages in their order, one transaction.
-    QCoro::Task<qint64> writeProductPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0);
+    // `onLogCopy`: the write is in and the database copies its log into the file
+    // (ProductDao::addBulkPages), for the pages of the first loads.
+    QCoro::Task<qint64> writeProductPages(QList<QList<ProductSnapshot>> pages, qint64 askedAtMs = 0, std::function<void()> onLogCopy = {});
     QCoro::Task<qint64> upsertOrders(QList<SyncOrderEntity> records);
     QCoro::Task<qint64> upsertCustomers(QList<api::customers::CustomerDto> records);
     // Rows mapped already, one transaction.
     QCoro::Task<qint64> writeOrderRows(QList<OrderSnapshot> rows);
     // Pages of orders split into their rows ahead, in their order, one transaction.
-    QCoro::Task<qint64> writeSplitOrders(QList<SplitOrders> pages);
+    QCoro::Task<qint64> writeSplitOrders(QList<SplitOrders> pages, std::function<void()> onLogCopy = {});
     QCoro::Task<qint64> writeCustomerRows(QList<CustomerSnapshot> rows);
     // Pages of customers made ready for a first load, in their order, one transaction.
-    QCoro::Task<qint64> writeCustomerPages(QList<CustomerLoadPage> pages);
+    QCoro::Task<qint64> writeCustomerPages(QList<CustomerLoadPage> pages, std::function<void()> onLogCopy = {});
     QCoro::Task<QSet<QString>> applyCustomerChanges(QList<api::customers::CustomerDto> live, QStringList tombstones);
     QCoro::Task<QStringList> readReconcilableProductIds();
     ProductDao& productDao() const { return *products_; }

@@ -140,9 +140,10 @@ QCoro::Task<ResourceRunOutcome> DeltaResourceRunner::execute(SyncResourceDescrip
         co_return out;
     }
     ProductDao& products = local_->productDao();
+    c.onBuild(0, 0);
     auto loading = bracketed([&products] { return products.suspendIndexesForLoad(); },
                              [this, d, c, cursor, passStart] { return executePages(d, c, cursor, passStart, ProductDao::loadPagesPerTransaction()); },
-                             [&products] { return products.restoreIndexesAfterLoad(); });
+                             [&products, c] { return products.restoreIndexesAfterLoad(c.onBuild); });
     ResourceRunOutcome out = co_await std::move(loading);
     co_return out;
 }
@@ -321,8 +322,12 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
         co_return out;
     }
     ProductDao& products = local_->productDao();
+    // The indexes' build after the rows is a part of the step the bar and the line show.
+    c.onBuild(0, 0);
+    const auto onBuild = c.onBuild;
     if (firstLoad) {
-        auto loading = bracketed([&products] { return products.suspendIndexesForLoad(); }, loadIt, [&products] { return products.restoreIndexesAfterLoad(); });
+        auto loading = bracketed([&products] { return products.suspendIndexesForLoad(); }, loadIt,
+                                 [&products, onBuild] { return products.restoreIndexesAfterLoad(onBuild); });
         ResourceRunOutcome out = co_await std::move(loading);
         co_return out;
     }
@@ -332,11 +337,11 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
     if (d.resource == SyncResource::ordersBootstrap) {
         OrderDao& orders = local_->orderDao();
         suspend = [&orders] { return orders.suspendIndexesForLoad(); };
-        restore = [&orders] { return orders.restoreIndexesAfterLoad(); };
+        restore = [&orders, onBuild] { return orders.restoreIndexesAfterLoad(onBuild); };
     } else {
         CustomerDao& customers = local_->customerDao();
         suspend = [&customers] { return customers.suspendIndexesForLoad(); };
-        restore = [&customers] { return customers.restoreIndexesAfterLoad(); };
+        restore = [&customers, onBuild] { return customers.restoreIndexesAfterLoad(onBuild); };
     }
     const auto before = [&products, suspend]() -> QCoro::Task<void> {
         co_await products.holdLoadSettings();
@@ -360,7 +365,8 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::execute(SyncResourceDes
 QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::load(SyncResourceDescriptor d, SyncRunContext c, QDateTime passStart) {
     auto onProgress = c.onProgress;
     auto onAwaiting = c.onAwaitingServer;
-    auto report = [onProgress, onAwaiting](SyncBootstrapEvent e) {
+    auto onLogCopy = c.onLogCopy;
+    auto report = [onProgress, onAwaiting, onLogCopy](SyncBootstrapEvent e) {
         switch (e) {
         case SyncBootstrapEvent::progress:
             if (onProgress) onProgress();
@@ -370,6 +376,9 @@ QCoro::Task<ResourceRunOutcome> BootstrapResourceRunner::load(SyncResourceDescri
             break;
         case SyncBootstrapEvent::awaitingServerEnded:
             if (onAwaiting) onAwaiting(false);
+            break;
+        case SyncBootstrapEvent::logCopyStarted:
+            if (onLogCopy) onLogCopy();
             break;
         }
     };

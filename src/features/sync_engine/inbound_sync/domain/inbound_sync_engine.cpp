@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <set>
 
 namespace tovix::sync {
@@ -275,8 +277,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::guardedPass(SyncPhase phase, bool
     p.failureReason = InboundSyncFailureReason::ofKind(InboundSyncFailureKind::internal);
     p.currentRequest.clear();
     p.isAwaitingServer = false;
-    p.currentRows = 0;
-    p.currentRowsTotal = 0;
+    p.clearCurrentWork();
     publishProgress(p);
     if (!closed_) passes_.notify(report);
     co_return report;
@@ -300,8 +301,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
         p.retryAttempts = 0;
         p.currentRequest.clear();
         p.isAwaitingServer = false;
-        p.currentRows = 0;
-        p.currentRowsTotal = 0;
+        p.clearCurrentWork();
         publishProgress(p);
         if (!closed_) passes_.notify(report);
         co_return report;
@@ -344,8 +344,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
         p.retryAttempts = 0;
         p.currentRequest.clear();
         p.isAwaitingServer = false;
-        p.currentRows = 0;
-        p.currentRowsTotal = 0;
+        p.clearCurrentWork();
         publishProgress(p);
     }
 
@@ -576,6 +575,12 @@ SyncRunContext InboundSyncEngine::contextFor(const QString& passId, const SyncCa
         c.onRows = [weak, r, stage](qint64 done, qint64 total) {
             if (auto self = weak.lock()) self->reportRows(r, stage, done, total);
         };
+        c.onBuild = [weak, r, stage](int done, int total) {
+            if (auto self = weak.lock()) self->reportBuild(r, stage, done, total);
+        };
+        c.onLogCopy = [weak, r, stage] {
+            if (auto self = weak.lock()) self->reportLogCopy(r, stage);
+        };
     }
     return c;
 }
@@ -614,9 +619,40 @@ void InboundSyncEngine::reportAwaitingServer(SyncResource r, const std::shared_p
 void InboundSyncEngine::reportRows(SyncResource r, const std::shared_ptr<StageRun>& run, qint64 done, qint64 total) {
     for (auto& [res, active] : stages_) {
         if (res == r && active == run) {
-            if (run->rows == done && run->rowsTotal == total) return;
+            if (run->rows == done && run->rowsTotal == total && run->buildPartsTotal == 0 && !run->copyingLog) return;
             run->rows = done;
             run->rowsTotal = total;
+            run->copyingLog = false;
+            // Rows after a build: the next attempt's, whose build is still to come.
+            run->buildParts = 0;
+            run->buildPartsTotal = 0;
+            publishProgress(withStage(current_));
+            return;
+        }
+    }
+}
+
+void InboundSyncEngine::reportBuild(SyncResource r, const std::shared_ptr<StageRun>& run, int done, int total) {
+    for (auto& [res, active] : stages_) {
+        if (res == r && active == run) {
+            // A part told late (posted before the one that ended the build) does not go back.
+            const int parts = total == run->buildPartsTotal ? std::max(done, run->buildParts) : done;
+            if (run->buildFollows && run->buildParts == parts && run->buildPartsTotal == total && !run->copyingLog) return;
+            run->copyingLog = false;
+            run->buildFollows = true;
+            run->buildParts = parts;
+            run->buildPartsTotal = total;
+            publishProgress(withStage(current_));
+            return;
+        }
+    }
+}
+
+void InboundSyncEngine::reportLogCopy(SyncResource r, const std::shared_ptr<StageRun>& run) {
+    for (auto& [res, active] : stages_) {
+        if (res == r && active == run) {
+            if (run->copyingLog) return;
+            run->copyingLog = true;
             publishProgress(withStage(current_));
             return;
         }
@@ -624,8 +660,7 @@ void InboundSyncEngine::reportRows(SyncResource r, const std::shared_ptr<StageRu
 }
 
 InboundSyncProgress InboundSyncEngine::withStage(InboundSyncProgress p) const {
-    p.currentRows = 0;
-    p.currentRowsTotal = 0;
+    p.clearCurrentWork();
     if (stages_.isEmpty()) {
         p.currentRequest.clear();
         p.isAwaitingServer = false;
@@ -642,6 +677,10 @@ InboundSyncProgress InboundSyncEngine::withStage(InboundSyncProgress p) const {
     p.isAwaitingServer = pick.second->awaitingServer;
     p.currentRows = pick.second->rows;
     p.currentRowsTotal = pick.second->rowsTotal;
+    p.currentBuildFollows = pick.second->buildFollows;
+    p.currentBuildParts = pick.second->buildParts;
+    p.currentBuildPartsTotal = pick.second->buildPartsTotal;
+    p.isCopyingLog = pick.second->copyingLog;
     return p;
 }
 
@@ -839,8 +878,7 @@ InboundSyncProgress InboundSyncEngine::errorProgress(int count, SyncResource r, 
     p.totalRequests = count;
     p.failureReason = reason;
     p.isAwaitingServer = false;
-    p.currentRows = 0;
-    p.currentRowsTotal = 0;
+    p.clearCurrentWork();
     p.currentRequest = d.displayNameKey;
     p.currentRequestUrl = d.endpoint;
     p.errorMessage = d.displayNameKey;
@@ -872,8 +910,7 @@ InboundSyncProgress InboundSyncEngine::progressFor(const SyncPassReport& report,
     p.isCompleted = report.initialSyncCompleted;
     p.currentRequest.clear();
     p.isAwaitingServer = false;
-    p.currentRows = 0;
-    p.currentRowsTotal = 0;
+    p.clearCurrentWork();
     return p;
 }
 

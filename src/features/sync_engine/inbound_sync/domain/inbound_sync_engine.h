@@ -60,6 +60,10 @@ private:
         bool awaitingServer = false;
         qint64 rows = 0;
         qint64 rowsTotal = 0;
+        bool buildFollows = false;
+        int buildParts = 0;
+        int buildPartsTotal = 0;
+        bool copyingLog = false;
     };
     using Pending = std::shared_ptr<async::Completer<SyncPassReport>>;
 
@@ -88,6 +92,8 @@ private:
     void leaveStage(SyncResource r, const std::shared_ptr<StageRun>& run);
     void reportAwaitingServer(SyncResource r, const std::shared_ptr<StageRun>& run, bool value);
     void reportRows(SyncResource r, const std::shared_ptr<StageRun>& run, qint64 done, qint64 total);
+    void reportBuild(SyncResource r, const std::shared_ptr<StageRun>& run, int done, int total);
+    void reportLogCopy(SyncResource r, const std::shared_ptr<StageRun>& run);
     InboundSyncProgress withStage(InboundSyncProgress p) const;
     void publishProgress(const InboundSyncProgress& p);
     SyncPassReport emptyReport(SyncPhase phase) const;

@@ -20,7 +20,8 @@ class SyncMetadataRepository;
 
 enum class SyncBootstrapEvent { progress,
                                 awaitingServerStarted,
-                                awaitingServerEnded };
+                                awaitingServerEnded,
+                                logCopyStarted };
 
 struct SyncRunContext {
     QString passId;
@@ -31,6 +32,12 @@ struct SyncRunContext {
     std::function<void(bool)> onAwaitingServer = [](bool) {};
     // Rows written so far by this attempt and the rows it expects in all (0: not known).
     std::function<void(qint64 done, qint64 total)> onRows = [](qint64, qint64) {};
+    // A build of what reads the rows (indexes, search texts) follows them: 0 of 0 before the
+    // rows (the bar keeps room for it), then its parts done and their number.
+    std::function<void(int done, int total)> onBuild = [](int, int) {};
+    // The rows reported are in and the database copies its log into the file (seconds at a
+    // shop's size); the next report of rows or of the build ends it.
+    std::function<void()> onLogCopy = [] {};
 };
 
 struct ResourceRunOutcome {

@@ -370,7 +370,25 @@ struct InboundSyncProgress {
     // told to expect (0: not known).
     qint64 currentRows = 0;
     qint64 currentRowsTotal = 0;
+    // The rows are followed by a build of what reads them (indexes, search texts), and that
+    // build's parts done and their number once it runs (0 of 0 before).
+    bool currentBuildFollows = false;
+    int currentBuildParts = 0;
+    int currentBuildPartsTotal = 0;
+    // The rows counted are in and the database copies its log into the file (seconds at a
+    // shop's size) before the next ones are written.
+    bool isCopyingLog = false;
     bool operator==(const InboundSyncProgress&) const = default;
+
+    // No rows and no build of a loading resource.
+    void clearCurrentWork() {
+        currentRows = 0;
+        currentRowsTotal = 0;
+        currentBuildFollows = false;
+        currentBuildParts = 0;
+        currentBuildPartsTotal = 0;
+        isCopyingLog = false;
+    }
 
     double progress() const;
     // Drops the failure (message, details, reason); the caller sets new ones after.

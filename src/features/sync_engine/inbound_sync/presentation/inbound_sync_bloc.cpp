@@ -17,8 +17,7 @@ InboundSyncBloc::InboundSyncBloc(std::shared_ptr<InboundSyncEngine> engine, QObj
         auto p = emit.state().progress.clearedFailure();
         p.currentRequest.clear();
         p.isAwaitingServer = false;
-        p.currentRows = 0;
-        p.currentRowsTotal = 0;
+        p.clearCurrentWork();
         emit(InboundSyncState{p});
         run(true);
         co_return;

@@ -32,9 +32,23 @@ QString named(const QString& key, const QString& arg, const QString& value) { re
 QString getInboundSyncStageText(const InboundSyncProgress& p) {
     if (p.currentRequest.isEmpty()) return {};
     const QString name = tr(p.currentRequest);
-    if (p.currentRowsTotal <= 0 && p.currentRows <= 0) return named(QStringLiteral("SYNC_STAGE_LOADING"), QStringLiteral("name"), name);
-    // The rows of a long step, so that its line moves while the step runs.
     const QString done = formatNumber(double(p.currentRows));
+    // The rows are in; what reads them is being built, part by part.
+    if (p.currentBuildPartsTotal > 0) {
+        return Translator::instance().tr(QStringLiteral("SYNC_STAGE_BUILDING"), {},
+                                         {{QStringLiteral("name"), name},
+                                          {QStringLiteral("rows"), done},
+                                          {QStringLiteral("done"), QString::number(p.currentBuildParts)},
+                                          {QStringLiteral("total"), QString::number(p.currentBuildPartsTotal)}});
+    }
+    if (p.currentRowsTotal <= 0 && p.currentRows <= 0) return named(QStringLiteral("SYNC_STAGE_LOADING"), QStringLiteral("name"), name);
+    if (p.isCopyingLog) {
+        return Translator::instance().tr(QStringLiteral("SYNC_STAGE_SAVING_ROWS"), {},
+                                         {{QStringLiteral("name"), name},
+                                          {QStringLiteral("done"), done},
+                                          {QStringLiteral("total"), formatNumber(double(std::max(p.currentRowsTotal, p.currentRows)))}});
+    }
+    // The rows of a long step, so that its line moves while the step runs.
     if (p.currentRowsTotal <= 0) {
         return Translator::instance().tr(QStringLiteral("SYNC_STAGE_LOADING_ROWS_DONE"), {}, {{QStringLiteral("name"), name}, {QStringLiteral("done"), done}});
     }
