@@ -17,7 +17,15 @@ start=$(date +%s)
 bench=ON
 [ "$(nproc)" -lt 8 ] && bench=OFF
 case "${TOVIX_BUILD_BENCH:-}" in 1|ON|on) bench=ON ;; 0|OFF|off) bench=OFF ;; esac
-cmake --preset ci -DTOVIX_BUILD_BENCH=$bench >/dev/null
+# There too the build's CPU time is its wall time: unity batches of three times the files and bytes
+# (TOVIX_UNITY_SCALE=300) parse the headers their files share a third as often. Such a batch takes
+# up to about 3.7 GB to compile, so only with 3 GB of memory or more per job; with 8 cores or more
+# the batches as they are keep every core busy to the end.
+mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
+scale=100
+[ "$(nproc)" -lt 8 ] && [ "$mem_gb" -ge $((3 * jobs)) ] && scale=300
+scale="${TOVIX_UNITY_SCALE:-$scale}"
+cmake --preset ci -DTOVIX_BUILD_BENCH=$bench -DTOVIX_UNITY_SCALE="$scale" >/dev/null
 cmake --build --preset ci -j "$jobs"
 built=$(date +%s)
 # Widgets draw offscreen; the walkthrough's "xvfb_" tests start an X server of their own (Xvfb)
@@ -79,9 +87,9 @@ if [ "$sanitize" = 1 ]; then
   fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # A sanitized compiler of a unity file takes up to 4 GB: at most one per 5 GB.
-  mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
-  sjobs=$((mem_gb / 5))
+  # A sanitized compiler of one of its batches (half the size of the others: TOVIX_UNITY_SCALE=50
+  # in the preset) takes up to about 3.3 GB: one per 4 GB.
+  sjobs=$((mem_gb / 4))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   # Its tests take much less: a sanitized test program holds up to about 1.2 GB, so one per 3 GB.
