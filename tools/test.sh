@@ -87,9 +87,10 @@ if [ "$sanitize" = 1 ]; then
   fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # A sanitized compiler of one of its batches (half the size of the others: TOVIX_UNITY_SCALE=50
-  # in the preset) takes up to about 3.3 GB: one per 4 GB.
-  sjobs=$((mem_gb / 4))
+  # A sanitized compiler of a unity file takes up to 5 GB: at most one per 5 GB. Halved batches
+  # (TOVIX_UNITY_SCALE=50) would allow more, but cost about twice the CPU time: the walkthrough
+  # in 10 batches, one of them 67 s, against 3 of about 88 s.
+  sjobs=$((mem_gb / 5))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   # Its tests take much less: a sanitized test program holds up to about 1.2 GB, so one per 3 GB.
