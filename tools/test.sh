@@ -17,7 +17,7 @@ start=$(date +%s)
 bench=ON
 [ "$(nproc)" -lt 8 ] && bench=OFF
 case "${TOVIX_BUILD_BENCH:-}" in 1|ON|on) bench=ON ;; 0|OFF|off) bench=OFF ;; esac
-# There too the build's CPU time is its wall time: unity batches of three times the files and bytes
+# Below 8 cores the build's CPU time is its wall time: unity batches of three times the files and bytes
 # (TOVIX_UNITY_SCALE=300) parse the headers their files share a third as often. Such a batch takes
 # up to about 3.7 GB to compile, so only with 3 GB of memory or more per job; with 8 cores or more
 # the batches as they are keep every core busy to the end.
