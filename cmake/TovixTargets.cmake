@@ -44,6 +44,10 @@ set(TOVIX_PCH_HEADERS
 option(TOVIX_UNITY_PRODUCT "Build each product library from batches of its files" OFF)
 set(TOVIX_UNITY_PRODUCT_BATCH 10 CACHE STRING "Product files per batch")
 set(TOVIX_UNITY_PRODUCT_BYTES 150000 CACHE STRING "Source bytes per product batch (0: files only)")
+# Every batch's files and bytes, in percent. Larger batches parse the headers their files share
+# fewer times (less CPU time, what a machine of few cores waits for) but run longer and take more
+# memory each (fewer of them side by side); tools/test.sh picks it by the machine.
+set(TOVIX_UNITY_SCALE 100 CACHE STRING "Size of every unity batch in percent of its files and bytes")
 
 # tovix_unity_by_area(target batch bytes): unity batches drawn per area (the first two folders
 # below the target's source folder, e.g. features/catalog), of about `batch` files and at most
@@ -52,20 +56,31 @@ set(TOVIX_UNITY_PRODUCT_BYTES 150000 CACHE STRING "Source bytes per product batc
 # neighbouring areas share one. A file added to an area regroups only that area and at most its neighbours,
 # instead of every later batch. Runs when the folder is done, after every
 # SKIP_UNITY_BUILD_INCLUSION is set; skipped files are compiled alone.
+# The batches are scaled by TOVIX_UNITY_SCALE, at most to `scale_max` percent when given.
 function(tovix_unity_by_area target batch bytes)
+  set(scale ${TOVIX_UNITY_SCALE})
+  if(ARGC GREATER 3 AND scale GREATER ARGV3)
+    set(scale ${ARGV3})
+  endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A deferred call reads its arguments when it runs, so they are written into it now.
-  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_CURRENT_SOURCE_DIR}]] CALL _tovix_unity_by_area [[${target}]] [[${batch}]] [[${bytes}]])")
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_CURRENT_SOURCE_DIR}]] CALL _tovix_unity_by_area [[${target}]] [[${batch}]] [[${bytes}]] [[${scale}]])")
 endfunction()
 
-function(_tovix_unity_by_area target batch bytes)
+function(_tovix_unity_by_area target batch bytes scale)
   get_target_property(unity ${target} UNITY_BUILD)
   if(NOT unity)
     return()
   endif()
+  if(NOT scale)
+    set(scale 100)
+  endif()
+  math(EXPR batch "(${batch} * ${scale} + 99) / 100")
   if(NOT bytes OR bytes LESS_EQUAL 0)
     # No size budget: only the count closes a batch.
     set(bytes 2000000000)
+  else()
+    math(EXPR bytes "${bytes} * ${scale} / 100")
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(base ${target} SOURCE_DIR)
@@ -190,8 +205,9 @@ endfunction()
 
 # tovix_add_library(name SOURCES ... [DEPS ...])
 # One library per area; sources are globbed by the caller so that adding a file is enough.
+# UNITY_SCALE_MAX: the most TOVIX_UNITY_SCALE may grow its batches to, in percent.
 function(tovix_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNITY_SCALE_MAX" "SOURCES;DEPS;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   tovix_target_defaults(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -212,7 +228,7 @@ function(tovix_add_library name)
     # One compiler start, one precompiled header load and one parse of the shared headers per
     # batch instead of per file; only files heavy enough to fill a batch are left out
     # (SKIP_UNITY_BUILD_INCLUSION).
-    tovix_unity_by_area(${name} ${TOVIX_UNITY_PRODUCT_BATCH} ${TOVIX_UNITY_PRODUCT_BYTES})
+    tovix_unity_by_area(${name} ${TOVIX_UNITY_PRODUCT_BATCH} ${TOVIX_UNITY_PRODUCT_BYTES} ${ARG_UNITY_SCALE_MAX})
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()

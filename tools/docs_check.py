@@ -53,6 +53,7 @@ class Checker:
         self._sources = None
         self._tests = None
         self._listed = {}
+        self._bench_built = None
 
     def fail(self, page, line, text):
         self.failures.append(f"{os.path.relpath(page, ROOT)}:{line}: {text}")
@@ -90,13 +91,23 @@ class Checker:
         """Whether CMake declares a program of that name (a test program, a benchmark, a tool)."""
         return re.search(r"\b(?:tovix_add_test|tovix_add_bench|add_executable)\(" + re.escape(name) + r"\b", self.sources()) is not None
 
+    def built_here(self, name):
+        """Whether this build is to hold the program: the benchmarks only where it builds them
+        (tools/test.sh leaves them out below 8 cores); those are then checked against the sources."""
+        if self._bench_built is None:
+            cache = read(os.path.join(self.build, "CMakeCache.txt")) if os.path.exists(os.path.join(self.build, "CMakeCache.txt")) else ""
+            self._bench_built = re.search(r"^TOVIX_BUILD_BENCH:BOOL=(?:ON|1|TRUE|YES)$", cache, re.M | re.I) is not None
+        in_bench = re.search(r"\b(?:tovix_add_bench|add_executable)\(" + re.escape(name) + r"\b",
+                             read(os.path.join(ROOT, "bench", "CMakeLists.txt"))) is not None
+        return self.require_build and (self._bench_built or not in_bench)
+
     def program(self, page, line, name):
         """The program's path when built; None when it is not (then the sources are read), or
         when CMake declares no such program or the build is required and lacks it (a failure)."""
         path = os.path.join(self.bin, name)
         if os.path.exists(path):
             return path
-        if self.require_build or not self.declared(name):
+        if self.built_here(name) or not self.declared(name):
             self.fail(page, line, f"no program {name} in {os.path.relpath(self.bin, ROOT)}")
         return None
 
@@ -108,7 +119,7 @@ class Checker:
     def gtest_filter(self, page, line, prog, pattern):
         path = self.program(page, line, prog)
         if not path:
-            if self.declared(prog) and not self.require_build and not self.source_tests_match(pattern):
+            if self.declared(prog) and not self.built_here(prog) and not self.source_tests_match(pattern):
                 self.fail(page, line, f"--gtest_filter='{pattern}' matches no test written in tests/")
             return
         code, out = self.run([path, "--gtest_list_tests", "--gtest_filter=" + pattern])
@@ -121,7 +132,7 @@ class Checker:
         if not path:
             src = os.path.join(ROOT, "bench", prog + ".cpp")
             names = re.findall(r"BENCHMARK\((\w+)\)", read(src)) if os.path.exists(src) else []
-            if self.declared(prog) and not self.require_build and not any(re.search(pattern, n) for n in names):
+            if self.declared(prog) and not self.built_here(prog) and not any(re.search(pattern, n) for n in names):
                 self.fail(page, line, f"--benchmark_filter={pattern} matches no benchmark of bench/{prog}.cpp")
             return
         code, out = self.run([path, "--benchmark_list_tests", "--benchmark_filter=" + pattern], timeout=300)
@@ -202,7 +213,7 @@ class Checker:
                 if first in REPO_DIRS and "/" in token and not token.startswith("/"):
                     self.path(page, n, token)
                 elif (re.fullmatch(r"\w+_(?:tests|bench)", token) and not token.startswith(("gtest_", "tovix_add_"))) or token in ("bare_window", "e2e_sale_driver", "legacy_migration_driver"):
-                    if token not in programs and (self.require_build or not self.declared(token)):
+                    if token not in programs and (self.built_here(token) or not self.declared(token)):
                         self.fail(page, n, f"no program {token}")
                 elif re.fullmatch(r"(?:xvfb_\d+x\d+\.)?[A-Z]\w*(?:Test|Walkthrough|KillLoop)\w*(?:\.[\w*]+)?\*?|[A-Z]\w*\.[A-Z][\w*]*", token):
                     self.test_name(page, n, token)

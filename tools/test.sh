@@ -17,7 +17,15 @@ start=$(date +%s)
 bench=ON
 [ "$(nproc)" -lt 8 ] && bench=OFF
 case "${TOVIX_BUILD_BENCH:-}" in 1|ON|on) bench=ON ;; 0|OFF|off) bench=OFF ;; esac
-cmake --preset ci -DTOVIX_BUILD_BENCH=$bench >/dev/null
+# Below 8 cores the build's CPU time is its wall time: unity batches of three times the files and bytes
+# (TOVIX_UNITY_SCALE=300) parse the headers their files share a third as often. Such a batch takes
+# up to about 3.7 GB to compile, so only with 3 GB of memory or more per job; with 8 cores or more
+# the batches as they are keep every core busy to the end.
+mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
+scale=100
+[ "$(nproc)" -lt 8 ] && [ "$mem_gb" -ge $((3 * jobs)) ] && scale=300
+scale="${TOVIX_UNITY_SCALE:-$scale}"
+cmake --preset ci -DTOVIX_BUILD_BENCH=$bench -DTOVIX_UNITY_SCALE="$scale" >/dev/null
 cmake --build --preset ci -j "$jobs"
 built=$(date +%s)
 # Widgets draw offscreen; the walkthrough's "xvfb_" tests start an X server of their own (Xvfb)
@@ -79,8 +87,9 @@ if [ "$sanitize" = 1 ]; then
   fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # A sanitized compiler of a unity file takes up to 4 GB: at most one per 5 GB.
-  mem_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
+  # A sanitized compiler of a unity file takes up to 5 GB: at most one per 5 GB. Halved batches
+  # (TOVIX_UNITY_SCALE=50) would allow more, but cost about twice the CPU time: the walkthrough
+  # in 10 batches, one of them 67 s, against 3 of about 88 s.
   sjobs=$((mem_gb / 5))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
