@@ -26,7 +26,9 @@ PASSES = [
 
 def ninja_steps(build_dir, since_ns):
     """(seconds, output) of each step the log records as built since `since_ns`; the last entry of
-    an output wins, as in ninja's own reading of its log."""
+    an output wins, as in ninja's own reading of its log. A step of several outputs (a moc step's
+    timestamp and sources, under their relative and absolute names) has a line for each, with the
+    same times and command: it counts once."""
     log = pathlib.Path(build_dir) / ".ninja_log"
     if not log.is_file():
         return None
@@ -36,9 +38,13 @@ def ninja_steps(build_dir, since_ns):
         if len(parts) < 4:
             continue
         start_ms, end_ms, mtime, output = int(parts[0]), int(parts[1]), int(parts[2]), parts[3]
+        command = parts[4] if len(parts) > 4 else output
         if mtime >= since_ns:
-            steps[output] = ((end_ms - start_ms) / 1000.0, output)
-    return list(steps.values())
+            steps[output] = (start_ms, end_ms, command)
+    edges = {}
+    for output, (start_ms, end_ms, command) in steps.items():
+        edges.setdefault((start_ms, end_ms, command), ((end_ms - start_ms) / 1000.0, output))
+    return list(edges.values())
 
 
 def budget_word(value, budget):

@@ -2,6 +2,7 @@
 
 #include "features/all_sales/data/all_sales_db_client.h"
 
+#include "core/async/async.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -25,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -492,32 +494,44 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
 
 namespace {
 
-// The orders of a page grouped by their sale day, in their order.
-OrderByDateEntity salesGroupedByDay(const OrderSearchPage& page) {
-    OrderByDateEntity out;
-    out.count = page.count;
-    for (const auto& o : page.orders) {
-        const QDate day = salesDayOf(o.displaySoldAt);
-        const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-        auto it = !out.groups.isEmpty() && out.groups.back().day == title
-                      ? std::prev(out.groups.end())
-                      : std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
-        if (it == out.groups.end()) {
-            out.groups.push_back(OrderDayGroup{title, {}});
-            it = std::prev(out.groups.end());
+// The orders of a page grouped by their sale day, in their order. Mapping an order to its entity
+// takes a fraction of a millisecond: the hundreds of an export's slice are mapped on the pool's
+// threads side by side, and never on the calling (window's) thread.
+QCoro::Task<OrderByDateEntity> groupedByDayInPool(OrderSearchPage page) {
+    auto grouping = async::runInPool([page = std::move(page)] {
+        std::vector<std::pair<const OrderSnapshot*, OrderEntity>> mapped;
+        mapped.reserve(page.orders.size());
+        for (const auto& o : page.orders) mapped.emplace_back(&o, OrderEntity{});
+        QtConcurrent::blockingMap(mapped, [](std::pair<const OrderSnapshot*, OrderEntity>& m) {
+            m.second = order_single::dbOrderToEntity(*m.first, Json());
+        });
+        OrderByDateEntity out;
+        out.count = page.count;
+        for (auto& [o, entity] : mapped) {
+            const QDate day = salesDayOf(o->displaySoldAt);
+            const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+            auto it = !out.groups.isEmpty() && out.groups.back().day == title
+                          ? std::prev(out.groups.end())
+                          : std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
+            if (it == out.groups.end()) {
+                out.groups.push_back(OrderDayGroup{title, {}});
+                it = std::prev(out.groups.end());
+            }
+            it->orders.push_back(std::move(entity));
+            if (page.fiscalDataMissing.contains(o->id.value_or(QString()))) it->fiscalDataMissing.push_back(*o->id);
         }
-        it->orders.push_back(order_single::dbOrderToEntity(o, Json()));
-        if (page.fiscalDataMissing.contains(o.id.value_or(QString()))) it->fiscalDataMissing.push_back(*o.id);
-    }
-    return out;
+        return out;
+    });
+    co_return co_await std::move(grouping);
 }
 
 }  // namespace
 
 QCoro::Task<OrderByDateEntity> AllSalesDbClient::getOrders(AllSalesQuery query) {
     auto searching = searchOrders(storage_ ? storage_->companyId() : QString(), query);
-    const OrderSearchPage page = co_await std::move(searching);
-    co_return salesGroupedByDay(page);
+    OrderSearchPage page = co_await std::move(searching);
+    auto grouping = groupedByDayInPool(std::move(page));
+    co_return co_await std::move(grouping);
 }
 
 QCoro::Task<std::optional<QStringList>> AllSalesDbClient::everyOrderId(AllSalesQuery query) {
@@ -542,7 +556,8 @@ QCoro::Task<OrderByDateEntity> AllSalesDbClient::ordersOf(QStringList ids) {
     auto hydrating = db_->run([ids](sql::Session& s) { return salesHydrated(s, ids); });
     OrderSearchPage page = co_await std::move(hydrating);
     page.count = page.orders.size();
-    co_return salesGroupedByDay(page);
+    auto grouping = groupedByDayInPool(std::move(page));
+    co_return co_await std::move(grouping);
 }
 
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery query) {
