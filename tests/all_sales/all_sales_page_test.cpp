@@ -142,8 +142,8 @@ TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {
     EXPECT_EQ(page->titleBar()->openPicker(), nullptr);
 }
 
-// The side panel shows a dash, never the figures of the period before, until the chosen
-// period's come.
+// The side panel and the title's count show a dash, never the figures or the count of the
+// period before, until the chosen period's come.
 TEST_F(AllSalesPageTest, TheSidePanelWaitsForThePeriodsOwnFigures) {
     repo->statsHeld = true;
     auto page = make();
@@ -154,16 +154,27 @@ TEST_F(AllSalesPageTest, TheSidePanelWaitsForThePeriodsOwnFigures) {
     ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).value(1) != QStringLiteral("—"); }));
     const QString dayFigure = page->statsTexts(0).value(1);
 
+    ASSERT_TRUE(waitUntil([&] { return page->titleBar()->countText() != QStringLiteral("—"); }));
+    const QString dayCount = page->titleBar()->countText();
+
     repo->statsHeld = true;
+    repo->autoAnswer.reset();
     const auto asked = repo->statsQueries.size();
+    const auto listed = repo->lists.size();
     SetFilter week;
     week.startDate = QDateTime(QDate(2024, 5, 6), QTime(0, 0));
     page->bloc()->add(week);
-    ASSERT_TRUE(waitUntil([&] { return repo->statsQueries.size() > asked; }));
+    ASSERT_TRUE(waitUntil([&] { return repo->statsQueries.size() > asked && repo->lists.size() > listed; }));
     EXPECT_EQ(page->statsTexts(0).value(1), QStringLiteral("—")) << "not the day's " << dayFigure.toStdString();
+    EXPECT_EQ(page->titleBar()->countText(), QStringLiteral("—")) << "not the day's " << dayCount.toStdString();
     repo->statsHeld = false;
     ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).value(1) != QStringLiteral("—"); }));
     EXPECT_NE(page->statsTexts(0).value(1), dayFigure);
+    EXPECT_EQ(page->titleBar()->countText(), QStringLiteral("—")) << "the week's list has not come yet";
+    OrderByDateEntity weekList = salesTwoDays();
+    weekList.count = 7;
+    *repo->lists.back().answer = weekList;
+    ASSERT_TRUE(waitUntil([&] { return page->titleBar()->countText() == QStringLiteral("7"); }));
 }
 
 // While the page is open the queue's statuses move (sales reach the server): the figures are

@@ -101,6 +101,7 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         emitSales(emit, [&](AllSalesState& s) {
             s.getOrdersStatus = SubmissionStatus::success;
             s.maxOrdersCount = answer.count;
+            s.countStale = false;
             s.ordersGroups = answer.groups;
         });
         emitSales(emit, [](AllSalesState& s) { s.getOrdersStatus = SubmissionStatus::initial; });
@@ -139,7 +140,10 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
             ++statsRun_;
         }
         emitSales(emit, [&](AllSalesState& s) {
-            if (reset) s.statsStatus = SubmissionStatus::inProgress;
+            if (reset) {
+                s.statsStatus = SubmissionStatus::inProgress;
+                s.countStale = true;
+            }
             if (event.startDate) s.startDate = *event.startDate;
             if (event.endDate) s.endDate = *event.endDate;
             if (event.search) s.search = event.search;

@@ -31,6 +31,9 @@ struct AllSalesState {
     QList<OrderDayGroup> ordersGroups;
     OrdersStatsEntity stats;
     qint64 maxOrdersCount = 0;
+    // Set from a change of the period, search or filter until its list comes: `maxOrdersCount` is
+    // still the selection's before.
+    bool countStale = false;
     std::optional<QString> errorMessage;
     QDateTime endDate;
     QDateTime startDate;
@@ -48,7 +51,7 @@ struct AllSalesState {
     Permissions permissionMap() const;
     bool operator==(const AllSalesState&) const = default;
 };
-TOVIX_VALUE(AllSalesState, getOrdersStatus, setFilterStatus, setPermissionsStatus, exportOrdersStatus, statsStatus, exportedOrders, exportTotal, exportedFile, ordersGroups, stats, maxOrdersCount,
+TOVIX_VALUE(AllSalesState, getOrdersStatus, setFilterStatus, setPermissionsStatus, exportOrdersStatus, statsStatus, exportedOrders, exportTotal, exportedFile, ordersGroups, stats, maxOrdersCount, countStale,
             errorMessage, endDate, startDate, search, page, limit, paymentTypes, users, shops, filter, permissions, orderPrefix)
 
 // The empty statistics: every number 0.

@@ -474,7 +474,7 @@ void AllSalesPage::onState(const AllSalesState& s) {
 void AllSalesPage::render(const AllSalesState& s) {
     const bool first = !last_;
     const bool mayChange = s.can(QStringLiteral("orders"));
-    titleBar_->setValues(s.maxOrdersCount, s.startDate, s.endDate, mayChange);
+    titleBar_->setValues(s.countStale ? std::nullopt : std::optional<qint64>(s.maxOrdersCount), s.startDate, s.endDate, mayChange);
     if (first || last_->orderPrefix != s.orderPrefix) {
         search_->field()->input()->setValidator(
             new FormatterValidator(FormatterList{std::make_shared<ScannerLayoutFormatter>(s.orderPrefix)}, search_->field()->input()));

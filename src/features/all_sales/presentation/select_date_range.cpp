@@ -248,11 +248,11 @@ PageTitleBar::PageTitleBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent)
     connect(dateButton_, &QPushButton::clicked, this, [this] { openPicker(); });
 }
 
-void PageTitleBar::setValues(qint64 count, QDateTime start, QDateTime end, bool mayChange) {
+void PageTitleBar::setValues(std::optional<qint64> count, QDateTime start, QDateTime end, bool mayChange) {
     start_ = std::move(start);
     end_ = std::move(end);
     mayChange_ = mayChange;
-    count_->setText(formatNumber(double(count)));
+    count_->setText(count ? formatNumber(double(*count)) : QStringLiteral("—"));
     presetLine_->setText(preset_.value_or(tovix::tr(QStringLiteral("DATE_TODAY"))));
     datesLine_->setText(dateText());
     dateButton_->setCursor(mayChange ? Qt::PointingHandCursor : Qt::ArrowCursor);

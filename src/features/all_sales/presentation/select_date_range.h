@@ -79,7 +79,8 @@ public:
 
     explicit PageTitleBar(PeriodFn onPeriod, QWidget* parent = nullptr);
 
-    void setValues(qint64 count, QDateTime start, QDateTime end, bool mayChange);
+    // No count while the selection's own is not known yet: a dash, never the count of another.
+    void setValues(std::optional<qint64> count, QDateTime start, QDateTime end, bool mayChange);
     // Opens the picker over the window; nothing when the period may not be changed.
     SelectDateRange* openPicker();
     SelectDateRange* picker() const { return picker_; }
