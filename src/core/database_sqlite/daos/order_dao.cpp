@@ -1036,13 +1036,6 @@ QStringList OrderDao::selectOrderIds(sql::Session& s, const OrderSql& query) {
     return ids;
 }
 
-qint64 OrderDao::countOrders(sql::Session& s, const OrderSql& query) {
-    OrderSql counted = query;
-    counted.text = "select count(*) from (" + query.text + ")";
-    auto stmt = prepared(s, counted);
-    return stmt->step() ? stmt->int64(0) : 0;
-}
-
 void OrderDao::eachRow(sql::Session& s, const OrderSql& query, const std::function<void(const sql::Statement&)>& row) {
     auto stmt = prepared(s, query);
     while (stmt->step()) row(*stmt);

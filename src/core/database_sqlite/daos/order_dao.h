@@ -166,8 +166,6 @@ public:
                                          const ReturnExchangeWindow& window = {});
     static QList<OrderTableData> selectOrders(sql::Session& s, const OrderSql& query);
     static QStringList selectOrderIds(sql::Session& s, const OrderSql& query);
-    // The select's rows counted, none of them read.
-    static qint64 countOrders(sql::Session& s, const OrderSql& query);
     // The statement of `query` prepared with its values bound, the search index's narrowing in
     // it while the index is there.
     static sql::Session::Use prepared(sql::Session& s, const OrderSql& query);
