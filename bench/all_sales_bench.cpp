@@ -313,24 +313,32 @@ void BM_SearchOrderNumberInTheYear(benchmark::State& state) {
     });
 }
 
-// A payment type: a quarter of the orders whatever their day; a total from 500: every order; a
-// search: the numbers holding "tx-1".
+// A payment type: a quarter of the orders whatever their day; a total from 500 or a little less:
+// every order; a search: the numbers holding "tx-1" (to "tx-5"). Each run's filter is another, so
+// that none takes what the run before it counted.
 void BM_FilteredYearPaymentType(benchmark::State& state) {
-    SetFilter f;
-    f.filter = FilterModel{};
-    f.filter->selectedPayments = {Option{QStringLiteral("pt-1"), QStringLiteral("pt-1"), std::nullopt}};
-    salesFilteredYear(state, 5, [f](int) { return f; });
+    salesFilteredYear(state, 5, [](int r) {
+        SetFilter f;
+        f.filter = FilterModel{};
+        const QString type = QStringLiteral("pt-%1").arg((r + 1) % 4);
+        f.filter->selectedPayments = {Option{type, type, std::nullopt}};
+        return f;
+    });
 }
 void BM_FilteredYearTotal(benchmark::State& state) {
-    SetFilter f;
-    f.filter = FilterModel{};
-    f.filter->sumFrom = 500;
-    salesFilteredYear(state, 5, [f](int) { return f; });
+    salesFilteredYear(state, 5, [](int r) {
+        SetFilter f;
+        f.filter = FilterModel{};
+        f.filter->sumFrom = 500 - r;
+        return f;
+    });
 }
 void BM_FilteredYearSearch(benchmark::State& state) {
-    SetFilter f;
-    f.search = QStringLiteral("tx-1");
-    salesFilteredYear(state, 5, [f](int) { return f; });
+    salesFilteredYear(state, 5, [](int r) {
+        SetFilter f;
+        f.search = QStringLiteral("tx-%1").arg(r + 1);
+        return f;
+    });
 }
 
 // The bare SQL of the same page and figures: the period's count and its first ten rows read

@@ -313,8 +313,8 @@ class AllSalesPeriodListTest : public AllSalesKeptDaysTest {
 protected:
     // The plain reading: one select over every day in the list's order, then the tab and the
     // period tested on each row (the orders that need attention, and every order under a payment
-    // type or seller filter, whatever their day).
-    QStringList plainList(const AllSalesQuery& q) {
+    // type or seller filter, whatever their day); the statuses of the rows into `statuses`.
+    QStringList plainList(const AllSalesQuery& q, QList<OutboundEntityStatus>* statuses = nullptr) {
         OrderHistoryQuery h;
         h.companyId = QStringLiteral("co-1");
         h.searchText = q.search.value_or(QString());
@@ -350,8 +350,40 @@ protected:
             const QDate day = QDate::fromString(r.soldAt.left(10), QStringLiteral("yyyy-MM-dd"));
             if (!anyDay && !failing && (!day.isValid() || day < first || day > last)) continue;
             out.push_back(r.id);
+            if (statuses) statuses->push_back(status);
         }
         return out;
+    }
+    // The figures of the selection the list of every status shows: its orders summed as the
+    // kept days sum the orders outside them, its counts by status from the rows'.
+    void expectThePlainFigures(AllSalesQuery q, const std::string& what) {
+        q.status = tab_keys::all;
+        QList<OutboundEntityStatus> statuses;
+        sql::sales_days::Selection rows;
+        rows.companyId = QStringLiteral("co-1");
+        rows.firstDay = QStringLiteral("9999-12-31");
+        rows.lastDay = QStringLiteral("0000-01-01");
+        rows.extraIds = plainList(q, &statuses);
+        const auto f = runTask(db->run([rows](sql::Session& s) { return sql::sales_days::figuresOf(s, rows); }));
+        const auto shown = kept(q);
+        EXPECT_EQ(shown.count, rows.extraIds.size()) << what;
+        EXPECT_EQ(shown.fail, statuses.count(S::failed) + statuses.count(S::blockedByConflict)) << what;
+        EXPECT_EQ(shown.success, statuses.count(S::synced)) << what;
+        EXPECT_EQ(shown.offline, statuses.size() - statuses.count(S::notQueued)) << what;
+        EXPECT_EQ(shown.totalTransactionsSum, f.saleSum) << what;
+        EXPECT_EQ(shown.returnOrderCount, double(f.returns)) << what;
+        EXPECT_EQ(shown.returnOrderSum, f.returnSum) << what;
+        EXPECT_EQ(shown.exchangeOrderSum, f.exchangeSum) << what;
+        EXPECT_EQ(shown.productCount, f.products) << what;
+        EXPECT_EQ(shown.serviceCount, f.services) << what;
+        EXPECT_EQ(shown.totalReturnedMeasurementValue, f.returnedPieces) << what;
+        QList<PaymentTypeStatsEntity> payments;
+        for (const auto& p : f.payments) payments.push_back({p.name, p.amount});
+        EXPECT_EQ(shown.paymentTypesStats, payments) << what;
+        double goods = f.unlined, shownGoods = 0;
+        for (const auto& u : f.units) goods += u.quantity;
+        for (const auto& u : shown.productUnits) shownGoods += u.quantity;
+        EXPECT_EQ(shownGoods, goods) << what;
     }
     // The list as the page reads it, three to a page, every page and one past the last (empty,
     // or the whole list when it fits in one page).
@@ -391,14 +423,22 @@ protected:
             {"a total from 700", [](AllSalesQuery& q) { q.sumFrom = 700; }},
             {"a cashier", [](AllSalesQuery& q) { q.userId = QStringLiteral("user-1"); }},
             {"a payment type", [](AllSalesQuery& q) { q.paymentTypeIds = QStringLiteral("Карта"); }},
+            {"a payment type and a total to 1000", [](AllSalesQuery& q) {
+                 q.paymentTypeIds = QStringLiteral("Наличные");
+                 q.sumTo = 1000;
+             }},
         };
         for (const auto& p : periods) {
             for (const auto& f : filters) {
+                const std::string what = after + ": " + p.startDate.toStdString() + " to " + p.endDate.toStdString() + ", " + f.name;
+                AllSalesQuery q = p;
+                f.set(q);
+                // The figures first, as the page asks them: the list of every status may take
+                // their count.
+                expectThePlainFigures(q, what);
                 for (const QString& tab : {tab_keys::all, tab_keys::offline, tab_keys::fail, tab_keys::deleted}) {
-                    AllSalesQuery q = p;
                     q.status = tab;
-                    f.set(q);
-                    expectThePlainList(q, after + ": " + p.startDate.toStdString() + " to " + p.endDate.toStdString() + ", " + f.name + ", " + tab.toStdString());
+                    expectThePlainList(q, what + ", " + tab.toStdString());
                 }
             }
         }
@@ -411,7 +451,10 @@ TEST_F(AllSalesPeriodListTest, TheMergedListIsThePlainOne) {
     auto ahead = keptOrder(QStringLiteral("ahead"), QStringLiteral("2024-06-15 09:00:00"), 300);
     auto tieA = keptOrder(QStringLiteral("tie-a"), QStringLiteral("2024-05-02 10:00:00"), 200, "shop-2");
     auto tieB = keptOrder(QStringLiteral("tie-b"), QStringLiteral("2024-05-02 10:00:00"), 250);
-    put({ahead, tieA, tieB});
+    // Without a sale time and in no need of attention: listed under no filter of payment type.
+    auto unsold = keptOrder(QStringLiteral("unsold"), QString(), 500);
+    unsold.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("unsold-1"), "Карта", 2, 500)};
+    put({ahead, tieA, tieB, unsold});
     auto statuses = fixtureStatuses();
     statuses[QStringLiteral("ahead")] = S::failed;
     statuses[QStringLiteral("tie-a")] = S::blockedByConflict;
@@ -422,6 +465,16 @@ TEST_F(AllSalesPeriodListTest, TheMergedListIsThePlainOne) {
                              QStringLiteral("served"), QStringLiteral("back"), QStringLiteral("tie-a"), QStringLiteral("tie-b")};
     EXPECT_EQ(plainList(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).mid(0, 8).join(QLatin1Char(',')).toStdString(),
               newest.join(QLatin1Char(',')).toStdString());
+
+    // A sale right after the figures of a filter: the list counts it.
+    AllSalesQuery fromTotal = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
+    fromTotal.sumFrom = 700;
+    expectThePlainFigures(fromTotal, "before a sale");
+    auto cash = keptOrder(QStringLiteral("cash"), QStringLiteral("2024-05-02 12:00:00"), 900);
+    cash.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("cash-1"), "Наличные", 1, 900)};
+    put({cash});
+    fromTotal.status = tab_keys::all;
+    expectThePlainList(fromTotal, "a sale after the figures");
 
     // Right after a sale, its day not summed again yet.
     put({keptOrder(QStringLiteral("new"), QStringLiteral("2024-05-01 20:00:00"), 3000)});

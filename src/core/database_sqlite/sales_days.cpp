@@ -34,36 +34,53 @@ std::string listed() {
 constexpr const char* kSynced = "(coalesce(o.created_offline, 0) <> 0 AND o.server_confirmed_at_ms IS NOT NULL)";
 constexpr const char* kKey = "substr(o.display_sold_at, 1, 10) AS day, o.company_id AS company_id, coalesce(o.shop_id, '') AS shop_id";
 
+// The orders the figures sum: their key columns, the table (as "o") and the condition.
+struct Rows {
+    std::string key, source, where;
+};
+
+// The listed orders `where` picks, per day, company and shop.
+Rows listedRows(const std::string& where) { return {kKey, "orders o", where + " AND " + listed()}; }
+
+// The orders of a selection read once ahead (as "selected", the columns the figures read), summed
+// over the whole selection.
+constexpr const char* kSelectedColumns =
+    "o.id, o.order_type, o.total_price, o.total_products_measurement_value, o.total_services_measurement_value, o.created_offline, "
+    "o.server_confirmed_at_ms";
+Rows selectedRows() { return {"NULL AS day, NULL AS company_id, NULL AS shop_id", "selected o", "1"}; }
+
 // The figures of the listed orders `where` picks, per day, company and shop. The definitions are
 // the statistics': the returned pieces are the lines of the returns and exchanges, the goods the
 // lines of every order but a return (services apart), an order without lines its stored total.
-std::string totalsOf(const std::string& where) {
-    return std::string("SELECT ") + kKey + ", " + kSynced +
+std::string totalsOf(const Rows& rows) {
+    return "SELECT " + rows.key + ", " + kSynced +
            " AS synced, coalesce(o.order_type, '') AS order_type, count(*) AS orders, total(o.total_price) AS total_price, "
            "total(o.total_products_measurement_value) AS products, total(o.total_services_measurement_value) AS services, total(CASE WHEN "
            "o.order_type IN ('RETURN', 'EXCHANGE') THEN (SELECT total(abs(coalesce(i.returned_measurement_value, 0))) FROM order_items i "
            "WHERE i.order_id = o.id) END) AS returned, total(CASE WHEN o.order_type IS NOT 'RETURN' AND NOT EXISTS (SELECT 1 FROM order_items "
-           "i WHERE i.order_id = o.id) THEN o.total_products_measurement_value END) AS unlined FROM orders o WHERE " +
-           where + " AND " + listed() + " GROUP BY 1, 2, 3, 4, 5";
+           "i WHERE i.order_id = o.id) THEN o.total_products_measurement_value END) AS unlined FROM " +
+           rows.source + " WHERE " + rows.where + " GROUP BY 1, 2, 3, 4, 5";
 }
 
 // What came into the cash box by payment type name: paid less the change, a return's refund
 // counted out; the type's place in the company's order beside it.
-std::string paymentsOf(const std::string& where) {
-    return std::string("SELECT ") + kKey +
+std::string paymentsOf(const Rows& rows) {
+    return "SELECT " + rows.key +
            ", coalesce(t.name, '') AS name, min(coalesce(t.sequence, 9223372036854775807)) AS type_sequence, total((abs(coalesce(p.paid_amount, "
-           "0)) - abs(coalesce(p.returned_amount, 0))) * (CASE WHEN o.order_type = 'RETURN' THEN -1 ELSE 1 END)) AS amount FROM orders o JOIN "
-           "order_payments p ON p.order_id = o.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id = "
-           "p.payment_id WHERE " +
-           where + " AND " + listed() + " GROUP BY 1, 2, 3, 4";
+           "0)) - abs(coalesce(p.returned_amount, 0))) * (CASE WHEN o.order_type = 'RETURN' THEN -1 ELSE 1 END)) AS amount FROM " +
+           rows.source +
+           " JOIN order_payments p ON p.order_id = o.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id "
+           "= p.payment_id WHERE " +
+           rows.where + " GROUP BY 1, 2, 3, 4";
 }
 
-std::string unitsOf(const std::string& where) {
-    return std::string("SELECT ") + kKey +
+std::string unitsOf(const Rows& rows) {
+    return "SELECT " + rows.key +
            ", coalesce(trim(u.measurement_unit_short_name), '') AS unit, max(u.measurement_unit_precision) AS unit_precision, "
-           "total(coalesce(i.measurement_value, 0)) AS quantity FROM orders o JOIN order_items i ON i.order_id = o.id LEFT JOIN "
-           "order_item_products u ON u.order_id = i.order_id AND u.item_id = i.item_id WHERE " +
-           where + " AND " + listed() + " AND o.order_type IS NOT 'RETURN' AND coalesce(i.product_type_id, '') <> '" + kProductTypeService +
+           "total(coalesce(i.measurement_value, 0)) AS quantity FROM " +
+           rows.source +
+           " JOIN order_items i ON i.order_id = o.id LEFT JOIN order_item_products u ON u.order_id = i.order_id AND u.item_id = i.item_id WHERE " +
+           rows.where + " AND o.order_type IS NOT 'RETURN' AND coalesce(i.product_type_id, '') <> '" + kProductTypeService +
            "' GROUP BY 1, 2, 3, 4";
 }
 
@@ -169,9 +186,9 @@ void sumDayAgain(Session& tx, const QString& day) {
         // The sale-time index picks the day's rows; any text that starts with the day lies
         // between it and the next one.
         static const std::string ofDay = "o.display_sold_at >= ?1 AND o.display_sold_at < date(?1, '+1 day') AND substr(o.display_sold_at, 1, 10) = ?1";
-        static const std::string days = std::string("INSERT INTO ") + kDays + " " + totalsOf(ofDay);
-        static const std::string payments = std::string("INSERT INTO ") + kPayments + " " + paymentsOf(ofDay);
-        static const std::string units = std::string("INSERT INTO ") + kUnits + " " + unitsOf(ofDay);
+        static const std::string days = std::string("INSERT INTO ") + kDays + " " + totalsOf(listedRows(ofDay));
+        static const std::string payments = std::string("INSERT INTO ") + kPayments + " " + paymentsOf(listedRows(ofDay));
+        static const std::string units = std::string("INSERT INTO ") + kUnits + " " + unitsOf(listedRows(ofDay));
         for (const std::string* sql : {&days, &payments, &units}) tx.execute(*sql, day);
     }
     tx.execute(std::string("DELETE FROM ") + kNoted + " WHERE day = ?1", day);
@@ -287,59 +304,101 @@ bool catchUpSlice(Session& s) {
     }
 }
 
+namespace {
+
+// A row of the totals into `out` (an extra row, recorded synced, order type, orders, price,
+// products, services, returned, unlined); the rows of the three reads of a selection's figures:
+// the totals, the takings (name, sequence, amount) and the goods (unit, precision, quantity).
+void addTotal(Statement& stmt, Figures& out) {
+    const qint64 orders = stmt.int64(3);
+    const QString type = stmt.text(2);
+    const double price = stmt.real(4);
+    if (stmt.int64(0) == 0) {
+        out.dayOrders += orders;
+        if (stmt.int64(1) != 0) out.daySynced += orders;
+    }
+    out.products += stmt.real(5);
+    out.services += stmt.real(6);
+    if (type == QLatin1String("RETURN")) {
+        out.returns += orders;
+        out.returnSum += price;
+        out.returnedPieces += stmt.real(7);
+    } else if (type == QLatin1String("EXCHANGE")) {
+        out.exchanges += orders;
+        out.exchangeSum += price;
+        out.exchanged += stmt.real(5);
+        out.returnedPieces += stmt.real(7);
+    } else {
+        out.saleSum += price;
+    }
+    out.unlined += stmt.real(8);
+}
+
+void addTotals(Statement& stmt, Figures& out) {
+    while (stmt.step()) addTotal(stmt, out);
+}
+
+void addPayments(Statement& stmt, Figures& out) {
+    while (stmt.step()) out.payments.push_back({stmt.text(0), stmt.real(2)});
+}
+
+void addUnits(Statement& stmt, Figures& out) {
+    while (stmt.step()) {
+        const QString precision = stmt.text(1);
+        out.units.push_back({stmt.text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), stmt.real(2)});
+    }
+}
+
+// The outer reads over the rows of `rows` (the kept days' and those summed from the orders).
+std::string totalsOver(const std::string& rows) {
+    return "SELECT extra, synced, order_type, sum(orders), total(total_price), total(products), total(services), total(returned), total(unlined) FROM (" +
+           rows + ") GROUP BY 1, 2, 3";
+}
+std::string paymentsOver(const std::string& rows) { return "SELECT name, min(type_sequence), total(amount) FROM (" + rows + ") GROUP BY name ORDER BY 2, 1"; }
+std::string unitsOver(const std::string& rows) { return "SELECT unit, max(unit_precision), total(quantity) FROM (" + rows + ") GROUP BY unit ORDER BY unit"; }
+
+}  // namespace
+
 Figures figuresOf(Session& s, const Selection& sel) {
     Figures out;
-    {
-        static const std::string sql =
-            std::string("SELECT extra, synced, order_type, sum(orders), total(total_price), total(products), total(services), total(returned), "
-                        "total(unlined) FROM (SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined "
-                        "FROM ") +
-            kDays + kKeptDays + " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
-            totalsOf(kExtra) + ")) GROUP BY 1, 2, 3";
-        auto stmt = s.prepare(sql);
+    static const std::string totals = totalsOver(std::string("SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined FROM ") +
+                                                 kDays + kKeptDays +
+                                                 " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
+                                                 totalsOf(listedRows(kExtra)) + ")");
+    static const std::string payments = paymentsOver(std::string("SELECT name, type_sequence, amount FROM ") + kPayments + kKeptDays +
+                                                     " UNION ALL SELECT name, type_sequence, amount FROM (" + paymentsOf(listedRows(kExtra)) + ")");
+    static const std::string units = unitsOver(std::string("SELECT unit, unit_precision, quantity FROM ") + kUnits + kKeptDays +
+                                               " UNION ALL SELECT unit, unit_precision, quantity FROM (" + unitsOf(listedRows(kExtra)) + ")");
+    const std::pair<const std::string*, void (*)(Statement&, Figures&)> reads[] = {{&totals, addTotals}, {&payments, addPayments}, {&units, addUnits}};
+    for (const auto& [sql, add] : reads) {
+        auto stmt = s.prepare(*sql);
         bindSelection(*stmt, sel, sel.extraIds);
-        while (stmt->step()) {
-            const qint64 orders = stmt->int64(3);
-            const QString type = stmt->text(2);
-            const double price = stmt->real(4);
-            if (stmt->int64(0) == 0) {
-                out.dayOrders += orders;
-                if (stmt->int64(1) != 0) out.daySynced += orders;
-            }
-            out.products += stmt->real(5);
-            out.services += stmt->real(6);
-            if (type == QLatin1String("RETURN")) {
-                out.returns += orders;
-                out.returnSum += price;
-                out.returnedPieces += stmt->real(7);
-            } else if (type == QLatin1String("EXCHANGE")) {
-                out.exchanges += orders;
-                out.exchangeSum += price;
-                out.exchanged += stmt->real(5);
-                out.returnedPieces += stmt->real(7);
-            } else {
-                out.saleSum += price;
-            }
-            out.unlined += stmt->real(8);
+        add(*stmt, out);
+    }
+    return out;
+}
+
+Figures figuresOf(Session& s, const OrderSql& where) {
+    // The selection's rows are found once, for the three sums: their conditions are what costs.
+    // Each row of the one read is told by its first column: 0 the totals (as the kept days'
+    // read), 1 the takings (sequence, name, amount), 2 the goods (unit, quantity, precision);
+    // the takings in the company's order of the types, the goods by unit.
+    OrderSql read = where;
+    const Rows rows = selectedRows();
+    read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + kSelectedColumns + " FROM orders o WHERE " + where.text + " AND " + listed() +
+                ") SELECT 0, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" + totalsOf(rows) +
+                ") UNION ALL SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + paymentsOf(rows) +
+                ") UNION ALL SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + unitsOf(rows) + ") ORDER BY 1, 2, 3";
+    Figures out;
+    auto stmt = OrderDao::prepared(s, read);
+    while (stmt->step()) {
+        switch (stmt->int64(0)) {
+        case 0: addTotal(*stmt, out); break;
+        case 1: out.payments.push_back({stmt->text(2), stmt->real(3)}); break;
+        default: {
+            const QString precision = stmt->text(4);
+            out.units.push_back({stmt->text(2), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), stmt->real(3)});
         }
-    }
-    {
-        static const std::string sql = std::string("SELECT name, min(type_sequence), total(amount) FROM (SELECT name, type_sequence, amount FROM ") +
-                                       kPayments + kKeptDays + " UNION ALL SELECT name, type_sequence, amount FROM (" + paymentsOf(kExtra) +
-                                       ")) GROUP BY name ORDER BY 2, 1";
-        auto stmt = s.prepare(sql);
-        bindSelection(*stmt, sel, sel.extraIds);
-        while (stmt->step()) out.payments.push_back({stmt->text(0), stmt->real(2)});
-    }
-    {
-        static const std::string sql = std::string("SELECT unit, max(unit_precision), total(quantity) FROM (SELECT unit, unit_precision, quantity FROM ") +
-                                       kUnits + kKeptDays + " UNION ALL SELECT unit, unit_precision, quantity FROM (" + unitsOf(kExtra) +
-                                       ")) GROUP BY unit ORDER BY unit";
-        auto stmt = s.prepare(sql);
-        bindSelection(*stmt, sel, sel.extraIds);
-        while (stmt->step()) {
-            const QString precision = stmt->text(1);
-            out.units.push_back({stmt->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), stmt->real(2)});
         }
     }
     return out;

@@ -15,6 +15,10 @@
 
 #include <optional>
 
+namespace tovix {
+struct OrderSql;
+}
+
 namespace tovix::sql {
 
 class Session;
@@ -64,6 +68,9 @@ struct Figures {
     QList<UnitTotal> units;        // by unit name
 };
 Figures figuresOf(Session& s, const Selection& selection);
+// The figures of the listed orders `where` picks (a condition over the orders as "o"), summed
+// from their rows; every one of them counts as a day's order.
+Figures figuresOf(Session& s, const OrderSql& where);
 // The number of listed orders of the selection's days alone (what figuresOf counts as dayOrders).
 qint64 dayOrdersOf(Session& s, const Selection& selection);
 

@@ -843,10 +843,21 @@ constexpr const char* kParkedBasket =
 
 const char* OrderDao::listedConditions() { return kListedConditions; }
 
-OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_view columns) {
+namespace {
+
+// The history's selection in its pieces: the conditions every part shares, the period's and the
+// condition of the orders of any day (each empty when not asked).
+struct HistoryParts {
     OrderSql q;
-    const QString pattern = likeContains(f.searchText.toLower());
-    const bool byPeriod = f.firstDay && f.lastDay;
+    std::string where, period, anyDay;
+};
+
+std::string jsonListOf(const QStringList& ids) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)).toStdString(); }
+
+HistoryParts historyParts(const OrderHistoryQuery& f) {
+    HistoryParts out;
+    OrderSql& q = out.q;
+    const QString pattern = OrderDao::likeContains(f.searchText.toLower());
     // A till holds one company's orders: its index would pick them all, so the sale-time and
     // search indexes choose the rows.
     std::string w = "+o.company_id = " + q.next(f.companyId);
@@ -870,32 +881,55 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_vi
         w += " and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = " + q.next(*f.sellerId) +
              " and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id and f.item_id = s.item_id))";
     }
-    if (byPeriod) {
+    if (f.amongIds) w += " and o.id in (select value from json_each(" + q.next(QString::fromStdString(jsonListOf(*f.amongIds))) + "))";
+    if (f.firstDay && f.lastDay) {
         // The plain range is implied by the day test (a text whose first ten characters lie in
         // the period lies between its first day and the day after its last) and is what the
         // index can answer; those ten characters must be a calendar day, as the rows' day rule has
         // it (date() alone keeps a 30 February, its modifier rolls it over).
         const QString first = f.firstDay->toString(Qt::ISODate), last = f.lastDay->toString(Qt::ISODate);
-        std::string period = "(o.display_sold_at >= " + q.next(first) + " and o.display_sold_at < " +
-                             q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) + " and substr(o.display_sold_at, 1, 10) between " +
-                             q.next(first) + " and " + q.next(last) + " and date(substr(o.display_sold_at, 1, 10), '+0 days') = substr(o.display_sold_at, 1, 10))";
-        if (!f.anyDayIds.isEmpty()) {
-            // The period or the orders of any day: an OR the sale-time index cannot answer in its
-            // order, so the period's part walks that index and the few orders of any day are
-            // read by their ids, each part in the list's order, and merged. The parts do not
-            // overlap: the period's leaves out those ids (never NULL, as the ids are not).
-            const std::string anyDay = "o.id in (select value from json_each(" +
-                                       q.next(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(f.anyDayIds)).toJson(QJsonDocument::Compact))) +
-                                       "))";
-            const std::string part = "select " + std::string(columns) + ", o.display_sold_at as list_sold_at, o.id as list_id from orders o where " + w;
-            q.text = part + " and " + period + " and not " + anyDay + kNarrowedHere + " union all " + part + " and " + anyDay + kNarrowedHere +
-                     " order by list_sold_at desc, list_id";
-            narrowBySearchTexts(q, f);
-            return q;
-        }
-        w += " and " + period;
+        out.period = "(o.display_sold_at >= " + q.next(first) + " and o.display_sold_at < " + q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) +
+                     " and substr(o.display_sold_at, 1, 10) between " + q.next(first) + " and " + q.next(last) +
+                     " and date(substr(o.display_sold_at, 1, 10), '+0 days') = substr(o.display_sold_at, 1, 10))";
+    } else if (f.dated) {
+        out.period = "coalesce(o.display_sold_at, '') <> ''";
     }
-    q.text = "select " + std::string(columns) + " from orders o where " + w + " order by o.display_sold_at desc, o.id";
+    // Orders of any day are only asked beside a rule of the day: alone they are among the rows.
+    if (!out.period.empty() && !f.anyDayIds.isEmpty()) {
+        out.anyDay = "o.id in (select value from json_each(" + q.next(QString::fromStdString(jsonListOf(f.anyDayIds))) + "))";
+    }
+    out.where = std::move(w);
+    return out;
+}
+
+}  // namespace
+
+OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_view columns) {
+    HistoryParts p = historyParts(f);
+    OrderSql& q = p.q;
+    if (!p.period.empty() && !p.anyDay.empty()) {
+        // The period or the orders of any day: an OR the sale-time index cannot answer in its
+        // order, so the period's part walks that index and the few orders of any day are read by
+        // their ids, each part in the list's order, and merged. The parts do not overlap: the
+        // period's leaves out those ids (never NULL, as the ids are not).
+        const std::string part = "select " + std::string(columns) + ", o.display_sold_at as list_sold_at, o.id as list_id from orders o where " + p.where;
+        q.text = part + " and " + p.period + " and not " + p.anyDay + kNarrowedHere + " union all " + part + " and " + p.anyDay + kNarrowedHere +
+                 " order by list_sold_at desc, list_id";
+    } else {
+        std::string w = p.where;
+        if (!p.period.empty()) w += " and " + p.period;
+        q.text = "select " + std::string(columns) + " from orders o where " + w + " order by o.display_sold_at desc, o.id";
+    }
+    narrowBySearchTexts(q, f);
+    return q;
+}
+
+OrderSql OrderDao::searchOrderRowsWhere(const OrderHistoryQuery& f) {
+    HistoryParts p = historyParts(f);
+    OrderSql& q = p.q;
+    q.text = p.where;
+    if (!p.period.empty()) q.text += " and (" + p.period + (p.anyDay.empty() ? std::string() : " or " + p.anyDay) + ")";
+    q.text += kNarrowedHere;
     narrowBySearchTexts(q, f);
     return q;
 }
@@ -968,11 +1002,9 @@ OrderSql OrderDao::returnExchangeIdsSql(const std::optional<QString>& customerId
     return q;
 }
 
-namespace {
-
 // The select with the search index's narrowing put in before the ordering while the index is
 // there, its values bound.
-sql::Session::Use preparedNarrowed(sql::Session& s, const OrderSql& query) {
+sql::Session::Use OrderDao::prepared(sql::Session& s, const OrderSql& query) {
     const bool narrowed = !query.narrowed.empty() && sql::search_index::ready(s);
     std::string text = query.text;
     const std::string marker = kNarrowedHere;
@@ -990,31 +1022,22 @@ sql::Session::Use preparedNarrowed(sql::Session& s, const OrderSql& query) {
     return stmt;
 }
 
-}  // namespace
-
 QList<OrderTableData> OrderDao::selectOrders(sql::Session& s, const OrderSql& query) {
-    auto stmt = preparedNarrowed(s, query);
+    auto stmt = prepared(s, query);
     QList<OrderTableData> rows;
     while (stmt->step()) rows.push_back(OrderTable::map(*stmt));
     return rows;
 }
 
 QStringList OrderDao::selectOrderIds(sql::Session& s, const OrderSql& query) {
-    auto stmt = preparedNarrowed(s, query);
+    auto stmt = prepared(s, query);
     QStringList ids;
     while (stmt->step()) ids.push_back(stmt->text(0));
     return ids;
 }
 
-qint64 OrderDao::countOrders(sql::Session& s, const OrderSql& query) {
-    OrderSql counted = query;
-    counted.text = "select count(*) from (" + query.text + ")";
-    auto stmt = preparedNarrowed(s, counted);
-    return stmt->step() ? stmt->int64(0) : 0;
-}
-
 void OrderDao::eachRow(sql::Session& s, const OrderSql& query, const std::function<void(const sql::Statement&)>& row) {
-    auto stmt = preparedNarrowed(s, query);
+    auto stmt = prepared(s, query);
     while (stmt->step()) row(*stmt);
 }
 

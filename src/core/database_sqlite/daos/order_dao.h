@@ -7,6 +7,7 @@
 // ...); })`), the others are the asynchronous entries.
 
 #include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_values.h"
 #include "core/database_sqlite/stream.h"
 #include "shared/domain/models/skip_fields_entity.h"
@@ -30,7 +31,6 @@ class OrderStockAdjuster;
 struct OrderTableData;
 
 namespace sql {
-class Session;
 class Statement;
 }
 
@@ -64,6 +64,10 @@ struct OrderHistoryQuery {
     std::optional<QDate> firstDay;
     std::optional<QDate> lastDay;
     QStringList anyDayIds;
+    // Without a period: only orders with a sale time, and those of `anyDayIds` without one.
+    bool dated = false;
+    // Only these orders of the selection, when given.
+    std::optional<QStringList> amongIds;
 };
 
 // The return search's date and shop limits, applied in the statement: the creation day
@@ -148,6 +152,9 @@ public:
     static QString likeContains(const QString& text);
     // `columns` is the select list over the orders "o".
     static OrderSql searchOrderRowsSql(const OrderHistoryQuery& q, std::string_view columns = "o.*");
+    // The same selection as one condition over the orders "o", for a count or an aggregate that
+    // needs no order (the period and the orders of any day are an OR there).
+    static OrderSql searchOrderRowsWhere(const OrderHistoryQuery& q);
     // The conditions every listed order of the history meets (paid or never marked; parked only
     // when finished, a return or an exchange, or a draft), over the orders as `o`.
     static const char* listedConditions();
@@ -159,8 +166,9 @@ public:
                                          const ReturnExchangeWindow& window = {});
     static QList<OrderTableData> selectOrders(sql::Session& s, const OrderSql& query);
     static QStringList selectOrderIds(sql::Session& s, const OrderSql& query);
-    // The select's rows counted, none of them read.
-    static qint64 countOrders(sql::Session& s, const OrderSql& query);
+    // The statement of `query` prepared with its values bound, the search index's narrowing in
+    // it while the index is there.
+    static sql::Session::Use prepared(sql::Session& s, const OrderSql& query);
     // Each row of the select given to `row` as the statement stands on it.
     static void eachRow(sql::Session& s, const OrderSql& query, const std::function<void(const sql::Statement&)>& row);
 

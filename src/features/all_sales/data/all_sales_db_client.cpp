@@ -60,71 +60,6 @@ QDate salesDayOf(const std::optional<QString>& soldAt) {
 
 bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
 
-QString salesJsonList(const QStringList& ids) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)); }
-
-// What the orders brought into the cash box by payment type: paid less the change, a return's
-// refund counted out; by the type's name, in the company's order of the types.
-QList<sql::sales_days::PaymentTotal> salesPaymentTotals(sql::Session& s, const QStringList& orderIds) {
-    QList<sql::sales_days::PaymentTotal> out;
-    if (orderIds.isEmpty()) return out;
-    auto stmt = s.prepare(
-        "select coalesce(t.name, ''), sum((abs(coalesce(p.paid_amount, 0)) - abs(coalesce(p.returned_amount, 0))) * "
-        "(case when o.order_type = 'RETURN' then -1 else 1 end)) from order_payments p join orders o on o.id = p.order_id "
-        "left join order_payment_company_payment_types t on t.order_id = p.order_id and t.payment_id = p.payment_id "
-        "where p.order_id in (select value from json_each(?)) group by 1 order by min(coalesce(t.sequence, 9223372036854775807)), 1");
-    stmt->bindAll(salesJsonList(orderIds));
-    while (stmt->step()) out.push_back({stmt->text(0), stmt->real(1)});
-    return out;
-}
-
-// The pieces that came back: the returned lines of the returns and exchanges. A sale's own
-// returned marks repeat what its returns hold, and an order's stored total may be missing on a
-// copy from the server, so the lines are what is counted.
-double salesReturnedPieces(sql::Session& s, const QList<MatchedOrder>& rows) {
-    QStringList ids;
-    for (const auto& r : rows)
-        if (r.orderType == QLatin1String("RETURN") || r.orderType == QLatin1String("EXCHANGE")) ids.push_back(r.id);
-    if (ids.isEmpty()) return 0;
-    auto stmt = s.prepare(
-        "select coalesce(sum(abs(coalesce(i.returned_measurement_value, 0))), 0) from order_items i "
-        "where i.order_id in (select value from json_each(?))");
-    stmt->bindAll(salesJsonList(ids));
-    return stmt->step() ? stmt->real(0) : 0;
-}
-
-// The goods the sales and exchanges gave out, by the unit of each line's product as the rows show
-// them (no unit: pieces), services apart; and the stored totals of those without lines.
-std::pair<QList<sql::sales_days::UnitTotal>, double> salesGoodsByUnit(sql::Session& s, const QList<MatchedOrder>& rows) {
-    QStringList ids, measured;
-    for (const auto& r : rows) {
-        if (r.orderType == QLatin1String("RETURN")) continue;
-        ids.push_back(r.id);
-        if (r.productsMeasurement.value_or(0) != 0) measured.push_back(r.id);
-    }
-    QList<sql::sales_days::UnitTotal> out;
-    double unlined = 0;
-    if (!ids.isEmpty()) {
-        auto goods = s.prepare(
-            "select coalesce(trim(p.measurement_unit_short_name), ''), max(p.measurement_unit_precision), sum(coalesce(i.measurement_value, 0)) "
-            "from order_items i left join order_item_products p on p.order_id = i.order_id and p.item_id = i.item_id "
-            "where i.order_id in (select value from json_each(?)) and coalesce(i.product_type_id, '') <> ? group by 1 order by 1");
-        goods->bindAll(salesJsonList(ids), QString::fromLatin1(kProductTypeService));
-        while (goods->step()) {
-            const QString precision = goods->text(1);
-            out.push_back({goods->text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), goods->real(2)});
-        }
-    }
-    if (!measured.isEmpty()) {
-        // Only an order with a stored total can add one; each is asked for its first line alone.
-        auto bare = s.prepare(
-            "select coalesce(sum(o.total_products_measurement_value), 0) from orders o where o.id in (select value from json_each(?)) "
-            "and not exists (select 1 from order_items i where i.order_id = o.id)");
-        bare->bindAll(salesJsonList(measured));
-        if (bare->step()) unlined = bare->real(0);
-    }
-    return {out, unlined};
-}
-
 // The goods by unit as the statistics show them: a sale without lines counts its stored total
 // in pieces; pieces first.
 QList<UnitQuantityEntity> salesUnitsShown(const QList<sql::sales_days::UnitTotal>& units, double unlined) {
@@ -186,25 +121,18 @@ OrdersStatsEntity salesStatsOf(qint64 count, const SalesStatusCounts& counts, co
 
 }  // namespace
 
-// What the selection and the statistics read of a selected order: these columns alone, so
-// that a period of a hundred thousand orders reads no more of them than it needs.
+// What a selection whose tab the statuses decide reads of a selected order: these columns
+// alone, so that a period of a hundred thousand orders reads no more of them than it needs.
 struct SalesSelectedRow {
     QString id;
     bool createdOffline = false;
     std::optional<qint64> serverConfirmedAtMs;
     std::optional<QString> displaySoldAt;
-    std::optional<QString> orderType;
-    std::optional<double> totalPrice;
-    std::optional<double> totalProductsMeasurementValue;
-    std::optional<double> totalServicesMeasurementValue;
-    std::optional<double> totalReturnedMeasurementValue;
 };
 
 namespace {
 
-constexpr const char* kSelectedColumns =
-    "o.id, o.created_offline, o.server_confirmed_at_ms, o.display_sold_at, o.order_type, o.total_price, o.total_products_measurement_value, "
-    "o.total_services_measurement_value, o.total_returned_measurement_value";
+constexpr const char* kSelectedColumns = "o.id, o.created_offline, o.server_confirmed_at_ms, o.display_sold_at";
 
 QList<SalesSelectedRow> salesSelectedRows(sql::Session& s, const OrderSql& query) {
     QList<SalesSelectedRow> rows;
@@ -214,11 +142,6 @@ QList<SalesSelectedRow> salesSelectedRows(sql::Session& s, const OrderSql& query
         r.createdOffline = !st.isNull(1) && st.int64(1) != 0;
         if (!st.isNull(2)) r.serverConfirmedAtMs = st.int64(2);
         r.displaySoldAt = slice_reads::textOrNone(st, 3);
-        r.orderType = slice_reads::textOrNone(st, 4);
-        r.totalPrice = slice_reads::realOrNone(st, 5);
-        r.totalProductsMeasurementValue = slice_reads::realOrNone(st, 6);
-        r.totalServicesMeasurementValue = slice_reads::realOrNone(st, 7);
-        r.totalReturnedMeasurementValue = slice_reads::realOrNone(st, 8);
         rows.push_back(std::move(r));
     });
     return rows;
@@ -243,34 +166,32 @@ OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const 
 
 }  // namespace
 
-// The rows of the newest select, touched only on the database thread. A keystroke's list and
-// statistics ask the same select one after the other; the second is answered from here while
-// nothing was written in between, by this connection (its change count) or another (the data
-// version). The rows are given once more, then let go.
-struct SalesSelectMemo {
+// The count of the newest selection counted, touched only on the database thread. The figures
+// of a filtered selection count its orders; the list of the same selection, asked right after
+// them, and its next pages take that count while nothing was written since, by this connection
+// (its change count) or another (the data version).
+struct SalesCountMemo {
     std::string text, narrowed;
     std::vector<sql::SqlValue> values, narrowedValues;
     qint64 changes = -1;
     std::optional<sql::SqlValue> dataVersion;
-    QList<SalesSelectedRow> rows;
+    qint64 count = 0;
 
-    QList<SalesSelectedRow> select(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
-        const qint64 nowChanges = sqlite3_total_changes64(s.handle());
-        const std::optional<sql::SqlValue> nowVersion = s.scalar("PRAGMA data_version");
-        if (nowChanges == changes && nowVersion == dataVersion && query.text == text && query.values == values && query.narrowed == narrowed &&
-            query.narrowedValues == narrowedValues) {
-            // One reuse is what the pair asks; the rows are not held past it.
-            changes = -1;
-            return std::exchange(rows, {});
+    std::optional<qint64> of(sql::Session& s, const OrderSql& where) const {
+        if (changes != sqlite3_total_changes64(s.handle()) || dataVersion != s.scalar("PRAGMA data_version") || where.text != text ||
+            where.values != values || where.narrowed != narrowed || where.narrowedValues != narrowedValues) {
+            return std::nullopt;
         }
-        rows = salesSelectedRows(s, withoutNeedlessNarrowing(s, query, saleTimes));
-        text = query.text;
-        values = query.values;
-        narrowed = query.narrowed;
-        narrowedValues = query.narrowedValues;
-        changes = nowChanges;
-        dataVersion = nowVersion;
-        return rows;
+        return count;
+    }
+    void keep(sql::Session& s, const OrderSql& where, qint64 counted) {
+        text = where.text;
+        values = where.values;
+        narrowed = where.narrowed;
+        narrowedValues = where.narrowedValues;
+        changes = sqlite3_total_changes64(s.handle());
+        dataVersion = s.scalar("PRAGMA data_version");
+        count = counted;
     }
 };
 
@@ -284,11 +205,10 @@ struct SalesSelection {
     OutboundStatusSnapshot snapshot;
 
     // Whether the select's rows are the selection's as they stand: no status decides the tab,
-    // and the period is in the select (its rows hold a sale time of the period, or need
-    // attention).
+    // and the period is in the select (its rows hold a sale time of the period, or of any day
+    // under a payment type or seller; or they need attention).
     bool selectDecides() const {
         using S = OutboundEntityStatus;
-        if (anyDate) return false;
         for (const S status : {S::notQueued, S::synced, S::sending, S::blocked, S::failed, S::blockedByConflict}) {
             if (!belongsToTab(status, key)) return false;
         }
@@ -315,16 +235,18 @@ SalesSelection salesSelectionOf(const QString& companyId, const AllSalesQuery& q
     h.paymentTypeIds = salesGiven(query.paymentTypeIds);
     h.sellerId = salesGiven(query.sellerId);
     sel.anyDate = h.paymentTypeIds || h.sellerId;
+    // The period goes into the select (the sale time's day; any day with a sale time under a
+    // payment type or seller), with the orders that need attention let through whatever their
+    // date.
+    for (const auto& [k, status] : sel.snapshot.statuses()) {
+        if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
+    }
+    h.dated = sel.anyDate;
     if (!sel.anyDate) {
-        // The period goes into the select (the sale time's day), with the orders that need
-        // attention let through whatever their date; the day is checked again of the rows.
         sel.start = salesBound(query.startDate);
         sel.end = salesBound(query.endDate);
         h.firstDay = sel.start;
         h.lastDay = sel.end;
-        for (const auto& [k, status] : sel.snapshot.statuses()) {
-            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
-        }
         sel.saleTimes.emplace(sel.start.toString(Qt::ISODate), sel.end.addDays(1).toString(Qt::ISODate));
     }
     return sel;
@@ -357,13 +279,13 @@ bool belongsToTab(OutboundEntityStatus status, const std::optional<QString>& key
 AllSalesDbClient::AllSalesDbClient(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<OrderDao> orders,
                                    std::shared_ptr<OutboundStatusSnapshots> statuses, std::shared_ptr<LocalStorage> storage)
     : db_(std::move(db)), orders_(std::move(orders)), statuses_(std::move(statuses)), storage_(std::move(storage)),
-      memo_(std::make_shared<SalesSelectMemo>()) {}
+      counted_(std::make_shared<SalesCountMemo>()) {}
 
-QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyId, AllSalesQuery query, bool withTab) {
+QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyId, AllSalesQuery query) {
     // One snapshot for the whole query.
-    const SalesSelection sel = salesSelectionOf(companyId, query, withTab, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
     const OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, kSelectedColumns);
-    auto body = [sql, saleTimes = sel.saleTimes, memo = memo_](sql::Session& s) { return memo->select(s, sql, saleTimes); };
+    auto body = [sql, saleTimes = sel.saleTimes](sql::Session& s) { return salesSelectedRows(s, withoutNeedlessNarrowing(s, sql, saleTimes)); };
     auto reading = db_->run(std::move(body));
     const QList<SalesSelectedRow> rows = co_await std::move(reading);
 
@@ -382,11 +304,6 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyI
             const QDate day = salesDayOf(row.displaySoldAt);
             if (!day.isValid() || day < sel.start || day > sel.end) continue;
         }
-        m.orderType = row.orderType;
-        m.totalPrice = row.totalPrice;
-        m.productsMeasurement = row.totalProductsMeasurementValue;
-        m.servicesMeasurement = row.totalServicesMeasurementValue;
-        m.returnedMeasurement = row.totalReturnedMeasurementValue;
         out.push_back(std::move(m));
     }
     co_return out;
@@ -442,6 +359,13 @@ OrderSearchPage salesHydrated(sql::Session& s, const QStringList& ids) {
     return out;
 }
 
+// The orders the condition `where` picks, counted.
+qint64 salesCountOf(sql::Session& s, OrderSql where) {
+    where.text = "select count(*) from orders o where " + where.text;
+    auto stmt = OrderDao::prepared(s, where);
+    return stmt->step() ? stmt->int64(0) : 0;
+}
+
 // The rows `from` to `to` of `count`: a page of `limit` rows, or all of them when they fit in one.
 std::pair<qint64, qint64> salesPageBounds(qint64 count, const AllSalesQuery& query) {
     if (query.limit >= count) return {0, count};
@@ -458,25 +382,30 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
         // Every status and no fiscal filter: the list is the statistics' selection.
         std::optional<sql::sales_days::Selection> kept;
         if (!sel.history.deleted && !sel.history.fiscal) kept = salesKeptSelectionOf(companyId, query);
-        auto body = [sql, saleTimes = sel.saleTimes, query, kept, anyDayIds = sel.history.anyDayIds](sql::Session& s) {
+        auto body = [sql, where = OrderDao::searchOrderRowsWhere(sel.history), saleTimes = sel.saleTimes, query, kept,
+                     anyDayIds = sel.history.anyDayIds, counted = counted_](sql::Session& s) {
             const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
-            std::optional<qint64> keptCount;
-            if (kept) keptCount = salesKeptCount(s, *kept, anyDayIds);
-            const qint64 count = keptCount ? *keptCount : OrderDao::countOrders(s, chosen);
-            const auto [from, to] = salesPageBounds(count, query);
+            std::optional<qint64> count;
+            if (kept) count = salesKeptCount(s, *kept, anyDayIds);
+            if (!count) count = counted->of(s, where);
+            if (!count) {
+                count = salesCountOf(s, withoutNeedlessNarrowing(s, where, saleTimes));
+                counted->keep(s, where, *count);
+            }
+            const auto [from, to] = salesPageBounds(*count, query);
             OrderSearchPage out;
             if (from < to) {
                 OrderSql page = chosen;
                 page.text += " limit " + std::to_string(to - from) + " offset " + std::to_string(from);
                 out = salesHydrated(s, OrderDao::selectOrderIds(s, page));
             }
-            out.count = count;
+            out.count = *count;
             return out;
         };
         auto reading = db_->run(std::move(body));
         co_return co_await std::move(reading);
     }
-    auto matching = matchingRows(companyId, query, true);
+    auto matching = matchingRows(companyId, query);
     const QList<MatchedOrder> rows = co_await std::move(matching);
     OrderSearchPage page;
     page.count = rows.size();
@@ -544,7 +473,7 @@ QCoro::Task<std::optional<QStringList>> AllSalesDbClient::everyOrderId(AllSalesQ
         auto reading = db_->run(std::move(body));
         co_return co_await std::move(reading);
     }
-    auto matching = matchingRows(companyId, query, true);
+    auto matching = matchingRows(companyId, query);
     const QList<MatchedOrder> rows = co_await std::move(matching);
     QStringList ids;
     ids.reserve(rows.size());
@@ -611,38 +540,42 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
 }
 
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRows(QString companyId, AllSalesQuery query) {
-    auto matching = matchingRows(companyId, query, false);
-    const QList<MatchedOrder> rows = co_await std::move(matching);
-    sql::sales_days::Figures f;
-    SalesStatusCounts counts;
-    QStringList ids;
-    ids.reserve(rows.size());
-    for (const auto& r : rows) {
-        counts.add(r.status);
-        ids.push_back(r.id);
-        f.products += r.productsMeasurement.value_or(0);
-        f.services += r.servicesMeasurement.value_or(0);
-        if (r.orderType == QLatin1String("RETURN")) {
-            ++f.returns;
-            f.returnSum += r.totalPrice.value_or(0);
-        } else if (r.orderType == QLatin1String("EXCHANGE")) {
-            ++f.exchanges;
-            f.exchangeSum += r.totalPrice.value_or(0);
-            f.exchanged += r.productsMeasurement.value_or(0);
-        } else {
-            f.saleSum += r.totalPrice.value_or(0);
-        }
+    const SalesSelection sel = salesSelectionOf(companyId, query, false, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    // The orders the outbound queue knows are counted under its status: those of the selection
+    // read apart, by their ids.
+    OrderHistoryQuery queued = sel.history;
+    queued.amongIds.emplace();
+    for (const auto& [key, status] : sel.snapshot.statuses()) {
+        if (key.kind == OutboundEntityKind::order && !key.entityId.isEmpty()) queued.amongIds->push_back(key.entityId);
     }
-    // The period report prints the takings by payment type and the pieces that came back.
-    auto summing = db_->run([ids, rows](sql::Session& session) {
-        return std::make_tuple(salesPaymentTotals(session, ids), salesReturnedPieces(session, rows), salesGoodsByUnit(session, rows));
+    OrderSql queuedSql = OrderDao::searchOrderRowsWhere(queued);
+    queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
+    const OrderSql where = OrderDao::searchOrderRowsWhere(sel.history);
+    // The count first, in a read of its own: the list of the selection, asked right behind the
+    // figures, takes it and reads its page before the sums, which take longer.
+    auto counting = db_->run([where, saleTimes = sel.saleTimes, counted = counted_](sql::Session& s) {
+        if (!counted->of(s, where)) counted->keep(s, where, salesCountOf(s, withoutNeedlessNarrowing(s, where, saleTimes)));
     });
-    const auto [byPaymentType, returned, goods] = co_await std::move(summing);
-    f.payments = byPaymentType;
-    f.returnedPieces = returned;
-    f.units = goods.first;
-    f.unlined = goods.second;
-    co_return salesStatsOf(rows.size(), counts, f);
+    co_await std::move(counting);
+    auto body = [where, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
+                 counted = counted_](sql::Session& s) {
+        // Summed by SQL over the selection's rows, none of them read here.
+        const sql::sales_days::Figures f = sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes));
+        counted->keep(s, where, f.dayOrders);
+        SalesStatusCounts counts;
+        counts.add(OutboundEntityStatus::synced, f.daySynced);
+        if (anyQueued) {
+            OrderDao::eachRow(s, withoutNeedlessNarrowing(s, queuedSql, saleTimes), [&](const sql::Statement& st) {
+                const OutboundEntityStatus recorded =
+                    outboundStatusFromOrderOrigin(!st.isNull(1) && st.int64(1) != 0, st.isNull(2) ? std::nullopt : std::optional<qint64>(st.int64(2)));
+                counts.add(recorded, -1);
+                counts.add(snapshot.of(st.text(0), OutboundEntityKind::order, recorded));
+            });
+        }
+        return salesStatsOf(f.dayOrders, counts, f);
+    };
+    auto reading = db_->run(std::move(body));
+    co_return co_await std::move(reading);
 }
 
 Stream<QList<OrderSnapshot>> AllSalesDbClient::watchOrders(std::function<QStringList()> shownIds) {

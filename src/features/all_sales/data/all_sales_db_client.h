@@ -29,19 +29,14 @@ struct OrderTableData;
 
 namespace tovix::all_sales {
 
-// One selected order row: its id, its figures and its outbound status.
+// One selected order row: its id and its outbound status.
 struct MatchedOrder {
     QString id;
     OutboundEntityStatus status = OutboundEntityStatus::notQueued;
     OutboundEntityStatus recorded = OutboundEntityStatus::notQueued;
-    std::optional<QString> orderType;
-    std::optional<double> totalPrice;
-    std::optional<double> productsMeasurement;
-    std::optional<double> servicesMeasurement;
-    std::optional<double> returnedMeasurement;
 };
 
-struct SalesSelectMemo;
+struct SalesCountMemo;
 
 struct OrderSearchPage {
     qint64 count = 0;
@@ -79,9 +74,9 @@ public:
     Stream<Permissions> getUserPermissions();
     QCoro::Task<QString> getOrderPrefix();
 
-    // The rows of the selection in list order (newest sale first); `withTab` false reads every
-    // status with deleted orders left out and no fiscal filter (the statistics).
-    QCoro::Task<QList<MatchedOrder>> matchingRows(QString companyId, AllSalesQuery query, bool withTab);
+    // The rows of the selection in list order (newest sale first), for a tab that an order's
+    // status decides.
+    QCoro::Task<QList<MatchedOrder>> matchingRows(QString companyId, AllSalesQuery query);
 
     // How many reads the shown-orders watch has made; for tests.
     int watchReads() const { return *watchReads_; }
@@ -92,7 +87,7 @@ private:
     std::shared_ptr<OutboundStatusSnapshots> statuses_;
     std::shared_ptr<LocalStorage> storage_;
     std::shared_ptr<int> watchReads_ = std::make_shared<int>(0);
-    std::shared_ptr<SalesSelectMemo> memo_;
+    std::shared_ptr<SalesCountMemo> counted_;
 };
 
 // ---- template definition ----
