@@ -87,10 +87,10 @@ if [ "$sanitize" = 1 ]; then
   fi
 fi
 if [ "$sanitize" = 1 ]; then
-  # A sanitized compiler of a unity file takes up to 5 GB: at most one per 5 GB. Halved batches
-  # (TOVIX_UNITY_SCALE=50) would allow more, but cost about twice the CPU time: the walkthrough
-  # in 10 batches, one of them 67 s, against 3 of about 88 s.
-  sjobs=$((mem_gb / 5))
+  # A sanitized compiler of a unity file takes up to about 3.1 GB (GCC's own heap limits; 5 GB
+  # with the larger heap of the other builds): at most one per 3.5 GB. The heavy ones are most of
+  # the build's time, so a pool of their own beside more jobs for the light ones gains nothing.
+  sjobs=$((mem_gb * 10 / 35))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   # Its tests take much less: a sanitized test program holds up to about 1.2 GB, so one per 3 GB.
