@@ -131,6 +131,26 @@ TEST_F(RunFrameTest, ATimedOutAttemptIsNotRetriedAndBlocksTheResourceUntilItEnds
     tovix::test::waitUntil([&] { return !runTask(runner->run(d, context())).isBlocked(); });
 }
 
+// The runner's last owner lets go while an attempt is under way: the run still ends on the
+// runner's own state (its clock and cursors), which the attempt's end comes back to.
+TEST_F(RunFrameTest, ARunEndsWhenTheLastOwnerOfItsRunnerLetsGoDuringAnAttempt) {
+    runner->hold(R::brands);
+    const auto gate = runner->gate;
+    const std::weak_ptr<ScriptedRunner> held = runner;
+    std::optional<InboundSyncResult> result;
+    auto awaiting = [](QCoro::Task<InboundSyncResult> run, std::optional<InboundSyncResult>& out) -> QCoro::Task<void> {
+        out = co_await std::move(run);
+    }(runner->run(descriptor(R::brands), context()), result);
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return runner->count(R::brands) == 1; }));
+    runner.reset();
+    EXPECT_FALSE(held.expired()) << "the run holds its runner";
+    gate->complete();
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->isSuccess());
+    EXPECT_TRUE(cursor(R::brands).lastSuccessfulWatermarkUtc.has_value());
+    EXPECT_TRUE(tovix::test::waitUntil([&] { return held.expired(); })) << "and lets it go at its end";
+}
+
 TEST_F(RunFrameTest, ProgressKeepsAnAttemptAliveThatWouldOtherwiseTimeOut) {
     auto d = descriptor(R::productsBootstrap);
     d.timeout = Seconds(1);

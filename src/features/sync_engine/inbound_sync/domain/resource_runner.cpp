@@ -115,6 +115,9 @@ QCoro::Task<ResourceRunOutcome> BaseResourceRunner::attempt(const SyncResourceDe
 }
 
 QCoro::Task<InboundSyncResult> BaseResourceRunner::run(SyncResourceDescriptor d, SyncRunContext context) {
+    // The run reads and writes the runner's state after every step: its last owner may let go
+    // meanwhile (an engine ended while a pass is under way), so the run holds the runner itself.
+    const auto self = shared_from_this();
     context.cancellationToken.throwIfCancelled();
     if (auto it = abandoned_.find(d.resource); it != abandoned_.end() && !it->second->finished.isCompleted()) {
         co_return InboundSyncResult::blocked(d.resource, d.resource);
