@@ -2,13 +2,11 @@
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/index_objects.h"
+#include "core/database_sqlite/json_list.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/debugging/log.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <string>
 #include <vector>
@@ -207,7 +205,6 @@ void sumAgain(Session& s, const std::string& daysSql, const std::vector<SqlValue
     });
 }
 
-QString jsonOf(const QStringList& list) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact)); }
 
 // The parameters of a selection's reads: ?1 company, ?2 and ?3 the days, ?4 the shops (NULL for
 // every shop), ?5 the other orders.
@@ -215,13 +212,13 @@ void bindDays(Statement& stmt, const Selection& sel) {
     stmt.bind(1, sel.companyId);
     stmt.bind(2, sel.firstDay);
     stmt.bind(3, sel.lastDay);
-    if (sel.shopIds) stmt.bind(4, jsonOf(*sel.shopIds));
+    if (sel.shopIds) stmt.bind(4, jsonListText(*sel.shopIds));
     else stmt.bindNull(4);
 }
 
 void bindSelection(Statement& stmt, const Selection& sel, const QStringList& ids) {
     bindDays(stmt, sel);
-    stmt.bind(5, jsonOf(ids));
+    stmt.bind(5, jsonListText(ids));
 }
 
 constexpr const char* kKeptDays = " WHERE company_id = ?1 AND day BETWEEN ?2 AND ?3 AND (?4 IS NULL OR shop_id IN (SELECT value FROM json_each(?4)))";

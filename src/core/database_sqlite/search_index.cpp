@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/build_parts.h"
 #include "core/database_sqlite/index_objects.h"
+#include "core/database_sqlite/json_list.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/debugging/log.h"
@@ -11,8 +12,6 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <array>
@@ -894,7 +893,7 @@ void takeSharesOut(Session& s, const QStringList& productIds) {
     static const std::string take = "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT kind, shop_id, " +
                                     joined("-@") + " FROM (" + sharesOf("id IN (SELECT value FROM json_each(?1)) AND " + unnoted("id")) +
                                     ") WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " + joined("@ = @ + excluded.@");
-    const QString ids = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(productIds)).toJson(QJsonDocument::Compact));
+    const QString ids = jsonListText(productIds);
     s.transaction([&ids](Session& tx) {
         tx.execute(take, ids);
         tx.execute("INSERT OR IGNORE INTO search_index_stock_noted (product_id) SELECT value FROM json_each(?1)", ids);

@@ -5,6 +5,7 @@
 #include "core/database_sqlite/daos/order_rows.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
+#include "core/database_sqlite/json_list.h"
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/lowered_pragma.h"
@@ -14,8 +15,6 @@
 #include "core/services/logging/log.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <string_view>
@@ -852,8 +851,6 @@ struct HistoryParts {
     std::string where, period, anyDay;
 };
 
-std::string jsonListOf(const QStringList& ids) { return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)).toStdString(); }
-
 HistoryParts historyParts(const OrderHistoryQuery& f) {
     HistoryParts out;
     OrderSql& q = out.q;
@@ -881,7 +878,7 @@ HistoryParts historyParts(const OrderHistoryQuery& f) {
         w += " and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = " + q.next(*f.sellerId) +
              " and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id and f.item_id = s.item_id))";
     }
-    if (f.amongIds) w += " and o.id in (select value from json_each(" + q.next(QString::fromStdString(jsonListOf(*f.amongIds))) + "))";
+    if (f.amongIds) w += " and o.id in (select value from json_each(" + q.next(sql::jsonListText(*f.amongIds)) + "))";
     if (f.firstDay && f.lastDay) {
         // The plain range is implied by the day test (a text whose first ten characters lie in
         // the period lies between its first day and the day after its last) and is what the
@@ -896,7 +893,7 @@ HistoryParts historyParts(const OrderHistoryQuery& f) {
     }
     // Orders of any day are only asked beside a rule of the day: alone they are among the rows.
     if (!out.period.empty() && !f.anyDayIds.isEmpty()) {
-        out.anyDay = "o.id in (select value from json_each(" + q.next(QString::fromStdString(jsonListOf(f.anyDayIds))) + "))";
+        out.anyDay = "o.id in (select value from json_each(" + q.next(sql::jsonListText(f.anyDayIds)) + "))";
     }
     out.where = std::move(w);
     return out;
