@@ -4,6 +4,8 @@
 // its end), told as each one ends, so that a screen can say how far the build has got instead of
 // standing still for seconds.
 
+#include "core/database_sqlite/db_call.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -20,6 +22,7 @@ std::function<void(Args...)> onApplicationThread(std::function<void(Args...)> fn
     return [fn = std::move(fn)](Args... args) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [fn, args...] { fn(args...); }, Qt::QueuedConnection);
+        detail::postedToCaller = true;
     };
 }
 

@@ -12,9 +12,15 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tovix::sql::detail {
+
+// Set on the database thread when a body posts something to the application's thread besides
+// its change notice (a progress report): the body's caller then resumes behind it, so that it
+// never hears the end of a build before the build's own reports.
+inline thread_local bool postedToCaller = false;
 
 template <class R>
 class DbCall {
@@ -39,7 +45,8 @@ public:
         set([&] { error_ = std::move(error); });
     }
     // The body's change notice is on its way to the caller's thread: the caller resumes behind
-    // it, even when the body was done before the caller came to wait.
+    // it, even when the body was done before the caller came to wait (as it does behind what
+    // the body posted through `postedToCaller`).
     void noticePosted() {
         std::lock_guard lock(mutex_);
         noticed_ = true;
@@ -81,6 +88,7 @@ private:
             std::lock_guard lock(mutex_);
             store();
             done_ = true;
+            if (std::exchange(postedToCaller, false)) noticed_ = true;
             waiter = std::exchange(waiter_, nullptr);
             dispatcher = dispatcher_;
         }

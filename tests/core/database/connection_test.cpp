@@ -1,5 +1,6 @@
 #include "database_fixture.h"
 
+#include "core/database_sqlite/build_parts.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/tables/company_table.h"
 #include "core/database_sqlite/tables/local_storage_table.h"
@@ -127,14 +128,20 @@ TEST_F(ConnectionTest, OneNoticePerCommitNamingTheTablesWritten) {
 }
 
 // A body can be done before its caller comes to wait (the caller's thread was held up): the
-// caller still resumes only after the body's notice has been delivered.
-TEST(DbCallTest, ACallerThatWaitsLateResumesBehindTheNotice) {
-    for (const bool withNotice : {true, false}) {
+// caller still resumes only after the body's notice, or the reports it posted, were delivered.
+TEST(DbCallTest, ACallerThatWaitsLateResumesBehindTheNoticeAndTheReports) {
+    enum class Posted { notice, report, other };
+    for (const Posted posted : {Posted::notice, Posted::report, Posted::other}) {
+        SCOPED_TRACE(int(posted));
         auto call = std::make_shared<sql::detail::DbCall<int>>();
         bool delivered = false;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { delivered = true; }, Qt::QueuedConnection);
-        if (withNotice) call->noticePosted();
+        const std::function<void()> deliver = [&] { delivered = true; };
+        if (posted == Posted::report) {
+            sql::onApplicationThread(deliver)();
+        } else {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), deliver, Qt::QueuedConnection);
+        }
+        if (posted == Posted::notice) call->noticePosted();
         call->complete([] { return 7; });
         std::optional<bool> deliveredAtResume;
         auto waitingBody = [&]() -> QCoro::Task<void> {
@@ -143,8 +150,8 @@ TEST(DbCallTest, ACallerThatWaitsLateResumesBehindTheNotice) {
         };  // named: the coroutine refers to the closure
         auto waiting = waitingBody();
         ASSERT_TRUE(waitUntil([&] { return deliveredAtResume.has_value(); }));
-        // Without a notice the answer is taken at once.
-        EXPECT_EQ(*deliveredAtResume, withNotice);
+        // With nothing of the body's on its way the answer is taken at once.
+        EXPECT_EQ(*deliveredAtResume, posted != Posted::other);
         pumpEvents(5ms);
     }
 }
