@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
