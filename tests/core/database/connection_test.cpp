@@ -130,7 +130,9 @@ TEST_F(ConnectionTest, OneNoticePerCommitNamingTheTablesWritten) {
 // A body can be done before its caller comes to wait (the caller's thread was held up): the
 // caller still resumes only after the body's notice, or the reports it posted, were delivered.
 TEST(DbCallTest, ACallerThatWaitsLateResumesBehindTheNoticeAndTheReports) {
-    enum class Posted { notice, report, other };
+    enum class Posted { notice,
+                        report,
+                        other };
     for (const Posted posted : {Posted::notice, Posted::report, Posted::other}) {
         SCOPED_TRACE(int(posted));
         auto call = std::make_shared<sql::detail::DbCall<int>>();
