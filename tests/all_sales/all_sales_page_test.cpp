@@ -142,8 +142,8 @@ TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {
     EXPECT_EQ(page->titleBar()->openPicker(), nullptr);
 }
 
-// The side panel and the title's count show a dash, never the figures or the count of the
-// period before, until the chosen period's come.
+// The side panel and the title's count show a dash, and the pager no page of the period before,
+// until the chosen period's figures and count come.
 TEST_F(AllSalesPageTest, TheSidePanelWaitsForThePeriodsOwnFigures) {
     repo->statsHeld = true;
     auto page = make();
@@ -156,6 +156,7 @@ TEST_F(AllSalesPageTest, TheSidePanelWaitsForThePeriodsOwnFigures) {
 
     ASSERT_TRUE(waitUntil([&] { return page->titleBar()->countText() != QStringLiteral("—"); }));
     const QString dayCount = page->titleBar()->countText();
+    ASSERT_GT(page->pager()->totalPages(), 1);
 
     repo->statsHeld = true;
     repo->autoAnswer.reset();
@@ -167,6 +168,7 @@ TEST_F(AllSalesPageTest, TheSidePanelWaitsForThePeriodsOwnFigures) {
     ASSERT_TRUE(waitUntil([&] { return repo->statsQueries.size() > asked && repo->lists.size() > listed; }));
     EXPECT_EQ(page->statsTexts(0).value(1), QStringLiteral("—")) << "not the day's " << dayFigure.toStdString();
     EXPECT_EQ(page->titleBar()->countText(), QStringLiteral("—")) << "not the day's " << dayCount.toStdString();
+    EXPECT_EQ(page->pager()->totalPages(), 1) << "no page of the day's to go to";
     repo->statsHeld = false;
     ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).value(1) != QStringLiteral("—"); }));
     EXPECT_NE(page->statsTexts(0).value(1), dayFigure);

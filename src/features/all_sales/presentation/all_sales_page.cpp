@@ -488,8 +488,10 @@ void AllSalesPage::render(const AllSalesState& s) {
     view_->setVisible(!empty || loading);
     empty_->setVisible(empty && !loading);
     bar_->setVisible(!empty);
+    // Until the new selection's count comes, only the page it shows: a page of the selection
+    // before may not exist in it.
     const int pages = s.limit > 0 ? int(std::ceil(double(s.maxOrdersCount) / s.limit)) : 0;
-    pager_->setPages(s.page, pages);
+    pager_->setPages(s.page, s.countStale ? s.page : pages);
     size_->setLimit(s.limit);
     print_->setVisible(s.can(QStringLiteral("report-print")));
     // While an export runs its button says how far it got.
