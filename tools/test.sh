@@ -88,9 +88,10 @@ if [ "$sanitize" = 1 ]; then
 fi
 if [ "$sanitize" = 1 ]; then
   # A sanitized compiler of a unity file takes up to about 3.1 GB (GCC's own heap limits; 5 GB
-  # with the larger heap of the other builds): at most one per 3.5 GB. The heavy ones are most of
-  # the build's time, so a pool of their own beside more jobs for the light ones gains nothing.
-  sjobs=$((mem_gb * 10 / 35))
+  # with the larger heap of the other builds), but the ones running together about 2 GB each
+  # (at 6 jobs at most 11.8 GB in use): one per 2.8 GB. The heavy ones are most of the build's
+  # time, so a pool of their own beside more jobs for the light ones gains nothing.
+  sjobs=$((mem_gb * 10 / 28))
   [ "$sjobs" -lt 1 ] && sjobs=1
   [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
   # Its tests take much less: a sanitized test program holds up to about 1.2 GB, so one per 3 GB.
