@@ -205,7 +205,6 @@ void sumAgain(Session& s, const std::string& daysSql, const std::vector<SqlValue
     });
 }
 
-
 // The parameters of a selection's reads: ?1 company, ?2 and ?3 the days, ?4 the shops (NULL for
 // every shop), ?5 the other orders.
 void bindDays(Statement& stmt, const Selection& sel) {
@@ -339,11 +338,14 @@ void addPayments(Statement& stmt, Figures& out) {
     while (stmt.step()) out.payments.push_back({stmt.text(0), stmt.real(2)});
 }
 
+// The goods of one unit in the row's columns `unit`, `precision` and `quantity`.
+UnitTotal unitAt(Statement& stmt, int unit, int precision, int quantity) {
+    const QString given = stmt.text(precision);
+    return {stmt.text(unit), given.isEmpty() ? std::nullopt : std::optional<QString>(given), stmt.real(quantity)};
+}
+
 void addUnits(Statement& stmt, Figures& out) {
-    while (stmt.step()) {
-        const QString precision = stmt.text(1);
-        out.units.push_back({stmt.text(0), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), stmt.real(2)});
-    }
+    while (stmt.step()) out.units.push_back(unitAt(stmt, 0, 1, 2));
 }
 
 // The outer reads over the rows of `rows` (the kept days' and those summed from the orders).
@@ -392,10 +394,7 @@ Figures figuresOf(Session& s, const OrderSql& where) {
         switch (stmt->int64(0)) {
         case 0: addTotal(*stmt, out); break;
         case 1: out.payments.push_back({stmt->text(2), stmt->real(3)}); break;
-        default: {
-            const QString precision = stmt->text(4);
-            out.units.push_back({stmt->text(2), precision.isEmpty() ? std::nullopt : std::optional<QString>(precision), stmt->real(3)});
-        }
+        default: out.units.push_back(unitAt(*stmt, 2, 4, 3)); break;
         }
     }
     return out;

@@ -366,6 +366,14 @@ qint64 salesCountOf(sql::Session& s, OrderSql where) {
     return stmt->step() ? stmt->int64(0) : 0;
 }
 
+// The count of `where`: the kept one while nothing was written since, else counted and kept.
+qint64 salesCountKept(sql::Session& s, SalesCountMemo& counted, const OrderSql& where, const std::optional<std::pair<QString, QString>>& saleTimes) {
+    if (const auto kept = counted.of(s, where)) return *kept;
+    const qint64 count = salesCountOf(s, withoutNeedlessNarrowing(s, where, saleTimes));
+    counted.keep(s, where, count);
+    return count;
+}
+
 // The rows `from` to `to` of `count`: a page of `limit` rows, or all of them when they fit in one.
 std::pair<qint64, qint64> salesPageBounds(qint64 count, const AllSalesQuery& query) {
     if (query.limit >= count) return {0, count};
@@ -387,11 +395,7 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
             const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
             std::optional<qint64> count;
             if (kept) count = salesKeptCount(s, *kept, anyDayIds);
-            if (!count) count = counted->of(s, where);
-            if (!count) {
-                count = salesCountOf(s, withoutNeedlessNarrowing(s, where, saleTimes));
-                counted->keep(s, where, *count);
-            }
+            if (!count) count = salesCountKept(s, *counted, where, saleTimes);
             const auto [from, to] = salesPageBounds(*count, query);
             OrderSearchPage out;
             if (from < to) {
@@ -428,15 +432,12 @@ namespace {
 // threads side by side, and never on the calling (window's) thread.
 QCoro::Task<OrderByDateEntity> groupedByDayInPool(OrderSearchPage page) {
     auto grouping = async::runInPool([page = std::move(page)] {
-        std::vector<std::pair<const OrderSnapshot*, OrderEntity>> mapped;
-        mapped.reserve(page.orders.size());
-        for (const auto& o : page.orders) mapped.emplace_back(&o, OrderEntity{});
-        QtConcurrent::blockingMap(mapped, [](std::pair<const OrderSnapshot*, OrderEntity>& m) {
-            m.second = order_single::dbOrderToEntity(*m.first, Json());
-        });
+        QList<OrderEntity> mapped =
+            QtConcurrent::blockingMapped(page.orders, [](const OrderSnapshot& o) { return order_single::dbOrderToEntity(o, Json()); });
         OrderByDateEntity out;
         out.count = page.count;
-        for (auto& [o, entity] : mapped) {
+        for (qsizetype i = 0; i < page.orders.size(); ++i) {
+            const OrderSnapshot* o = &page.orders[i];
             const QDate day = salesDayOf(o->displaySoldAt);
             const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
             auto it = !out.groups.isEmpty() && out.groups.back().day == title
@@ -446,7 +447,7 @@ QCoro::Task<OrderByDateEntity> groupedByDayInPool(OrderSearchPage page) {
                 out.groups.push_back(OrderDayGroup{title, {}});
                 it = std::prev(out.groups.end());
             }
-            it->orders.push_back(std::move(entity));
+            it->orders.push_back(std::move(mapped[i]));
             if (page.fiscalDataMissing.contains(o->id.value_or(QString()))) it->fiscalDataMissing.push_back(*o->id);
         }
         return out;
@@ -553,9 +554,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRows(QString companyId, 
     const OrderSql where = OrderDao::searchOrderRowsWhere(sel.history);
     // The count first, in a read of its own: the list of the selection, asked right behind the
     // figures, takes it and reads its page before the sums, which take longer.
-    auto counting = db_->run([where, saleTimes = sel.saleTimes, counted = counted_](sql::Session& s) {
-        if (!counted->of(s, where)) counted->keep(s, where, salesCountOf(s, withoutNeedlessNarrowing(s, where, saleTimes)));
-    });
+    auto counting = db_->run([where, saleTimes = sel.saleTimes, counted = counted_](sql::Session& s) { salesCountKept(s, *counted, where, saleTimes); });
     co_await std::move(counting);
     auto body = [where, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
                  counted = counted_](sql::Session& s) {
