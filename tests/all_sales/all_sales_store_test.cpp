@@ -379,6 +379,35 @@ TEST_F(AllSalesStoreTest, PagesOfTheSelection) {
     }
 }
 
+// A page's orders are mapped in parts on the pool's threads and come grouped in their order, also
+// when the pool has a single thread free for them: no part of the page waits on a pool thread
+// for another (with every thread taken by such a wait, the page never came).
+TEST_F(AllSalesStoreTest, APageComesInItsOrderWhateverThePoolHasFree) {
+    QList<OrderSnapshot> list;
+    QStringList newestFirst;
+    for (int i = 0; i < 100; ++i) {
+        const QString id = QStringLiteral("o%1").arg(i, 3, 10, QLatin1Char('0'));
+        list.push_back(salesOrder(id, QStringLiteral("2024-05-0%1 10:%2:00").arg(1 + i / 40).arg(i % 40, 2, 10, QLatin1Char('0'))));
+        newestFirst.prepend(id);
+    }
+    put(list);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    struct Restore {
+        QThreadPool* pool;
+        int threads;
+        ~Restore() { pool->setMaxThreadCount(threads); }
+    } restore{pool, pool->maxThreadCount()};
+    for (int free : {1, 2, std::max(3, restore.threads)}) {
+        SCOPED_TRACE(free);
+        pool->setMaxThreadCount(free);
+        const auto answer = runTask(repository->getOrdersByDate(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), 100)), std::chrono::seconds(5));
+        EXPECT_EQ(idsOf(answer), newestFirst);
+        QStringList days;
+        for (const auto& g : answer.groups) days.push_back(g.day);
+        EXPECT_EQ(days, (QStringList{QStringLiteral("03.05.2024"), QStringLiteral("02.05.2024"), QStringLiteral("01.05.2024")}));
+    }
+}
+
 TEST_F(AllSalesStoreTest, SearchSumBoundsAndTheScannedForm) {
     auto percent = salesOrder(QStringLiteral("p"), QStringLiteral("2024-05-01 10:00:00"), 50);
     percent.orderNumber = QStringLiteral("TX-5%");

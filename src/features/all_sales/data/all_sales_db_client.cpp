@@ -26,7 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -428,27 +428,49 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
 namespace {
 
 // The orders of a page grouped by their sale day, in their order. Mapping an order to its entity
-// takes a fraction of a millisecond: the hundreds of an export's slice are mapped on the pool's
-// threads side by side, and never on the calling (window's) thread.
+// takes a fraction of a millisecond: the hundreds of an export's slice are mapped in parts on the
+// pool's threads side by side, and never on the calling (window's) thread. No pool thread waits
+// for another: with every thread of the pool taken by a page waiting on its own map (two pages
+// at once on two cores), nothing would be left to run the maps.
 QCoro::Task<OrderByDateEntity> groupedByDayInPool(OrderSearchPage page) {
-    auto grouping = async::runInPool([page = std::move(page)] {
-        QList<OrderEntity> mapped =
-            QtConcurrent::blockingMapped(page.orders, [](const OrderSnapshot& o) { return order_single::dbOrderToEntity(o, Json()); });
+    constexpr qsizetype kLeastPart = 32;
+    const qsizetype n = page.orders.size();
+    const qsizetype parts = std::clamp<qsizetype>(n / kLeastPart, 1, std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    std::vector<QCoro::Task<QList<OrderEntity>>> mapping;
+    mapping.reserve(parts);
+    for (qsizetype p = 0; p < parts; ++p) {
+        mapping.push_back(async::runInPool([orders = page.orders, from = n * p / parts, to = n * (p + 1) / parts] {
+            QList<OrderEntity> out;
+            out.reserve(to - from);
+            for (qsizetype i = from; i < to; ++i) out.push_back(order_single::dbOrderToEntity(orders[i], Json()));
+            return out;
+        }));
+    }
+    std::vector<QList<OrderEntity>> mapped;
+    mapped.reserve(parts);
+    for (auto& part : mapping) {
+        QList<OrderEntity> done = co_await std::move(part);
+        mapped.push_back(std::move(done));
+    }
+    auto grouping = async::runInPool([page = std::move(page), mapped = std::move(mapped)]() mutable {
         OrderByDateEntity out;
         out.count = page.count;
-        for (qsizetype i = 0; i < page.orders.size(); ++i) {
-            const OrderSnapshot* o = &page.orders[i];
-            const QDate day = salesDayOf(o->displaySoldAt);
-            const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-            auto it = !out.groups.isEmpty() && out.groups.back().day == title
-                          ? std::prev(out.groups.end())
-                          : std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
-            if (it == out.groups.end()) {
-                out.groups.push_back(OrderDayGroup{title, {}});
-                it = std::prev(out.groups.end());
+        qsizetype i = 0;
+        for (auto& part : mapped) {
+            for (auto& entity : part) {
+                const OrderSnapshot* o = &page.orders[i++];
+                const QDate day = salesDayOf(o->displaySoldAt);
+                const QString title = day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+                auto it = !out.groups.isEmpty() && out.groups.back().day == title
+                              ? std::prev(out.groups.end())
+                              : std::find_if(out.groups.begin(), out.groups.end(), [&](const OrderDayGroup& g) { return g.day == title; });
+                if (it == out.groups.end()) {
+                    out.groups.push_back(OrderDayGroup{title, {}});
+                    it = std::prev(out.groups.end());
+                }
+                it->orders.push_back(std::move(entity));
+                if (page.fiscalDataMissing.contains(o->id.value_or(QString()))) it->fiscalDataMissing.push_back(*o->id);
             }
-            it->orders.push_back(std::move(mapped[i]));
-            if (page.fiscalDataMissing.contains(o->id.value_or(QString()))) it->fiscalDataMissing.push_back(*o->id);
         }
         return out;
     });
