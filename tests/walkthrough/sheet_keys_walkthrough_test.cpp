@@ -163,6 +163,9 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCar
              [&] {
                  click(search->returnButton());
                  ASSERT_TRUE(waitUntil([&] { auto* r = shown<return_exchange::ReturnExchangePage>(); return r && !r->bloc()->state().orders.isEmpty(); }, 15s));
+                 // Enter once the sheet has the keys, as a person presses it once the sheet is there:
+                 // on an X server the new window may take them a moment after its list has come.
+                 ASSERT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s));
                  pressKey(Qt::Key_Return);
              },
              [&] {
