@@ -70,6 +70,14 @@ T salesWait(QCoro::Task<T> task) {
 
 OrderSnapshot salesOrderAt(int i) { return bench::sampleSaleAt(i, kDays); }
 
+// The `n`th sale written after the fixture, with the id `prefix`-n, sold at `soldAt`.
+OrderSnapshot salesWrittenAfter(int n, const QString& prefix, const QString& soldAt) {
+    OrderSnapshot sale = salesOrderAt(kOrders + n);
+    sale.id = prefix + QLatin1Char('-') + QString::number(n);
+    sale.displaySoldAt = soldAt;
+    return sale;
+}
+
 // The outbound queue of a till that sells offline: the statuses of the last thousand sales
 // (most sent, some on their way, a few refused), as the figures read them.
 class SalesQueue final : public OutboundStatusSnapshots {
@@ -196,6 +204,7 @@ struct PageDriver {
     Subscription listening;
     bool pulse = false;
     std::optional<Clock::time_point> listAt, statsAt;
+    std::optional<QString> awaited;
     OrdersStatsEntity shownStats;
 
     explicit PageDriver(std::shared_ptr<AllSalesRepository> repository) {
@@ -210,6 +219,7 @@ struct PageDriver {
                 bloc->add(GetOrdersStats{});
                 bloc->add(GetOrdersByDate{0});
             }
+            if (awaited && s.search != awaited) return;
             if (!listAt && s.getOrdersStatus == SubmissionStatus::success) listAt = Clock::now();
             if (!statsAt && s.statsStatus == SubmissionStatus::success) statsAt = Clock::now();
         });
@@ -218,10 +228,13 @@ struct PageDriver {
         listening.cancel();
         bloc->close();
     }
-    // The change, then the loop run until both states came; the two times in ms.
-    std::pair<double, double> change(SetFilter filter) {
+    // The change, then the loop run until both states came; the two times in ms. With `search`,
+    // only the states of that search count (those of an older key come no more, but a late one
+    // could come before the change is taken).
+    std::pair<double, double> change(SetFilter filter, std::optional<QString> search = std::nullopt) {
         listAt.reset();
         statsAt.reset();
+        awaited = std::move(search);
         const auto start = Clock::now();
         bloc->add(std::move(filter));
         while (!listAt || !statsAt) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -260,10 +273,7 @@ void salesPeriodChange(benchmark::State& state, QDate first, QDate last, bool af
         for (int r = 0; r < 20; ++r) {
             page.change(periodFilter(QDate(2024, 1, 2), QDate(2024, 1, 2)));
             if (afterSale) {
-                OrderSnapshot sale = salesOrderAt(kOrders + sold);
-                sale.id = QStringLiteral("sold-%1").arg(sold++);
-                sale.displaySoldAt = last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 18:00:00");
-                salesWait(f.orders->importAll({sale}));
+                salesWait(f.orders->importAll({salesWrittenAfter(sold++, QStringLiteral("sold"), last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 18:00:00"))}));
             }
             const auto [l, s] = page.change(periodFilter(first, last));
             list.push_back(l);
@@ -311,6 +321,84 @@ void BM_SearchOrderNumberInTheYear(benchmark::State& state) {
         search.search = QStringLiteral("TX-%1").arg(31000 + r * 1777);
         return search;
     });
+}
+
+// An order number typed at a person's pace over the year, a key every 150 ms as the search bar
+// sends each one, and taken off again; timed from the last key to the list's state and the
+// figures' state. Each key asks its list and figures; those a later key makes old stop.
+void BM_SearchTypedInTheYear(benchmark::State& state) {
+    auto& f = salesFixture();
+    PageDriver page(f.signedIn);
+    page.change(periodFilter(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+    std::vector<double> list, stats;
+    qint64 orders = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 5; ++r) {
+            const QString number = QStringLiteral("TX-%1").arg(31000 + r * 1777);
+            for (int k = 1; k < number.size(); ++k) {
+                SetFilter key;
+                key.search = number.left(k);
+                page.bloc->add(std::move(key));
+                const auto next = Clock::now() + std::chrono::milliseconds(150);
+                while (Clock::now() < next) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
+            SetFilter last;
+            last.search = number;
+            const auto [l, st] = page.change(std::move(last), number);
+            orders = page.bloc->state().maxOrdersCount;
+            list.push_back(l);
+            stats.push_back(st);
+            SetFilter clear;
+            clear.search = QString();
+            page.change(clear);
+        }
+    }
+    salesReportPair(state, list, stats, orders);
+}
+
+// The sale screen's write (a sale into the order tables) while the history's longest read runs
+// on the read connection (the figures of the year under a total: every order and line), timed
+// write by write, beside the same write alone; the counter says how many writes ended while the
+// read ran.
+void BM_SaleWriteBesideAHistoryRead(benchmark::State& state) {
+    auto& f = salesFixture();
+    std::vector<double> alone, beside;
+    int sold = 0;
+    const auto writeOne = [&](std::vector<double>& into) {
+        const OrderSnapshot sale = salesWrittenAfter(sold++, QStringLiteral("beside"), QStringLiteral("2025-02-01 12:00:00"));
+        const auto start = Clock::now();
+        salesWait(f.orders->importAll({sale}));
+        into.push_back(salesMillis(start));
+    };
+    double readMs = 0;
+    int during = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) writeOne(alone);
+        AllSalesQuery everyOrder;
+        everyOrder.startDate = QStringLiteral("2024-01-01");
+        everyOrder.endDate = QStringLiteral("2024-12-31");
+        everyOrder.sumFrom = 1 + state.iterations();
+        const auto start = Clock::now();
+        auto reading = std::make_shared<bool>(true);
+        auto figures = [](std::shared_ptr<AllSalesRepositoryImpl> repository, AllSalesQuery q, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+            auto stats = repository->getOrdersStats(std::move(q));
+            co_await std::move(stats);
+            *flag = false;
+        }(f.signedIn, everyOrder, reading);
+        while (*reading && during < 200) {
+            writeOne(beside);
+            if (*reading) ++during;
+        }
+        salesWait(std::move(figures));
+        readMs = salesMillis(start);
+    }
+    std::sort(alone.begin(), alone.end());
+    std::sort(beside.begin(), beside.end());
+    state.counters["writes_during_read"] = during;
+    state.counters["read_ms"] = readMs;
+    state.counters["alone_median_ms"] = alone[alone.size() / 2];
+    state.counters["beside_median_ms"] = beside.empty() ? 0 : beside[beside.size() / 2];
+    state.counters["beside_worst_ms"] = beside.empty() ? 0 : beside.back();
 }
 
 // A payment type: a quarter of the orders whatever their day; a total from 500 or a little less:
@@ -496,6 +584,8 @@ BENCHMARK(BM_PeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeriodYearAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPeriodYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchOrderNumberInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTypedInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleWriteBesideAHistoryRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearPaymentType)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);

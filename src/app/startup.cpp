@@ -3,6 +3,7 @@
 #include "app/di/debug_proxy_settings_dao_store.h"
 #include "app/di/injection.h"
 #include "app/di/legacy_store_registrations.h"
+#include "app/legacy_migration_notice.h"
 #include "app/tovix_debug_menu.h"
 #include "app/di/network_module.h"
 #include "core/debugging/debug_menu_shortcut_handler.h"
@@ -306,6 +307,8 @@ QCoro::Task<void> Startup::runner() {
         rootView_ = root;
         if (window_) window_->showPage(root);
         outcome_ = Outcome::rootView;
+        // 19. The start after an earlier release says what its store brought over.
+        if (window_ && container_.isRegistered<legacy::AppDB>()) showLegacyMigrationNotice(window_.data(), *container_.get<legacy::AppDB>());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -37,6 +37,7 @@ class Session;
 namespace tovix::legacy {
 
 struct IsarOutboundOperation;
+struct LegacyCompanyFacts;
 
 // What the legacy store still owes: queued operations the SQLite queue lacks and the unsent
 // rows (and those the operations name).
@@ -64,6 +65,19 @@ struct UnpaidDraft {
     QString orderNumber;
     double totalPrice = 0;
     bool operator==(const UnpaidDraft&) const = default;
+};
+
+// What one start's migration brought over from the legacy store: the rows copied into SQLite
+// and the queued operations moved, beside how many the legacy store held of them.
+struct LegacyMigrationSummary {
+    qint64 products = 0;
+    qint64 orders = 0;
+    qint64 customers = 0;
+    qint64 clientDebts = 0;
+    qint64 operations = 0;
+    qint64 held = 0;
+    qint64 broughtOver() const { return products + orders + customers + clientDebts + operations; }
+    bool operator==(const LegacyMigrationSummary&) const = default;
 };
 
 struct LegacyUnsentOrderRow {
@@ -99,6 +113,10 @@ public:
     LegacyObjectStore* store() const { return store_.get(); }
     TovixSqliteDatabase& database() const { return *database_; }
     bool migrationInProgress() const { return migrationInProgress_; }
+    // What this start's migration took over, when the legacy store held anything for it: the
+    // start after an earlier release says so. None on a till without legacy data and on the
+    // starts after the ladder has completed with nothing left to move.
+    std::optional<LegacyMigrationSummary> broughtOver() const;
 
     // ---- start-up migration ----
     QCoro::Task<void> performMigrationDB();
@@ -140,6 +158,9 @@ private:
     QCoro::Task<void> copyLegacyOrders();
     QCoro::Task<void> copyLegacyCustomers();
     QCoro::Task<void> copyLegacyClientDebts(QString companyId);
+    // The company the migrated rows are filed under: the signed-in one the settings name, else
+    // the one the legacy store held (copied by the ladder before the rows), with its offset.
+    QCoro::Task<LegacyCompanyFacts> storeCompany();
 
     // The queue move and the adoption of the rows the queue names.
     using Alongside = std::function<void(sql::Session&, const QList<OutboundOperationRecord>&)>;
@@ -147,7 +168,7 @@ private:
     void deleteMovedLegacyRows(const QList<IsarOutboundOperation>& moved);
     QCoro::Task<void> adoptRowsTheQueueNames();
     void adoptLegacyProducts(sql::Session& s, const QSet<QString>& ids) const;
-    void adoptLegacyOrders(sql::Session& s, const QSet<QString>& ids) const;
+    void adoptLegacyOrders(sql::Session& s, const QSet<QString>& ids, const LegacyCompanyFacts& company) const;
     void adoptLegacyCustomers(sql::Session& s, const QSet<QString>& ids) const;
     static NamedRows rowsNamedByUnresolvedQueue(sql::Session& s);
 
@@ -176,6 +197,8 @@ private:
     std::shared_ptr<LocalStorage> localStorage_;
     Clock clock_;
     bool migrationInProgress_ = false;
+    LegacyMigrationSummary summary_;
+    bool toldStoreCompany_ = false;
     std::optional<HeldBack> heldBack_;
 };
 

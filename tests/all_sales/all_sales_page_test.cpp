@@ -312,6 +312,13 @@ TEST(SelectDateRangeTest, TheDaysArePickedAndAppliedByKeys) {
     ASSERT_EQ(applied, 1);
     EXPECT_EQ(start->date(), today.addDays(-20));
     EXPECT_EQ(end->date(), today.addDays(-12));
+
+    // A preset reached by Tab is taken and applied by Return, as a click and Apply do.
+    picker->presetButton(0)->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_EQ(applied, 2) << "Return on a preset applies it";
+    EXPECT_EQ(start->date(), today.addDays(-1));
+    EXPECT_EQ(end->date(), today.addDays(-1));
 }
 
 TEST(SalesFilterPanelTest, WorkingCopyResetAndApply) {

@@ -356,6 +356,76 @@ TEST_F(ClientDebtRepositoryTest, APageOpenedBeforeTheDownloadShowsTheDebtsItStor
     bloc.close();
 }
 
+// The tiles beside the list count what the status tabs list, at once after each write: a debt
+// this till wrote at a sale (no paid amount yet), a new one, and a repayment. One debt an order,
+// as at the till; the not-paid tile counts orders.
+TEST_F(ClientDebtRepositoryTest, TheTilesCountWhatTheStatusTabsListAfterEveryWrite) {
+    const auto ofOrder = [](ClientDebtSnapshot d) {
+        d.orderId = "order-" + d.id.value_or(QString());
+        return d;
+    };
+    // As the sale writes it: nothing about payments.
+    const auto tills = [&](const QString& id, double amount, const QString& createdAt, const QString& due) {
+        auto d = ofOrder(made(id, amount, std::nullopt, createdAt, due));
+        d.status = "unpaid";
+        return d;
+    };
+    ASSERT_TRUE(runTask(debts->addBulk({ofOrder(made("server-open", 100, 0, "2025-03-01 10:00:00", "2025-04-01")),
+                                        ofOrder(made("server-part", 100, 40, "2025-03-02 10:00:00", "2025-03-09")),
+                                        ofOrder(made("server-paid", 80, 80, "2025-03-03 10:00:00", "2025-03-01")),
+                                        tills("till-1", 150, "2025-03-08 10:00:00", "2025-04-01"),
+                                        tills("till-2", 60, "2025-03-08 11:00:00", "2025-03-09")})));
+    ClientDebtsBloc bloc(repository);
+    bloc.add(GetClientDebtsWithFilterEvent{{}, {}, {}, 1, 10, true});
+
+    const auto tabCount = [&](ClientDebtStatus status) {
+        ClientDebtsFilterEntity f;
+        f.status = status;
+        return int(ids(f).size());
+    };
+    const auto agrees = [&] {
+        const auto& t = bloc.state().statsEntity;
+        return t.notPaidDebtsAmount == tabCount(ClientDebtStatus::notPaid) && t.totalPaidDebts == tabCount(ClientDebtStatus::fullyPaid) &&
+               t.totalOverdueClientsCount == tabCount(ClientDebtStatus::overdue) && t.totalDebtAmount == [&] {
+                   double sum = 0;
+                   for (const auto& d : runTask(repository->getClientDebts(std::nullopt, {}, true, 100, 1, std::nullopt)).debts) sum += *d.amount;
+                   return sum;
+               }();
+    };
+    const auto tiles = [&] {
+        const auto& t = bloc.state().statsEntity;
+        return QStringLiteral("not paid %1, paid %2, overdue %3, total %4")
+            .arg(t.notPaidDebtsAmount)
+            .arg(t.totalPaidDebts)
+            .arg(t.totalOverdueClientsCount)
+            .arg(t.totalDebtAmount)
+            .toStdString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.state().statsEntity.totalDebtAmount == 490; })) << "the first figures; " << tiles();
+    EXPECT_EQ(tabCount(ClientDebtStatus::notPaid), 3) << "the two debts of this till and the open one";
+    EXPECT_TRUE(agrees()) << "after the first load: " << tiles();
+
+    ASSERT_TRUE(runTask(debts->addBulk({tills("till-3", 291, "2025-03-10 09:00:00", "2025-04-10")})));
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.state().statsEntity.totalDebtAmount == 781; })) << "a new debt; " << tiles();
+    EXPECT_EQ(bloc.state().maxOrdersCount, 6);
+    EXPECT_TRUE(agrees()) << "after a new debt: " << tiles();
+
+    auto repaid = runTask(repository->getDebtById("till-1"));
+    ASSERT_TRUE(repaid);
+    repaid->paidAmount = 150;
+    ASSERT_TRUE(runTask(repository->updateCurrentDebt(*repaid)));
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.state().statsEntity.totalPaidAmount == 270; })) << "a repayment; " << tiles();
+    EXPECT_TRUE(agrees()) << "after a repayment: " << tiles();
+
+    // A new page reads the same figures, as after a restart.
+    ClientDebtsBloc reopened(repository);
+    reopened.add(GetClientDebtsWithFilterEvent{{}, {}, {}, 1, 10, true});
+    ASSERT_TRUE(test::waitUntil([&] { return reopened.state().statsEntity.totalPaidAmount == 270; }));
+    EXPECT_EQ(reopened.state().statsEntity, bloc.state().statsEntity);
+    reopened.close();
+    bloc.close();
+}
+
 TEST(ClientDebtMappers, StatusWordsAndStoreRoundTrip) {
     const std::pair<std::optional<QString>, ClientDebtStatus> words[] = {
         {"fully_paid", ClientDebtStatus::fullyPaid},

@@ -585,6 +585,17 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     const QString commentBefore = comment->text();
     QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(editPages->currentIndex(), 1) << "Alt+2 switches to the details";
+    // Digits typed after a click into the due date's day replace the day and go on into the
+    // month and the year, also where a digit on its way makes a day the calendar does not offer.
+    const QDate typed = ShopClock::today().addMonths(6);
+    auto* dateText = date->findChild<QLineEdit*>();
+    ASSERT_NE(dateText, nullptr);
+    const int dayEnd = dateText->fontMetrics().horizontalAdvance(date->text().left(2));
+    QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dayEnd + 2, dateText->height() / 2));
+    for (const QChar c : typed.toString(QStringLiteral("ddMMyyyy"))) {
+        QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, 80);
+    }
+    EXPECT_EQ(date->date(), typed) << date->text().toStdString();
     comment->setFocus();
     QTest::keyClick(window.windowHandle(), Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(editPages->currentIndex(), 0) << "Alt+1 switches back, also from the comment";

@@ -49,14 +49,14 @@ TEST(ClientDebtsStatistics, CountsDebtsOrdersAndRepaymentsByType) {
     c.transactions = QList<ClientDebtTransactionEntity>{repayment("t1", "2025-03-01 10:00:00",
                                                                   {paid(30, "cash", "Cash"), paid(20, std::nullopt, std::nullopt),
                                                                    paid(10, "", "Card"), paid(20, "cash", "Cash"), paid(5, "x", "")})};
-    auto d = debtOf("d", 10, std::nullopt);  // no paid amount: not counted as not paid
+    auto d = debtOf("d", 10, std::nullopt);  // no paid amount, no order: not paid, as the not-paid tab lists it
     d.repaymentDate = "never";
     const auto s = computeDebtStats({a, b, c, d}, kNow);
     EXPECT_EQ(s.totalDebtAmount, 240);
     EXPECT_EQ(s.totalPaidAmount, 80);
     EXPECT_EQ(s.totalUniqueClientCount, 2) << "a debt without a customer counts under the empty id";
     EXPECT_EQ(s.totalPaidDebts, 1);
-    EXPECT_EQ(s.notPaidDebtsAmount, 1);
+    EXPECT_EQ(s.notPaidDebtsAmount, 2) << "order o1 once, and the debt without an order";
     EXPECT_EQ(s.totalOverdueClientsCount, 1);
     EXPECT_EQ(s.totalRepaymentAmount, 60);
     EXPECT_EQ(s.totalSystemRepaymentAmount, 30) << "no type, or a named type without an id";

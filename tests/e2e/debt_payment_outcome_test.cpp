@@ -200,6 +200,7 @@ TEST_F(DebtPaymentOutcome, APaymentAppliedAfterTheTillGaveUpIsConfirmedAndNotPai
     EXPECT_TRUE(paid(*s)) << s->state().errorMessage.toStdString();
     EXPECT_TRUE(s->notices.contains(QStringLiteral("DEBT_PAYMENT_CONFIRMED_BY_SERVER"))) << s->notices.join(',').toStdString();
     EXPECT_FALSE(s->state().unsettledPayment);
+    // A while for a second send, which must not come.
     test::pumpEvents(500ms);
     EXPECT_EQ(held(debtId), 1) << "the payment reached the server once";
     EXPECT_NEAR(serverPaid(debtId), before + 1000, 0.01);
@@ -266,6 +267,7 @@ TEST_F(DebtPaymentOutcome, AnUnreadableServerKeepsTheDebtAndItsCustomerBlockedUn
 
     // A second press, a new sheet of the debt and a bulk repayment of its customer send nothing.
     s->bloc->add(MakePaymentForDebtEvent{});
+    // A while for the press to send, which it must not: the sheet stays blocked.
     test::pumpEvents(300ms);
     ASSERT_TRUE(waitUntil([&] { return blocked(*s); }, 20s));
     auto again = sheet(1h);
@@ -276,6 +278,7 @@ TEST_F(DebtPaymentOutcome, AnUnreadableServerKeepsTheDebtAndItsCustomerBlockedUn
     ASSERT_TRUE(waitUntil([&] { return blocked(*bulk); }, 20s));
     ASSERT_NO_FATAL_FAILURE(choose(*bulk, 500, 0));
     bulk->bloc->add(BulkdRepaymentEvent{customerId});
+    // As above: a while for a send that must not come.
     test::pumpEvents(300ms);
     ASSERT_TRUE(waitUntil([&] { return blocked(*bulk); }, 20s));
     EXPECT_EQ(held(debtId), 1);
@@ -375,7 +378,7 @@ TEST_F(DebtPaymentOutcome, ARefusalOrARequestThatNeverLeftIsAPlainFailure) {
 
     ASSERT_EQ(s->failures, 1);
     server->suspend();
-    test::pumpEvents(300ms);  // the till sees its open connections cut
+    test::pumpEvents(300ms);  // the till sees its open connections cut: nothing tells when it has
     s->bloc->add(MakePaymentForDebtEvent{});
     const bool failedAgain = waitUntil([&] { return s->failures == 2 && !s->state().checkingPayment; }, 20s);
     ASSERT_TRUE(server->resume());
@@ -459,6 +462,7 @@ TEST_F(DebtPaymentOutcome, AWriteLeftOpenIsSettledAtTheNextStartAndShownOnceOnIt
     EXPECT_EQ(opened->notices, QStringList{QStringLiteral("DEBT_PAYMENT_CONFIRMED_BY_SERVER")});
     EXPECT_FALSE(paid(*opened)) << "the sheet stays open for a payment of its own";
     auto reopened = openDebt(debtId, 1h);
+    // A while for a second notice, which must not come.
     test::pumpEvents(300ms);
     EXPECT_TRUE(reopened->notices.isEmpty()) << "told once";
     EXPECT_FALSE(reopened->state().unsettledPayment);

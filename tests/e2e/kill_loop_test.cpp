@@ -131,6 +131,39 @@ protected:
         return run;
     }
 
+    // How many receipts of the method ("sale", "refund") the fiscal service has registered.
+    int receiptsRegistered(const char* method) {
+        return int(std::count_if(server->store().fiscalTransactions.begin(), server->store().fiscalTransactions.end(),
+                                 [method](const Json& t) { return text(t, "method") == QLatin1String(method); }));
+    }
+    // Where a run over a fiscalised payment is killed: at a random moment from the start (always
+    // for a run that only resumes); while the fiscal service, which registers the receipt at once
+    // and answers 2 s later, holds its answer (`held` says so); or at a random moment after the
+    // word the driver says before its payment. `measured` is a run left to its end.
+    struct FiscalKillOdds {
+        std::bernoulli_distribution fromTheStart;
+        std::bernoulli_distribution whileTheAnswerIsHeld;
+    };
+    KillPlan fiscalKillPlan(std::mt19937& random, FiscalKillOdds& odds, bool resume, const Run& measured, const QByteArray& word,
+                            const char* method, bool& held) {
+        KillPlan plan;
+        held = false;
+        if (resume || odds.fromTheStart(random)) {
+            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(10, int(std::max<qint64>(50, measured.elapsedMs)))(random));
+        } else if (odds.whileTheAnswerIsHeld(random)) {
+            held = true;
+            server->faults().addDelay({QStringLiteral("/epos/uzpos"), 2000ms, -1});
+            const int before = receiptsRegistered(method);
+            plan.trigger = [this, method, before] { return receiptsRegistered(method) > before; };
+            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1800)(random));
+        } else {
+            plan.word = word;
+            plan.after = std::chrono::milliseconds(
+                std::uniform_int_distribution<int>(0, int(std::max<qint64>(20, measured.afterWordMs + measured.afterWordMs / 10)))(random));
+        }
+        return plan;
+    }
+
     // Opens the application's root again over the files the driver left.
     void reopen() { openRoot(c); }
 
@@ -210,41 +243,81 @@ protected:
     }
 };
 
-TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
+// Fiscalised sales, in cash as the one-key payment pays or by card as from the payment page,
+// killed at random moments, also while the fiscal service holds the answer to a receipt it has
+// registered. After every run no order has two receipts, and after every run that ended each
+// receipt has its sale on the server once; at the end each receipt has its paid sale here, with
+// the receipt's sign or shown as a sale whose fiscal data never came.
+TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEachWithOneReceipt) {
     QList<Scan> scans;
     ASSERT_NO_FATAL_FAILURE(scans = tillForTheDriver());
     ASSERT_EQ(scans.size(), 3);
     const Soak soak = soakOf("kill loop", 12);
     const int kills = soak.kills;
     std::mt19937 random(soak.seed);
-    // One run left to its end tells how long a run takes; the kills fall anywhere within that,
-    // from start-up through the payment to the upload's answer.
-    const Run measured = runDriver(driverArguments(scans, false), std::nullopt);
+    int tag = 0;
+    auto saleArguments = [&](bool resume) {
+        QStringList args = driverArguments(scans, resume);
+        args << QStringLiteral("--write") << QStringLiteral("fiscal-sale") << QStringLiteral("--tag") << QString::number(tag++);
+        return args;
+    };
+    auto saleReceipts = [this] {
+        QHash<QString, int> of;
+        for (const auto& t : server->store().fiscalTransactions) {
+            if (text(t, "method") == QLatin1String("sale")) ++of[text(t, "externalID")];
+        }
+        return of;
+    };
+    auto heldByServer = [this] {
+        QHash<QString, int> held;
+        for (const auto& o : server->store().uploadedOrders) ++held[text(o, "order_id").isEmpty() ? text(o, "id") : text(o, "order_id")];
+        return held;
+    };
+    // One run left to its end tells how long a run takes and how long from the payment to the
+    // end; the kills fall anywhere within that, from start-up through the payment to the upload.
+    const Run measured = runPlanned(saleArguments(false), KillPlan{"paying ", 1h});
     ASSERT_FALSE(measured.killed);
     ASSERT_EQ(measured.exitCode, 0) << measured.output.toStdString();
-    std::uniform_int_distribution<int> delayMs(10, int(std::max<qint64>(50, measured.elapsedMs)));
-    std::bernoulli_distribution resumeOnly(0.25);
+    ASSERT_GE(measured.afterWordMs, 0) << measured.output.toStdString();
+    std::printf("a sale: %lld ms, %lld ms from its payment\n", qint64(measured.elapsedMs), qint64(measured.afterWordMs));
+    std::bernoulli_distribution resumeOnly(0.2);
+    FiscalKillOdds odds{std::bernoulli_distribution(0.3), std::bernoulli_distribution(0.4)};
 
     int killed = 0;
     int killedAfterPayment = 0;
+    int killedHeld = 0;
     for (int i = 0; i < kills; ++i) {
         const bool resume = resumeOnly(random);
-        const auto after = std::chrono::milliseconds(delayMs(random));
-        const Run run = runDriver(driverArguments(scans, resume), after);
-        const bool paid = run.output.contains("paid ");
-        std::printf("run %d (%s): %s after %lld ms%s\n", i, resume ? "resume" : "sale", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
-                    paid ? ", after the payment" : "");
+        bool held = false;
+        const KillPlan plan = fiscalKillPlan(random, odds, resume, measured, "paying ", "sale", held);
+        const Run run = runPlanned(saleArguments(resume), plan);
+        server->faults().clear();
+        const bool paid = run.output.contains("\npaying ");
+        std::printf("run %d (%s): %s after %lld ms%s%s\n", i, resume ? "resume" : "sale", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
+                    paid ? ", after the payment began" : "",
+                    held ? (run.afterWordMs >= 0 ? ", while the fiscal service held its answer" : ", the answer held back") : "");
         if (run.killed) {
             ++killed;
             if (paid) ++killedAfterPayment;
+            if (held && run.afterWordMs >= 0) ++killedHeld;
         } else {
             EXPECT_EQ(run.exitCode, 0) << "run " << i << ":\n"
                                        << run.output.toStdString();
         }
+        const QHash<QString, int> receipts = saleReceipts();
+        for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
+            EXPECT_EQ(it.value(), 1) << "run " << i << ": order " << it.key().toStdString() << " has " << it.value() << " receipts";
+        }
+        if (run.killed) continue;
+        // A run that ended has written and sent whatever the runs before it left.
+        const QHash<QString, int> onServer = heldByServer();
+        for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
+            EXPECT_EQ(onServer.value(it.key()), 1) << "run " << i << ": the receipt of " << it.key().toStdString() << " and its sale on the server";
+        }
     }
     EXPECT_GT(killed, 0) << "the loop stopped the driver at least once";
-    // A last sale run to its end, which also sends whatever the killed runs left queued.
-    const Run last = runDriver(driverArguments(scans, false), std::nullopt);
+    // A last sale run to its end, which also writes and sends whatever the killed runs left.
+    const Run last = runDriver(saleArguments(false), std::nullopt);
     ASSERT_FALSE(last.killed);
     ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
 
@@ -252,8 +325,38 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEach) {
     const LocalView local = readLocal();
     EXPECT_TRUE(local.faults.isEmpty()) << local.faults.join(QStringLiteral("; ")).toStdString();
     ASSERT_GE(local.paid.size(), 2) << "the measured run and the last one each paid a sale";
-    std::printf("kills: %d, kills after the payment: %d, paid sales kept: %lld\n", killed, killedAfterPayment, qint64(local.paid.size()));
     expectEachPaidSaleHeldOnce(local.paid);
+    // Each receipt once, with its sale paid here and on the server once; its sign is the
+    // receipt's, or the sale says its fiscal data never came.
+    QSet<QString> withoutAnswer;
+    for (const auto& r : rows("SELECT order_id FROM fiscal_refunds WHERE written_at_ms IS NOT NULL")) withoutAnswer.insert(r.value(0));
+    EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds WHERE written_at_ms IS NULL").size(), 0) << "receipts whose sale was left unwritten";
+    const QHash<QString, int> held = heldByServer();
+    int receipts = 0;
+    for (const auto& t : server->store().fiscalTransactions) {
+        if (text(t, "method") != QLatin1String("sale")) continue;
+        ++receipts;
+        const QString id = text(t, "externalID");
+        EXPECT_EQ(held.value(id), 1) << "the receipt of " << id.toStdString() << " and its sale on the server";
+        const auto order = runTask(c.get<OrderDao>()->get(id));
+        ASSERT_TRUE(order && order->isPaid == true) << "a receipt without its paid sale: " << id.toStdString();
+        const QString sign = order->eposInfo ? order->eposInfo->fiscalSign.value_or(QString()) : QString();
+        if (sign.isEmpty()) {
+            EXPECT_TRUE(withoutAnswer.contains(id)) << "the sale " << id.toStdString() << " is not shown as without its fiscal data";
+        } else {
+            EXPECT_EQ(sign, text(t.value("info", Json::object()), "fiscalSign")) << "the sale " << id.toStdString();
+        }
+    }
+    // A paid sale the till fiscalised without a receipt of the service's: only one written
+    // without its answer (the till stopped before the receipt left).
+    const QHash<QString, int> registered = saleReceipts();
+    for (const auto& id : local.paid) {
+        if (registered.contains(id)) continue;
+        EXPECT_TRUE(withoutAnswer.contains(id)) << "a paid sale " << id.toStdString() << " with neither a receipt nor the mark of a lost answer";
+    }
+    std::printf("kills: %d, after the payment began: %d, while the fiscal service held its answer: %d, receipts: %d, paid sales kept: %lld, "
+                "sales without their fiscal answer: %lld\n",
+                killed, killedAfterPayment, killedHeld, receipts, qint64(local.paid.size()), qint64(withoutAnswer.size()));
 }
 
 // The lines "<word> <id>" of a driver's output.
@@ -556,10 +659,6 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
         args << QStringLiteral("--write") << QStringLiteral("return") << QStringLiteral("--tag") << QString::number(tag++);
         return args;
     };
-    auto refundsRegistered = [this] {
-        return int(std::count_if(server->store().fiscalTransactions.begin(), server->store().fiscalTransactions.end(),
-                                 [](const Json& t) { return text(t, "method") == QLatin1String("refund"); }));
-    };
     QStringList returned;
     // A return run to its end (it sells first, nothing being left to return): how long a run
     // takes and how long from the return's payment to the end of its upload.
@@ -571,28 +670,13 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
     std::printf("a return: %lld ms, %lld ms from its payment\n", qint64(measured.elapsedMs), qint64(measured.afterWordMs));
 
     std::bernoulli_distribution resumeOnly(1.0 / 6);
-    std::bernoulli_distribution fromTheStart(0.25);
-    std::bernoulli_distribution whileTheAnswerIsHeld(1.0 / 3);
+    FiscalKillOdds odds{std::bernoulli_distribution(0.25), std::bernoulli_distribution(1.0 / 3)};
     int killed = 0;
     int killedHeld = 0;
     for (int i = 0; i < kills; ++i) {
         const bool resume = resumeOnly(random);
-        KillPlan plan;
         bool held = false;
-        if (resume || fromTheStart(random)) {
-            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(10, int(std::max<qint64>(50, measured.elapsedMs)))(random));
-        } else if (whileTheAnswerIsHeld(random)) {
-            // The fiscal service registers the refund at once and answers 2 s later.
-            held = true;
-            server->faults().addDelay({QStringLiteral("/epos/uzpos"), 2000ms, -1});
-            const int before = refundsRegistered();
-            plan.trigger = [&refundsRegistered, before] { return refundsRegistered() > before; };
-            plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1800)(random));
-        } else {
-            plan.word = "returning ";
-            plan.after = std::chrono::milliseconds(
-                std::uniform_int_distribution<int>(0, int(std::max<qint64>(20, measured.afterWordMs + measured.afterWordMs / 10)))(random));
-        }
+        const KillPlan plan = fiscalKillPlan(random, odds, resume, measured, "returning ", "refund", held);
         const Run run = runPlanned(returnArguments(resume), plan);
         server->faults().clear();
         returned << reportedIds(run.output, "returned ");

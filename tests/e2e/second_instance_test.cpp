@@ -93,10 +93,10 @@ TEST_F(SecondInstance, BothInstancesSyncAfterReconnectingAndTheServerHoldsTheSal
         << "one of the instances uploads the sale; " << describe(queued(c, Keys::orderCreate(orderId))) << "; held "
         << uploadedOrders(orderId).size() << "\n"
         << log.all().filter(QStringLiteral("utbound")).mid(0, 60).join(QStringLiteral("\n")).toStdString();
+    // More passes of both, each to its end (a pass waits for the one under way): none sends it again.
     for (int i = 0; i < 3; ++i) {
-        first->wake(QStringLiteral("e2e"));
-        second->wake(QStringLiteral("e2e"));
-        test::pumpEvents(500ms);
+        runTask(first->runPass(QStringLiteral("e2e")), 60s);
+        runTask(second->runPass(QStringLiteral("e2e")), 60s);
     }
     EXPECT_EQ(uploadedOrders(orderId).size(), 1) << "the server keeps the order once";
     EXPECT_EQ(demoState().value("uploaded_orders", Json::array()).size(), 1u);

@@ -171,6 +171,7 @@ TEST_F(ServerFaults, AnUploadWhoseAnswerIsLateIsNotDuplicatedByTheRetries) {
     for (int i = 0; i < 6; ++i) {
         clock_->advance(std::chrono::minutes(2));
         c.get<OutboundSyncEngine>()->wake(QStringLiteral("e2e"));
+        // The wakes come at a pace while the server holds its answers: the time is the case.
         test::pumpEvents(500ms);
     }
     ASSERT_TRUE(uploadThroughBackoff(orderId, 8));

@@ -234,7 +234,7 @@ TEST_F(ProductImportRepoTest, AcceptanceReceivesStockAndPricesAndQueuesTheNewRev
 
     const auto t = stored("p1");
     EXPECT_EQ(t.shopStocks[1].totalActiveMeasurementValue, 8);
-    EXPECT_EQ(t.shopStocks[1].totalMeasurementValue, 7) << "only the quantity on hand moves";
+    EXPECT_EQ(t.shopStocks[1].totalMeasurementValue, 12) << "the shop's total takes the goods too, beside the 4 held by sales";
     EXPECT_EQ(t.shopStocks[0].totalActiveMeasurementValue, 4) << "another shop's stock stays";
     EXPECT_EQ(t.shopPrices[0].retailPrice, 120);
     EXPECT_EQ(t.shopPrices[0].supplyPrice, 80);
@@ -242,6 +242,7 @@ TEST_F(ProductImportRepoTest, AcceptanceReceivesStockAndPricesAndQueuesTheNewRev
     ASSERT_EQ(m.shopStocks.size(), 2);
     EXPECT_EQ(m.shopStocks[1].shopId, "s1");
     EXPECT_EQ(m.shopStocks[1].totalActiveMeasurementValue, 1);
+    EXPECT_EQ(m.shopStocks[1].totalMeasurementValue, 1);
     EXPECT_EQ(m.shopStocks[1].smallLeftMeasurementValue, 0);
     ASSERT_EQ(m.shopPrices.size(), 1);
     EXPECT_EQ(m.shopPrices[0].supplyPrice, 50);
@@ -254,6 +255,107 @@ TEST_F(ProductImportRepoTest, AcceptanceReceivesStockAndPricesAndQueuesTheNewRev
     EXPECT_FALSE(runTask(repository->acceptDraft(id))) << "accepted once";
     EXPECT_EQ(one("SELECT count(*) FROM outbound_operations WHERE deduplication_key = '" + key + "'"), "1");
     EXPECT_EQ(stored("p1").shopStocks[1].totalActiveMeasurementValue, 8);
+}
+
+// The catalogue's tabs count a receipt as soon as it is accepted, for a card made for an unknown
+// barcode of the receipt (nothing in stock in either shop) and for a product already in stock: the
+// "all" tab is never below the "in stock" one, and each tab's figure is what its list holds. The
+// statement, the totals kept per shop and a searched word's figures agree.
+TEST_F(ProductImportRepoTest, TheCatalogueTabsCountAReceiptAtOnce) {
+    const QString simple = QString::fromLatin1(kProductTypeProduct);
+    auto fresh = card("p-new", "4780000999995", simple);
+    fresh.shopStocks = {stock(QStringLiteral("s1"), 0, 0), stock(QStringLiteral("s2"), 0, 0)};
+    auto known = card("p-old", "4780000111110", simple);
+    known.shopStocks = {stock(QStringLiteral("s1"), 160, 160)};
+    store({fresh, known});
+    const QString id = draft();
+    for (int i = 0; i < 3; ++i) runTask(repository->addScannedCard(QStringLiteral("4780000999995"), id));
+    for (int i = 0; i < 2; ++i) runTask(repository->addScannedCard(QStringLiteral("4780000111110"), id));
+    ASSERT_TRUE(runTask(repository->acceptDraft(id)));
+
+    auto& search = productSearchDaoOf(*db);
+    const QStringList shops{QStringLiteral("s1"), QStringLiteral("s2")};
+    const auto listed = [&](const QString& text, ProductStockCondition condition) {
+        ProductCatalogQuery q;
+        q.search = text;
+        q.stockShopIds = shops;
+        q.simpleProductTypeId = simple;
+        q.stockCondition = condition;
+        return runTask(search.searchCatalogIds(q)).size();
+    };
+    struct Case {
+        const char* name;
+        QString search;
+        double all, active;
+    };
+    const Case cases[] = {{"the whole catalogue", {}, 165, 165}, {"the new card's barcode", QStringLiteral("4780000999995"), 3, 3}, {"the known product's barcode", QStringLiteral("4780000111110"), 162, 162}};
+    for (const auto& c : cases) {
+        ProductCatalogStatisticsQuery q;
+        q.search = c.search;
+        q.stockShopIds = shops;
+        q.tabShopIds = shops;
+        q.currentShopId = QStringLiteral("s1");
+        q.simpleProductTypeId = simple;
+        const auto figures = runTask(search.readCatalogStatistics(q));
+        EXPECT_EQ(figures.allQuantity, c.all) << c.name;
+        EXPECT_EQ(figures.activeQuantity, c.active) << c.name;
+        EXPECT_EQ(figures.zeroLeftCount, listed(c.search, ProductStockCondition::zeroActive)) << c.name << ": the new card has none in s2";
+        EXPECT_EQ(figures.smallLeftCount, listed(c.search, ProductStockCondition::smallLeft)) << c.name;
+        EXPECT_EQ(figures.totalQuantity, c.all) << c.name;
+        if (c.search.isEmpty()) {
+            const auto kept = runTask(search.readKeptCatalogStatistics(q));
+            ASSERT_TRUE(kept) << "the unfiltered figures come from the totals kept per shop";
+            EXPECT_EQ(*kept, figures);
+        }
+    }
+    const auto card = stored("p-new");
+    EXPECT_EQ(card.shopStocks[0].totalActiveMeasurementValue, 3);
+    EXPECT_EQ(card.shopStocks[0].totalMeasurementValue, 3);
+}
+
+// A percentage promotion's price follows a retail price that a receipt changes: 15 % off the new
+// price, in the receiving shop only; another kind of promotion keeps its price, and so does a line
+// that changes no retail price.
+TEST_F(ProductImportRepoTest, APercentagePromotionFollowsTheRetailPriceAReceiptSets) {
+    const auto promo = [](const QString& product, const QString& shop, const QString& type, double value) {
+        ProductPromoTableData p;
+        p.productId = product;
+        p.shopId = shop;
+        p.promoId = QStringLiteral("promo-") + type;
+        p.name = type;
+        p.discountType = type;
+        p.discountValue = value;
+        return p;
+    };
+    const auto promoted = [](ProductShopPriceTableData row, double promoPrice) {
+        row.promoPrice = promoPrice;
+        return row;
+    };
+    auto tea = card("p1", "T1");
+    tea.shopStocks = {stock(QStringLiteral("s1"), 1, 1)};
+    tea.shopPrices = {promoted(price(QStringLiteral("s1"), 245000, 200000), 208300), promoted(price(QStringLiteral("s2"), 245000, 200000), 208300)};
+    tea.promos = {promo("p1", "s1", "PERCENT", 15), promo("p1", "s2", "PERCENT", 15)};
+    auto milk = card("p2", "T2");
+    milk.shopPrices = {promoted(price(QStringLiteral("s1"), 10000, 8000), 9000)};
+    milk.promos = {promo("p2", "s1", "FIXED", 9000)};
+    auto bread = card("p3", "T3");
+    bread.shopPrices = {promoted(price(QStringLiteral("s1"), 5000, 4000), 4300)};
+    bread.promos = {promo("p3", "s1", "PERCENT", 15)};
+    store({tea, milk, bread});
+    const QString id = draft();
+    for (const char* code : {"T1", "T2", "T3"}) runTask(repository->addScannedCard(QString::fromLatin1(code), id));
+    ASSERT_TRUE(runTask(repository->changeLineRetailPrice(id, QStringLiteral("p1"), 250000)));
+    ASSERT_TRUE(runTask(repository->changeLineRetailPrice(id, QStringLiteral("p2"), 12000)));
+    ASSERT_TRUE(runTask(repository->changeLineSupplyPrice(id, QStringLiteral("p3"), 4100)));
+    ASSERT_TRUE(runTask(repository->acceptDraft(id)));
+
+    const auto t = stored("p1");
+    EXPECT_EQ(t.shopPrices[0].retailPrice, 250000);
+    EXPECT_EQ(t.shopPrices[0].promoPrice, 212500) << "15 % off the new price";
+    EXPECT_EQ(t.shopPrices[1].promoPrice, 208300) << "another shop's price stays";
+    EXPECT_EQ(stored("p2").shopPrices[0].promoPrice, 9000) << "a fixed promotion price stays";
+    EXPECT_EQ(stored("p3").shopPrices[0].promoPrice, 4300) << "the same retail price: the server's promotion price stays";
+    EXPECT_EQ(stored("p3").shopPrices[0].supplyPrice, 4100);
 }
 
 // The next product sync must not put back the prices and stock a receipt set before the server

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroSignal>
+#include <QTimer>
+
 namespace tovix::scale_sdk {
 namespace {
 
@@ -118,6 +121,58 @@ TEST(MertechScaleReader, UnstableThenVanished) {
     EXPECT_EQ(mertechFailure<MertechScaleDisconnectedException>(reader->readStableWeight().then([](double) {})), QStringLiteral("scale disconnected"));
     EXPECT_TRUE(reader->isStarted());  // a failed read keeps the worker
     runTask(reader->close());
+}
+
+// A worker whose answer to "start" comes when the test says, as a failure; its disposal is seen.
+class HeldWorkerClient final : public MertechWorkerClient {
+public:
+    QCoro::Task<MertechWorkerResponse> request(QString, QVariantMap) override {
+        QTimer answer;
+        answer.setSingleShot(true);
+        release = [&answer] { answer.start(0); };
+        co_await qCoro(&answer, &QTimer::timeout);
+        co_return MertechWorkerResponse{QVariant(), QVariantMap{{QStringLiteral("kind"), QStringLiteral("disconnected")}}};
+    }
+    QCoro::Task<void> dispose() override {
+        disposed = true;
+        co_return;
+    }
+    std::function<void()> release;
+    bool disposed = false;
+};
+
+class HeldWorkerFactory final : public MertechWorkerClientFactory {
+public:
+    QCoro::Task<std::shared_ptr<MertechWorkerClient>> create() override {
+        std::shared_ptr<MertechWorkerClient> out = client;
+        co_return out;
+    }
+    std::shared_ptr<HeldWorkerClient> client = std::make_shared<HeldWorkerClient>();
+};
+
+// The program lets go of its reader (a session ends) while the worker still owes the answer to a
+// start: the late answer ends that start on a reader still alive, which disposes of its worker.
+TEST(MertechScaleReader, AStartWhoseReaderIsLetGoOfEndsOnTheReaderItBegan) {
+    auto factory = std::make_shared<HeldWorkerFactory>();
+    auto reader = std::make_shared<MertechScaleReader>(factory);
+    bool ended = false;
+    auto starting = [](std::shared_ptr<MertechScaleReader> r, bool* done) -> QCoro::Task<void> {
+        try {
+            auto s = r->start();
+            r.reset();
+            co_await std::move(s);
+        } catch (...) {
+        }
+        *done = true;
+    }(reader, &ended);
+    ASSERT_TRUE(test::waitUntil([&] { return bool(factory->client->release); })) << "the start waits for the worker's answer";
+    std::weak_ptr<MertechScaleReader> watched = reader;
+    reader.reset();
+    EXPECT_FALSE(watched.expired()) << "the start under way keeps the reader";
+    factory->client->release();
+    ASSERT_TRUE(test::waitUntil([&] { return ended; })) << "the start ends";
+    EXPECT_TRUE(factory->client->disposed) << "the failed start disposed of its worker";
+    EXPECT_TRUE(watched.expired()) << "then the reader goes";
 }
 
 }  // namespace

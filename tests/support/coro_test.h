@@ -26,6 +26,30 @@ struct TestTimeout : std::runtime_error {
     TestTimeout() : std::runtime_error("timed out waiting for a coroutine") {}
 };
 
+// How much longer than written every wait of a test may last: a sanitized program runs several
+// times slower, and a machine running other work slows every step again. Three times under the
+// sanitizers; TOVIX_TEST_PATIENCE (a factor) sets it for a loaded machine. A bound is the time a
+// test gives up after, never what it waits for, so a longer one costs nothing while the state
+// comes in time.
+inline double patience() {
+    static const double factor = [] {
+        double f = 1.0;
+#if defined(__SANITIZE_ADDRESS__)
+        f = 3.0;
+#endif
+        bool ok = false;
+        const double set = qEnvironmentVariable("TOVIX_TEST_PATIENCE").toDouble(&ok);
+        if (ok && set > 0) f = set;
+        return f;
+    }();
+    return factor;
+}
+
+// `limit` stretched by patience().
+inline std::chrono::milliseconds patient(std::chrono::milliseconds limit) {
+    return std::chrono::milliseconds(qint64(double(limit.count()) * patience()));
+}
+
 namespace detail {
 // What a run shares with its driver, which may outlive an abandoned run; one type for every
 // result type, so that only the driver and the value slot are built per type.
@@ -66,7 +90,8 @@ QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<Outcome> out, Slot<
 }
 
 // Spins until the driver is done; on time-out the test fails and TestTimeout is thrown.
-inline void waitForDriver(Outcome& out, std::chrono::milliseconds limit) {
+inline void waitForDriver(Outcome& out, std::chrono::milliseconds written) {
+    const auto limit = patient(written);
     QEventLoop loop;
     out.loop = &loop;
     QElapsedTimer clock;
@@ -103,7 +128,8 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 10s) {
 }
 
 // Processes events until `condition` holds; false (and a test failure) on time-out.
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds written = 5s) {
+    const auto limit = patient(written);
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {

@@ -182,10 +182,18 @@ TEST_F(EngineTest, RequestsDuringAPassShareItAndAnInitialRequestWaitsForAPeriodi
     clock->now = clock->now.addSecs(4000);   // the company and others are due again
     runner->hold(R::serverUtcTime);
 
+    QList<InboundSyncProgress> seen;
+    auto watching = engine->onProgress([&](const InboundSyncProgress& p) { seen.push_back(p); });
     auto periodic = engine->runPeriodicPass();
     auto again = engine->runPeriodicPass();
+    EXPECT_TRUE(seen.isEmpty()) << "a periodic pass publishes nothing of its own";
     auto initial = engine->runInitialSync(false);
     tovix::test::waitUntil([&] { return runner->count(R::serverUtcTime) == 2; });
+    // The waiting first load names the step it waits on, with counters of its own still at 0.
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.back().currentRequest, displayNameKeyOf(R::serverUtcTime));
+    EXPECT_EQ(seen.back().totalRequests, 0);
+    EXPECT_EQ(seen.back().completedRequests, 0);
     runner->release();
     const auto a = runTask(std::move(periodic));
     const auto b = runTask(std::move(again));
@@ -194,6 +202,7 @@ TEST_F(EngineTest, RequestsDuringAPassShareItAndAnInitialRequestWaitsForAPeriodi
     EXPECT_EQ(a.phase, SyncPhase::periodic);
     EXPECT_EQ(c.phase, SyncPhase::initial);
     EXPECT_NE(c.passId, a.passId);
+    EXPECT_TRUE(seen.back().isCompleted) << "then its own pass, to its end";
 }
 
 TEST_F(EngineTest, AFailedPermissionReadGatesEveryGatedResourceOutUntilAGoodRead) {

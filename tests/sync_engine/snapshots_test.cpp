@@ -15,6 +15,8 @@
 #include "core/database_sqlite/models/company_payment_type_snapshot.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
+#include "core/shared_ui/status/outbound_status.h"
+#include "features/dashboard/dashboard_repository.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "tovix_client/products/catalogue_reference_records.h"
 
@@ -179,6 +181,16 @@ TEST_F(RunnerTest, AFirstLoadAgainstTheDemoServerFillsTheStoreAndCompletes) {
     EXPECT_EQ(runTask(customers->count()), qint64(server->store().customers.size()));
     EXPECT_GT(runTask(orders->count()), 0);
     EXPECT_TRUE(engine->currentProgress().isCompleted);
+
+    // A fresh till whose user has made no sale on it: nothing the download brought (the server's
+    // sales of other tills, returns, debts, products and customers) counts as made here.
+    dashboard::DashboardDbClient board({db, products, customers, orders, storage, [] { return EntityStatusSnapshot{}; }});
+    EXPECT_EQ(runTask(board.getOrderSyncCounts(std::nullopt)), dashboard::SyncSplit{}) << "the transactions of every shop";
+    for (const auto& shop : runTask(db->shopDao().getAll())) {
+        EXPECT_EQ(runTask(board.getOrderSyncCounts(shop.shop.id)), dashboard::SyncSplit{}) << shop.shop.id.toStdString();
+    }
+    EXPECT_EQ(runTask(board.getProductSyncCounts()), dashboard::SyncSplit{});
+    EXPECT_EQ(runTask(board.getCustomerSyncCounts()), dashboard::SyncSplit{});
 
     // The next periodic pass finds little due and keeps the products.
     const auto periodic = runTask(engine->runPeriodicPass(), std::chrono::seconds(60));

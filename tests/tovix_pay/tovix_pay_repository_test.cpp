@@ -14,7 +14,39 @@ namespace {
 using namespace std::chrono_literals;
 using payment::TovixPayInvoiceStatus;
 
-class TovixPayRepositoryTest : public TovixPayDemoTest {};
+class TovixPayRepositoryTest : public TovixPayDemoTest {
+protected:
+    // An unpaid sale of one product for 15000 here, and the precheck of its QR payment that
+    // registers it on the server (`precheck()` runs it again).
+    void qrSale(const QString& id) {
+        auto sale = order(id, {line(id + "-1", QString::fromStdString(server->store().products.front()["id"].get<std::string>()), 1, 15000)});
+        sale.isPaid = false;
+        sale.orderDetail->totalPrice = 15000;
+        runTask(orderStore->put(sale));
+        qr = payment::PrecheckRequest{};
+        qr.orderId = id;
+        PaymentTypeEntity tovixPay;
+        tovixPay.id = QString::fromStdString(server->store().paymentTypes.front().value("id", std::string()));
+        tovixPay.paymentTypeId = payment::kTovixPayTypeId;
+        qr.payments.put(tovixPay, 15000);
+        qr.skipOfd = true;
+        precheck();
+    }
+    void precheck() {
+        auto payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, nullptr);
+        payment::MakePaymentRepositoryImpl checks(payments, nullptr, ordersApi, settings, nullptr);
+        ASSERT_EQ(runTask(checks.precheckOrder(qr), 30s), std::nullopt);
+    }
+    // Whether the server's copy of the order is deleted; none when it has no copy.
+    std::optional<bool> deletedOnServer(const QString& id) {
+        for (const auto& o : server->store().orders) {
+            if (o.value("id", std::string()) == id.toStdString()) return o.value("deleted", Json(false)) == true;
+        }
+        return std::nullopt;
+    }
+
+    payment::PrecheckRequest qr;
+};
 
 TEST_F(TovixPayRepositoryTest, AnInvoiceIsCreatedAndReadUntilTheCustomerPaysIt) {
     server->store().tovixPayPaidAfterPolls = 2;
@@ -183,28 +215,10 @@ TEST_F(TovixPayRepositoryTest, ReconcileSettlesWhatItCanAndReportsAPaidOrderNeve
 // sale and its row for the next pass.
 TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForgetsIt) {
     const QString id = QStringLiteral("qr-gone");
-    auto sale = order(id, {line(id + "-1", QString::fromStdString(server->store().products.front()["id"].get<std::string>()), 1, 15000)});
-    sale.isPaid = false;
-    sale.orderDetail->totalPrice = 15000;
-    runTask(orderStore->put(sale));
-    auto payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, nullptr);
-    payment::MakePaymentRepositoryImpl checks(payments, nullptr, ordersApi, settings, nullptr);
-    payment::PrecheckRequest qr;
-    qr.orderId = id;
-    PaymentTypeEntity tovixPay;
-    tovixPay.id = QString::fromStdString(server->store().paymentTypes.front().value("id", std::string()));
-    tovixPay.paymentTypeId = payment::kTovixPayTypeId;
-    qr.payments.put(tovixPay, 15000);
-    qr.skipOfd = true;
-    ASSERT_EQ(runTask(checks.precheckOrder(qr), 30s), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(qrSale(id));
     runTask(repository->registerPending(id));
     runTask(repository->attachInvoice(newInvoice(id), id));
-    auto onServer = [&]() -> std::optional<bool> {
-        for (const auto& o : server->store().orders) {
-            if (o.value("id", std::string()) == id.toStdString()) return o.value("deleted", Json(false)) == true;
-        }
-        return std::nullopt;
-    };
+    auto onServer = [&] { return deletedOnServer(id); };
     ASSERT_EQ(onServer(), false) << "the precheck left an unpaid sale on the server";
 
     server->faults().addFailure({QStringLiteral("/api/v2/order/") + id, QStringLiteral("DELETE"), 503, 1, {}});
@@ -217,6 +231,42 @@ TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForg
     EXPECT_EQ(onServer(), true) << "withdrawn from the server";
     EXPECT_FALSE(hasOrder(id));
     EXPECT_TRUE(pendingRows().isEmpty());
+}
+
+// A sale whose QR payment stayed undecided is taken over as a draft: its invoice is withdrawn
+// with the server's copy of the order, so the customer can no longer pay it; the sale then paid
+// by a second invoice is registered again and paid once. A paid invoice is found, never withdrawn.
+TEST_F(TovixPayRepositoryTest, ADraftTakenOverAndPaidByASecondInvoiceLeavesTheFirstUnpayable) {
+    const QString id = QStringLiteral("qr-again");
+    auto statusOnServer = [&](const QString& invoice) { return QString::fromStdString(invoiceOnServer(invoice)->value("status", std::string())); };
+    ASSERT_NO_FATAL_FAILURE(qrSale(id));
+    runTask(repository->registerPending(id));
+    const QString first = newInvoice(id);
+    runTask(repository->attachInvoice(first, id));
+    EXPECT_THROW(runTask(repository->scanPay(QStringLiteral("98000000001"), first)), payment::TovixPayUndecidedException);
+    ASSERT_EQ(statusOnServer(first), QStringLiteral("draft")) << "undecided: the customer could still pay it";
+
+    // Taken over as a draft.
+    EXPECT_EQ(runTask(repository->withdrawInvoices(id)), payment::TovixPayWithdrawal::withdrawn);
+    EXPECT_EQ(statusOnServer(first), QStringLiteral("revert"));
+    EXPECT_EQ(deletedOnServer(id), true);
+    EXPECT_TRUE(pendingRows().isEmpty());
+    EXPECT_TRUE(hasOrder(id)) << "the till keeps its sale";
+    EXPECT_THROW(runTask(repository->scanPay(QStringLiteral("880055353512"), first)), payment::TovixPayException) << "no payment of a withdrawn invoice";
+    EXPECT_EQ(runTask(repository->withdrawInvoices(id)), payment::TovixPayWithdrawal::none);
+
+    // Paid by a second invoice.
+    ASSERT_NO_FATAL_FAILURE(precheck());
+    EXPECT_EQ(deletedOnServer(id), false) << "registered again by the precheck";
+    runTask(repository->registerPending(id));
+    const QString second = newInvoice(id);
+    runTask(repository->attachInvoice(second, id));
+    EXPECT_NO_THROW(runTask(repository->scanPay(QStringLiteral("880055353512"), second)));
+    EXPECT_EQ(runTask(repository->withdrawInvoices(id)), payment::TovixPayWithdrawal::paid) << "found paid";
+    EXPECT_EQ(pendingRows(), QStringList{id + QLatin1Char('=') + second}) << "kept for the payment page to finish the sale";
+    EXPECT_EQ(deletedOnServer(id), false);
+    EXPECT_EQ(statusOnServer(first), QStringLiteral("revert"));
+    EXPECT_EQ(statusOnServer(second), QStringLiteral("success"));
 }
 
 TEST_F(TovixPayRepositoryTest, OfflineReconcileLeavesInvoicedRowsAlone) {

@@ -1,15 +1,18 @@
 // A QR payment the customer never completes: the wallet's code leaves the invoice undecided, the
 // cashier closes the dialog and goes back to the sale. The sale stays on the till for another
 // try; the next time the main page opens (here after the till was restarted) the unpaid sale goes
-// from the till and from the server, where its payment's check had registered it, and so do its
-// invoices.
+// from the till and from the server, where its payment's check had registered it, and its
+// invoices are withdrawn. Taken over as a draft instead and paid by a second invoice, the first
+// invoice is withdrawn before the second is made.
 
 #include "walkthrough_fixture.h"
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/tables/tovix_pay_pending_payment_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "features/new_sale/presentation/widgets/billing_widget.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/payment/presentation/make_payment_page.h"
@@ -38,6 +41,12 @@ protected:
             return std::nullopt;
         }));
     }
+    bool storedPaid(const QString& orderId) {
+        return test::runTask(getIt().get<TovixSqliteDatabase>()->run([orderId](sql::Session& s) {
+            const auto order = OrderDao::get(s, orderId);
+            return order && order->isPaid == true;
+        }));
+    }
     bool storedLocally(const QString& orderId) {
         return test::runTask(getIt().get<TovixSqliteDatabase>()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId).has_value(); }));
     }
@@ -54,70 +63,107 @@ protected:
         }
         return out;
     }
+    QString statusOf(const QString& invoiceId) {
+        for (const auto& i : server_->store().invoices) {
+            if (walkthrough::jsonText(i, "uuid") == invoiceId) return walkthrough::jsonText(i, "status");
+        }
+        return {};
+    }
+
+    // The sale of one scanned piece, paid by QR from the payment page; answers the page.
+    QPointer<payment::MakePaymentPage> payByQr(const QString& tag, new_sale::NewSalePage* page) {
+        QTest::mouseClick(page->body()->billing()->payButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "the payment page opens";
+        QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
+        if (!payment) return payment;
+        EXPECT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
+        EXPECT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
+            << "the first shop is connected to the payment service";
+        // The tiles are drawn again once the service's availability is known: the tile is looked
+        // up after that.
+        const auto qrTile = [&]() -> payment::PaymentTypeTile* {
+            for (auto* tile : payment->typeTiles()) {
+                auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+                if (name && name->text() == QStringLiteral("Tovix Pay QR") && tile->isVisible()) return tile;
+            }
+            return nullptr;
+        };
+        if (!waitUntil([&] { return qrTile() != nullptr; }, 10s)) {
+            ADD_FAILURE() << "the payment service's tile is drawn";
+            return payment;
+        }
+        QTest::mouseClick(qrTile(), Qt::LeftButton);
+        const bool covered = waitUntil([&] { return payment->payEnabled(); }, 10s);
+        shot(tag + QStringLiteral("_payment_qr"));
+        EXPECT_TRUE(covered) << "the QR payment covers the total; selected " << payment->selectedTiles().size() << ", error "
+                             << payment->controller().state().errorMessage.toStdString();
+        QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+        return payment;
+    }
+    // The customer's wallet code, typed as the scanner does, into the dialog showing the invoice.
+    QPointer<tovix_pay::TovixPayQrView> scanWalletCode(const QString& code) {
+        EXPECT_TRUE(waitUntil([&] { auto* d = shown<tovix_pay::TovixPayQrView>(); return d && d->bodyName() == QLatin1String("scan"); }, 20s))
+            << "the payment service's dialog shows the invoice";
+        QPointer<tovix_pay::TovixPayQrView> dialog(shown<tovix_pay::TovixPayQrView>());
+        if (!dialog) return dialog;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data();
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
+        return dialog;
+    }
+    // An undecided wallet code, then Escape and B: back on the unpaid sale. Answers its invoice.
+    QString leaveUndecided(const QString& tag, new_sale::NewSalePage* page, const QString& orderId) {
+        QPointer<payment::MakePaymentPage> payment = payByQr(tag, page);
+        QPointer<tovix_pay::TovixPayQrView> dialog = scanWalletCode(QStringLiteral("98000000001"));
+        EXPECT_TRUE(waitUntil([&] { return dialog && dialog->bodyName() == QLatin1String("error"); }, 20s)) << "the scan's outcome is told";
+        if (!dialog || !payment) return {};
+        EXPECT_EQ(dialog->bannerTitle(), tovix::tr(QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE")));
+        shot(tag + QStringLiteral("_undecided"));
+        const QStringList invoices = invoicesOf(orderId);
+        EXPECT_EQ(invoices.size(), 1);
+        EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoices.value(0))) << "the till remembers the open invoice";
+        // Escape closes the dialog unpaid; B goes back to the sale, which stays for another try.
+        QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }, 10s)) << "Escape closes the dialog";
+        EXPECT_TRUE(waitUntil([&] { return payment && payment->isVisible() && !payment->isPaying(); }, 10s));
+        QTest::keyClick(payment.data(), Qt::Key_B);
+        EXPECT_TRUE(waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 10s)) << "B goes back to the sale";
+        EXPECT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId == orderId && !page->bloc()->state().order.items.isEmpty(); }, 10s))
+            << "the unpaid sale is still the open one";
+        shot(tag + QStringLiteral("_back_to_the_sale"));
+        return invoices.value(0);
+    }
+    // Signed in, a sale of one piece whose QR payment was left undecided: its id and its invoice.
+    void undecidedSale(const QString& tag, new_sale::NewSalePage*& page, QString& orderId, QString& invoice) {
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag));
+        ASSERT_NO_FATAL_FAILURE(firstDownload(tag));
+        ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+        orderId = saleOfOnePiece(tag, page);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        invoice = leaveUndecided(tag, page, orderId);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+    }
+    // A new sale on the sale page, with one scanned piece; answers its id.
+    QString saleOfOnePiece(const QString& tag, new_sale::NewSalePage*& page) {
+        openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page);
+        if (!page) return {};
+        EXPECT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+        const QString orderId = page->bloc()->state().order.orderId.value_or(QString());
+        const QString barcode = pieceBarcode(5);
+        EXPECT_FALSE(barcode.isEmpty());
+        window_.activateWindow();
+        scan(page, barcode);
+        EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
+        return orderId;
+    }
 };
 
 TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTillAndTheServerAtTheNextMainPage) {
     const QString tag = QStringLiteral("qr_abandoned");
-    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag));
-    ASSERT_NO_FATAL_FAILURE(firstDownload(tag));
-    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
-    const QString orderId = *page->bloc()->state().order.orderId;
-    const QString barcode = pieceBarcode(5);
-    ASSERT_FALSE(barcode.isEmpty());
-    window_.activateWindow();
-    scan(page, barcode);
-    ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
-
-    QTest::mouseClick(page->body()->billing()->payButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "the payment page opens";
-    QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
-    ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return payment->controller().state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 15s))
-        << "the first shop is connected to the payment service";
-    // The tiles are drawn again once the service's availability is known: the tile is looked up
-    // after that.
-    const auto qrTile = [&]() -> payment::PaymentTypeTile* {
-        for (auto* tile : payment->typeTiles()) {
-            auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
-            if (name && name->text() == QStringLiteral("Tovix Pay QR") && tile->isVisible()) return tile;
-        }
-        return nullptr;
-    };
-    pumpEvents(300ms);
-    ASSERT_NE(qrTile(), nullptr) << "the payment service's tile";
-    QTest::mouseClick(qrTile(), Qt::LeftButton);
-    const bool covered = waitUntil([&] { return payment->payEnabled(); }, 10s);
-    shot(tag + QStringLiteral("_payment_qr"));
-    ASSERT_TRUE(covered) << "the QR payment covers the total; selected " << payment->selectedTiles().size() << ", error "
-                         << payment->controller().state().errorMessage.toStdString();
-    QTest::mouseClick(payment->payButton(), Qt::LeftButton);
-
-    // The wallet's code leaves the debit undecided: the invoice stays unpaid.
-    ASSERT_TRUE(waitUntil([&] { auto* d = shown<tovix_pay::TovixPayQrView>(); return d && d->bodyName() == QLatin1String("scan"); }, 20s))
-        << "the payment service's dialog shows the invoice";
-    QPointer<tovix_pay::TovixPayQrView> dialog(shown<tovix_pay::TovixPayQrView>());
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data();
-    QTest::keyClicks(target, QStringLiteral("98000000001"));
-    QTest::keyClick(target, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return dialog && dialog->bodyName() == QLatin1String("error"); }, 20s)) << "the scan's outcome is told";
-    EXPECT_EQ(dialog->bannerTitle(), tovix::tr(QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE")));
-    shot(tag + QStringLiteral("_undecided"));
-    const QStringList invoices = invoicesOf(orderId);
-    ASSERT_EQ(invoices.size(), 1);
-    EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoices.first())) << "the till remembers the open invoice";
-
-    // Escape closes the dialog unpaid; B goes back to the sale, which stays for another try.
-    QTest::keyClick(dialog.data(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }, 10s)) << "Escape closes the dialog";
-    ASSERT_TRUE(waitUntil([&] { return payment && payment->isVisible() && !payment->isPaying(); }, 10s));
-    QTest::keyClick(payment.data(), Qt::Key_B);
-    ASSERT_TRUE(waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 10s)) << "B goes back to the sale";
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId == orderId && !page->bloc()->state().order.items.isEmpty(); }, 10s))
-        << "the unpaid sale is still the open one";
-    shot(tag + QStringLiteral("_back_to_the_sale"));
+    QString orderId;
+    QString invoice;
+    ASSERT_NO_FATAL_FAILURE(undecidedSale(tag, page, orderId, invoice));
     ASSERT_NE(serverOrder(orderId), nullptr) << "the payment's check registered the sale on the server";
     EXPECT_TRUE(storedLocally(orderId));
     EXPECT_TRUE(pendingOf(orderId).has_value());
@@ -135,7 +181,8 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTil
     const Json* onServer = serverOrder(orderId);
     ASSERT_NE(onServer, nullptr);
     EXPECT_EQ((*onServer)["deleted"], true) << "and from the server";
-    EXPECT_TRUE(invoicesOf(orderId).isEmpty()) << "with its unpaid invoice";
+    EXPECT_EQ(invoicesOf(orderId), QStringList{invoice});
+    EXPECT_EQ(statusOf(invoice), QStringLiteral("revert")) << "its unpaid invoice is withdrawn";
     shot(tag + QStringLiteral("_main_page_again"));
 
     // A new sale starts clean: no draft of the abandoned one.
@@ -144,6 +191,72 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTil
     EXPECT_NE(page->bloc()->state().order.orderId, orderId);
     EXPECT_TRUE(page->bloc()->state().order.items.isEmpty());
     shot(tag + QStringLiteral("_next_sale"));
+}
+
+// The undecided sale is left for a new one (it waits among the drafts), taken over and paid by a
+// second invoice: the first invoice was withdrawn on the way, so that the customer cannot pay it
+// too; the sale is paid once, on the till and on the server.
+TEST_F(AbandonedQrWalkthrough, AnUndecidedQrInvoiceIsWithdrawnWhenItsDraftIsTakenOverAndPaidByASecondOne) {
+    const QString tag = QStringLiteral("qr_taken_over");
+    new_sale::NewSalePage* page = nullptr;
+    QString orderId;
+    QString first;
+    ASSERT_NO_FATAL_FAILURE(undecidedSale(tag, page, orderId, first));
+
+    // "Новая продажа" again: a fresh sale, the undecided one among the drafts.
+    // The entry of the page already open makes the page anew, by way of an empty page.
+    openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_NEW_SALE"), routes::newSale);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            page = router().location() == routes::newSale ? shown<new_sale::NewSalePage>() : nullptr;
+            return page && page->view() == new_sale::NewSalePage::View::body && page->bloc()->state().order.orderId.has_value() &&
+                   page->bloc()->state().order.orderId != orderId;
+        },
+        15s))
+        << "a fresh sale; at " << router().location().toStdString();
+    shot(tag + QStringLiteral("_fresh_sale"));
+    auto* parkedButton = page->findChild<QAbstractButton*>(QStringLiteral("sale_parked_button"));
+    ASSERT_NE(parkedButton, nullptr);
+    QTest::mouseClick(parkedButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() != nullptr; }, 10s)) << "the drafts open";
+    auto* drafts = shown<draft_postpone::DraftPostponePage>();
+    const auto draftRow = [&] {
+        const auto& list = drafts->bloc()->state().drafts;
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i].id == orderId) return i;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return drafts->tab() == 0 && draftRow() >= 0; }, 15s)) << "the undecided sale is a draft";
+    shot(tag + QStringLiteral("_drafts"));
+    drafts->list()->setFocus();
+    drafts->list()->setCurrentIndex(drafts->list()->model()->index(draftRow(), 0));
+    QTest::keyClick(drafts->list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { auto* one = shown<draft_postpone::SingleDraftPostponePage>(); return one && one->canComplete(); }, 10s))
+        << "the draft opens and may be taken over";
+    QTest::keyClick(shown<draft_postpone::SingleDraftPostponePage>(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr && page->bloc()->state().order.orderId == orderId; }, 15s))
+        << "the draft is back on the screen";
+    ASSERT_TRUE(waitUntil([&] { return statusOf(first) == QLatin1String("revert") && !pendingOf(orderId); }, 20s))
+        << "taking the draft over withdraws its undecided invoice; status " << statusOf(first).toStdString();
+    shot(tag + QStringLiteral("_taken_over"));
+
+    // Paid by a second invoice, with a code that pays.
+    QPointer<payment::MakePaymentPage> payment = payByQr(tag + QStringLiteral("_second"), page);
+    ASSERT_FALSE(HasFailure());
+    QPointer<tovix_pay::TovixPayQrView> dialog = scanWalletCode(QStringLiteral("880055353512"));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitUntil([&] { return storedPaid(orderId); }, 30s)) << "the sale is paid";
+    ASSERT_TRUE(waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 15s)) << "the payment page closes";
+    shot(tag + QStringLiteral("_paid"));
+    const QStringList invoices = invoicesOf(orderId);
+    ASSERT_EQ(invoices.size(), 2);
+    EXPECT_EQ(invoices.first(), first);
+    EXPECT_EQ(statusOf(first), QStringLiteral("revert")) << "the first invoice can no longer be paid";
+    EXPECT_EQ(statusOf(invoices.last()), QStringLiteral("success"));
+    ASSERT_TRUE(waitUntil([&] { const Json* o = serverOrder(orderId); return o && (*o)["deleted"] != true && !(*o)["order_detail"]["order_payments"].empty(); }, 30s))
+        << "the server holds the paid sale";
+    EXPECT_FALSE(pendingOf(orderId).has_value());
 }
 
 }  // namespace

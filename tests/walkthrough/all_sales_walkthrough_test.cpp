@@ -127,6 +127,13 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     shot(QStringLiteral("sales_history_filter"));
     press(page, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return !page->isFilterOpen(); }, 3s));
+    // Applied by a click, the filter leaves the keys with the page it filters, never with the side
+    // menu (whose connection switch a Space would turn off).
+    press(page, Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return page->isFilterOpen() && page->filterPanel()->isVisible(); }, 3s));
+    QTest::mouseClick(page->filterPanel()->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->isFilterOpen() && loaded(page); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return keyboardTarget() && page->isAncestorOf(keyboardTarget()); }, 5s)) << keyboardFocusName();
 
     // The first day folds on Enter and opens again; then an order of it opens on Enter.
     auto* view = page->ordersView();
@@ -144,7 +151,7 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     ASSERT_NE(model->orderAt(1), nullptr);
     ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s)) << "the order opens in a sheet";
-    pumpEvents(500ms);
+    ASSERT_TRUE(waitUntil([&] { return orderRead() != nullptr; }, 10s)) << "the sheet has read the order";
     shot(QStringLiteral("sales_history_order"));
     ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
@@ -167,7 +174,7 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     view->setCurrentIndex(model->index(1, 0));
     ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s));
-    pumpEvents(800ms);
+    ASSERT_TRUE(waitUntil([&] { return orderRead() != nullptr; }, 10s)) << "the sheet has read the refused order";
     shot(QStringLiteral("sales_history_refused_order"));
     ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
@@ -185,7 +192,8 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     // The period report's preview with Ctrl+P.
     press(page, Qt::Key_P);
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() != nullptr; }, 10s));
-    pumpEvents(800ms);
+    ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() && shown<all_sales::PreviewDialog>()->cubit()->state().pdf.has_value(); }, 20s))
+        << "the preview shows the report";
     shot(QStringLiteral("sales_history_report_preview"));
     ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::PreviewDialog>() == nullptr; }, 5s));

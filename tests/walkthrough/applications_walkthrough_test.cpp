@@ -32,7 +32,7 @@ protected:
         EXPECT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
         if (!group) return nullptr;
         QTest::mouseClick(group, Qt::LeftButton);
-        pumpEvents(300ms);
+        EXPECT_TRUE(waitUntil([&] { return shownTile(tovix::tr(QStringLiteral("MENU_APPLICATIONS"))) != nullptr; })) << "the settings group shows its applications";
         auto* entry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_APPLICATIONS")));
         EXPECT_NE(entry, nullptr);
         if (!entry) return nullptr;

@@ -186,7 +186,7 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     auto* sheet = qobject_cast<catalog::ProductDetailsSheet*>(page->openSheet());
     ASSERT_NE(sheet, nullptr);
     if (auto* scroll = sheet->findChild<QScrollArea*>()) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    pumpEvents(std::chrono::milliseconds(50));
+    settle();
     ASSERT_NE(sheet->closeButton(), nullptr);
     EXPECT_TRUE(sheet->closeButton()->isVisible());
     EXPECT_TRUE(sheet->rect().contains(QRect(sheet->closeButton()->mapTo(sheet, QPoint(0, 0)), sheet->closeButton()->size())));

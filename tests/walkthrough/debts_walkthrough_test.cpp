@@ -137,7 +137,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
 
     // The filter: one payment type (or shop, when the company offers no payment type for debts), then reset.
     // The choices reach the page from the store's streams; on a busy machine that takes a while.
-    for (int i = 0; i < 300 && page->bloc()->state().shops.isEmpty() && page->bloc()->state().paymentTypes.isEmpty(); ++i) pumpEvents(100ms);
+    EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().shops.isEmpty() || !page->bloc()->state().paymentTypes.isEmpty(); }, 30s))
+        << "the filter's choices reach the page";
     QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return page->filterPanel() != nullptr; }));
     const bool byType = !page->filterPanel()->paymentsField()->searchOptions(QString()).isEmpty();
@@ -150,21 +151,24 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
         QTest::keyClick(typed, Qt::Key_Return);
         EXPECT_TRUE(page->filterPanel()->isChanged());
         shot(QStringLiteral("debts_filter_panel"));
-        page->filterPanel()->applyButton()->click();
+        QTest::mouseClick(page->filterPanel()->applyButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] {
             const auto& f = page->bloc()->state().filter;
             return (byType ? f.selectedPayments.size() : f.selectedShops.size()) == 1 && page->filterPanel() == nullptr;
         },
                               10s));
+        // The keys stay on the page the filter filtered, never on the side menu.
+        EXPECT_TRUE(waitUntil([&] { return keyboardTarget() && page->isAncestorOf(keyboardTarget()); }, 5s)) << keyboardFocusName();
         shot(QStringLiteral("debts_filtered"));
         QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] { return page->filterPanel() != nullptr; }));
-        page->filterPanel()->resetButton()->click();
+        QTest::mouseClick(page->filterPanel()->resetButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] {
             const auto& f = page->bloc()->state().filter;
             return f.selectedPayments.isEmpty() && f.selectedShops.isEmpty() && page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress;
         },
                               10s));
+        EXPECT_TRUE(waitUntil([&] { return keyboardTarget() && page->isAncestorOf(keyboardTarget()); }, 5s)) << keyboardFocusName();
     } else {
         shot(QStringLiteral("debts_filter_panel"));
         QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier);
@@ -269,7 +273,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     shot(QStringLiteral("debts_offline_needs_connection"));
     EXPECT_EQ(shown<QWidget>(QStringLiteral("debtEditingSheet")), nullptr);
     if (notice) notice->reject();
-    pumpEvents(200ms);
+    settle();
     closeModal(details);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
 
@@ -413,7 +417,7 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 4, rect.center().y()));
     QWidget* details = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (details = shown<QWidget>(QStringLiteral("debtDetailsSheet"))) != nullptr; }, 10s)) << "a click opens the card";
-    pumpEvents(300ms);
+    settle();
     QTest::keyClick(details, Qt::Key_2, Qt::AltModifier);
     QStringList values;
     ASSERT_TRUE(waitUntil([&] {

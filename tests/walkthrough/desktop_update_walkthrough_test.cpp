@@ -57,7 +57,8 @@ TEST_F(DesktopUpdateWalkthrough, AForcedReleaseBlocksTheProgramUntilItIsDownload
     shot(QStringLiteral("update_forced"));
     // Escape does not close it.
     QTest::keyClick(dialog->window(), Qt::Key_Escape);
-    pumpEvents(50ms);
+    // What Escape would start (a close and its fade) has ended by then.
+    settle();
     EXPECT_NE(shown<desktop_update::DesktopForceUpdateDialog>(), nullptr);
 
     QTest::keyClick(dialog->button(), Qt::Key_Space);
@@ -70,7 +71,7 @@ TEST_F(DesktopUpdateWalkthrough, AForcedReleaseBlocksTheProgramUntilItIsDownload
                          new desktop_update::DesktopUpdateRecoveryPanel(cubit));
     page.resize(1000, 600);
     page.show();
-    pumpEvents(100ms);
+    settle();
     EXPECT_TRUE(savePicture(page.grab(), nextShotPath(QStringLiteral("update_recovery_panel"))));
 
     // The debug menu lists the release-track switch under its title, for an administrator only:
@@ -85,7 +86,7 @@ TEST_F(DesktopUpdateWalkthrough, AForcedReleaseBlocksTheProgramUntilItIsDownload
     DebugMenuDialog menu(services, &window_);
     ASSERT_NE(menu.trackSwitch(), nullptr);
     menu.show();
-    pumpEvents(100ms);
+    settle();
     EXPECT_TRUE(savePicture(menu.grab(), nextShotPath(QStringLiteral("update_track_switch"))));
     menu.reject();
 }

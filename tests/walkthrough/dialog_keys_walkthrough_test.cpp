@@ -51,10 +51,10 @@ protected:
     QByteArray flagServiceLine(const QString& demoBaseUrl) const override {
         return "VITE_APP_UNLEASH_URL=" + demoBaseUrl.toUtf8() + "/flags/frontend\n";
     }
-    // A key to the window with the keyboard, and a moment for what it opens.
+    // A key to the window with the keyboard, and what it starts played to its end.
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         keyToTheFocusWindow(key, modifiers);
-        pumpEvents(60ms);
+        settle();
     }
     // The keys are on the open dialog, not on the page under it.
     // A pop-up is open: Qt hands it the keys itself (in a scaled-down window it lies in the
@@ -81,7 +81,7 @@ protected:
     }
     void giveThePageTheKeys() {
         window_.activateWindow();
-        pumpEvents(100ms);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window_; })) << "the main window has the keyboard again";
     }
 
     // Opens each dialog and presses its keys; `pageKeys` would change the page behind, whose
@@ -99,7 +99,7 @@ protected:
             };
             openIt();
             if (HasFailure()) return;
-            pumpEvents(250ms);
+            settle();
             shot(tag + QStringLiteral("_") + d.name);
             for (const QKeyCombination& key : pageKeys) pressKey(key.key(), key.keyboardModifiers());
             EXPECT_GT(openOverlays(), closed) << "the page's keys leave it open";
@@ -123,7 +123,7 @@ protected:
             if (openOverlays() != closed) return;
             if (d.returnCloses) {
                 openIt();
-                pumpEvents(250ms);
+                settle();
                 pressKey(Qt::Key_Return);
                 EXPECT_TRUE(waitUntil([&] { return openOverlays() == closed; }, 10s)) << "Return takes its default; the keys are on " << keysName();
                 if (openOverlays() != closed) shot(tag + QStringLiteral("_") + d.name + QStringLiteral("_return_left_it_open"));
@@ -284,6 +284,7 @@ TEST_F(DialogKeysWalkthrough, AScanOnTheShiftFormIsNoAmountAndReachesTheCartOnce
     const QString code = stockedBarcode();
     ASSERT_FALSE(code.isEmpty());
     scan(page, code);
+    // Nothing may come of the burst: a while for a wrong amount or a shift request to show.
     pumpEvents(500ms);
     shot(tag + QStringLiteral("_scanned_on_the_form"));
     EXPECT_TRUE(gate->amountField()->input()->text().isEmpty()) << "the code is no amount: " << gate->amountField()->input()->text().toStdString();
@@ -363,7 +364,7 @@ TEST_F(DialogKeysWalkthrough, TheGroceryScreensPagesAndLineSheetAreLeftByEscape)
         SCOPED_TRACE(side.name.toStdString());
         side.open();
         ASSERT_TRUE(waitUntil([&] { return module->leftPage() == side.page; }, 5s)) << "it opens";
-        pumpEvents(300ms);
+        settle();
         shot(tag + QStringLiteral("_") + side.name);
         pressKey(Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return module->leftPage() == side.back; }, 5s)) << "Escape steps back, with the keys on " << keysName();

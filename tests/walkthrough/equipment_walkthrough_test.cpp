@@ -59,7 +59,7 @@ protected:
         auto* tile = mainPage()->navigation()->tile(tovix::tr(QString::fromLatin1(group)));
         if (!tile) return false;
         QTest::mouseClick(tile, Qt::LeftButton);
-        pumpEvents(300ms);
+        EXPECT_TRUE(waitUntil([&] { return shownTile(tovix::tr(QString::fromLatin1(entry))) != nullptr; })) << "the group shows " << entry;
         auto* item = mainPage()->navigation()->tile(tovix::tr(QString::fromLatin1(entry)));
         if (!item) return false;
         QTest::mouseClick(item, Qt::LeftButton);
@@ -136,7 +136,7 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     // The catalogue: a product's details, its price-tag button.
     // Back out of the settings group first.
     if (auto* back = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("SETTINGS")))) QTest::mouseClick(back, Qt::LeftButton);
-    pumpEvents(300ms);
+    ASSERT_TRUE(waitUntil([&] { return !mainPage()->navigation()->openGroup() && navigationAtRest(); })) << "the settings group closes";
     ASSERT_TRUE(openEntry("MENU_PRODUCTS", "MENU_CATALOG")) << navigationTitles().join(QLatin1Char(',')).toStdString();
     ASSERT_TRUE(waitUntil([&] { return router().location() == routes::catalog; }, 5s));
     auto* catalogue = qobject_cast<catalog::CatalogPage*>(router().currentPage());
@@ -165,7 +165,12 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     },
                           10s))
         << dialog->bloc()->state().tag->name.toStdString();
-    pumpEvents(500ms);  // the picture arrives from the demo server
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& elements = dialog->canvas()->content().elements;
+        return std::any_of(elements.begin(), elements.end(), [](const auto& e) { return e.type == price_tags::PriceTagPropertyType::image && !e.image.isNull(); });
+    },
+                          10s))
+        << "the picture arrives from the demo server";
     // The picture, the QR code and the texts lie apart (a point at least), as the template places them.
     const auto& drawn = dialog->canvas()->content().elements;
     for (int i = 0; i < drawn.size(); ++i) {
@@ -182,7 +187,8 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     ASSERT_TRUE(waitUntil([&] { return shown<price_tags::PriceTagPrintDialog>() == nullptr; }, 5s));
     ASSERT_NE(catalogue->openSheet(), nullptr) << "the dialog's Escape leaves the details sheet open";
     QTest::keyClick(catalogue->openSheet(), Qt::Key_Escape);
-    pumpEvents(300ms);
+    ASSERT_TRUE(waitUntil([&] { return catalogue->openSheet() == nullptr || !catalogue->openSheet()->isVisible(); }, 5s)) << "Escape closes the details sheet";
+    settle();
 
     // Two products at once, as a goods receipt hands them over: two labels of each, the turned
     // template, printed with Ctrl+Return; the dialog closes after the print.

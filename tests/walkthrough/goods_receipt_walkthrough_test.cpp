@@ -57,7 +57,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     auto* group = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_PRODUCTS")));
     ASSERT_NE(group, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
     QTest::mouseClick(group, Qt::LeftButton);
-    pumpEvents(300ms);
+    ASSERT_TRUE(waitUntil([&] { return shownTile(tovix::tr(QStringLiteral("MENU_PRODUCT_IMPORT"))) != nullptr; })) << "the products group shows the goods receipts";
     auto* entry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_PRODUCT_IMPORT")));
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton);
@@ -77,7 +77,7 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
             return sheet != nullptr;
         },
                               5s));
-        pumpEvents(300ms);
+        ASSERT_TRUE(waitUntil([&] { return !sheet->shopId().isEmpty() || !list->bloc()->state().shops.isEmpty(); }, 10s)) << "a shop to receive the goods in";
         if (sheet->shopId().isEmpty() && !list->bloc()->state().shops.isEmpty()) sheet->chooseShop(list->bloc()->state().shops.first().id.value_or(QString()));
         shot(tag);
         sheet->nameField()->setFocus();

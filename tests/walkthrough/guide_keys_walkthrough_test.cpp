@@ -172,7 +172,9 @@ protected:
         const QKeySequence sequence = sequenceOf(key);
         ASSERT_EQ(sequence.count(), 1) << key.toStdString();
         press(sequence[0].key(), sequence[0].keyboardModifiers());
+        // A person's pace, past the scanner's gap, and what the key started played to its end.
         pumpEvents(150ms);
+        settle();
     }
 
     // Presses every key the guide gives `where` through `checks`, each of which presses its key and
@@ -400,7 +402,7 @@ TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
         ASSERT_NE(model->orderAt(marked()), nullptr);
         pressKey(QStringLiteral("Enter"));
         ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s)) << "a second Enter opens the order";
-        pumpEvents(500ms);
+        ASSERT_TRUE(waitUntil([&] { return orderRead() != nullptr; }, 10s)) << "the sheet has read the order";
         shot(QStringLiteral("keys_sales_order"));
         pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
@@ -411,7 +413,7 @@ TEST_F(GuideKeysWalkthrough, TheSalesHistoryDoesWhatItsKeysPromise) {
     checks[QStringLiteral("Ctrl+D")] = [&] {
         pressKey(QStringLiteral("Ctrl+D"));
         ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() != nullptr; }, 5s)) << "Ctrl+D opens the period";
-        pumpEvents(300ms);
+        settle();
         pressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() == nullptr; }, 5s)) << "Escape closes it: the keys are at " << keyboardFocusName();
     };

@@ -1,7 +1,12 @@
-// A till that an earlier release left with its legacy store: the start migrates it, and after
-// the sign-in its unsent sales and customers reach the demo server, each sale exactly once.
+// A till that an earlier release left with its legacy store: the start migrates it and says what
+// it brought over, and after the sign-in its unsent sales and customers reach the demo server,
+// each sale exactly once and whole (its times, lines, payments, cashier and cash box), while the
+// till keeps its own copy of every sale with its times.
 
 #include "walkthrough_fixture.h"
+
+#include "app/legacy_migration_notice.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -40,11 +45,32 @@ protected:
             .size();
     }
 
+    // The order's columns by name, as the till keeps them.
+    QHash<QString, QString> orderRow(const QString& id) {
+        return test::runTask(getIt().get<TovixSqliteDatabase>()->run([id](sql::Session& s) {
+            QHash<QString, QString> out;
+            auto stmt = s.prepare("SELECT created_at, created_at_utc, sold_at_utc, display_sold_at FROM orders WHERE id = ?");
+            stmt->bind(1, id);
+            if (!stmt->step()) return out;
+            for (int i = 0; i < stmt->columnCount(); ++i) out.insert(stmt->columnName(i), stmt->isNull(i) ? QString() : stmt->text(i));
+            return out;
+        }));
+    }
+
     legacy::DemoLegacyStore legacy_;
 };
 
 TEST_F(LegacyStoreWalkthrough, TheMigratedSalesReachTheServerOnceAfterTheSignIn) {
     EXPECT_FALSE(getIt().get<legacy::AppDB>()->migrationInProgress()) << "the start-up migration finished";
+    const auto summary = getIt().get<legacy::AppDB>()->broughtOver();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->orders, 12);
+    EXPECT_EQ(summary->clientDebts, 2);
+    auto* notice = shown<AppFlashBar>();
+    ASSERT_TRUE(notice) << "the first start after the earlier release says what it brought over";
+    EXPECT_EQ(notice->message(), legacyMigrationNoticeText(*summary));
+    EXPECT_EQ(notice->type(), FlashBarType::success);
+    shot(QStringLiteral("legacy_brought_over"));
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("legacy"));
 
     auto allSent = [&] {
@@ -63,10 +89,44 @@ TEST_F(LegacyStoreWalkthrough, TheMigratedSalesReachTheServerOnceAfterTheSignIn)
     shot(QStringLiteral("legacy_uploaded"));
     // Once more with nothing left: still one upload each, and none of the sales sent long ago.
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-    pumpEvents(300ms);
+    // A pass waits for the one under way: once it ends, whatever the wake would send is sent.
+    runTask(getIt().get<OutboundSyncEngine>()->runPass(QStringLiteral("walkthrough")), 60s);
     for (const auto& id : legacy_.unsentOrderIds) EXPECT_EQ(uploadsOf(id), 1) << id.toStdString();
     EXPECT_EQ(uploadsOf(QStringLiteral("legacy-order-0001")), 0) << "a sale the earlier release sent stays as it was";
     for (const auto& id : legacy_.unsentCustomerIds) EXPECT_TRUE(customerUploaded(id)) << id.toStdString();
+
+    // Each upload carries what the earlier release kept of the sale.
+    int whole = 0;
+    for (const auto& up : server_->store().uploadedOrders) {
+        const QString id = QString::fromStdString(up.value("order_id", std::string()));
+        if (!legacy_.unsentOrderIds.contains(id)) continue;
+        SCOPED_TRACE(id.toStdString());
+        const auto stored = orderRow(id);
+        EXPECT_EQ(up.value("created_at", std::string()), stored.value(QStringLiteral("created_at_utc")).toStdString());
+        EXPECT_EQ(up.value("sold_at", std::string()), stored.value(QStringLiteral("sold_at_utc")).toStdString());
+        EXPECT_TRUE(up.value("created_at", std::string()).starts_with("2025-01-0")) << up.dump();
+        EXPECT_FALSE(up.value("order_type", std::string()).empty());
+        EXPECT_EQ(up.value("user_id", std::string()), legacy_.cashierId.toStdString());
+        EXPECT_EQ(up.value("cashbox_id", std::string()), legacy_.cashboxId.toStdString());
+        EXPECT_EQ(up.value("shop_id", std::string()), legacy_.shopId.toStdString());
+        ASSERT_TRUE(up.contains("order_payments") && up["order_payments"].is_array());
+        EXPECT_FALSE(up["order_payments"].empty());
+        ASSERT_TRUE(up.contains("order_items") && up["order_items"].is_array());
+        EXPECT_FALSE(up["order_items"].empty());
+        ++whole;
+    }
+    EXPECT_EQ(whole, legacy_.unsentOrderIds.size());
+    // The sign-in is the earlier release's user's: every migrated sale stays on the till, and the
+    // copies of the uploaded ones keep their times once the server has them.
+    EXPECT_EQ(test::runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
+                  return s.scalar("SELECT count(*) FROM orders WHERE id LIKE 'legacy-order-%' AND display_sold_at IS NOT NULL");
+              })),
+              std::optional<sql::SqlValue>(qint64(12)));
+    for (const auto& id : legacy_.unsentOrderIds) {
+        const auto stored = orderRow(id);
+        EXPECT_FALSE(stored.value(QStringLiteral("created_at")).isEmpty()) << id.toStdString();
+        EXPECT_FALSE(stored.value(QStringLiteral("display_sold_at")).isEmpty()) << id.toStdString();
+    }
 }
 
 }  // namespace

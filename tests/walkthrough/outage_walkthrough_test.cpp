@@ -100,6 +100,8 @@ QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage*
     // The gate's reads after the sale get no answer: the screen stays on the sale, also once they
     // have failed and what their failure leads to is done.
     EXPECT_TRUE(waitUntil([&] { watchGate(); return shiftReadsEnded > 0; }, 30s)) << "the gate reads the shift after the sale";
+    // What the failed reads lead to must not take the screen off the sale: a while for it to show.
+    settle();
     pumpEvents(200ms);
     watchGate();
     return orderId;

@@ -35,6 +35,7 @@ protected:
         window_.activateWindow();
         scan(page, barcode);
         EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
+        // The cashier's hand from the scanner to F1.
         pumpEvents(200ms);
         press(Qt::Key_F1);
         EXPECT_TRUE(waitUntil([&] { const auto& s = page->bloc()->state(); return s.order.orderId && *s.order.orderId != order; }, 40s))
@@ -100,6 +101,7 @@ public:
         // The secret service answers once the daemon took its name on the bus.
         const QString ask = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
         if (ask.isEmpty()) {
+            // Nothing here can ask the bus who owns the name: the daemon's usual start-up time.
             pumpEvents(1500ms);
             return {};
         }

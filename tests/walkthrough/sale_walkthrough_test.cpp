@@ -60,6 +60,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tovix::app {
@@ -73,21 +74,73 @@ using walkthrough::ShellWalkthrough;
 QString text(const Json& j, const char* key) { return walkthrough::jsonText(j, key); }
 
 struct SaleWay {
-    bool splitByKeys = false;  // pays half cash, half card from the keyboard
-    bool serverAway = false;   // the server goes away once the shift is open
-    bool payByQr = false;      // pays through the payment service: the customer's wallet code scanned
+    bool splitByKeys = false;     // pays half cash, half card from the keyboard
+    bool serverAway = false;      // the server goes away once the shift is open
+    bool payByQr = false;         // pays through the payment service: the customer's wallet code scanned
+    bool historyReading = false;  // a long read of the sales history runs while the sale is paid and sent
 };
+
+// The ids of the sales history's list of today, once read.
+QCoro::Task<void> listTodaysSales(std::shared_ptr<all_sales::AllSalesRepositoryImpl> sales, std::shared_ptr<std::optional<QStringList>> ids) {
+    all_sales::AllSalesQuery today;
+    today.startDate = today.endDate = ShopClock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    today.limit = 1000;
+    auto reading = sales->getOrdersByDate(today);
+    const auto answer = co_await std::move(reading);
+    QStringList out;
+    for (const auto& group : answer.groups) {
+        for (const auto& o : group.orders) out.push_back(o.id.value_or(QString()));
+    }
+    *ids = out;
+}
 
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
     void sell(const QString& tag, SaleWay way);
+
+    // The window the keyboard's keys go to: the one the window system gave them, else the main one.
+    QWindow* keyWindow() { return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle(); }
+    QWidget* keyboardWidget() {
+        QWindow* target = keyWindow();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == target) return top->focusWidget() ? top->focusWidget() : top;
+        }
+        return &window_;
+    }
+    void scanThroughTheKeyboard(const QString& code) {
+        for (const QChar c : code) QTest::keyClick(keyboardWidget(), Qt::Key(Qt::Key_0 + c.digitValue()));
+        QTest::keyClick(keyboardWidget(), Qt::Key_Return);
+    }
+    // A person's key: pressed and released through the window with the keyboard, then the pause a
+    // hand leaves before the next one.
+    void pressAsAPerson(Qt::Key key, const QString& text = {}, std::chrono::milliseconds pause = 150ms) {
+        // A desktop activates the window again when a sheet's window over it closes; a bare X
+        // server leaves none active.
+        if (!QGuiApplication::focusWindow()) {
+            window_.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+        }
+        QWindow* target = keyWindow();
+        ASSERT_NE(target, nullptr);
+        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::NoModifier);
+        pumpEvents(pause);
+    }
+    // A letter as the keyboard reports it: Latin letters carry their key, others only their text.
+    void typeAsAPerson(const QString& word, std::chrono::milliseconds pace) {
+        for (const QChar c : word) {
+            const char16_t upper = c.toUpper().unicode();
+            const Qt::Key key = upper >= u'A' && upper <= u'Z' ? Qt::Key(Qt::Key_A + (upper - u'A')) : Qt::Key_unknown;
+            ASSERT_NO_FATAL_FAILURE(pressAsAPerson(key, QString(c), pace));
+        }
+    }
 
     // A drop-down list or calendar lies whole inside the window: inside the dialog it is a part
     // of, or, as a window of its own over a dialog too small for it, inside the window below.
     void expectWhole(SearchFieldWithOverlay* overlay) {
         QFrame* card = overlay->card();
         ASSERT_TRUE(waitUntil([&] { return card->isVisible() && card->height() > 0; }, 5s));
-        pumpEvents(100ms);
+        settle();
         if (!card->isWindow()) {
             EXPECT_TRUE(card->parentWidget()->rect().contains(card->geometry()))
                 << "cut at its dialog's edge: " << card->geometry().bottom() << " in " << card->parentWidget()->height();
@@ -365,7 +418,8 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     // to the page (where the page has it already, it only moves along the cart), and then L pays.
     QWidget* focused = window_.focusWidget() ? window_.focusWidget() : &window_;
     QTest::keyClick(focused, Qt::Key_Down);
-    pumpEvents(50ms);
+    // Until the search field gives the focus up; the check below says where it went.
+    waitUntil([&] { return new_sale::SaleScreenFocus::instance().hotkeysEnabled(); });
     EXPECT_TRUE(new_sale::SaleScreenFocus::instance().hotkeysEnabled()) << "the search field gave the focus up; focus "
                                                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
                                                                         << (page->window()->focusWidget() ? page->window()->focusWidget()->metaObject()->className() : "none") << " "
@@ -426,6 +480,29 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         QTest::keyClick(keyTarget(), Qt::Key_F2);
         ASSERT_TRUE(waitUntil([&] { return payment->selectedTiles().size() == 2 && payment->payEnabled(); }, 10s)) << "F2 puts the rest on the card";
         shot(tag + QStringLiteral("_payment_split"));
+    }
+    // A long read of the history holds the read connection (the orders and their lines read
+    // again and again) until the sale has reached the server, and the history's list of today
+    // waits behind it: neither the payment's writes nor the queue's sending wait for them.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto listed = std::make_shared<std::optional<QStringList>>();
+    std::optional<QCoro::Task<qint64>> longRead;
+    std::optional<QCoro::Task<void>> listing;
+    if (way.historyReading) {
+        auto& c = getIt();
+        auto db = c.get<TovixSqliteDatabase>();
+        ASSERT_TRUE(db->readsAside());
+        longRead = db->read([release, started](sql::Session& s) {
+            started->store(true);
+            qint64 rounds = 0;
+            for (; !release->load(); ++rounds) s.scalar("select count(*), total(i.measurement_value) from orders o join order_items i on i.order_id = o.id");
+            return rounds;
+        });
+        ASSERT_TRUE(waitUntil([&] { return started->load(); }, 10s)) << "the long read starts";
+        listing = listTodaysSales(std::make_shared<all_sales::AllSalesRepositoryImpl>(std::make_shared<all_sales::AllSalesDbClient>(
+                                      db, c.get<OrderDao>(), c.get<OutboundStatusSnapshots>(), c.get<LocalStorage>())),
+                                  listed);
     }
     // The shop asks before each receipt is printed, so the receipt shows on the screen first.
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
@@ -491,6 +568,14 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     }
     EXPECT_EQ(copies.last().value("order_payments", Json::array()).size(), splitByKeys ? 2u : 1u) << copies.last().dump();
     shot(tag + QStringLiteral("_uploaded"));
+    if (longRead) {
+        EXPECT_FALSE(listed->has_value()) << "the history's list still waits behind the long read";
+        release->store(true);
+        EXPECT_GT(test::runTask(std::move(*longRead), 30s), 0);
+        test::runTask(std::move(*listing), 30s);
+        ASSERT_TRUE(listed->has_value());
+        EXPECT_TRUE((*listed)->contains(orderId)) << "then the list holds the paid sale";
+    }
 
     // Locally, of this till's own orders: the paid one with its three lines and the fresh sale's
     // open order, nothing else (no empty draft left behind by the sale).
@@ -592,7 +677,12 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
         return back.returnedMeasurementValue ? back.returnedMeasurementValue->toDouble() : 0;
     };
     EXPECT_DOUBLE_EQ(returnedNow(), 2.0) << "the two not yet returned";
-    pumpEvents(300ms);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto minus = page->findChildren<QAbstractButton*>(QStringLiteral("cart_quantity_down"));
+        return std::any_of(minus.begin(), minus.end(), [](const QAbstractButton* b) { return clickable(b); });
+    },
+                          10s))
+        << "the cart shows the returned line with its minus";
     // Only one of them comes back today: the cart's minus takes the other off the return.
     QAbstractButton* fewer = nullptr;
     for (auto* b : page->findChildren<QAbstractButton*>(QStringLiteral("cart_quantity_down"))) {
@@ -606,7 +696,7 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     // Paid back in cash from the payment page.
     QWidget* focused = window_.focusWidget() ? window_.focusWidget() : &window_;
     QTest::keyClick(focused, Qt::Key_Down);
-    pumpEvents(50ms);
+    EXPECT_TRUE(waitUntil([&] { return new_sale::SaleScreenFocus::instance().hotkeysEnabled(); })) << "the search field gave the focus up";
     QTest::keyClick(window_.focusWidget() ? window_.focusWidget() : &window_, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "the return opens the payment page";
     auto* payment = shown<payment::MakePaymentPage>();
@@ -715,8 +805,7 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     QTest::mouseClick(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::CreatePostponeSheet>() == nullptr && page->bloc()->state().order.orderId != parkedId; }, 15s))
         << "the parked sale leaves the screen for a fresh one";
-    // The parked receipt is offered when the sheet's print box was on.
-    for (int i = 0; i < 40 && !shown<new_sale::SaleReceiptPreviewDialog>(); ++i) pumpEvents(50ms);
+    // The parked receipt goes to the printer without a preview; one shown would be skipped.
     if (auto* parkedReceipt = shown<new_sale::SaleReceiptPreviewDialog>()) QTest::mouseClick(parkedReceipt->skipButton(), Qt::LeftButton);
 
     // The parked orders: Ctrl+Tab to the parked list, Enter opens it, Ctrl+Enter takes it over.
@@ -755,6 +844,12 @@ TEST_F(SaleWalkthrough, TheAdministratorScansThreeProductsAndPaysInCash) {
 // Paid through the payment service: the Tovix Pay tile, its dialog with the invoice's QR code,
 // and the customer's wallet code read by the scanner; the paid order takes the place of the
 // unpaid copy that registered it for its invoice.
+// A long read of the sales history on the read connection while the sale is paid: the payment
+// and the outbound queue's sending of the sale go on beside it.
+TEST_F(SaleWalkthrough, ASaleIsPaidAndSentWhileALongHistoryReadRuns) {
+    sell(QStringLiteral("history_read"), {.historyReading = true});
+}
+
 TEST_F(SaleWalkthrough, TheAdministratorTakesTheSaleByTheCustomersWalletCode) {
     sell(QStringLiteral("qr"), {.payByQr = true});
     EXPECT_TRUE(test::runTask(getIt().get<TovixSqliteDatabase>()->run([](sql::Session& s) {
@@ -1012,6 +1107,7 @@ TEST_F(SaleWalkthrough, TheFirstScanAfterAQuickPaymentAddsItsProductOnce) {
     QTest::keyClicks(focused, scans[1].code);
     QTest::keyClick(focused, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return quantityOf(scans[1].productId) > 0; }, 10s)) << "the scan finds its product";
+    // A while for the code to arrive a second time, which it must not.
     pumpEvents(300ms);
     EXPECT_EQ(quantityOf(scans[1].productId), 1) << "the code arrived once";
     EXPECT_TRUE(module->searchField()->text().isEmpty()) << module->searchField()->text().toStdString();
@@ -1089,6 +1185,7 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
         return line && line->measurementValue ? line->measurementValue->toDouble() : 0.0;
     };
     ASSERT_TRUE(waitUntil([&] { return quantity() > 0; }, 10s)) << "the next scan finds its product; search " << products->input()->text().toStdString();
+    // A while for the code to arrive a second time, which it must not.
     pumpEvents(300ms);
     EXPECT_EQ(quantity(), 1);
 }
@@ -1197,32 +1294,8 @@ TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
     const QList<Pick> scans = picks();
     ASSERT_GE(scans.size(), 2);
-    const auto keyWindow = [&] { return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle(); };
-    const auto keyboardWidget = [&]() -> QWidget* {
-        QWindow* target = keyWindow();
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->windowHandle() == target) return top->focusWidget() ? top->focusWidget() : top;
-        }
-        return &window_;
-    };
-    const auto scanByKeys = [&](const QString& code) {
-        for (const QChar c : code) QTest::keyClick(keyboardWidget(), Qt::Key(Qt::Key_0 + c.digitValue()));
-        QTest::keyClick(keyboardWidget(), Qt::Key_Return);
-    };
-    // A person's keys: one at a time, with the pause a hand leaves.
-    const auto personPresses = [&](Qt::Key key, const QString& text = {}) {
-        // A desktop activates the window again when a sheet's window over it closes; a bare X
-        // server leaves none active.
-        if (!QGuiApplication::focusWindow()) {
-            window_.activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
-        }
-        QWindow* target = keyWindow();
-        ASSERT_NE(target, nullptr);
-        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::NoModifier);
-        pumpEvents(150ms);
-    };
+    const auto scanByKeys = [&](const QString& code) { scanThroughTheKeyboard(code); };
+    const auto personPresses = [&](Qt::Key key, const QString& text = {}) { pressAsAPerson(key, text); };
     auto* search = page->findChild<new_sale::ProductSearchField*>();
     ASSERT_NE(search, nullptr);
     const auto lines = [&] { return page->bloc()->state().order.items.size(); };
@@ -1232,6 +1305,7 @@ TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[0].productId) != nullptr; }, 10s));
     ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[1].code));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[1].productId) != nullptr; }, 10s));
+    // The cashier's hand from the scanner to the keys.
     pumpEvents(200ms);
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_L, QStringLiteral("l")));
     ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "scan, scan, L opens the payment";
@@ -1262,6 +1336,7 @@ TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
         << "the list of hits for \"" << word.toStdString() << "\": "
         << (hits ? "its field reads \"" + hits->field()->text().toStdString() + "\", " + std::to_string(hits->rows().size()) + " rows"
                  : "not open, the search reads \"" + search->input()->text().toStdString() + "\"");
+    // The list asks for the whole word only after its typing pause (300 ms); a person reads meanwhile.
     pumpEvents(300ms);
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Down));
     ASSERT_TRUE(hits && hits->marked() == 0) << "Down marks the first hit";
@@ -1282,12 +1357,83 @@ TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
     const QString orderId = *page->bloc()->state().order.orderId;
     ASSERT_NO_FATAL_FAILURE(scanByKeys(scans[1].code));
     ASSERT_TRUE(waitUntil([&] { return quantity(scans[1].productId) == 2; }, 10s));
+    // The cashier's hand from the scanner to F1.
     pumpEvents(200ms);
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_F1));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 30s))
         << "scan, F1 pays in cash";
     EXPECT_EQ(search->input()->text(), QString());
     shot(tag + QStringLiteral("_paid_by_f1"));
+}
+
+// Words typed into the product search with a line of the cart marked, at a person's paces and
+// in both alphabets: every letter is the search's, whether the list of hits has opened yet or
+// not. The cart, its marked line and the page stay as they were: "xd" removes no line, "Ko" parks
+// nothing, "al" opens no payment. A word typed right after "/" keeps its first letter.
+TEST_F(SaleWalkthrough, WordsTypedIntoTheSearchNeverActOnTheCart) {
+    const QString tag = QStringLiteral("sale_typing");
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const QList<Pick> scans = picks();
+    ASSERT_GE(scans.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(scanThroughTheKeyboard(scans[0].code));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[0].productId) != nullptr; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(scanThroughTheKeyboard(scans[1].code));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[1].productId) != nullptr; }, 10s));
+    pumpEvents(200ms);
+    auto* cart = page->findChild<new_sale::SaleLeftPanel*>();
+    auto* search = page->findChild<new_sale::ProductSearchField*>();
+    ASSERT_TRUE(cart && search);
+    ASSERT_NO_FATAL_FAILURE(pressAsAPerson(Qt::Key_Down));
+    ASSERT_EQ(cart->selectedIndex(), 0) << "Down marks the first line";
+    const auto cartBefore = page->bloc()->state().order.items;
+
+    const struct {
+        const char* word;
+        std::chrono::milliseconds pace;
+        std::chrono::milliseconds afterSlash;
+    } words[] = {
+        {"xd", 120ms, 150ms},
+        {"xd", 60ms, 150ms},
+        {"Ko", 80ms, 150ms},
+        {"Ko", 70ms, 150ms},
+        {"al", 200ms, 150ms},
+        {"Lactel", 100ms, 150ms},
+        {"кефир", 150ms, 150ms},
+        {"Fairy", 90ms, 30ms},
+        {"молоко", 110ms, 30ms},
+    };
+    for (const auto& w : words) {
+        const QString word = QString::fromUtf8(w.word);
+        SCOPED_TRACE(w.word);
+        ASSERT_NO_FATAL_FAILURE(pressAsAPerson(Qt::Key_Slash, QStringLiteral("/"), w.afterSlash));
+        ASSERT_NO_FATAL_FAILURE(typeAsAPerson(word, w.pace));
+        QPointer<new_sale::ProductSearchDialog> hits;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                hits = shown<new_sale::ProductSearchDialog>();
+                return hits && hits->field()->text() == word;
+            },
+            10s))
+            << "the list of hits holds the whole word: "
+            << (hits ? "it reads \"" + hits->field()->text().toStdString() + "\"" : "the search reads \"" + search->input()->text().toStdString() + "\"");
+        EXPECT_EQ(page->bloc()->state().order.items, cartBefore) << "the cart is as it was";
+        EXPECT_EQ(cart->selectedIndex(), 0) << "its marked line too";
+        EXPECT_EQ(shown<payment::MakePaymentPage>(), nullptr) << "no payment opened";
+        EXPECT_EQ(shown<new_sale::CreatePostponeSheet>(), nullptr) << "no sale parked";
+        shot(tag + QStringLiteral("_") + QString::fromLatin1(QByteArray(w.word).toHex().left(8)));
+        ASSERT_NO_FATAL_FAILURE(pressAsAPerson(Qt::Key_Escape));
+        ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductSearchDialog>() == nullptr; }, 5s)) << "Escape closes the list";
+        EXPECT_EQ(search->input()->text(), QString()) << "and empties the search";
+        EXPECT_EQ(openOverlays(), 0) << "nothing else opened over the sale";
+    }
+    EXPECT_EQ(page->bloc()->state().order.items, cartBefore);
+    // The keys are the page's again: D removes the marked line.
+    ASSERT_NO_FATAL_FAILURE(pressAsAPerson(Qt::Key_D, QStringLiteral("d")));
+    EXPECT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == cartBefore.size() - 1; }, 10s)) << "D after Escape removes the line";
 }
 
 }  // namespace

@@ -106,15 +106,17 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorSavesTheCatalogueAndTheCustome
     // The download button closes the list, below the window's edge: scrolled to, as a person does.
     auto* scroll = customers->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    scroll->ensureWidgetVisible(customers->downloadButton());
-    pumpEvents(100ms);
+    const auto downloadInView = [&] {
+        scroll->ensureWidgetVisible(customers->downloadButton());
+        return clickable(customers->downloadButton());
+    };
+    ASSERT_TRUE(waitUntil(downloadInView, 10s)) << "the download button shows, enabled, in the list's view";
     QTest::mouseClick(customers->downloadButton(), Qt::LeftButton);
     dialog = saveDialog(QStringLiteral("saves_customers_dialog"));
     ASSERT_NE(dialog, nullptr);
     test::cancelSaveDialog(dialog);
     ASSERT_TRUE(waitUntil([&] { return !customers->bloc()->state().isExporting; }, 10s)) << "a cancelled save ends the export";
-    scroll->ensureWidgetVisible(customers->downloadButton());
-    pumpEvents(100ms);
+    ASSERT_TRUE(waitUntil(downloadInView, 10s)) << "the download button is enabled again after the cancel";
     QTest::mouseClick(customers->downloadButton(), Qt::LeftButton);
     dialog = saveDialog(QStringLiteral("saves_customers_dialog_again"));
     ASSERT_NE(dialog, nullptr) << "no \"export already running\" after a cancel";
@@ -191,8 +193,8 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorPrintsThePeriodReportToTheFold
     auto* field = preview->printerField();
     QTest::mouseClick(field->field()->input(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return field->overlay()->isOpen() && !field->overlay()->isLoading(); }, 5s));
-    pumpEvents(50ms);
     auto* list = field->overlay()->list();
+    ASSERT_TRUE(waitUntil([&] { return list->count() > 0 && list->itemWidget(list->item(list->count() - 1)) != nullptr; }, 5s)) << "the printers' rows are drawn";
     int folderRow = -1;
     // Each row is a label drawn over its item.
     for (int i = 0; i < list->count(); ++i) {
@@ -220,13 +222,13 @@ TEST_F(SavesAndRightsWalkthrough, TheStockKeeperFindsTheCustomersAndTheDebtsWith
     firstDownload(QStringLiteral("keeper_menu"));
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
-    pumpEvents(200ms);
+    ASSERT_TRUE(waitUntil([&] { return navigationAtRest(); })) << "the menu is built for the stock keeper's rights";
     const QStringList titles = navigationTitles();
     EXPECT_FALSE(titles.contains(tovix::tr(QStringLiteral("MENU_SALES")))) << titles.join(QLatin1Char(',')).toStdString();
     auto* clients = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_CLIENTS")));
     ASSERT_NE(clients, nullptr) << titles.join(QLatin1Char(',')).toStdString();
     QTest::mouseClick(clients, Qt::LeftButton);
-    pumpEvents(400ms);
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->navigation()->openGroup().has_value() && navigationAtRest(); })) << "the clients group opens";
     const QStringList inClients = navigationTitles();
     EXPECT_TRUE(inClients.contains(tovix::tr(QStringLiteral("MENU_CUSTOMERS_LIST")))) << inClients.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(inClients.contains(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS"))));
@@ -245,7 +247,7 @@ TEST_F(SavesAndRightsWalkthrough, TheStockKeeperFindsTheCustomersAndTheDebtsWith
     auto* debtsEntry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS")));
     if (!debtsEntry) {
         QTest::mouseClick(mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_CLIENTS"))), Qt::LeftButton);
-        pumpEvents(400ms);
+        EXPECT_TRUE(waitUntil([&] { return mainPage()->navigation()->openGroup().has_value() && navigationAtRest(); })) << "the clients group opens";
         debtsEntry = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS")));
     }
     ASSERT_NE(debtsEntry, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
@@ -254,7 +256,7 @@ TEST_F(SavesAndRightsWalkthrough, TheStockKeeperFindsTheCustomersAndTheDebtsWith
     clients_debt::ClientsDebtPage* debts = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (debts = qobject_cast<clients_debt::ClientsDebtPage*>(router().currentPage())) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return debts->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }, 20s));
-    pumpEvents(300ms);
+    settle();
     EXPECT_FALSE(debts->bulkButton()->isVisible()) << "no bulk repayment without the debt right";
     shot(QStringLiteral("keeper_menu_debts"));
     auto* model = debts->list()->model();
@@ -268,7 +270,12 @@ TEST_F(SavesAndRightsWalkthrough, TheStockKeeperFindsTheCustomersAndTheDebtsWith
     debts->list()->setCurrentIndex(model->index(row, 0));
     QTest::keyClick(debts->list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) != nullptr; }, 10s));
-    pumpEvents(300ms);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* sheet = shown<QWidget>(QStringLiteral("debtDetailsSheet"));
+        return sheet && !sheet->findChildren<QLabel*>(QStringLiteral("debtDetailValue")).isEmpty();
+    },
+                          10s))
+        << "the sheet shows the debt";
     auto* details = shown<QWidget>(QStringLiteral("debtDetailsSheet"));
     for (const char* name : {"debtRepayButton", "debtEditButton"}) {
         auto* button = details->findChild<QWidget*>(QString::fromLatin1(name));

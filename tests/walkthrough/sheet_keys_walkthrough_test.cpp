@@ -97,12 +97,12 @@ protected:
             }
             over.leave();
             ASSERT_TRUE(waitUntil([&] { return !over.isOpen(); }, 10s)) << "it is left by its key";
-            pumpEvents(300ms);
+            settle();
             EXPECT_EQ(cart(), before) << "the cart behind is as it was";
             // The page takes the keys again, as it does once a sheet is gone.
             window_.activateWindow();
             new_sale::SaleScreenFocus::instance().requestMainFocus();
-            pumpEvents(100ms);
+            EXPECT_TRUE(waitUntil([&] { return keysReach() != nullptr && !keysOnAnOverlay(); })) << "the page has the keys again";
         }
     }
 

@@ -97,7 +97,7 @@ TEST_F(ShellWalkthrough, TheCashierSeesOnlyWhatItsRightsAllow) {
     if (HasFatalFailure()) return;
     ASSERT_NE(mainPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
-    pumpEvents(200ms);
+    ASSERT_TRUE(waitUntil([&] { return navigationAtRest(); })) << "the menu is built for the cashier's rights";
     const QStringList titles = navigationTitles();
     shot(QStringLiteral("cashier_dashboard"));
     EXPECT_FALSE(titles.contains(tovix::tr(QStringLiteral("MENU_PRODUCTS")))) << titles.join(QLatin1Char(',')).toStdString();
@@ -107,7 +107,7 @@ TEST_F(ShellWalkthrough, TheCashierSeesOnlyWhatItsRightsAllow) {
     auto* sales = mainPage()->navigation()->tile(tovix::tr(QStringLiteral("MENU_SALES")));
     ASSERT_NE(sales, nullptr);
     QTest::mouseClick(sales, Qt::LeftButton);
-    pumpEvents(400ms);
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->navigation()->openGroup().has_value() && navigationAtRest(); })) << "the sales group opens";
     const QStringList inSales = navigationTitles();
     EXPECT_TRUE(inSales.contains(tovix::tr(QStringLiteral("MENU_NEW_SALE")))) << inSales.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(inSales.contains(tovix::tr(QStringLiteral("MENU_ALL_SALES"))));
@@ -155,6 +155,12 @@ TEST_F(ShellWalkthrough, ASecondUserSignsInAfterASaleAndTheFirstDownloadComplete
     ASSERT_TRUE(waitUntil([&] { return !dashboard->transactionsCard()->warningText().isEmpty(); }, 40s))
         << "the orders card says a record could not be read";
     EXPECT_TRUE(dashboard->transactionsCard()->warningText().contains(QLatin1Char('1')));
+    // She has sold nothing here: the first user's sales reached the server before she signed in,
+    // and came back with her download as the server's.
+    using H = dashboard::OfflineSyncHeading;
+    for (const H heading : {H::offline, H::synced, H::inProgress, H::failed}) {
+        EXPECT_EQ(dashboard->transactionsCard()->row(heading)->countText(), QStringLiteral("0")) << "transactions row " << int(heading);
+    }
     shot(QStringLiteral("second_user_dashboard"));
     EXPECT_TRUE(mainPage()->progressBar() == nullptr || !mainPage()->progressBar()->isComplete());
     signOut(QStringLiteral("second_user"));

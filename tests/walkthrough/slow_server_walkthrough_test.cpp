@@ -70,6 +70,7 @@ protected:
         EXPECT_FALSE(order.isEmpty());
         scan(page_, barcode_);
         EXPECT_TRUE(waitUntil([&] { return !page_->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
+        // The cashier's hand from the scanner to the keys.
         pumpEvents(200ms);
         return order;
     }
@@ -116,6 +117,7 @@ TEST_F(SlowServerWalkthrough, SalesPaidByF1ThePayButtonAndLWhileEveryAnswerIsLat
     QPointer<payment::MakePaymentPage> closing(shown<payment::MakePaymentPage>());
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Escape));
     ASSERT_TRUE(waitUntil([&] { return closing.isNull() || !closing->isVisible(); }, 10s)) << "Escape closes the payment page";
+    // The server holds every answer kLate: past that, what the payment page asked for has landed.
     pumpEvents(kLate + 1s);
     EXPECT_EQ(currentOrder(), order) << "nothing paid";
     EXPECT_EQ(uploadsOf(order), 0);
@@ -220,6 +222,7 @@ TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerA
                 EXPECT_NE(page_->lastGateReason(), QStringLiteral("ready")) << "the next sale opened before the server answered the shift read";
             }
             EXPECT_EQ(page_->view(), new_sale::NewSalePage::View::body);
+            // The cashier's hand from the scanner to F1.
             pumpEvents(200ms);
         }
         shot(tag + QStringLiteral("_%1s_late").arg(late.count() / 1000));
@@ -239,6 +242,55 @@ TEST_F(SlowServerWalkthrough, EachPaymentIsFollowedByTheNextSaleBeforeTheServerA
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(Json{{"benchmarks", figures}}.dump(2)));
     }
+}
+
+// The first download asked for while every answer is 4 s late and a pass of the timer is still
+// on its way: from the press of the start button the dialog names what it waits for, the step
+// the running pass is on as soon as it has one, and never falls back to a blank line.
+TEST_F(SlowServerWalkthrough, TheFirstDownloadNamesWhatItWaitsForFromItsFirstSecondWhileEveryAnswerIsLate) {
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("slow_first_load"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) != nullptr; }, 10s)) << "the first download is offered";
+    slowDown(4s);
+    // A pass of the timer that starts as the cashier reads the question, its answers late.
+    auto engine = getIt().get<sync::InboundSyncEngine>();
+    [](std::shared_ptr<sync::InboundSyncEngine> e) -> QCoro::Task<void> { co_await e->runPeriodicPass(); }(engine);
+    pumpEvents(300ms);
+    auto* dialog = shown<QWidget>(QStringLiteral("downloadDataDialog"));
+    auto* start = dialog->findChild<CustomButton*>(QStringLiteral("downloadStart"));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QElapsedTimer clock;
+    clock.start();
+    auto* progress = dialog->findChild<dashboard::ProgressWidget*>();
+    ASSERT_NE(progress, nullptr) << "the progress step follows the press";
+    EXPECT_FALSE(progress->stageText().isEmpty()) << "at once, before the pass has said anything";
+    bool named = false;
+    QStringList seen;
+    QString last;
+    std::optional<qint64> blankSince;
+    while (clock.elapsed() < 10000) {
+        const QString stage = progress->stageText();
+        if (seen.isEmpty() || last != stage) seen.push_back(QString::number(clock.elapsed()) + QStringLiteral(" ms: ") + stage);
+        last = stage;
+        // A step ends and the next begins after a read of the till's own files: a blank that
+        // short is not what a person waits on.
+        if (!stage.isEmpty()) blankSince.reset();
+        else if (!blankSince) blankSince = clock.elapsed();
+        ASSERT_LT(clock.elapsed() - blankSince.value_or(clock.elapsed()), 1000)
+            << "the stage line blank for a second; seen " << seen.join(QStringLiteral(" | ")).toStdString();
+        // "Загружаем: …", the step of the pass it waits for, or its own first step.
+        if (!named && stage.startsWith(tovix::tr(QStringLiteral("SYNC_STAGE_LOADING")).section(QLatin1Char('{'), 0, 0).trimmed())) {
+            named = true;
+            EXPECT_LT(clock.elapsed(), 1500) << "a step named within a second of the start; seen " << seen.join(QStringLiteral(" | ")).toStdString();
+        }
+        pumpEvents(50ms);
+    }
+    EXPECT_TRUE(named) << "seen " << seen.join(QStringLiteral(" | ")).toStdString();
+    shot(QStringLiteral("slow_first_load_progress"));
+    slowDown(0ms);
+    ASSERT_TRUE(waitUntil([&] { return shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }, 120s)) << "the download finishes";
+    QTest::mouseClick(shown<CustomButton>(QStringLiteral("downloadStartWork")), Qt::LeftButton);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/order_single/presentation/order_page.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -198,7 +199,7 @@ protected:
             if (top != &window_ && top->isVisible() && top->windowType() != Qt::Desktop) top->close();
         }
         window_.showPage(new QWidget);
-        pumpEvents(100ms);
+        settle();
         EXPECT_TRUE(waitUntil([&] { return window_.findChildren<ModalRoute*>().isEmpty(); }, 5s)) << "the open dialogs closed";
         auto& c = getIt();
         while (c.scopeCount() > 0 && c.topScopeName() != QLatin1String("root")) runTask(c.dropScope(c.topScopeName()), 30s);
@@ -261,6 +262,7 @@ protected:
         test::settleWidgets();
         if (onRealXServer()) {
             QGuiApplication::sync();
+            // The server tells no one when it has drawn: a short turn for its expose events.
             pumpEvents(20ms);
         }
     }
@@ -319,8 +321,8 @@ protected:
         auto* select = gate->cashboxSelect();
         QTest::mouseClick(select->field()->input(), Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return select->overlay()->isOpen() && !select->overlay()->isLoading(); }));
-        test::pumpEvents(std::chrono::milliseconds(20));
         auto* list = select->overlay()->list();
+        EXPECT_TRUE(test::waitUntil([&] { return list->count() > 0 && !list->visualItemRect(list->item(0)).isEmpty(); })) << "the list shows its first cash box";
         ASSERT_GT(list->count(), 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     }
@@ -493,6 +495,26 @@ protected:
         QStringList titles;
         for (auto* tile : mainPage()->navigation()->tiles()) titles << tile->title();
         return titles;
+    }
+    // Whether the side navigation holds only the tiles it shows: a rebuild hides the old ones and
+    // deletes them a turn later.
+    bool navigationAtRest() {
+        const auto tiles = mainPage()->navigation()->tiles();
+        return std::none_of(tiles.begin(), tiles.end(), [](const QWidget* t) { return t->isHidden(); });
+    }
+    // The navigation's tile of that title, once the navigation is at rest and shows it; or null.
+    main_page::SideNavigationBarItemTile* shownTile(const QString& title) {
+        return navigationAtRest() ? mainPage()->navigation()->tile(title) : nullptr;
+    }
+    // Whether a person could click the widget now: shown, enabled and inside what its parents
+    // (a scroll area's view among them) show of it.
+    static bool clickable(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->visibleRegion().contains(w->rect().center()); }
+    // The order's sheet once it has read the order and its customer, or null.
+    order_single::OrderPage* orderRead() {
+        auto* order = shown<order_single::OrderPage>();
+        if (!order) return nullptr;
+        const auto& s = order->bloc()->state();
+        return s.getOrderStatus != SubmissionStatus::inProgress && s.getCustomerStatus != SubmissionStatus::inProgress ? order : nullptr;
     }
 
     // A page of the side navigation as a person opens it: the group's tile, then its entry,

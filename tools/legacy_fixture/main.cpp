@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
     try {
         const auto written = tovix::legacy::writeDemoLegacyStore(tovix::legacy::AppDB::storeFolder(), parser.value(ordersOption).toInt(),
                                                                  parser.value(productsOption).toInt());
-        std::printf("store=%s\nproducts=%d\norders=%d\nqueued=%lld\ncustomers=5\n", qPrintable(written.file), written.products,
-                    written.orders, qlonglong(written.queuedOrderIds.size()));
+        std::printf("store=%s\nproducts=%d\norders=%d\nunsent=%lld\nqueued=%lld\nreturns=%lld\ncustomers=5\ndebts=%lld\ncashbox=%s\n",
+                    qPrintable(written.file), written.products, written.orders, qlonglong(written.unsentOrderIds.size()),
+                    qlonglong(written.queuedOrderIds.size()), qlonglong(written.returnIds.size()), qlonglong(written.debtIds.size()),
+                    qPrintable(written.cashboxId));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s; remove it first.\n", e.what());
         return 1;

@@ -69,6 +69,7 @@ QCoro::Task<QVariant> MertechScaleReader::request(QString method, QVariantMap ar
 }
 
 QCoro::Task<void> MertechScaleReader::start() {
+    const auto keep = weak_from_this().lock();
     if (started_) co_return;
     std::exception_ptr failure;
     try {
@@ -108,6 +109,7 @@ QCoro::Task<void> MertechScaleReader::start() {
 }
 
 QCoro::Task<double> MertechScaleReader::readStableWeight() {
+    const auto keep = weak_from_this().lock();
     if (!started_) {
         auto starting = start();
         co_await std::move(starting);
@@ -123,6 +125,7 @@ QCoro::Task<double> MertechScaleReader::readStableWeight() {
 }
 
 QCoro::Task<void> MertechScaleReader::close() {
+    const auto keep = weak_from_this().lock();
     started_ = false;
     connection_.reset();
     if (!client_) co_return;

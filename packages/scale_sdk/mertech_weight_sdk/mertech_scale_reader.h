@@ -63,7 +63,9 @@ struct MertechScaleReaderOptions {
     std::function<QCoro::Task<MertechScalePassword>()> password;
 };
 
-class MertechScaleReader {
+// Held by a shared pointer in the program: a call under way keeps the reader alive to its end, so
+// the worker's late answer never resumes a reader its owner has let go of.
+class MertechScaleReader : public std::enable_shared_from_this<MertechScaleReader> {
 public:
     MertechScaleReader(std::shared_ptr<MertechWorkerClientFactory> factory, MertechScaleReaderOptions options = {});
 

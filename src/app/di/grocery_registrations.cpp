@@ -19,6 +19,7 @@
 #include "features/printer_settings/printer_settings_cubit.h"
 #include "features/sale/data/repositories/discount_limit_repository.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
+#include "features/tovix_pay/data/tovix_pay_repositories.h"
 #include "tovix_client/bookmarks/bookmarks_api_client.h"
 
 namespace tovix::app {
@@ -64,6 +65,10 @@ std::function<QWidget*(new_sale::GroceryCallbacks)> groceryModuleFactory(Contain
     }
     if (auto engine = optionalOf<sync::InboundSyncEngine>(c)) {
         base.runResource = [engine](sync::SyncResource r) { return groceryRunResource(engine, r); };
+    }
+    if (auto tovixPay = optionalOf<payment::TovixPayRepository>(c)) {
+        std::shared_ptr<void> keepAlive = db;
+        base.withdrawQrInvoices = [tovixPay, keepAlive](QString orderId) { return tovix_pay::withdrawInvoicesQuietly(tovixPay, std::move(orderId), keepAlive); };
     }
     if (auto analytics = optionalOf<AnalyticsService>(c)) {
         base.sendAnalytics = [analytics](const QString& name, const std::optional<QString>& sub) { analytics->sendEvent(name, sub); };

@@ -16,6 +16,7 @@
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/order_single/domain/order_sync_commands.h"
 #include "features/sync_engine/domain/legacy_store_facades.h"
+#include "features/tovix_pay/data/tovix_pay_repositories.h"
 #include "tovix_client/debts/debts_api_client.h"
 
 #include <QDateTime>
@@ -121,7 +122,13 @@ void registerOrderSingle(Container& c) {
         return std::make_shared<draft_postpone::DraftPostponeDbClient>(std::move(deps));
     });
     c.factory<draft_postpone::DraftPostponeRepository>([](Container& c) {
-        return std::make_shared<draft_postpone::DraftPostponeRepositoryImpl>(c.get<draft_postpone::DraftPostponeDbClient>());
+        std::function<QCoro::Task<void>(QString)> withdraw;
+        if (c.isRegistered<payment::TovixPayRepository>()) {
+            withdraw = [tovixPay = c.get<payment::TovixPayRepository>()](QString orderId) {
+                return tovix_pay::withdrawInvoicesQuietly(tovixPay, std::move(orderId));
+            };
+        }
+        return std::make_shared<draft_postpone::DraftPostponeRepositoryImpl>(c.get<draft_postpone::DraftPostponeDbClient>(), std::move(withdraw));
     });
 }
 

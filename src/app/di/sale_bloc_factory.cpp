@@ -1,11 +1,14 @@
 #include "app/di/sale_bloc_factory.h"
 
+#include "features/tovix_pay/data/tovix_pay_repositories.h"
+
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/network/epos/epos_clients.h"
 #include "core/network/websocket/web_socket_service.h"
@@ -20,6 +23,7 @@
 #include "features/sale/data/repositories/sale_reference_repository_impl.h"
 #include "features/shared/confirmation_waiter.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
+#include "features/tovix_pay/data/tovix_pay_repositories.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "features/new_sale/presentation/blocs/search_bloc/product_search_bloc.h"
 #include "features/sale/data/repositories/discount_limit_repository.h"
@@ -82,6 +86,11 @@ std::unique_ptr<sale::SaleBloc> createSaleBloc(Container& c, bool financesEnable
     if (c.isRegistered<payment::TovixPayOnboardingRepository>()) {
         auto onboarding = c.get<payment::TovixPayOnboardingRepository>();
         deps.prefetchTovixPayShops = [onboarding] { return prefetchShops(onboarding); };
+    }
+    if (c.isRegistered<payment::TovixPayRepository>()) {
+        auto tovixPay = c.get<payment::TovixPayRepository>();
+        std::shared_ptr<void> db = c.get<TovixSqliteDatabase>();
+        deps.withdrawQrInvoices = [tovixPay, db](QString orderId) { return tovix_pay::withdrawInvoicesQuietly(tovixPay, std::move(orderId), db); };
     }
     if (c.isRegistered<sync::InboundSyncEngine>()) {
         auto engine = c.get<sync::InboundSyncEngine>();

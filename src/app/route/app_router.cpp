@@ -1,5 +1,6 @@
 #include "app/route/app_router.h"
 #include "core/shared_ui/motion.h"
+#include "core/utils/functions/free_memory.h"
 
 #include "app/main_window.h"
 #include "app/route/arguments/all_sales_page_argument.h"
@@ -224,6 +225,8 @@ void AppRouter::go(const QString& requested, std::any extra) {
         entries_.push_back({location, false, page});
     }
     setLocation(location);
+    // The pages left go, and what they read with them.
+    releaseKeptMemoryWhenSettled();
 }
 
 void AppRouter::push(const QString& requested, std::any extra) {
@@ -262,6 +265,7 @@ void AppRouter::pop() {
             }
         }
         if (page) page->deleteLater();
+        releaseKeptMemoryWhenSettled();
     };
     if (top.inShell && top.page) {
         fadeOut(top.page, reveal);

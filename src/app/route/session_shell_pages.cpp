@@ -220,7 +220,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         return {};
     };
     services.openCashboxPage = &openCashboxPage;
-    // Returns whose refund went to the fiscal service before the till stopped, leftover
+    // Sales and returns whose receipt went to the fiscal service before the till stopped, leftover
     // payment-service payments, and debt payments whose answer was lost (or whose till stopped),
     // are settled once each time the main page is made.
     std::shared_ptr<payment::TovixPayRepository> tovixPay;
@@ -232,10 +232,10 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         services.reconcilePayments = [tovixPay, debts, payments]() -> QCoro::Task<void> {
             if (payments) {
                 try {
-                    auto completing = payments->completeInterruptedRefunds();
+                    auto completing = payments->completeInterruptedPayments();
                     co_await std::move(completing);
                 } catch (...) {
-                    Log::e(QStringLiteral("main page: the interrupted refunds could not be read"), LogError(std::current_exception()));
+                    Log::e(QStringLiteral("main page: the interrupted payments could not be read"), LogError(std::current_exception()));
                 }
             }
             if (debts) {

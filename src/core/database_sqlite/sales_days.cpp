@@ -278,6 +278,18 @@ void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days)
     }
 }
 
+bool notedIn(Session& s, const QString& firstDay, const QString& lastDay) {
+    static const std::string sql = std::string("SELECT EXISTS (SELECT 1 FROM ") + kNoted + " WHERE day BETWEEN ?1 AND ?2)";
+    const auto v = s.scalar(sql, firstDay, lastDay);
+    return v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) != 0;
+}
+
+bool catchUpSliceIn(Session& s, const QString& firstDay, const QString& lastDay) {
+    // A few days a slice: a day of a large shop sums in a few milliseconds.
+    sumAgain(s, std::string("SELECT day FROM ") + kNoted + " WHERE day BETWEEN ?1 AND ?2 ORDER BY day DESC LIMIT 4", {SqlValue(firstDay), SqlValue(lastDay)});
+    return notedIn(s, firstDay, lastDay);
+}
+
 bool catchUpSlice(Session& s) {
     // The day a sale notes is left to the history's read, which sums it in a few milliseconds:
     // summed here it would hold up the next scan. The slices are for the many days of a bulk write.
@@ -377,17 +389,21 @@ Figures figuresOf(Session& s, const Selection& sel) {
     return out;
 }
 
-Figures figuresOf(Session& s, const OrderSql& where) {
-    // The selection's rows are found once, for the three sums: their conditions are what costs.
+Figures figuresOf(Session& s, const OrderSql& where, int parts) {
+    // The selection's rows are found once, for the sums asked: their conditions are what costs.
     // Each row of the one read is told by its first column: 0 the totals (as the kept days'
     // read), 1 the takings (sequence, name, amount), 2 the goods (unit, quantity, precision);
     // the takings in the company's order of the types, the goods by unit.
     OrderSql read = where;
     const Rows rows = selectedRows();
+    std::string sums;
+    const auto add = [&sums](const std::string& part) { sums += (sums.empty() ? "" : " UNION ALL ") + part; };
+    if (parts & totalsPart) add("SELECT 0, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" + totalsOf(rows) + ")");
+    if (parts & paymentsPart) add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + paymentsOf(rows) + ")");
+    if (parts & unitsPart) add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + unitsOf(rows) + ")");
+    if (sums.empty()) return {};
     read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + kSelectedColumns + " FROM orders o WHERE " + where.text + " AND " + listed() +
-                ") SELECT 0, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" + totalsOf(rows) +
-                ") UNION ALL SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + paymentsOf(rows) +
-                ") UNION ALL SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + unitsOf(rows) + ") ORDER BY 1, 2, 3";
+                ") " + sums + " ORDER BY 1, 2, 3";
     Figures out;
     auto stmt = OrderDao::prepared(s, read);
     while (stmt->step()) {
@@ -398,6 +414,16 @@ Figures figuresOf(Session& s, const OrderSql& where) {
         }
     }
     return out;
+}
+
+void takePart(Figures& into, Figures part, int parts) {
+    if (parts & paymentsPart) into.payments = std::move(part.payments);
+    if (parts & unitsPart) into.units = std::move(part.units);
+    if (parts & totalsPart) {
+        part.payments = std::move(into.payments);
+        part.units = std::move(into.units);
+        into = std::move(part);
+    }
 }
 
 qint64 dayOrdersOf(Session& s, const Selection& sel) {

@@ -37,6 +37,10 @@ void resume(Session& s);
 void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days = std::nullopt);
 // One noted day summed again while several are noted (after a bulk write); whether more are.
 bool catchUpSlice(Session& s);
+// Whether a day from `firstDay` to `lastDay` is noted (its kept figures are not its rows' yet).
+bool notedIn(Session& s, const QString& firstDay, const QString& lastDay);
+// A few of the noted days from `firstDay` to `lastDay` summed again; whether more are noted there.
+bool catchUpSliceIn(Session& s, const QString& firstDay, const QString& lastDay);
 
 // The plain selection the kept days answer: a company's listed orders sold from `firstDay` to
 // `lastDay`, in the shops of `shopIds` (none: every shop); beside them the orders of `extraIds`
@@ -68,9 +72,17 @@ struct Figures {
     QList<UnitTotal> units;        // by unit name
 };
 Figures figuresOf(Session& s, const Selection& selection);
+// The parts of the figures of a selection summed from its rows: the counts and sums, the
+// takings by payment type, the goods by unit. Each may be read on its own, side by side.
+enum FigureParts : int { totalsPart = 1,
+                         paymentsPart = 2,
+                         unitsPart = 4,
+                         everyPart = 7 };
 // The figures of the listed orders `where` picks (a condition over the orders as "o"), summed
-// from their rows; every one of them counts as a day's order.
-Figures figuresOf(Session& s, const OrderSql& where);
+// from their rows; every one of them counts as a day's order. Only the `parts` asked are read.
+Figures figuresOf(Session& s, const OrderSql& where, int parts = everyPart);
+// The `parts` of `part` put into `into`.
+void takePart(Figures& into, Figures part, int parts);
 // The number of listed orders of the selection's days alone (what figuresOf counts as dayOrders).
 qint64 dayOrdersOf(Session& s, const Selection& selection);
 

@@ -22,6 +22,19 @@ std::string causeText(const std::exception_ptr& cause) {
 DatabaseCallError::DatabaseCallError(std::exception_ptr cause)
     : std::runtime_error(causeText(cause)), cause_(std::move(cause)) {}
 
+bool stopsAnUnwantedRead(std::exception_ptr error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReadNoLongerWanted&) {
+        return true;
+    } catch (const SqliteError& e) {
+        return e.primaryCode() == SQLITE_INTERRUPT;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool describesUnusableDatabaseFile(std::exception_ptr error) {
     for (int unwrapped = 0; error;) {
         try {

@@ -50,6 +50,17 @@ public:
     DatabaseClosedError() : std::runtime_error("the database is closed") {}
 };
 
+// A read on the read connection whose caller no longer wants it (a newer read of the same
+// question came): it stopped before it started or between two steps of a statement.
+class ReadNoLongerWanted : public std::runtime_error {
+public:
+    ReadNoLongerWanted() : std::runtime_error("the read is no longer wanted") {}
+};
+
+// Whether the error stops a read that is no longer wanted (see ReadNoLongerWanted), whose
+// caller drops it rather than reading another way.
+bool stopsAnUnwantedRead(std::exception_ptr error);
+
 // True when the error is, or wraps (at most 8 levels deep), an SQLite error whose primary code
 // says the file is corrupt (11) or not a database (26).
 bool describesUnusableDatabaseFile(std::exception_ptr error);

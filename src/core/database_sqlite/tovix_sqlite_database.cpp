@@ -15,10 +15,13 @@
 #include "core/database_sqlite/lowered_pragma.h"
 #include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/search_index.h"
+#include "core/database_sqlite/sql_errors.h"
+#include "core/database_sqlite/sql_values.h"
 #include "core/database_sqlite/tables/cashbox_tables.h"
 #include "core/database_sqlite/tables/company_payment_type_table.h"
 #include "core/database_sqlite/tables/order_payment_company_payment_type_table.h"
 #include "core/debugging/log.h"
+#include "core/utils/functions/free_memory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,7 +67,111 @@ int collate(void*, int n1, const void* a, int n2, const void* b) {
                                   std::string_view(static_cast<const char*>(b), std::size_t(n2)));
 }
 
+// The collation and functions every connection to the file needs: the schema's indexes and the
+// reads name them.
+void registerConnectionFunctions(sqlite3* db) {
+    if (const int c = sqlite3_create_collation_v2(db, "code_unit_order", SQLITE_UTF8, nullptr, &collate, nullptr); c != SQLITE_OK) {
+        throw SqliteError(c, "registering the collation code_unit_order failed");
+    }
+    registerOrderedConcat(db);
+    registerDateFunctions(db);
+    customer_index::registerDigitsFunction(db);
+}
+
+// A connection to `path` opened with `flags`, extended result codes on; a failure throws its code.
+sqlite3* openConnection(const QString& path, int flags) {
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw SqliteError(code, message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
 }  // namespace
+
+// Lives on the read connection's thread and owns that connection: read-only, opened on the
+// writer's file once the writer has made it (its schema, WAL mode). Each body runs in a read
+// transaction of its own.
+class ReadWorker : public QObject {
+public:
+    explicit ReadWorker(QString path) : path_(std::move(path)) {}
+    ~ReadWorker() override { closeConnection(); }
+
+    void execute(const std::function<void(Session*, std::exception_ptr)>& job, const std::function<bool()>& wanted) {
+        if (stopping_.load()) return job(nullptr, std::make_exception_ptr(DatabaseClosedError()));
+        if (wanted && !wanted()) return job(nullptr, std::make_exception_ptr(ReadNoLongerWanted()));
+        if (!db_ && !openError_) openNow();
+        if (openError_) return job(nullptr, openError_);
+        try {
+            session_->exec("BEGIN");
+        } catch (...) {
+            return job(nullptr, std::current_exception());
+        }
+        wanted_ = wanted ? &wanted : nullptr;
+        job(session_.get(), nullptr);
+        wanted_ = nullptr;
+        // Read-only: the end of the transaction only lets the snapshot go.
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    // From any thread: the read running stops at its next step, those queued fail.
+    void stop() { stopping_.store(true); }
+
+    // The page cache's pages no read holds let go.
+    void releaseMemory() {
+        if (db_) sqlite3_db_release_memory(db_);
+    }
+
+    void closeConnection() {
+        stopping_.store(true);
+        session_.reset();
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    // Asked every kProgressSteps virtual-machine steps of a statement: a non-zero answer
+    // interrupts it.
+    static constexpr int kProgressSteps = 2000;
+    static int progress(void* self) {
+        auto* w = static_cast<ReadWorker*>(self);
+        if (w->stopping_.load(std::memory_order_relaxed)) return 1;
+        return w->wanted_ && !(*w->wanted_)() ? 1 : 0;
+    }
+
+    void openNow() {
+        try {
+            db_ = openConnection(path_, SQLITE_OPEN_READONLY);
+            session_ = std::make_unique<Session>(db_, SchemaCatalogue::main());
+            session_->exec("pragma busy_timeout = 5000;");
+            session_->exec("pragma temp_store = MEMORY;");
+            // Its own page cache, and no mapping of the file: the pages a long read walks through
+            // would otherwise stay in the program's resident memory beside the writer's mapping.
+            session_->exec("pragma cache_size = -32768;");
+            session_->exec("pragma mmap_size = 0;");
+            registerConnectionFunctions(db_);
+            sqlite3_progress_handler(db_, kProgressSteps, &ReadWorker::progress, this);
+        } catch (...) {
+            openError_ = std::current_exception();
+            session_.reset();
+            if (db_) sqlite3_close(db_);
+            db_ = nullptr;
+        }
+    }
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Session> session_;
+    std::exception_ptr openError_;
+    std::atomic<bool> stopping_{false};
+    const std::function<bool()>* wanted_ = nullptr;
+};
 
 // Lives on the database thread and owns the connection.
 class DatabaseWorker : public QObject {
@@ -189,17 +296,7 @@ private:
 
     void openNow() {
         try {
-            sqlite3* db = nullptr;
-            const QByteArray file = path_.toUtf8();
-            const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-            if (rc != SQLITE_OK) {
-                const int code = db ? sqlite3_extended_errcode(db) : rc;
-                const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-                sqlite3_close(db);
-                throw SqliteError(code, message);
-            }
-            db_ = db;
-            sqlite3_extended_result_codes(db_, 1);
+            db_ = openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             session_ = std::make_unique<Session>(db_, SchemaCatalogue::main());
             session_->exec("pragma busy_timeout = 5000;");
             session_->exec("pragma journal_mode = WAL;");
@@ -210,12 +307,7 @@ private:
             // than through a read call each.
             session_->exec("pragma cache_size = -65536;");
             session_->exec("pragma mmap_size = 268435456;");
-            if (const int c = sqlite3_create_collation_v2(db_, "code_unit_order", SQLITE_UTF8, nullptr, &collate, nullptr); c != SQLITE_OK) {
-                throw SqliteError(c, "registering the collation code_unit_order failed");
-            }
-            registerOrderedConcat(db_);
-            registerDateFunctions(db_);
-            customer_index::registerDigitsFunction(db_);
+            registerConnectionFunctions(db_);
             MigrationHooks h;
             {
                 std::lock_guard lock(staticsMutex());
@@ -223,6 +315,12 @@ private:
             }
             const auto result = runOpening(*session_, SchemaCatalogue::main(), h, TovixSqliteDatabase::schemaVersion);
             owner_->createdByThisOpen_.store(result.createdByThisOpen);
+            {
+                // Reads go to a connection of their own once there is a file in WAL mode to share.
+                const char* file = sqlite3_db_filename(db_, "main");
+                const auto mode = session_->scalar("PRAGMA journal_mode");
+                owner_->readsAside_.store(file && *file && mode && sqlValueText(*mode).toLower() == QLatin1String("wal"));
+            }
             session_->takeCommittedWrites();  // the opening's own writes are no change notice
             session_->setFollowUp([search = search_index::catchUpInSlices()](Session& s) mutable {
                 const bool more = search(s);
@@ -281,9 +379,11 @@ TovixSqliteDatabase::TovixSqliteDatabase(QString file, QObject* parent) : QObjec
     worker_ = new sql::DatabaseWorker(path_, this);
     worker_->moveToThread(thread_);
     thread_->start();
+    memoryKeeper_ = onReleaseKeptMemory([this] { releaseMemory(); });
 }
 
 TovixSqliteDatabase::~TovixSqliteDatabase() {
+    memoryKeeper_.cancel();
     // The DAOs may hold subscriptions on this object; they go first.
     localStorageDao_.reset();
     appSettingsDao_.reset();
@@ -292,6 +392,7 @@ TovixSqliteDatabase::~TovixSqliteDatabase() {
     userPermissionsDao_.reset();
     companyBookmarkDao_.reset();
     companyStoreDaos_.reset();
+    closeReaders();
     if (!closed_) {
         closed_ = true;
         auto* worker = worker_;
@@ -325,6 +426,73 @@ void TovixSqliteDatabase::submit(std::function<void(sql::Session*, std::exceptio
             worker->execute(job);
         },
         Qt::QueuedConnection);
+}
+
+void TovixSqliteDatabase::submitRead(std::function<void(sql::Session*, std::exception_ptr)> job, std::function<bool()> wanted, int connection) {
+    if (closed_) return job(nullptr, std::make_exception_ptr(sql::DatabaseClosedError()));
+    if (!readsAside_.load()) {
+        submit([job = std::move(job), wanted = std::move(wanted)](sql::Session* session, std::exception_ptr error) {
+            if (session && wanted && !wanted()) return job(nullptr, std::make_exception_ptr(sql::ReadNoLongerWanted()));
+            job(session, std::move(error));
+        });
+        return;
+    }
+    Reader& r = readers_[std::size_t(std::clamp(connection, 0, kReadConnections - 1))];
+    if (!r.worker) {
+        r.thread = new QThread();
+        r.thread->setObjectName(QStringLiteral("tovix.sqlite.read"));
+        r.worker = new sql::ReadWorker(path_);
+        r.worker->moveToThread(r.thread);
+        r.thread->start();
+    }
+    auto* reader = r.worker;
+    QMetaObject::invokeMethod(
+        reader, [reader, job = std::move(job), wanted = std::move(wanted)] { reader->execute(job, wanted); }, Qt::QueuedConnection);
+}
+
+void TovixSqliteDatabase::releaseMemory() {
+    if (closed_) return;
+    submit([](sql::Session* session, std::exception_ptr) {
+        if (!session || session->inTransaction()) return;
+        sqlite3* db = session->handle();
+        sqlite3_db_release_memory(db);
+        // The pages of the mapped file read so far count as the program's own for as long as the
+        // mapping lasts: mapped again from nothing, only those read next come back (from the
+        // system's file cache).
+        const auto mapped = session->scalar("PRAGMA mmap_size");
+        const qint64 size = mapped && std::holds_alternative<qint64>(*mapped) ? std::get<qint64>(*mapped) : 0;
+        if (size <= 0) return;
+        try {
+            session->exec("PRAGMA mmap_size = 0;");
+            session->exec("PRAGMA mmap_size = " + std::to_string(size) + ";");
+        } catch (...) {
+            Log::w(QStringLiteral("TovixSqliteDatabase: the file could not be mapped again"), std::current_exception());
+        }
+    });
+    for (auto& r : readers_) {
+        if (!r.worker) continue;
+        auto* reader = r.worker;
+        QMetaObject::invokeMethod(
+            reader, [reader] { reader->releaseMemory(); }, Qt::QueuedConnection);
+    }
+}
+
+void TovixSqliteDatabase::closeReaders() {
+    // The reads running stop at their next step; the queued ones fail as closed.
+    for (auto& r : readers_) {
+        if (r.worker) r.worker->stop();
+    }
+    for (auto& r : readers_) {
+        if (!r.worker) continue;
+        auto* reader = r.worker;
+        QMetaObject::invokeMethod(
+            reader, [reader] { reader->closeConnection(); }, Qt::BlockingQueuedConnection);
+        r.thread->quit();
+        r.thread->wait();
+        delete r.worker;
+        delete r.thread;
+        r = Reader{};
+    }
 }
 
 void TovixSqliteDatabase::submitSlice(std::shared_ptr<SliceJob> job) {
@@ -397,6 +565,7 @@ Subscription TovixSqliteDatabase::onClosed(std::function<void()> listener) { ret
 
 QCoro::Task<void> TovixSqliteDatabase::close() {
     if (closed_) co_return;
+    closeReaders();
     auto call = std::make_shared<sql::detail::DbCall<void>>();
     auto* worker = worker_;
     // Queued behind every body submitted so far.

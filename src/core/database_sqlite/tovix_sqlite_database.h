@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@ struct CompanyStoreDaos;
 
 namespace sql {
 class DatabaseWorker;
+class ReadWorker;
 
 // Steps of the opening that belong to tables other issues declare (sync bookkeeping and the
 // goods-receipt store). Each one left empty is skipped.
@@ -122,6 +124,35 @@ public:
         return sql::detail::awaitCall<R>(std::move(call));
     }
 
+    // Runs `fn(Session&)` on the read connection: a read-only connection of its own to the same
+    // file, on a thread of its own, in one read transaction (what was committed when it starts).
+    // A long read there never takes the writer's turn: the sale screen's writes, the outbound
+    // queue and the inbound sync go on beside it, as the write-ahead log lets one writer and
+    // readers work at once. Bodies only read (no transaction(), no temporary writes of the
+    // main file). `wanted`, when given, is asked from the reading thread before the body starts
+    // and every few thousand steps of its statements; once it answers false the read stops with
+    // ReadNoLongerWanted (or the interrupted statement's error: see stopsAnUnwantedRead). Where
+    // the file cannot be read beside the writer (not opened yet, no file of its own, not in WAL
+    // mode) the body runs on the database thread as run() runs it.
+    // There are kReadConnections read connections, each with its thread: the reads given one
+    // `connection` run there one after the other in their order, those given different ones side
+    // by side (each its own snapshot).
+    static constexpr int kReadConnections = 3;
+    template <class F>
+    auto read(F fn, std::function<bool()> wanted = {}, int connection = 0) -> QCoro::Task<std::invoke_result_t<F&, sql::Session&>> {
+        using R = std::invoke_result_t<F&, sql::Session&>;
+        auto call = std::make_shared<sql::detail::DbCall<R>>();
+        auto body = std::make_shared<F>(std::move(fn));
+        auto job = [call, body](sql::Session* session, std::exception_ptr error) {
+            if (!session) return call->fail(error);
+            call->complete([&]() -> R { return (*body)(*session); });
+        };
+        submitRead(std::move(job), std::move(wanted), connection);
+        return sql::detail::awaitCall<R>(std::move(call));
+    }
+    // Whether reads go to the read connection (the writer opened a file in WAL mode).
+    bool readsAside() const { return readsAside_.load(); }
+
     // run() inside a transaction; a transaction opened inside the body joins it.
     template <class F>
     auto transaction(F fn) -> QCoro::Task<std::invoke_result_t<F&, sql::Session&>> {
@@ -176,6 +207,12 @@ Q_SIGNALS:
 private:
     friend class sql::DatabaseWorker;
     void submit(std::function<void(sql::Session*, std::exception_ptr)> job);
+    void submitRead(std::function<void(sql::Session*, std::exception_ptr)> job, std::function<bool()> wanted, int connection);
+    void closeReaders();
+    // The connections' page caches let go of the pages no statement holds, and the writer's
+    // mapping of the file made again from nothing (see onReleaseKeptMemory).
+    void releaseMemory();
+    Subscription memoryKeeper_;
     using SliceJob = std::function<bool(sql::Session*, std::exception_ptr)>;
     void submitSlice(std::shared_ptr<SliceJob> job);
     void publishChanges(const QSet<QString>& tables);
@@ -184,6 +221,13 @@ private:
     QThread* thread_ = nullptr;
     sql::DatabaseWorker* worker_ = nullptr;
     std::atomic<bool> createdByThisOpen_{false};
+    std::atomic<bool> readsAside_{false};
+    // The read connections' threads and workers, each started by the first read that goes there.
+    struct Reader {
+        QThread* thread = nullptr;
+        sql::ReadWorker* worker = nullptr;
+    };
+    std::array<Reader, kReadConnections> readers_;
     bool closed_ = false;
     std::atomic<int> jobsInFlight_{0};
     Listeners<QSet<QString>> changeListeners_;

@@ -57,6 +57,18 @@ void takeFocusWhenShown(QWidget* page) {
     new FocusOnShow(page);
 }
 
+void handKeysHomeBeforeHiding(QWidget* going, std::initializer_list<QWidget*> homes) {
+    if (!going) return;
+    QWidget* keys = going->window()->focusWidget();
+    if (!keys || (keys != going && !going->isAncestorOf(keys))) return;
+    for (QWidget* home : homes) {
+        if (home && home->isVisible() && home->isEnabled() && home->focusPolicy() != Qt::NoFocus) {
+            home->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void markFirstRowOnFocus(QAbstractItemView* view) {
     if (view) new FirstRowMarker(view);
 }

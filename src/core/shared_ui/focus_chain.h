@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 class QAbstractItemView;
 class QGraphicsScene;
 class QWidget;
@@ -22,6 +24,11 @@ QWidget* widgetWithTheKeys();
 // desktop does so by itself, a bare X server leaves no window active. In a scaled window that is
 // the view drawing the pages.
 void takeKeysBack(QWidget* page);
+
+// Before `going` (a filter panel closing after Apply or Reset) is hidden: when it holds the keys,
+// they go to the first of `homes` that can take them (the page's list, its search). Hidden with
+// the keys, it would pass them on down the window's focus chain, out of the page.
+void handKeysHomeBeforeHiding(QWidget* going, std::initializer_list<QWidget*> homes);
 
 // A list reached by Tab or a click beside its rows marks its first row, so that Enter, Space and
 // the list's own keys act on a row at once instead of waiting for an arrow key.

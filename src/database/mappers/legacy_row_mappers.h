@@ -14,6 +14,8 @@
 #include "core/database_sqlite/tables/application_table.h"
 #include "core/database_sqlite/tables/company_table.h"
 
+#include <QStringList>
+
 #include <stdexcept>
 
 namespace tovix::legacy {
@@ -62,6 +64,17 @@ namespace IsarShopTableMapper {
 // The shop's own company, else the given one; LegacyStateError without a shop or company id.
 ShopSnapshot toSqliteSnapshot(const IsarShop& shop, const QString& companyId);
 }  // namespace IsarShopTableMapper
+
+// What rows an older release wrote may lack and this release reads (the company that files an
+// order, its type, its sale time and the display and UTC times beside its own times), filled from
+// the row's own fields and the store's company. Only absent or empty values are filled; the
+// names of the fields filled come back for the log.
+struct LegacyCompanyFacts {
+    QString companyId;
+    // The company's offset, "+05:00"; without one no UTC time is derived from a shop time.
+    QString timeZone;
+};
+QStringList completeLegacyOrder(OrderSnapshot& order, const LegacyCompanyFacts& company);
 
 // None when the legacy id is absent or empty.
 std::optional<CompanyTableData> companyTableDataFromIsar(const IsarCompany& company);

@@ -22,6 +22,7 @@
 #include "database/shop/isar_shop.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 
 namespace tovix::legacy {
 
@@ -81,7 +82,77 @@ QList<Legacy> legacyAll(LegacyObjectStore* store) {
 
 bool hasId(const std::optional<QString>& id) { return id && !id->isEmpty(); }
 
+// A text the row holds: none for NULL and the empty text.
+std::optional<QString> textIn(sql::Statement& stmt, int column) {
+    if (stmt.isNull(column)) return std::nullopt;
+    const QString text = stmt.text(column);
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// What a debt an older release kept may lack and the debts page reads: its shop, taken from the
+// sale it was given on, and its customer's names, taken from the customer (both copied before the
+// debts). The names of the parts filled come back.
+QStringList completeLegacyClientDebt(sql::Session& s, ClientDebtSnapshot& debt) {
+    QStringList filled;
+    const bool noShop = !debt.shop || !hasId(debt.shop->id);
+    if (noShop && hasId(debt.orderId)) {
+        auto stmt = s.prepare(
+            "SELECT coalesce(nullif(o.shop_ref_id, ''), o.shop_id), coalesce(nullif(o.shop_ref_name, ''), sh.name) FROM orders o "
+            "LEFT JOIN shops sh ON sh.id = coalesce(nullif(o.shop_ref_id, ''), o.shop_id) WHERE o.id = ?");
+        stmt->bind(1, *debt.orderId);
+        if (stmt->step()) {
+            if (auto shopId = textIn(*stmt, 0)) {
+                debt.shop = ClientDebtShopRecord{shopId, textIn(*stmt, 1)};
+                filled << QStringLiteral("shop");
+            }
+        }
+    }
+    if (debt.customer && hasId(debt.customer->id) && debtPersonName(debt.customer->name, debt.customer->firstName, debt.customer->lastName).isEmpty()) {
+        auto stmt = s.prepare("SELECT first_name, last_name FROM customers WHERE id = ?");
+        stmt->bind(1, *debt.customer->id);
+        if (stmt->step() && (textIn(*stmt, 0) || textIn(*stmt, 1))) {
+            debt.customer->firstName = textIn(*stmt, 0);
+            debt.customer->lastName = textIn(*stmt, 1);
+            filled << QStringLiteral("customer");
+        }
+    }
+    return filled;
+}
+
+// "orderType in 12, soldAt in 12" of the fields filled and how many rows each.
+QString filledText(const QMap<QString, qint64>& filled) {
+    QStringList parts;
+    for (auto it = filled.begin(); it != filled.end(); ++it) parts << it.key() + QStringLiteral(" in ") + QString::number(it.value());
+    return parts.join(QStringLiteral(", "));
+}
+
 }  // namespace
+
+std::optional<LegacyMigrationSummary> AppDB::broughtOver() const {
+    if (summary_.held == 0) return std::nullopt;
+    return summary_;
+}
+
+QCoro::Task<LegacyCompanyFacts> AppDB::storeCompany() {
+    LegacyCompanyFacts facts{companyId(), localStorage_ ? localStorage_->timeZone() : QString()};
+    if (!facts.companyId.isEmpty() && !facts.timeZone.isEmpty()) co_return facts;
+    auto reading = database_->companyDao().getAll();
+    const QList<CompanyTableData> companies = co_await std::move(reading);
+    for (const CompanyTableData& company : companies) {
+        if (!facts.companyId.isEmpty() && company.id != facts.companyId) continue;
+        if (facts.companyId.isEmpty() && !company.id.isEmpty()) {
+            facts.companyId = company.id;
+            if (!toldStoreCompany_) {
+                toldStoreCompany_ = true;
+                Log::w(kPrefix + QStringLiteral("no company id is stored — the migrated rows are filed under the company of ") +
+                       QString::fromLatin1(kStoreLabel) + QStringLiteral(", ") + company.id);
+            }
+        }
+        if (facts.timeZone.isEmpty()) facts.timeZone = company.timeZoneGmt.value_or(QString());
+        break;
+    }
+    co_return facts;
+}
 
 QCoro::Task<void> AppDB::performMigrationDB() {
     migrationInProgress_ = true;
@@ -211,7 +282,8 @@ QCoro::Task<void> AppDB::migrateV3ToV4() {
 QCoro::Task<void> AppDB::migrateV4ToV5() {
     auto reading = database_->shopDao().getAll();
     if (!(co_await std::move(reading)).isEmpty()) co_return;
-    const QString company = companyId();
+    auto resolving = storeCompany();
+    const QString company = (co_await std::move(resolving)).companyId;
     QList<ShopSnapshot> shops;
     for (const IsarShop& shop : legacyAll<IsarShop>(store_.get())) {
         if (hasId(shop.id)) shops.push_back(IsarShopTableMapper::toSqliteSnapshot(shop, company));
@@ -223,7 +295,8 @@ QCoro::Task<void> AppDB::migrateV4ToV5() {
 QCoro::Task<void> AppDB::migrateV5ToV6() {
     auto reading = database_->cashboxDao().getAll();
     if (!(co_await std::move(reading)).isEmpty()) co_return;
-    const QString company = companyId();
+    auto resolving = storeCompany();
+    const QString company = (co_await std::move(resolving)).companyId;
     QList<CashboxSnapshot> cashboxes;
     for (const IsarCashbox& cashbox : legacyAll<IsarCashbox>(store_.get())) {
         if (hasId(cashbox.id)) cashboxes.push_back(IsarCashboxTableMapper::toSqliteSnapshot(cashbox, company));
@@ -244,7 +317,8 @@ QCoro::Task<void> AppDB::migrateV6ToV7() {
 }
 
 QCoro::Task<void> AppDB::migrateV7ToV8() {
-    const QString company = companyId();
+    auto resolving = storeCompany();
+    const QString company = (co_await std::move(resolving)).companyId;
     ClientDebtDao debts(*database_);
     auto counting = debts.count(company);
     if (co_await std::move(counting) == 0) {
@@ -308,23 +382,38 @@ QCoro::Task<void> AppDB::copyLegacyProducts() {
     };
     auto copying = database_->transaction(std::move(body));
     const qint64 copied = (co_await std::move(copying)).first;
+    summary_.products += copied;
+    summary_.held += count;
     Log::i(kPrefix + QStringLiteral("copied %1 of %2 product(s) in %3 ms").arg(copied).arg(count).arg(timer.elapsed()));
 }
 
 QCoro::Task<void> AppDB::copyLegacyOrders() {
     const qint64 count = legacyCount<IsarOrder>(store_.get());
     if (count == 0) co_return;
+    auto resolving = storeCompany();
+    const LegacyCompanyFacts company = co_await std::move(resolving);
     QElapsedTimer timer;
     timer.start();
-    auto body = [store = store_, count, now = now()](sql::Session& s) {
-        return copyPaged<IsarOrder>(
-            *store, count, OrderDao::getIds(s), [now](const IsarOrder& o) { return IsarOrderTableMapper::toSqliteSnapshot(o, now); },
+    auto body = [store = store_, count, now = now(), company](sql::Session& s) {
+        QMap<QString, qint64> filled;
+        const auto counts = copyPaged<IsarOrder>(
+            *store, count, OrderDao::getIds(s),
+            [now, &company, &filled](const IsarOrder& o) {
+                OrderSnapshot order = IsarOrderTableMapper::toSqliteSnapshot(o, now);
+                for (const QString& field : completeLegacyOrder(order, company)) ++filled[field];
+                return order;
+            },
             [&s](const QList<OrderSnapshot>& page) { OrderDao::putAll(s, page); }, QStringLiteral("import order error"),
             "failed to migrate the orders into SQLite");
+        return std::make_pair(counts.first, filled);
     };
     auto copying = database_->transaction(std::move(body));
-    const qint64 copied = (co_await std::move(copying)).first;
+    const auto [copied, filled] = co_await std::move(copying);
+    summary_.orders += copied;
+    summary_.held += count;
     Log::i(kPrefix + QStringLiteral("copied %1 of %2 order(s) in %3 ms").arg(copied).arg(count).arg(timer.elapsed()));
+    if (!filled.isEmpty())
+        Log::i(kPrefix + QStringLiteral("filled what the copied orders lacked from their own times and the company: ") + filledText(filled));
 }
 
 QCoro::Task<void> AppDB::copyLegacyCustomers() {
@@ -341,27 +430,40 @@ QCoro::Task<void> AppDB::copyLegacyCustomers() {
     };
     auto copying = database_->transaction(std::move(body));
     const qint64 copied = (co_await std::move(copying)).first;
+    summary_.customers += copied;
+    summary_.held += count;
     Log::i(kPrefix + QStringLiteral("copied %1 of %2 customer(s) in %3 ms").arg(copied).arg(count).arg(timer.elapsed()));
 }
 
 QCoro::Task<void> AppDB::copyLegacyClientDebts(QString companyId) {
     const qint64 count = legacyCount<IsarClientDebt>(store_.get());
     std::pair<qint64, qint64> counts{0, 0};
+    QMap<QString, qint64> filled;
     if (count > 0) {
         auto body = [store = store_, count, companyId](sql::Session& s) {
-            return copyPaged<IsarClientDebt>(
+            QMap<QString, qint64> filled;
+            const auto counts = copyPaged<IsarClientDebt>(
                 *store, count, ClientDebtDao::getIds(s),
-                [companyId](const IsarClientDebt& d) { return LegacyClientDebtTableMapper::toSqliteSnapshot(d, companyId); },
+                [companyId, &s, &filled](const IsarClientDebt& d) {
+                    ClientDebtSnapshot debt = LegacyClientDebtTableMapper::toSqliteSnapshot(d, companyId);
+                    for (const QString& field : completeLegacyClientDebt(s, debt)) ++filled[field];
+                    return debt;
+                },
                 [&s](const QList<ClientDebtSnapshot>& page) { ClientDebtDao::putAll(s, page); }, QStringLiteral("import client debts error"),
                 "failed to migrate the client debts into SQLite");
+            return std::make_pair(counts, filled);
         };
         auto copying = database_->transaction(std::move(body));
-        counts = co_await std::move(copying);
+        std::tie(counts, filled) = co_await std::move(copying);
+        summary_.clientDebts += counts.first;
+        summary_.held += count;
     }
     Log::i(kPrefix + QStringLiteral("copied %1 client debt(s) from %2, %3 without an id skipped")
                          .arg(counts.first)
                          .arg(QString::fromLatin1(kStoreLabel))
                          .arg(counts.second));
+    if (!filled.isEmpty())
+        Log::i(kPrefix + QStringLiteral("filled what the copied client debts lacked from their sales and customers: ") + filledText(filled));
 }
 
 }  // namespace tovix::legacy

@@ -162,6 +162,8 @@ QCoro::Task<void> AppDB::moveLegacyQueue(Alongside alongside) {
 
     if (movable.isEmpty()) co_return;
     Log::i(kMovePrefix + QStringLiteral("moved %1 outbound operation(s) out of %2").arg(movable.size()).arg(storeLabel()));
+    summary_.operations += movable.size();
+    summary_.held += movable.size();
     deleteMovedLegacyRows(movable);
 }
 
@@ -190,7 +192,9 @@ void AppDB::deleteMovedLegacyRows(const QList<IsarOutboundOperation>& moved) {
 }
 
 QCoro::Task<void> AppDB::adoptRowsTheQueueNames() {
-    Alongside adopt = [this](sql::Session& s, const QList<OutboundOperationRecord>& fresh) {
+    auto resolving = storeCompany();
+    const LegacyCompanyFacts company = co_await std::move(resolving);
+    Alongside adopt = [this, company](sql::Session& s, const QList<OutboundOperationRecord>& fresh) {
         NamedRows named = rowsNamedByUnresolvedQueue(s);
         QList<OutboundOperationRecord> unresolved;
         for (const auto& r : fresh) {
@@ -198,7 +202,7 @@ QCoro::Task<void> AppDB::adoptRowsTheQueueNames() {
         }
         const NamedRows more = rowsNamedBy(unresolved);
         adoptLegacyProducts(s, named.productIds | more.productIds);
-        adoptLegacyOrders(s, named.orderIds | more.orderIds);
+        adoptLegacyOrders(s, named.orderIds | more.orderIds, company);
         adoptLegacyCustomers(s, named.customerIds | more.customerIds);
     };
     auto moving = moveLegacyQueue(std::move(adopt));
@@ -213,7 +217,7 @@ void AppDB::adoptLegacyProducts(sql::Session& s, const QSet<QString>& ids) const
         [&s](const QList<ProductSnapshot>& rows) { ProductDao::putAll(s, rows); }, "failed to adopt the products the outbound queue names");
 }
 
-void AppDB::adoptLegacyOrders(sql::Session& s, const QSet<QString>& ids) const {
+void AppDB::adoptLegacyOrders(sql::Session& s, const QSet<QString>& ids, const LegacyCompanyFacts& company) const {
     const QStringList missing = missingIds(ids, [&s](const QStringList& kept) {
         QSet<QString> out;
         for (const auto& row : OrderDao::byIds(s, kept)) out.insert(row.id);
@@ -221,7 +225,12 @@ void AppDB::adoptLegacyOrders(sql::Session& s, const QSet<QString>& ids) const {
     });
     const qint64 at = now();
     adoptMissing<IsarOrder>(
-        store_.get(), missing, "sale(s)", [at](const IsarOrder& o) { return IsarOrderTableMapper::toSqliteSnapshot(o, at); },
+        store_.get(), missing, "sale(s)",
+        [at, &company](const IsarOrder& o) {
+            OrderSnapshot order = IsarOrderTableMapper::toSqliteSnapshot(o, at);
+            completeLegacyOrder(order, company);
+            return order;
+        },
         [&s](const QList<OrderSnapshot>& rows) { s.transaction([&rows](sql::Session& tx) { OrderDao::putAll(tx, rows); }); },
         "failed to adopt the orders the outbound queue names");
 }

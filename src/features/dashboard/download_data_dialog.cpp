@@ -7,6 +7,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/functions/free_memory.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "features/shared/long_press_icon.h"
@@ -177,7 +178,11 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
         });
     }
 
-    display(FirstLoadStatus{});
+    // From its first moment the panel says what it waits for, before the pass has said anything;
+    // what an earlier pass ended with is not shown again.
+    FirstLoadStatus before = progress_ ? progress_->status() : FirstLoadStatus{};
+    if (before.failed || before.isCompleted) before = FirstLoadStatus{};
+    display(before);
     // Subscribed before the pass is asked for; statuses published earlier are not replayed.
     if (progress_) {
         QPointer<ProgressWidget> self(this);
@@ -291,6 +296,9 @@ DownloadDataDialog::DownloadDataDialog(Services services, QWidget* parent) : QFr
 void DownloadDataDialog::setStep(Step step) {
     if (int(step) <= int(step_)) return;  // only forward
     step_ = step;
+    // The download's buffers are freed by now, but the page that follows is no new route: let the
+    // database's caches and the heap's free pages go here, as a page change does.
+    if (step == Step::done) releaseKeptMemoryWhenSettled();
     if (step == Step::progress) {
         progressWidget_ = new ProgressWidget(
             services_.progress, [this] { setStep(Step::done); }, services_.resetLocalData, services_.logExport, services_.startDelayMs, stack_);

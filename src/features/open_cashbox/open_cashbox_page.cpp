@@ -368,7 +368,12 @@ void OpenCashboxPage::press() {
     }
     if (isBusy() || joiningAfterOpen_) return;
     const auto& state = bloc_->state();
-    if (!selected_) return;
+    if (!selected_) {
+        // Nothing to open or join yet: say what is missing and take the cashier to it.
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("OPEN_CASHBOX_SELECT_CASHBOX")), FlashBarType::error);
+        select_->field()->input()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // An open shift is joined, whoever opened it and whichever cash box the user was bound to: an
     // open request for it would be refused as already open. The host binds the joined cash box.
     if (isOpen(state.cashBoxStatus)) {

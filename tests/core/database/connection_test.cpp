@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <thread>
 #include <tuple>
 
@@ -345,6 +346,78 @@ TEST_F(ConnectionTest, DateTimesHaveTheirTextForms) {
         EXPECT_EQ(std::string(e.what()), "Cannot be mapped to SQL: Invalid UTC offset +05:00:30");
     }
     EXPECT_THROW(sql::dateTimeFromSql("yesterday"), sql::SqlMappingError);
+}
+
+// A long read on the read connection while the writer goes on: the writes are not held, the
+// read keeps the snapshot it started with, a read after the writes sees them, and a read is no
+// way to write.
+TEST_F(ConnectionTest, AReadRunsBesideTheWriterOnTheSnapshotItStartedWith) {
+    runTask(db->run([](sql::Session& s) { put(s, "first"); }));
+    ASSERT_TRUE(db->readsAside());
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto reading = db->read([started, release](sql::Session& s) {
+        const auto countNow = [&s] { return std::get<qint64>(*s.scalar("select count(*) from local_storage")); };
+        const qint64 before = countNow();
+        started->store(true);
+        qint64 reads = 0;
+        while (!release->load()) {
+            countNow();
+            ++reads;
+        }
+        return std::make_pair(before, countNow());
+    });
+    ASSERT_TRUE(waitUntil([&] { return started->load(); }, 10s)) << "the read starts";
+    // Fifty commits, each the writer's own, while the read goes on.
+    for (int i = 0; i < 50; ++i) runTask(db->run([i](sql::Session& s) { put(s, ("w" + std::to_string(i)).c_str()); }), 10s);
+    EXPECT_EQ(count("local_storage"), 51);
+    release->store(true);
+    EXPECT_EQ(runTask(std::move(reading)), std::make_pair(qint64(1), qint64(1))) << "one snapshot for the whole read";
+    EXPECT_EQ(runTask(db->read([](sql::Session& s) { return std::get<qint64>(*s.scalar("select count(*) from local_storage")); })), 51);
+    EXPECT_THROW(runTask(db->read([](sql::Session& s) { put(s, "by a reader"); })), sql::SqliteError);
+    EXPECT_EQ(count("local_storage"), 51);
+}
+
+// A read no longer wanted stops between two steps of its statement, one queued behind it does
+// not start, and closing the database stops a read that would never end.
+TEST_F(ConnectionTest, AReadNoLongerWantedStopsAndCloseStopsAReadThatRuns) {
+    runTask(db->run([](sql::Session& s) { put(s, "first"); }));
+    constexpr const char* kEndless = "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c";
+    auto wanted = std::make_shared<std::atomic<bool>>(true);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto endless = db->read(
+        [started](sql::Session& s) {
+            started->store(true);
+            return std::get<qint64>(*s.scalar(kEndless));
+        },
+        [wanted] { return wanted->load(); });
+    auto queuedRan = std::make_shared<std::atomic<bool>>(false);
+    auto queued = db->read(
+        [queuedRan](sql::Session&) {
+            queuedRan->store(true);
+            return 0;
+        },
+        [wanted] { return wanted->load(); });
+    ASSERT_TRUE(waitUntil([&] { return started->load(); }, 10s)) << "the endless read starts";
+    wanted->store(false);
+    std::exception_ptr stopped;
+    try {
+        runTask(std::move(endless), 10s);
+    } catch (...) {
+        stopped = std::current_exception();
+    }
+    EXPECT_TRUE(sql::stopsAnUnwantedRead(stopped)) << "the endless read stops once no longer wanted";
+    EXPECT_THROW(runTask(std::move(queued)), sql::ReadNoLongerWanted);
+    EXPECT_FALSE(queuedRan->load());
+
+    started->store(false);
+    auto another = db->read([started](sql::Session& s) {
+        started->store(true);
+        return std::get<qint64>(*s.scalar(kEndless));
+    });
+    ASSERT_TRUE(waitUntil([&] { return started->load(); }, 10s)) << "the second endless read starts";
+    runTask(db->close(), 10s);
+    EXPECT_ANY_THROW(runTask(std::move(another), 10s));
 }
 
 TEST_F(ConnectionTest, NoticesStopAndCallsFailAfterClose) {

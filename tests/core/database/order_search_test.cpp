@@ -44,6 +44,23 @@ TEST_F(OrderSearchTest, SearchTextMatchesLiterallyAndIgnoresCase) {
     EXPECT_EQ(OrderDao::likeContains(QStringLiteral("a\\%_")), QStringLiteral("%a\\\\\\%\\_%"));
 }
 
+// The return search lists the sales newest first by the time each row shows, the sale's: a sale
+// of this till begun before another and paid after it comes before it, beside the server's.
+TEST_F(OrderSearchTest, TheReturnSearchListsTheSalesByTheTimeTheyShow) {
+    const auto at = [&](const char* id, const char* begun, const char* sold) {
+        auto o = this->sold(QString::fromLatin1(id), QStringLiteral("TX-") + QString::fromLatin1(id));
+        o.createdAt = QString::fromLatin1(begun);
+        o.displaySoldAt = QString::fromLatin1(sold);
+        return o;
+    };
+    write({at("a", "2026-12-31 16:38:30", "2026-12-31 16:38:48"), at("b", "2026-12-31 16:38:40", "2026-12-31 16:38:43"),
+           at("c", "2026-12-31 16:38:20", "2026-12-31 16:38:34"), at("d", "2026-12-31 16:38:38", "2026-12-31 16:38:38"),
+           at("server", "2026-12-31 11:38:00", "2026-12-31 16:38:00")});
+    const QStringList newestFirst{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("server")};
+    EXPECT_EQ(runTask(dao().returnExchangeIds(std::nullopt, QString(), QString(), {})), newestFirst);
+    EXPECT_EQ(runTask(dao().returnExchangeIds(std::nullopt, QString(), QStringLiteral("tx-"), {})), newestFirst) << "a searched text keeps the order";
+}
+
 // The index of the orders' texts only narrows the rows the history and the return search look
 // at: for texts of every kind (short, symbols, other scripts and cases, the scanned form) both
 // answer exactly what the plain conditions answer with the index gone.

@@ -164,6 +164,10 @@ TEST(ShippedTranslations, EveryKeyTheCodeNamesHasAText) {
     QSet<QString> known;
     for (auto it = texts.begin(); it != texts.end(); ++it) known.insert(QString::fromStdString(it.key()));
     for (const char* name : kNotMessageKeys) known.insert(QString::fromLatin1(name));
+    // A plural's stem, which the translator completes with "_ONE", "_FEW" or "_MANY".
+    for (const QString& key : QSet<QString>(known)) {
+        if (key.endsWith(QLatin1String("_MANY"))) known.insert(key.chopped(5));
+    }
 
     // Any upper-case literal with an underscore, and a single word handed to tr() directly.
     static const QRegularExpression snake(QStringLiteral("\"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)\""));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tovix::legacy {
 namespace {
 
@@ -71,6 +73,87 @@ TEST(LegacyRowMappers, AnOrderKeepsAbsentListsAbsentAndCopiesItsTree) {
     EXPECT_FALSE(copied.companyPaymentType->paymentType);
     EXPECT_EQ(copied.companyPaymentType->paymentTypeId, QStringLiteral("pt-1"));
     EXPECT_EQ(s.orderDetail->customer->phoneNumbers, (QList<QString>{QStringLiteral("1")}));
+}
+
+TEST(LegacyRowMappers, AnOrderLackingWhatTheReleaseReadsIsCompletedFromItsOwnFields) {
+    struct Case {
+        const char* name;
+        std::function<void(OrderSnapshot&)> arrange;
+        const char* zone;
+        QStringList filled;
+        std::function<void(const OrderSnapshot&)> check;
+    };
+    auto sale = [] {
+        OrderSnapshot o;
+        o.id = QStringLiteral("o1");
+        o.companyId = QStringLiteral("own-company");
+        o.orderType = QStringLiteral("SALE");
+        o.isPaid = true;
+        o.createdAt = QStringLiteral("2025-01-02 10:00:00");
+        o.createdAtUtc = QStringLiteral("2025-01-02 05:00:00");
+        o.soldAt = QStringLiteral("2025-01-02 10:02:00");
+        o.soldAtUtc = QStringLiteral("2025-01-02 05:02:00");
+        o.displaySoldAt = QStringLiteral("2025-01-02 10:02:00");
+        OrderDetailRecord detail;
+        OrderItemRecord returned;
+        returned.measurementValue = 0;
+        returned.returnedMeasurementValue = 1;
+        detail.orderItems = QList<OrderItemRecord>{returned};
+        o.orderDetail = detail;
+        return o;
+    };
+    const Case cases[] = {
+        {"a whole sale", [](OrderSnapshot&) {}, "+05:00", {}, [](const OrderSnapshot& o) { EXPECT_EQ(o.companyId, QStringLiteral("own-company")); }},
+        {"only its creation time", [](OrderSnapshot& o) {
+             o.companyId.reset();
+             o.orderType = QString();
+             o.createdAtUtc.reset();
+             o.soldAt.reset();
+             o.soldAtUtc.reset();
+             o.displaySoldAt.reset(); }, "+05:00", {"companyId", "orderType", "soldAt", "createdAtUtc", "soldAtUtc", "displaySoldAt"}, [](const OrderSnapshot& o) {
+             EXPECT_EQ(o.companyId, QStringLiteral("store-company"));
+             EXPECT_EQ(o.orderType, QStringLiteral("SALE"));
+             EXPECT_EQ(o.soldAt, QStringLiteral("2025-01-02 10:00:00"));
+             EXPECT_EQ(o.createdAtUtc, QStringLiteral("2025-01-02 05:00:00"));
+             EXPECT_EQ(o.soldAtUtc, QStringLiteral("2025-01-02 05:00:00"));
+             EXPECT_EQ(o.displaySoldAt, QStringLiteral("2025-01-02 10:00:00")); }},
+        {"its UTC sale time, west of UTC", [](OrderSnapshot& o) {
+             o.soldAt.reset();
+             o.displaySoldAt.reset(); }, "-03:30", {"soldAt", "displaySoldAt"}, [](const OrderSnapshot& o) {
+             EXPECT_EQ(o.soldAt, QStringLiteral("2025-01-02 01:32:00"));
+             EXPECT_EQ(o.displaySoldAt, QStringLiteral("2025-01-02 01:32:00")); }},
+        {"no zone known: no UTC time is made up", [](OrderSnapshot& o) {
+             o.createdAtUtc.reset();
+             o.soldAtUtc.reset();
+             o.soldAt.reset();
+             o.displaySoldAt.reset(); }, "", {"soldAt", "displaySoldAt"}, [](const OrderSnapshot& o) {
+             EXPECT_FALSE(o.createdAtUtc);
+             EXPECT_FALSE(o.soldAtUtc); }},
+        {"an unpaid draft keeps no sale time", [](OrderSnapshot& o) {
+             o.isPaid = false;
+             o.soldAt.reset();
+             o.soldAtUtc.reset();
+             o.displaySoldAt.reset(); }, "+05:00", {}, [](const OrderSnapshot& o) { EXPECT_FALSE(o.displaySoldAt); }},
+        {"a return", [](OrderSnapshot& o) {
+             o.parentId = QStringLiteral("sold-before");
+             o.orderType.reset(); }, "+05:00", {"orderType"}, [](const OrderSnapshot& o) { EXPECT_EQ(o.orderType, QStringLiteral("RETURN")); }},
+        {"an exchange", [](OrderSnapshot& o) {
+             o.parentId = QStringLiteral("sold-before");
+             o.orderType.reset();
+             OrderItemRecord sold;
+             sold.measurementValue = 1;
+             o.orderDetail->orderItems->push_back(sold);
+             o.finishedAt = QStringLiteral("2025-01-02 10:05:00"); }, "+05:00", {"orderType", "displayFinishedAt"}, [](const OrderSnapshot& o) {
+             EXPECT_EQ(o.orderType, QStringLiteral("EXCHANGE"));
+             EXPECT_EQ(o.displayFinishedAt, QStringLiteral("2025-01-02 10:05:00")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderSnapshot o = sale();
+        c.arrange(o);
+        EXPECT_EQ(completeLegacyOrder(o, {QStringLiteral("store-company"), QString::fromLatin1(c.zone)}), c.filled);
+        c.check(o);
+    }
 }
 
 TEST(LegacyRowMappers, AProductsPerShopListsBecomeChildRowsOfItsId) {

@@ -19,7 +19,8 @@ inline void require(bool condition, const char* what) {
 }
 
 // Processes events until `condition` holds or `limit` passes.
-inline bool await(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+inline bool await(const std::function<bool()>& condition, std::chrono::milliseconds written) {
+    const auto limit = test::patient(written);
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {

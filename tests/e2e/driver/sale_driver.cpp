@@ -7,7 +7,8 @@
 //   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--write KIND] [--tag N]
 //                   [--receipt ID,ID,ID] [--phone P --password W] CODE...
 //
-// KIND: sale (default), return (a fiscalised return of part of a sale), customer, debt, receipt,
+// KIND: sale (default), fiscal-sale (a fiscalised sale: in cash by an even tag, as the one-key
+// cash payment pays, else by card), return (a fiscalised return of part of a sale), customer, debt, receipt,
 // product, edit; or download: the signed-in user's
 // first download, then "downloaded <userId>" and an idle till until it is killed. The sign-in is
 // the demo administrator's unless --phone and --password name another user.
@@ -163,8 +164,9 @@ std::shared_ptr<sale::SaleBloc> saleScreen(di::Container& c) {
     return bloc;
 }
 
-// A sale of the given codes paid in cash; answers its id.
-QString sellAndPay(di::Container& c, const Options& o, bool fiscalise) {
+// A sale of the given codes paid in full in one payment type (cash, as the one-key cash payment
+// pays, unless another is given); answers its id. Reports "paying <id>" before the payment.
+QString sellAndPay(di::Container& c, const Options& o, bool fiscalise, const QString& typeId = QStringLiteral("cash")) {
     auto bloc = saleScreen(c);
     const QString historyId = c.get<LocalStorage>()->historyId().value_or(QString());
     bloc->add(sale::CreateOrderEvent{o.cashboxId, o.shopId, historyId});
@@ -174,9 +176,10 @@ QString sellAndPay(di::Container& c, const Options& o, bool fiscalise) {
         require(await([&] { return int(bloc->state().order.items.size()) == i + 1; }, 15s), "a scanned line");
     }
     const sale::SaleState sale = bloc->state();
-    pay(c, o, sale, QStringLiteral("cash"), fiscalise);
-    bloc->close();
     const QString id = sale.order.orderId.value_or(QString());
+    report("paying", id);
+    pay(c, o, sale, typeId, fiscalise);
+    bloc->close();
     report("paid", id);
     return id;
 }
@@ -301,15 +304,16 @@ int run(const Options& o) {
     auto session = c.get<SessionScopeController>();
     runTask(session->begin(), 30s);
     require(session->state() == SessionState::active, "the session began");
-    // What the main page does when it is made: a return whose refund went to the fiscal service
-    // before a killed run could write it is written now.
-    const int completed = runTask(c.get<payment::MakePaymentRepository>()->completeInterruptedRefunds(), 30s);
-    if (completed > 0) report("completed-refunds", QString::number(completed));
+    // What the main page does when it is made: a sale or a return whose receipt went to the fiscal
+    // service before a killed run could write it is written now.
+    const int completed = runTask(c.get<payment::MakePaymentRepository>()->completeInterruptedPayments(), 30s);
+    if (completed > 0) report("completed-payments", QString::number(completed));
 
     if (!o.resume) {
         const QString& w = o.write;
         if (w == QLatin1String("download")) downloadAndStay(c);
         else if (w == QLatin1String("sale")) sellAndPay(c, o, false);
+        else if (w == QLatin1String("fiscal-sale")) sellAndPay(c, o, true, o.backOffice.tag % 2 == 0 ? QStringLiteral("cash") : QStringLiteral("card"));
         else if (w == QLatin1String("return")) returnPart(c, o);
         else if (w == QLatin1String("customer")) registerCustomer(c, o.backOffice);
         else if (w == QLatin1String("debt")) payDebtPart(c, o.backOffice);

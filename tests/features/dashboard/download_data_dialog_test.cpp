@@ -82,10 +82,12 @@ TEST_F(DownloadDialogTest, TheDownloadStartsOnlyWhenAskedForAndBeginsAtZero) {
     pumpEvents(std::chrono::milliseconds(30));
     EXPECT_EQ(firstLoad->starts, 0);
     EXPECT_EQ(dialog->step(), DownloadDataDialog::Step::ask);
+    // What the download says before its pass has said anything (the preparation, with the server).
+    firstLoad->current.stageText = QStringLiteral("preparing");
     QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
     EXPECT_EQ(progress()->counterText(), QStringLiteral("0/0"));
     EXPECT_EQ(progress()->percentText(), QStringLiteral("0 %"));
-    EXPECT_EQ(progress()->stageText(), QString());
+    EXPECT_EQ(progress()->stageText(), QStringLiteral("preparing")) << "the panel names what it waits for from its first moment";
     EXPECT_FALSE(progress()->showsFailure());
     ASSERT_TRUE(waitUntil([&] { return firstLoad->starts == 1; }));
 }

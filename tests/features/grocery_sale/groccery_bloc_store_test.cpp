@@ -106,6 +106,10 @@ protected:
         deps.grocery = std::make_shared<GroceryRepositoryImpl>(std::make_shared<GroceryDataSource>(db), storage);
         deps.paymentTypes = payments;
         deps.storage = storage;
+        deps.withdrawQrInvoices = [this](QString orderId) -> QCoro::Task<void> {
+            withdrawn << orderId;
+            co_return;
+        };
         deps.listenKeys = [this](std::function<void(int)> fn) {
             keys = std::move(fn);
             return Subscription([this] { keys = nullptr; });
@@ -118,6 +122,7 @@ protected:
     }
 
     const GroceryChequeEntity& active() const { return *controller->state().activeCheque(); }
+    QStringList withdrawn;  // the orders whose QR invoices the controller asked to withdraw
     double quantityOf(const QString& id) const {
         for (const auto& l : active().items) {
             if (l.id == id) return double(*l.measurementValue);
@@ -321,6 +326,39 @@ TEST_F(GrocceryBlocStoreTest, ParkedChequesAreLockedAndParkedByTheirId) {
     EXPECT_DOUBLE_EQ(double(*active().items.front().measurementValue), 2);
     controller->add(SetPostponeOrderEvent{past, std::nullopt, true});
     ASSERT_TRUE(waitUntil([&] { return saw(GrocceryError::orderAlreadyInCheque); }));
+}
+
+// An order the screen lets go of unpaid (parked, taken over, its cheque deleted) has its open QR
+// invoices withdrawn, so that a customer cannot pay one afterwards; a paid cheque's are settled.
+TEST_F(GrocceryBlocStoreTest, TheOrdersTheScreenLetsGoOfHaveTheirQrInvoicesWithdrawn) {
+    start();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; }));
+    const QString parkedId = active().chequeId;
+    bool parked = false;
+    auto watching = controller->listen([&](const GrocceryState& s) { parked = parked || s.action == GrocceryAction::postponeCreated; });
+    controller->add(CreateGroceryPostponeEvent{QStringLiteral("later"), QStringLiteral("2026-03-01 12:00:00"), QStringLiteral("cb1"),
+                                               QStringLiteral("Till"), true});
+    ASSERT_TRUE(waitUntil([&] { return parked; })) << "the cheque is parked";
+    EXPECT_EQ(withdrawn, QStringList{parkedId}) << "parked";
+
+    auto draft = runTask(std::make_shared<sale::SaleRepositoryImpl>(client)->createOrder(QStringLiteral("cb1"), QStringLiteral("h1"), kShop));
+    OrderEntity past;
+    past.id = draft.orderId;
+    past.orderNumber = QStringLiteral("D-1");
+    past.orderDetail = OrderDetailEntity{};
+    controller->add(SetPostponeOrderEvent{past, std::nullopt, false});
+    ASSERT_TRUE(waitUntil([&] { return active().chequeId == past.id; })) << "the draft is taken over";
+    EXPECT_EQ(withdrawn.value(1), *past.id) << "taken over";
+
+    controller->add(DeleteChequeEvent{false, past.id});
+    ASSERT_TRUE(waitUntil([&] { return withdrawn.size() == 3; })) << "the deleted cheque's invoices are withdrawn";
+    EXPECT_EQ(withdrawn.value(2), *past.id);
+    ASSERT_TRUE(waitUntil([&] { return controller->state().activeCheque() && active().chequeId != past.id; }));
+    const QString sold = active().chequeId;
+    controller->add(DeleteChequeEvent{true, sold});
+    ASSERT_TRUE(waitUntil([&] { return controller->state().activeCheque() && active().chequeId != sold; })) << "the paid cheque is closed";
+    EXPECT_EQ(withdrawn.size(), 3) << "a paid cheque's invoices were settled by its payment";
 }
 
 TEST_F(GrocceryBlocStoreTest, TheStateComesBackAfterARestart) {

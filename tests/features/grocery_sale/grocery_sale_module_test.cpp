@@ -11,6 +11,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "drag_drop.h"
 #include "fake_http_server.h"
+#include "fake_scale_weight_repository.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "features/app_settings/app_settings_repository.h"
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
@@ -408,6 +409,61 @@ TEST_F(GrocerySaleModuleTest, AChequeDiscountAbove100PercentBecomes100WithTheMes
     EXPECT_EQ(flashes(), 1) << "once until the figure comes back under the limit";
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::percent && active().discountValue == 100; }));
+}
+
+// The keys that edit a typed search are the search's: Backspace takes a letter off and asks to
+// remove no line of the cheque; with the search empty it asks, as the cart's key.
+TEST_F(GrocerySaleModuleTest, BackspaceInATypedSearchTakesALetterOffAndRemovesNoLine) {
+    open();
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p2")) == 1; }));
+    int asked = 0;
+    const auto watching = module->bloc()->listen([&](const GrocceryState& s) { asked += s.action == GrocceryAction::deleteProduct; });
+    auto* search = module->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("ri"));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QTest::keyClick(search, Qt::Key_Left);
+    tovix::test::pumpEvents(50ms);
+    EXPECT_EQ(search->text(), QStringLiteral("r"));
+    EXPECT_EQ(asked, 0) << "a letter taken off the search is no removal";
+    EXPECT_EQ(quantityOf(QStringLiteral("p2")), 1) << "nor is the caret moved a quantity change";
+    search->clear();
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return asked == 1; })) << "from an empty search Backspace asks to remove the line";
+}
+
+// The weight the scale button reads is shown as the figure the first digit keyed replaces, as
+// on opening: 1.25 kg and then 3 is 3 kg, never 1.253.
+TEST_F(GrocerySaleModuleTest, TheFirstDigitAfterTheScaleButtonReplacesTheWeight) {
+    open();
+    runTask(storage->setAllowNegativeBalance(true));
+    auto weights = std::make_shared<tovix::test::FakeScaleWeightRepository>();
+    weights->push(1.25);
+    WeightScaleCubit scale(weights);
+    SaleOrderItemEntity line;
+    line.productId = QStringLiteral("p9");
+    line.measurementValue = Number(1);
+    line.price = Number(1000);
+    SaleProductEntity apples;
+    apples.id = QStringLiteral("p9");
+    apples.name = QStringLiteral("Apples");
+    apples.measurementUnit = sale::SaleMeasurementUnitEntity{QStringLiteral("кг"), QStringLiteral("0.001")};
+    line.product = apples;
+    GroceryCartItemActionSheet::Inputs inputs;
+    inputs.line = line;
+    inputs.bloc = module->bloc();
+    inputs.storage = storage;
+    inputs.scale = &scale;
+    inputs.scaleReading = true;
+    GroceryCartItemActionSheet sheet(inputs, module.get());
+    sheet.show();
+    auto* weigh = sheet.findChild<QAbstractButton*>(QStringLiteral("groceryItemScale"));
+    ASSERT_NE(weigh, nullptr) << "a weighed line offers the scale";
+    QTest::mouseClick(weigh, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet.input().state().countText == QStringLiteral("1.25"); })) << sheet.input().state().countText.toStdString();
+    QTest::keyClick(&sheet, Qt::Key_3);
+    EXPECT_EQ(sheet.input().state().countText, QStringLiteral("3"));
 }
 
 TEST_F(GrocerySaleModuleTest, WithoutManualDiscountTheDiscountPageStaysClosed) {

@@ -572,8 +572,9 @@ namespace tovix::new_sale::test {
 namespace {
 
 // While the cashier types in the note, the screen's letter keys are text: nothing is paid or
-// deleted, and the letters reach the note.
-TEST_F(SalePageFlow, KeysTypedInTheNoteStayInTheNote) {
+// deleted, and the letters reach the note. Escape gives the keys back to the sale; the note goes
+// with its sale, paid or parked, and the next sale starts without one.
+TEST_F(SalePageFlow, KeysTypedInTheNoteStayInTheNoteAndTheNoteGoesWithItsSale) {
     openPaying();
     scan(QStringLiteral("4600001"));
     ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
@@ -590,6 +591,35 @@ TEST_F(SalePageFlow, KeysTypedInTheNoteStayInTheNote) {
     EXPECT_EQ(lineCount(), 1);
     EXPECT_TRUE(paymentInputs.isEmpty());
     EXPECT_EQ(note->field()->toPlainText(), QStringLiteral("dls"));
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page; })) << "Escape leaves the note for the page";
+    EXPECT_TRUE(SaleScreenFocus::instance().hotkeysEnabled());
+    press(0, "x");
+    EXPECT_EQ(note->field()->toPlainText(), QStringLiteral("dls")) << "further letters are not the note's";
+    press(Qt::Key_L, "l");
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); })) << "L pays again";
+    EXPECT_EQ(paymentInputs.last().order.comment, QStringLiteral("dls")) << "the sale is paid with its note";
+    finishPayment(QStringLiteral("success"));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId != orderId && page->view() == NewSalePage::View::body; }));
+    EXPECT_FALSE(note->isOpen()) << "the next sale starts without the paid one's note";
+    EXPECT_TRUE(note->field()->toPlainText().isEmpty());
+    EXPECT_TRUE(page->bloc()->state().order.comment.value_or(QString()).isEmpty());
+
+    // A note typed for a sale that is parked goes with it too.
+    const QString paidNext = *page->bloc()->state().order.orderId;
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    QTest::mouseClick(note->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(note->isOpen());
+    note->field()->setFocus();
+    QTest::keyClicks(note->field(), QStringLiteral("later"));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.comment == QStringLiteral("later"); }));
+    parkAnswer = NewSalePageServices::Postpone{QStringLiteral("later"), QStringLiteral("2026-03-01 17:00:00"), false};
+    QTest::mouseClick(page->body()->billing()->parkButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId != paidNext && lineCount() == 0; }));
+    EXPECT_FALSE(note->isOpen());
+    EXPECT_TRUE(note->field()->toPlainText().isEmpty());
 }
 
 }  // namespace

@@ -200,5 +200,35 @@ TEST_F(ScannerBurstTest, TypingIntoATextFieldOutsideThePageIsNoHotkey) {
     SaleScreenFocus::instance().setMainFocus(nullptr);
 }
 
+// "/" on the page and the first letter of a word right behind it, both held as one burst: the
+// letter goes where "/" moved the focus, as it would without holding keys. A letter held for the
+// search while the search gives the focus up (its list of hits opening) is still the search's
+// text, never a hotkey of the page.
+TEST_F(ScannerBurstTest, HeldLettersFollowTheSlashIntoTheSearchAndStayTextThere) {
+    auto& focus = SaleScreenFocus::instance();
+    markAsTypingField(search);
+    focus.setHotkeysEnabled(true);
+    QList<int> hotkeys;
+    const auto acting = QObject::connect(&focus, &SaleScreenFocus::keyPressed, [&](int key, const QString&) {
+        if (!focus.hotkeysEnabled()) return;
+        hotkeys << key;
+        if (key == Qt::Key_Slash) search->setFocus();
+    });
+    button->setFocus();
+    type(QStringLiteral("/k"), 30, false);
+    EXPECT_EQ(listener->heldCount(), 2) << "a quick pair is held as a burst";
+    listener->flush();
+    EXPECT_EQ(search->text(), QStringLiteral("k")) << "the first letter after \"/\" is not lost";
+    EXPECT_EQ(hotkeys, QList<int>{Qt::Key_Slash}) << "K did not act on the page";
+
+    hotkeys.clear();
+    type(QStringLiteral("d"), 200, false);
+    button->setFocus();  // the list of hits takes the keys before the held letter is handed on
+    listener->flush();
+    EXPECT_EQ(search->text(), QStringLiteral("kd"));
+    EXPECT_TRUE(hotkeys.isEmpty()) << "D deleted no line";
+    QObject::disconnect(acting);
+}
+
 }  // namespace
 }  // namespace tovix::new_sale

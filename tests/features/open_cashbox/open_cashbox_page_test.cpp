@@ -149,7 +149,7 @@ TEST(OpenCashboxPage, OfflineRefusesTheActionBeforeAnything) {
     f.repo->holdList = false;
 }
 
-TEST(OpenCashboxPage, NothingHappensWhileBusyOrWithoutASelection) {
+TEST(OpenCashboxPage, NothingHappensWhileBusyAndWithoutASelectionTheFormSaysWhatIsMissing) {
     PageFixture f;
     f.repo->holdList = true;
     f.build(std::nullopt, std::nullopt);
@@ -157,9 +157,11 @@ TEST(OpenCashboxPage, NothingHappensWhileBusyOrWithoutASelection) {
     f.repo->holdList = false;
     f.waitIdle();
     EXPECT_EQ(f.page->leftPane()->title()->text(), QStringLiteral("OPEN_CASHBOX_SELECT_CASHBOX"));
+    EXPECT_TRUE(f.flashes().isEmpty());
     f.click();  // loaded, nothing chosen
     test::pumpEvents(20ms);
     EXPECT_EQ(f.repo->calls, QStringList{QStringLiteral("list shop-1")});
+    EXPECT_EQ(f.flashes(), QStringList{QStringLiteral("OPEN_CASHBOX_SELECT_CASHBOX")}) << "the cashier is told to choose a cash box";
 }
 
 // After a shop change the user's cash box is another shop's: it is not chosen, and its open

@@ -410,10 +410,10 @@ DoMakePaymentEvent refund() {
     return e;
 }
 
-// A refund is on record, with the return's local write, before it goes to the fiscal service.
-// A refusal, or a request that never left, takes the record back; a refund whose answer was
-// lost keeps it, and a retry then writes the return without sending the refund a second time.
-TEST_F(MakePaymentBlocTest, ARefundIsRecordedBeforeItLeavesAndNeverSentTwice) {
+// A sale's or a refund's receipt is on record, with the order's local write, before it goes to
+// the fiscal service. A refusal, or a request that never left, takes the record back; a receipt
+// whose answer was lost keeps it, and a retry then writes the order without sending it again.
+TEST_F(MakePaymentBlocTest, AReceiptIsRecordedBeforeItLeavesAndNeverSentTwice) {
     const struct {
         const char* name;
         std::function<void()> failSend;
@@ -423,44 +423,46 @@ TEST_F(MakePaymentBlocTest, ARefundIsRecordedBeforeItLeavesAndNeverSentTwice) {
         {"refused", [] { throw net::ServerException(QStringLiteral("no paper")); }, false},
         {"answer lost", [] { throw FiscalAnswerLost(net::ServerException(QStringLiteral("Receive timeout"))); }, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        repository = std::make_shared<FakePaymentRepository>();
-        repository->failSend = c.failSend;
-        auto bloc = make(100, true);
-        bloc->add(SelectPaymentEvent{cash()});
-        bloc->add(refund());
-        ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus != SubmissionStatus::inProgress &&
-                                           bloc->state().makePaymentStatus != SubmissionStatus::initial; }));
-        const auto sent = repository->calls.indexOf(QStringLiteral("sendTransaction"));
-        ASSERT_GE(sent, 0);
-        EXPECT_LT(repository->calls.indexOf(QStringLiteral("recordRefund")), sent) << repository->calls.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(repository->refunds.contains(QStringLiteral("o1")), c.recordKept);
-        if (c.recordKept) {
-            EXPECT_EQ(repository->refunds.value(QStringLiteral("o1")).payments.amountOf(QStringLiteral("cash")), 100);
-            EXPECT_TRUE(repository->refunds.value(QStringLiteral("o1")).isReturn);
-        }
-        if (!c.failSend) {
+    for (const bool isRefund : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(isRefund ? "refund, " : "sale, ") + c.name);
+            const auto paying = [isRefund] { return isRefund ? refund() : pay(true); };
+            repository = std::make_shared<FakePaymentRepository>();
+            repository->failSend = c.failSend;
+            auto bloc = make(100, true);
+            bloc->add(SelectPaymentEvent{cash()});
+            bloc->add(paying());
+            ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus != SubmissionStatus::inProgress &&
+                                               bloc->state().makePaymentStatus != SubmissionStatus::initial; }));
+            const auto sent = repository->calls.indexOf(QStringLiteral("sendTransaction"));
+            ASSERT_GE(sent, 0);
+            EXPECT_LT(repository->calls.indexOf(QStringLiteral("recordFiscalCall")), sent) << repository->calls.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(repository->fiscalCalls.contains(QStringLiteral("o1")), c.recordKept);
+            if (c.recordKept) {
+                EXPECT_EQ(repository->fiscalCalls.value(QStringLiteral("o1")).payments.amountOf(QStringLiteral("cash")), 100);
+                EXPECT_EQ(repository->fiscalCalls.value(QStringLiteral("o1")).isReturn, isRefund);
+            }
+            if (!c.failSend) {
+                ASSERT_EQ(repository->written.size(), 1);
+                EXPECT_EQ(repository->written.front().eposInfo, repository->issued);
+                EXPECT_EQ(repository->sent.front().method, isRefund ? QStringLiteral("refund") : QStringLiteral("sale"));
+                continue;
+            }
+            EXPECT_TRUE(repository->written.isEmpty());
+            // The cashier tries again.
+            repository->failSend = nullptr;
+            bloc->add(ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
+            bloc->add(paying());
+            ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::success; }));
             ASSERT_EQ(repository->written.size(), 1);
-            EXPECT_EQ(repository->written.front().eposInfo, repository->issued);
-            EXPECT_EQ(repository->sent.front().method, QStringLiteral("refund"));
-            continue;
+            if (c.recordKept) {
+                EXPECT_EQ(repository->sent.size(), 1) << "a receipt the service may have made is not sent again";
+                EXPECT_FALSE(repository->written.front().eposInfo) << "written without a receipt it does not have";
+            } else {
+                EXPECT_EQ(repository->sent.size(), 2);
+                EXPECT_EQ(repository->written.front().eposInfo, repository->issued);
+            }
         }
-        EXPECT_TRUE(repository->written.isEmpty());
-        // The cashier tries again.
-        repository->failSend = nullptr;
-        bloc->add(ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
-        bloc->add(refund());
-        ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::success; }));
-        ASSERT_EQ(repository->written.size(), 1);
-        if (c.recordKept) {
-            EXPECT_EQ(repository->sent.size(), 1) << "a refund the service may have made is not sent again";
-            EXPECT_FALSE(repository->written.front().eposInfo) << "written without a receipt it does not have";
-        } else {
-            EXPECT_EQ(repository->sent.size(), 2);
-            EXPECT_EQ(repository->written.front().eposInfo, repository->issued);
-        }
-    }
 }
 
 TEST_F(MakePaymentBlocTest, TovixPayAvailabilityAndItsRetries) {
@@ -526,11 +528,16 @@ TEST_F(MakePaymentBlocTest, TheTovixPayCheckBeforeAPayment) {
         std::optional<TovixPayInvoiceStatus> earlier;
         qint64 earlierCoins;
         QString expected;
+        bool withdraws = false;  // the earlier invoices are withdrawn first
+        std::optional<TovixPayWithdrawal> withdrawal = {};
     };
     const QList<Case> cases = {
         {"no entry, nothing earlier", 0, false, {}, {}, 0, QStringLiteral("allowed -")},
         {"no entry, an earlier invoice paid", 0, false, {}, TovixPayInvoiceStatus::success, 500, rejected("TOVIX_PAY_ALREADY_PAID")},
         {"no entry, an earlier invoice billing", 0, false, {}, TovixPayInvoiceStatus::billing, 0, rejected("TOVIX_PAY_UNVERIFIED")},
+        {"no entry, an earlier invoice unpaid", 0, false, {}, TovixPayInvoiceStatus::draft, 0, QStringLiteral("allowed -"), true},
+        {"no entry, an unpaid invoice the server keeps", 0, false, {}, TovixPayInvoiceStatus::draft, 0, rejected("TOVIX_PAY_UNVERIFIED"), false, TovixPayWithdrawal::undecided},
+        {"the whole total, an earlier invoice unpaid", 2000, false, {}, TovixPayInvoiceStatus::draft, 0, QStringLiteral("collect 2000 ofd=1"), true},
         {"below the service's limit", 999, true, {}, {}, 0, rejected("TOVIX_PAY_AMOUNT_LIMIT")},
         {"part of the total without the fiscal module", 1500, false, {}, {}, 0, rejected("TOVIX_PAY_PARTIAL_NEEDS_EPOS")},
         {"the whole total, nothing collected", 2000, false, {}, {}, 0, QStringLiteral("collect 2000 ofd=1")},
@@ -541,6 +548,8 @@ TEST_F(MakePaymentBlocTest, TheTovixPayCheckBeforeAPayment) {
     };
     for (const auto& c : cases) {
         tovix->pending.reset();
+        tovix->withdrawn.clear();
+        tovix->withdrawal = c.withdrawal;
         if (c.earlier) {
             tovix->pending = TovixPayPendingPayment{QStringLiteral("o1"), QStringLiteral("inv1")};
             tovix->invoice = TovixPayInvoiceEntity{};
@@ -562,6 +571,7 @@ TEST_F(MakePaymentBlocTest, TheTovixPayCheckBeforeAPayment) {
         o.totalPrice = 2000;
         const auto gate = runTask(bloc->resolveTovixPayPayment(o, {}, c.fiscal, false));
         EXPECT_EQ(gateText(gate), c.expected) << c.name;
+        EXPECT_EQ(tovix->withdrawn.contains(QStringLiteral("o1")), c.withdraws) << c.name;
     }
 }
 

@@ -196,6 +196,36 @@ TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {
     saveRender(page.get(), QStringLiteral("payment_page_change.png"));
 }
 
+// A prefilled amount typed over is replaced: a click into it marks it whole, wherever it lands,
+// and the change comes from the amount typed, never from digits added to the share. An amount
+// the cashier typed keeps the caret a click puts in it.
+TEST_F(MakePaymentPageTest, AnAmountTypedOverThePrefilledOneReplacesIt) {
+    auto page = open();
+    QTest::keyClick(page.get(), Qt::Key_F1);  // cash for the whole 200
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }));
+    auto* field = page->selectedTiles()[0]->field();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << "the chosen type's amount takes the keys";
+    const QPoint middle(field->width() / 2 + 3, field->height() / 2);
+    QTest::mouseClick(field, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("200"));
+    QTest::keyClicks(field, QStringLiteral("500"));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 500; })) << field->text().toStdString();
+    const auto* entry = page->controller().state().selectedPaymentTypes.find(QStringLiteral("cash"));
+    ASSERT_TRUE(entry && entry->returnedAmount);
+    EXPECT_EQ(entry->returnedAmount->toDouble(), 300);
+
+    QTest::mouseClick(field, Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(field->hasSelectedText());
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("0"));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 5000; })) << field->text().toStdString();
+
+    // Escape goes back to the sale as B does, also from the amount being typed.
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(result) << "Escape closes the page";
+    EXPECT_EQ(*result, QString()) << "unpaid";
+}
+
 TEST_F(MakePaymentPageTest, HotkeysReachThePageFromTheAmountFieldBeingTyped) {
     auto page = open();
     QTest::keyClick(page.get(), Qt::Key_F2);  // card, 200
@@ -234,16 +264,21 @@ TEST_F(MakePaymentPageTest, TheKeypadTypesIntoTheActiveAmountAndTapsBesideTheTil
     EXPECT_TRUE(tile->isHighlighted());
     EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("selectedPaymentPlaceholder")).size(), 1) << "one free place per type not chosen";
 
-    // The keypad's delete takes the last digit off the active field: 200 -> 20.
+    // The type's share is marked, so the keypad's first digit replaces it (200 -> 1, not 2001);
+    // the next digit goes on after it and delete takes the last one off: 15 -> 1.
     auto* pad = static_cast<PaymentScreenKeyboard*>(page->keypad());
     auto* del = pad->keypad()->findChild<QAbstractButton*>(QStringLiteral("key_delete"));
     ASSERT_NE(del, nullptr);
+    EXPECT_EQ(tile->field()->selectedText(), tile->field()->text());
     QPointer<SelectedPaymentTypeTile> kept(tile);
+    QTest::mouseClick(pad->keypad()->findChild<QAbstractButton*>(QStringLiteral("key_1")), Qt::LeftButton);
+    QTest::mouseClick(pad->keypad()->findChild<QAbstractButton*>(QStringLiteral("key_5")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 15; })) << tile->field()->text().toStdString();
     QTest::mouseClick(del, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 20; })) << tile->field()->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 1; })) << tile->field()->text().toStdString();
     settle();
     ASSERT_TRUE(kept) << "an amount change keeps the card it was typed in";
-    EXPECT_EQ(tile->field()->text(), QStringLiteral("20"));
+    EXPECT_EQ(tile->field()->text(), QStringLiteral("1"));
     EXPECT_TRUE(tile->field()->hasFocus());
 
     // A tap between the tiles is theirs; a tap on the page elsewhere closes the keypad.

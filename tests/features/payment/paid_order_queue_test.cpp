@@ -200,7 +200,7 @@ TEST_F(PaidOrderQueueTest, ARefundWrittenWithoutItsFiscalAnswerStaysMarkedAndSen
         MakePaymentRequest request = paidInCash(QLatin1String(id), 100);
         request.orderType = QStringLiteral("RETURN");
         request.isReturn = true;
-        runTask(payments->recordRefund(request));
+        runTask(payments->recordFiscalCall(request));
     }
     auto pay = [this](const QString& id, std::optional<EposInfoEntity> info) {
         MakePaymentRequest request = paidInCash(id, 100);

@@ -439,13 +439,13 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
     for (const char* id : {"kept", "lost", "done", "open", "other", "mine"}) makeReturn(id);
     // Recorded by a run that stopped: the sign of "kept" came back, that of "lost" never did.
     const QDateTime sentAt = clock->now;
-    for (const char* id : {"kept", "lost", "gone"}) runTask(payments->recordRefund(refundOf(id)));
+    for (const char* id : {"kept", "lost", "gone"}) runTask(payments->recordFiscalCall(refundOf(id)));
     EposInfoEntity sign;
     sign.fiscalSign = QStringLiteral("FS-K");
     sign.qrCodeUrl = QStringLiteral("https://qr/k");
     runTask(payments->keepFiscalData(QStringLiteral("kept"), sign));
     runTask(payments->makePayment(refundOf("done")));
-    runTask(payments->recordRefund(refundOf("done")));
+    runTask(payments->recordFiscalCall(refundOf("done")));
     runTask(db->run([](sql::Session& s) { FiscalRefundDao::record(s, FiscalRefundTableData{QStringLiteral("other"), QStringLiteral("c2"), QStringLiteral("{}"), 1}); }));
     OrderDao orders(*db);
     QStringList live;
@@ -455,10 +455,10 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
         << "a return counts once its refund is on record; an open one without a record does not";
 
     MakePaymentRepositoryImpl repository(payments, nullptr, nullptr, storage, nullptr);
-    runTask(repository.recordRefund(refundOf("mine")));  // this run's own, its answer still due
+    runTask(repository.recordFiscalCall(refundOf("mine")));  // this run's own, its answer still due
     clock->now = clock->now.addSecs(600);
     gateway->completed.clear();
-    EXPECT_EQ(runTask(repository.completeInterruptedRefunds()), 2);
+    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 2);
     EXPECT_EQ(gateway->completed, (QStringList{QStringLiteral("c1:kept"), QStringLiteral("c1:lost")}));
     const auto kept = *read(QStringLiteral("kept"));
     EXPECT_EQ(kept.isPaid, true);
@@ -482,8 +482,41 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
     // The one written without its answer keeps its record as the mark of it.
     EXPECT_EQ(left, (QStringList{QStringLiteral("lost"), QStringLiteral("mine"), QStringLiteral("other")}));
     EXPECT_EQ(withoutAnswer, QSet<QString>{QStringLiteral("lost")});
-    EXPECT_EQ(runTask(repository.completeInterruptedRefunds()), 0);
+    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 0);
     EXPECT_EQ(gateway->completed.size(), 2) << "nothing is written twice";
+}
+
+// A sale whose receipt went to the fiscal service before the till stopped is no draft while it
+// waits, and is written once from its record at the next start: with the sign when the answer
+// was kept, else marked as a sale whose fiscal data never came; a retry never sends it again.
+TEST_F(PaidOrderWriteTest, ASaleInterruptedDuringItsFiscalCallIsWrittenOnceAndNeverADraft) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    for (const char* id : {"kept", "lost", "draft"}) write(openOrder(QLatin1String(id), {line(QStringLiteral("l-") + QLatin1String(id), QStringLiteral("p1"), 100, 1)}));
+    for (const char* id : {"kept", "lost"}) runTask(payments->recordFiscalCall(request(QLatin1String(id), split({{cash(), 100}}))));
+    EposInfoEntity sign;
+    sign.fiscalSign = QStringLiteral("FS-S");
+    sign.qrCodeUrl = QStringLiteral("https://qr/s");
+    runTask(payments->keepFiscalData(QStringLiteral("kept"), sign));
+    OrderDao orders(*db);
+    EXPECT_EQ(runTask(orders.draftPostponeIds(QString(), true, {}, QString(), std::nullopt)), QStringList{QStringLiteral("draft")});
+
+    MakePaymentRepositoryImpl repository(payments, nullptr, nullptr, storage, nullptr);
+    clock->now = clock->now.addSecs(600);
+    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 2);
+    EXPECT_TRUE(runTask(repository.fiscalCallSentEarlier(QStringLiteral("lost")))) << "a retry writes it without sending it again";
+    const auto kept = *read(QStringLiteral("kept"));
+    EXPECT_EQ(kept.isPaid, true);
+    EXPECT_EQ(kept.eposLogQty, 1);
+    EXPECT_EQ(kept.eposInfo->fiscalSign, QStringLiteral("FS-S"));
+    const auto lost = *read(QStringLiteral("lost"));
+    EXPECT_EQ(lost.isPaid, true);
+    EXPECT_EQ(lost.eposLogQty, 0);
+    EXPECT_EQ(active(QStringLiteral("p1")), 8) << "each sale took its piece once";
+    QSet<QString> withoutAnswer;
+    runTask(db->run([&withoutAnswer](sql::Session& s) { withoutAnswer = FiscalRefundDao::withoutFiscalAnswer(s, {QStringLiteral("kept"), QStringLiteral("lost")}); }));
+    EXPECT_EQ(withoutAnswer, QSet<QString>{QStringLiteral("lost")});
+    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 0);
+    EXPECT_EQ(runTask(orders.draftPostponeIds(QString(), true, {}, QString(), std::nullopt)), QStringList{QStringLiteral("draft")});
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct FakePaymentRepository : MakePaymentRepository {
     QList<MakePaymentRequest> written;
     // Refunds recorded before they go to the fiscal service (the store keeps them until the
     // return's local write, which this fake leaves to the test).
-    QHash<QString, MakePaymentRequest> refunds;
+    QHash<QString, MakePaymentRequest> fiscalCalls;
     double storedTotal = 0;
     CustomerEntity customer;
     sale::CustomerDebtEntity summary;
@@ -92,18 +92,18 @@ struct FakePaymentRepository : MakePaymentRepository {
         if (failWrite) failWrite();
         co_return;
     }
-    QCoro::Task<void> recordRefund(MakePaymentRequest request) override {
-        calls << QStringLiteral("recordRefund");
-        refunds.insert(request.orderId, request);
+    QCoro::Task<void> recordFiscalCall(MakePaymentRequest request) override {
+        calls << QStringLiteral("recordFiscalCall");
+        fiscalCalls.insert(request.orderId, request);
         co_return;
     }
-    QCoro::Task<void> forgetRefund(QString orderId) override {
-        calls << QStringLiteral("forgetRefund");
-        refunds.remove(orderId);
+    QCoro::Task<void> forgetFiscalCall(QString orderId) override {
+        calls << QStringLiteral("forgetFiscalCall");
+        fiscalCalls.remove(orderId);
         co_return;
     }
-    QCoro::Task<bool> refundSentEarlier(QString orderId) override { co_return refunds.contains(orderId); }
-    QCoro::Task<int> completeInterruptedRefunds() override { co_return 0; }
+    QCoro::Task<bool> fiscalCallSentEarlier(QString orderId) override { co_return fiscalCalls.contains(orderId); }
+    QCoro::Task<int> completeInterruptedPayments() override { co_return 0; }
     QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest) override {
         calls << QStringLiteral("precheck");
         if (failPrecheck) failPrecheck();
@@ -193,6 +193,17 @@ struct FakeTovixPay : TovixPayRepository {
     QCoro::Task<void> startSync(QString) override { co_return; }
     QCoro::Task<void> scanPay(QString, QString) override { co_return; }
     QCoro::Task<void> reconcile() override { co_return; }
+    QStringList withdrawn;
+    std::optional<TovixPayWithdrawal> withdrawal;  // what withdrawInvoices answers; withdrawn by default
+    QCoro::Task<TovixPayWithdrawal> withdrawInvoices(QString orderId) override {
+        const TovixPayWithdrawal answer = withdrawal.value_or(TovixPayWithdrawal::withdrawn);
+        if (answer == TovixPayWithdrawal::withdrawn) {
+            withdrawn << orderId;
+            unregistered << orderId;
+            pending.reset();
+        }
+        co_return answer;
+    }
 };
 
 struct FakeConnectivity : PaymentConnectivity {

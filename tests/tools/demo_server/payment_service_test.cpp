@@ -82,11 +82,13 @@ TEST_F(DemoPaymentServiceTest, AnInvoiceIsPaidByAScannedCodeAndRefusesAnyOther) 
     EXPECT_NO_THROW(runTask(api().tovixPay->startSync(uuid)));
 }
 
-// Deleting an order (as the till does with a sale whose QR payment was abandoned) takes its
-// unpaid invoices with it; a paid invoice of another order stays.
-TEST_F(DemoPaymentServiceTest, ADeletedOrderTakesItsUnpaidInvoicesWithIt) {
+// Deleting an order (as the till does with a sale whose QR payment was abandoned) withdraws its
+// unpaid invoices: they stay listed in the state with their status, take no payment any more,
+// and the state shows the order as deleted; a paid invoice of another order stays paid.
+TEST_F(DemoPaymentServiceTest, ADeletedOrderWithdrawsItsUnpaidInvoices) {
     signInAsAdmin();
     const std::string order = server->store().orders.first()["id"];
+    server->store().uploadedOrders.push_back(Json{{"order_id", order}});
     TovixPayInvoiceRequest invoice;
     invoice.orderId = QString::fromStdString(order);
     invoice.shopId = shopId(0);
@@ -101,11 +103,21 @@ TEST_F(DemoPaymentServiceTest, ADeletedOrderTakesItsUnpaidInvoicesWithIt) {
     scan.invoiceId = paid;
     scan.code = QStringLiteral("8800553535");
     ASSERT_EQ(runTask(api().tovixPay->scanPay(scan)).status, TovixPayScanStatus::success);
-    ASSERT_EQ(state()["counts"]["invoices"], 3);
+    ASSERT_EQ(state()["counts"]["invoices"], 2) << "two invoices a customer can still pay";
 
     runTask(sendApi("DELETE", QStringLiteral("v2/order/") + QString::fromStdString(order)));
-    EXPECT_EQ(state()["counts"]["invoices"], 1);
-    for (const QString& gone : {first, second}) EXPECT_EQ(statusOf(failureOf(api().tovixPay->getInvoiceStatus(gone))), 404);
+    const Json s = state();
+    EXPECT_EQ(s["counts"]["invoices"], 0);
+    QHash<QString, QString> statuses;
+    for (const auto& i : s["invoices"]) statuses.insert(QString::fromStdString(i["uuid"].get<std::string>()), QString::fromStdString(i["status"].get<std::string>()));
+    EXPECT_EQ(statuses, (QHash<QString, QString>{{first, QStringLiteral("revert")}, {second, QStringLiteral("revert")}, {paid, QStringLiteral("success")}}));
+    ASSERT_EQ(s["uploaded_orders"].size(), 1);
+    EXPECT_EQ(s["uploaded_orders"][0]["deleted"], true);
+    for (const QString& gone : {first, second}) {
+        EXPECT_EQ(runTask(api().tovixPay->getInvoiceStatus(gone)).status, QStringLiteral("revert"));
+        scan.invoiceId = gone;
+        EXPECT_EQ(statusOf(failureOf(api().tovixPay->scanPay(scan))), 400) << "a withdrawn invoice takes no payment";
+    }
     EXPECT_EQ(runTask(api().tovixPay->getInvoiceStatus(paid)).status, QStringLiteral("success"));
 }
 

@@ -69,7 +69,19 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
         body["websocket_frames_sent"] = c.ws.framesSent();
         body["websocket_handshakes"] = c.ws.acceptedCount();
         body["live_access_tokens"] = c.tokens.liveAccessTokens();
-        body["uploaded_orders"] = list(c.store.uploadedOrders);
+        // Each uploaded order says whether the server's copy was deleted since (an abandoned QR
+        // payment's order is withdrawn so).
+        Json uploaded = Json::array();
+        for (const auto& up : c.store.uploadedOrders) {
+            Json shown = up;
+            const QString id = qtext(up, "order_id");
+            for (const auto& o : c.store.orders) {
+                if (qtext(o, "id") == id) shown["deleted"] = o.value("deleted", Json(false)) == true;
+            }
+            uploaded.push_back(std::move(shown));
+        }
+        body["uploaded_orders"] = uploaded;
+        body["invoices"] = list(c.store.invoices);
         Json orderUploads = Json::object();
         for (auto it = c.store.orderUploadCounts.cbegin(); it != c.store.orderUploadCounts.cend(); ++it) orderUploads[it.key().toStdString()] = it.value();
         Json uploadCounts = {{"orders", orderUploads}};

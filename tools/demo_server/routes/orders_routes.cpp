@@ -295,11 +295,8 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         }
         (*order)["deleted"] = true;
         (*order)["updated_at"] = DemoStore::nowText().toStdString();
-        // A deleted order's unpaid QR invoices can no longer be paid: they go with it.
-        const QString orderId = qtext(*order, "id");
-        c.store.invoices.removeIf([&orderId](const Json& invoice) {
-            return qtext(invoice, "order_id") == orderId && qtext(invoice, "status") != QLatin1String("success");
-        });
+        // A deleted order's unpaid QR invoices are withdrawn with it: they can no longer be paid.
+        c.store.withdrawInvoicesOf(qtext(*order, "id"));
         restoreStock(c.store, *order);
         c.store.moveShiftBalances(*order, -1);
         if (qtext(*order, "order_type").compare(QLatin1String("sale"), Qt::CaseInsensitive) != 0) {

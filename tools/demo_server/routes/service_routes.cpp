@@ -297,6 +297,8 @@ void addServiceRoutes(Router& r, DemoContext& c) {
                                        {"errors", Json::array({{{"code", errorCode}, {"details", details}}})}},
                                       400);
         };
+        // A withdrawn invoice (its order deleted) or one paid already takes no payment.
+        if (qtext(*inv, "status") != QLatin1String("draft")) return refusal("ERROR_INVOICE_CLOSED", "Счёт закрыт");
         if (code.startsWith(QLatin1String("99"))) return refusal("ERROR_INSUFFICIENT_FUNDS", "Недостаточно средств на счёте кошелька");
         if (code.startsWith(QLatin1String("98"))) return refusal("ERROR_DEBIT_UNKNOWN", "");
         markPaid(*inv, "payme");

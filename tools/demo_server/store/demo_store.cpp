@@ -233,6 +233,17 @@ void DemoStore::settleCustomerDebtAmounts() {
     for (auto& c : customers) c["debt_amount"] = left.value(textOf(c, "id"), 0.0);
 }
 
+int DemoStore::withdrawInvoicesOf(const QString& orderId) {
+    int open = 0;
+    for (auto& invoice : invoices) {
+        if (textOf(invoice, "order_id") != orderId || textOf(invoice, "status") == QLatin1String("success")) continue;
+        if (textOf(invoice, "status") == QLatin1String("draft")) ++open;
+        invoice["status"] = "revert";
+        invoice["withdrawn"] = true;
+    }
+    return open;
+}
+
 Json DemoStore::counts() const {
     Json c = Json::object();
     c["users"] = users.size();
@@ -252,7 +263,8 @@ Json DemoStore::counts() const {
     c["goods_receipts"] = goodsReceipts.size();
     c["epos_logs"] = eposLogs.size();
     c["fiscal_transactions"] = fiscalTransactions.size();
-    c["invoices"] = invoices.size();
+    // The invoices a customer can still pay.
+    c["invoices"] = std::count_if(invoices.begin(), invoices.end(), [](const Json& i) { return textOf(i, "status") == QLatin1String("draft"); });
     c["bookmarks"] = bookmarks.size();
     c["files"] = files.size();
     return c;

@@ -145,7 +145,11 @@ public:
     QList<Json> goodsReceipts;
     QList<Json> eposLogs;
     QList<Json> fiscalTransactions;
+    // Every invoice made, with its status: a withdrawn one stays listed as "revert" with
+    // "withdrawn" true.
     QList<Json> invoices;
+    // The order's invoices not paid yet can no longer be paid; answers how many were open.
+    int withdrawInvoicesOf(const QString& orderId);
     QHash<QString, Json> payServiceShops;  // shop id to its saved payment-service settings
     // The payment service's behaviour: an invoice reaches `tovixPayFinalStatus` ("success",
     // "error", "revert") at its Nth status read (0: only a scanned code pays it); with

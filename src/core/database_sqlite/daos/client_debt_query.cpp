@@ -177,11 +177,11 @@ ClientDebtStatsRecord statsOf(sql::Session& s, const ClientDebtSearchFilter& f) 
             Debt d;
             d.id = std::string(stmt->utf8(0));
             d.amount = stmt->real(1);
-            const bool paidKnown = !stmt->isNull(2);
-            d.paid = paidKnown ? stmt->real(2) : 0;
+            d.paid = stmt->isNull(2) ? 0 : stmt->real(2);
             customers.emplace(stmt->utf8(3));
             if (d.paid >= d.amount) ++out.fullyPaidCount;
-            if (paidKnown && d.paid == 0) unpaidOrders.emplace(stmt->utf8(4));
+            // As the not-paid tab: a debt without a paid amount paid nothing.
+            if (d.paid == 0) unpaidOrders.emplace(stmt->utf8(4));
             if (d.paid < d.amount && !stmt->isNull(5) && dueBy(stmt->utf8(5)).value_or(false)) ++out.overdueCount;
             const bool createdKnown = !stmt->isNull(6);
             const std::string_view created = stmt->utf8(6);

@@ -941,6 +941,9 @@ OrderSql OrderDao::draftPostponeIdsSql(const QString& customerId, bool drafts, c
     if (drafts) {
         w += " and (o.display_sold_at = '' or o.display_sold_at is null) and (o.is_paid = 0 or o.is_paid is null) and (o.future_time is "
              "null or o.future_time = '') and o.order_type = 'SALE' and exists (select 1 from order_items i where i.order_id = o.id)";
+        // A sale whose receipt went to the fiscal service is being finished: never a draft to
+        // take over and fiscalise again.
+        w += " and o.id not in (select f.order_id from fiscal_refunds f)";
     } else {
         w += std::string(" and ") + kParkedTime;
     }
@@ -994,7 +997,9 @@ OrderSql OrderDao::returnExchangeIdsSql(const std::optional<QString>& customerId
         if (!scannedNumber.isEmpty()) exact.push_back(scannedNumber.toLower());
         exactFirst = "coalesce(o.order_number_lower in (" + placeholdersOf(q, exact) + "), 0) desc, ";
     }
-    q.text = "select o.id from orders o where " + w + " order by " + exactFirst + "o.created_at desc, o.id";
+    // Newest first by the time each row shows, the sale's: a sale begun before another may be paid
+    // after it, and a sale of this till keeps its beginning in created_at.
+    q.text = "select o.id from orders o where " + w + " order by " + exactFirst + "o.display_sold_at desc, o.created_at desc, o.id";
     narrowBySearchIndex(q, texts, barcode);
     return q;
 }

@@ -226,15 +226,19 @@ const char* const kPricedLines =
 
 QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& importId, const QString& shopId) {
     return s.transaction([&](sql::Session& tx) {
+        // The goods are on hand and in the shop's total alike, as a new card's quantity is: the
+        // total is what is on hand plus what is held by sales.
         tx.execute("UPDATE \"product_shop_stocks\" SET \"total_active_measurement_value\" = "
-                   "COALESCE(\"product_shop_stocks\".\"total_active_measurement_value\", 0.0) + \"r\".\"quantity\" "
+                   "COALESCE(\"product_shop_stocks\".\"total_active_measurement_value\", 0.0) + \"r\".\"quantity\", "
+                   "\"total_measurement_value\" = COALESCE(\"product_shop_stocks\".\"total_measurement_value\", 0.0) + \"r\".\"quantity\" "
                    "FROM (SELECT \"product_id\", SUM(\"measurement_value\") AS \"quantity\" FROM \"product_import_items\" "
                    "WHERE \"import_id\" = ?1 AND \"measurement_value\" > 0.0 GROUP BY \"product_id\") AS \"r\" "
                    "WHERE \"product_shop_stocks\".\"product_id\" = \"r\".\"product_id\" AND \"product_shop_stocks\".\"shop_id\" = ?2",
                    importId, shopId);
         // New rows in the order of the products' first lines.
         tx.execute("INSERT INTO \"product_shop_stocks\" (\"product_id\", \"shop_id\", \"small_left_measurement_value\", \"has_trigger\", "
-                   "\"total_active_measurement_value\") SELECT \"i\".\"product_id\", ?2, 0.0, 0, SUM(\"i\".\"measurement_value\") "
+                   "\"total_active_measurement_value\", \"total_measurement_value\") SELECT \"i\".\"product_id\", ?2, 0.0, 0, "
+                   "SUM(\"i\".\"measurement_value\"), SUM(\"i\".\"measurement_value\") "
                    "FROM \"product_import_items\" AS \"i\" JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"i\".\"product_id\" "
                    "WHERE \"i\".\"import_id\" = ?1 AND \"i\".\"measurement_value\" > 0.0 AND NOT EXISTS (SELECT 1 FROM \"product_shop_stocks\" AS \"t\" "
                    "WHERE \"t\".\"product_id\" = \"i\".\"product_id\" AND \"t\".\"shop_id\" = ?2) "
@@ -248,7 +252,13 @@ QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& impor
                        "AND \"k\".\"target_currency\" = COALESCE(\"product_shop_prices\".\"retail_currency\", \"k\".\"target_currency\") "
                        "AND \"product_shop_prices\".\"supply_currency\" <> COALESCE(\"product_shop_prices\".\"retail_currency\", '') AND \"k\".\"rate\" > 0 "
                        "ORDER BY \"k\".\"rowid\" LIMIT 1), 1.0), \"product_shop_prices\".\"supply_price\"), "
-                       "\"retail_price\" = COALESCE(\"r\".\"retail\", \"product_shop_prices\".\"retail_price\") FROM \"r\" "
+                       "\"retail_price\" = COALESCE(\"r\".\"retail\", \"product_shop_prices\".\"retail_price\"), "
+                       // A percentage promotion of the shop takes its share off a changed retail price,
+                       // as the server works it out; any other promotion price stays as it was.
+                       "\"promo_price\" = COALESCE((SELECT \"r\".\"retail\" * (1.0 - MAX(\"m\".\"discount_value\") / 100.0) FROM \"product_promos\" AS \"m\" "
+                       "WHERE \"m\".\"product_id\" = \"r\".\"product_id\" AND \"m\".\"shop_id\" = ?2 AND upper(\"m\".\"discount_type\") LIKE 'PERCENT%' "
+                       "AND \"m\".\"discount_value\" > 0.0 AND \"r\".\"retail\" IS NOT \"product_shop_prices\".\"retail_price\"), "
+                       "\"product_shop_prices\".\"promo_price\") FROM \"r\" "
                        "WHERE \"product_shop_prices\".\"product_id\" = \"r\".\"product_id\" AND \"product_shop_prices\".\"shop_id\" = ?2",
                    importId, shopId);
         tx.execute(std::string(kPricedLines) +

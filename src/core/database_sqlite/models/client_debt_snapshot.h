@@ -183,7 +183,7 @@ struct ClientDebtStatsRecord {
     double totalPaidAmount = 0;
     int customerCount = 0;  // a debt without a customer counts under the empty id
     int fullyPaidCount = 0;
-    int nothingPaidOrderCount = 0;  // distinct orders of debts whose paid amount is 0 (not missing)
+    int nothingPaidOrderCount = 0;  // distinct orders of debts whose paid amount is 0 or missing
     int overdueCount = 0;
     double systemRepaymentAmount = 0;               // payments without a company payment type id
     double namedRepaymentAmount = 0;                // payments with a payment type name

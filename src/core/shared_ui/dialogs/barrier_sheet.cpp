@@ -35,12 +35,7 @@ void BarrierSheet::setSurface(const QColor& colour) {
 
 void BarrierSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // In a scaled-down window the pages are drawn by a graphics view, which takes this sheet into
-    // its scene at the size of its contents; there it must cover the pages as well.
-    if (auto* proxy = graphicsProxyWidget(); proxy && parentWidget()) {
-        proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
-        leaveTheSurfaceUnderScrollAreas();
-    }
+    if (coverThePagesInTheirScene(this)) leaveTheSurfaceUnderScrollAreas();
 }
 
 // Drawn scaled down, a widget that fills itself is cut out of what the sheet paints, and along

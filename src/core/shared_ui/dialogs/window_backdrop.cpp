@@ -1,6 +1,7 @@
 #include "core/shared_ui/dialogs/window_backdrop.h"
 
 #include <QEvent>
+#include <QGraphicsProxyWidget>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
@@ -156,6 +157,13 @@ void setPlatformComposesWindowsForTesting(std::optional<bool> composes) { forced
 void drawOverWindow(QWidget* overlay, QWidget* below, bool cover) {
     if (!overlay || !below) return;
     new WindowBackdrop(overlay, below, cover);
+}
+
+bool coverThePagesInTheirScene(QWidget* overlay) {
+    QGraphicsProxyWidget* proxy = overlay ? overlay->graphicsProxyWidget() : nullptr;
+    if (!proxy || !overlay->parentWidget()) return false;
+    proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(overlay->parentWidget()->window()->size())));
+    return true;
 }
 
 }  // namespace tovix

@@ -22,4 +22,10 @@ void setPlatformComposesWindowsForTesting(std::optional<bool> composes);
 // window moves or is resized. Call before the overlay is first shown.
 void drawOverWindow(QWidget* overlay, QWidget* below, bool cover = false);
 
+// In a scaled-down window the pages are drawn by a graphics view, which takes an overlay shown
+// over them into its scene at the size of its contents: there it is made as large as the pages,
+// so that its barrier covers them all. True when the overlay lies in such a scene. Call once the
+// overlay is shown.
+bool coverThePagesInTheirScene(QWidget* overlay);
+
 }  // namespace tovix

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/async/subscription.h"
+
+#include <functional>
+
 namespace tovix {
 
 // Hands the heap's free pages back to the system. A bulk load frees most of what it allocated,
@@ -10,5 +14,15 @@ void giveBackFreeMemory();
 
 // The same on a pool thread, without waiting for it; nothing when one is under way already.
 void giveBackFreeMemoryInBackground();
+
+// A keeper of memory it can do without (a database connection's page cache and mapped file):
+// `release` is called by releaseKeptMemoryWhenSettled, on the application's thread, and hands the
+// letting go to the keeper's own thread. Kept until the subscription goes.
+[[nodiscard]] Subscription onReleaseKeptMemory(std::function<void()> release);
+
+// After a page was left or a session ended: once the application's thread has settled (the pages
+// left are deleted), every keeper lets go of what it keeps, then the heap's free pages are given
+// back, in the background. Calls within the settling fold into one.
+void releaseKeptMemoryWhenSettled();
 
 }  // namespace tovix

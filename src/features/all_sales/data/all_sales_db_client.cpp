@@ -29,6 +29,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 
 #include <sqlite3.h>
 
@@ -166,19 +167,22 @@ OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const 
 
 }  // namespace
 
-// The count of the newest selection counted, touched only on the database thread. The figures
+// The count of the newest selection counted, touched only on the thread of the reads. The figures
 // of a filtered selection count its orders; the list of the same selection, asked right after
 // them, and its next pages take that count while nothing was written since, by this connection
 // (its change count) or another (the data version).
 struct SalesCountMemo {
     std::string text, narrowed;
     std::vector<sql::SqlValue> values, narrowedValues;
+    // The data version is told by the connection that read it: the read connection's, or the
+    // database thread's where reads go there.
+    sqlite3* connection = nullptr;
     qint64 changes = -1;
     std::optional<sql::SqlValue> dataVersion;
     qint64 count = 0;
 
     std::optional<qint64> of(sql::Session& s, const OrderSql& where) const {
-        if (changes != sqlite3_total_changes64(s.handle()) || dataVersion != s.scalar("PRAGMA data_version") || where.text != text ||
+        if (connection != s.handle() || changes != sqlite3_total_changes64(s.handle()) || dataVersion != s.scalar("PRAGMA data_version") || where.text != text ||
             where.values != values || where.narrowed != narrowed || where.narrowedValues != narrowedValues) {
             return std::nullopt;
         }
@@ -189,6 +193,7 @@ struct SalesCountMemo {
         values = where.values;
         narrowed = where.narrowed;
         narrowedValues = where.narrowedValues;
+        connection = s.handle();
         changes = sqlite3_total_changes64(s.handle());
         dataVersion = s.scalar("PRAGMA data_version");
         count = counted;
@@ -279,14 +284,44 @@ bool belongsToTab(OutboundEntityStatus status, const std::optional<QString>& key
 AllSalesDbClient::AllSalesDbClient(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<OrderDao> orders,
                                    std::shared_ptr<OutboundStatusSnapshots> statuses, std::shared_ptr<LocalStorage> storage)
     : db_(std::move(db)), orders_(std::move(orders)), statuses_(std::move(statuses)), storage_(std::move(storage)),
-      counted_(std::make_shared<SalesCountMemo>()) {}
+      counted_(std::make_shared<SalesCountMemo>()), listAsked_(std::make_shared<std::atomic<quint64>>(0)),
+      statsAsked_(std::make_shared<std::atomic<quint64>>(0)) {}
+
+namespace {
+
+// A read that is wanted while no newer one of the same question was asked.
+std::function<bool()> newestOf(const std::shared_ptr<std::atomic<quint64>>& asked) {
+    const quint64 mine = asked->fetch_add(1) + 1;
+    return [asked, mine] { return asked->load(std::memory_order_relaxed) == mine; };
+}
+
+}  // namespace
+
+QCoro::Task<void> AllSalesDbClient::catchUpKeptDays(QString firstDay, QString lastDay) {
+    try {
+        auto checking = db_->read([firstDay, lastDay](sql::Session& s) { return sql::sales_days::ready(s) && sql::sales_days::notedIn(s, firstDay, lastDay); });
+        if (!co_await std::move(checking)) co_return;
+        // On the database thread a few days a slice, between which its other work goes on.
+        auto summing = db_->runInSlices([firstDay, lastDay](sql::Session& s) { return sql::sales_days::catchUpSliceIn(s, firstDay, lastDay); });
+        co_await std::move(summing);
+    } catch (...) {
+        auto error = std::current_exception();
+        if (sql::describesUnusableDatabaseFile(error)) throw;
+        // The read sums the days left noted from their rows.
+        Log::w(QStringLiteral("sales statistics read the orders"), error);
+    }
+}
 
 QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRows(QString companyId, AllSalesQuery query) {
+    return matchingRowsWhile(std::move(companyId), std::move(query), {});
+}
+
+QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRowsWhile(QString companyId, AllSalesQuery query, std::function<bool()> wanted) {
     // One snapshot for the whole query.
     const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
     const OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, kSelectedColumns);
     auto body = [sql, saleTimes = sel.saleTimes](sql::Session& s) { return salesSelectedRows(s, withoutNeedlessNarrowing(s, sql, saleTimes)); };
-    auto reading = db_->run(std::move(body));
+    auto reading = db_->read(std::move(body), std::move(wanted));
     const QList<SalesSelectedRow> rows = co_await std::move(reading);
 
     QList<MatchedOrder> out;
@@ -326,16 +361,15 @@ std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& co
     return sel;
 }
 
-// Whether the kept days can answer the selection's period: built, and its noted days summed
-// again from the tables.
+// Whether the kept days can answer the selection's period: built, and none of its days noted
+// (summed again on the database thread before the read: see catchUpKeptDays; a day a write
+// noted since is read from its rows).
 bool salesKeptDaysCurrent(sql::Session& s, const sql::sales_days::Selection& sel) {
     try {
-        if (!sql::sales_days::ready(s)) return false;
-        sql::sales_days::catchUp(s, std::make_pair(sel.firstDay, sel.lastDay));
-        return true;
+        return sql::sales_days::ready(s) && !sql::sales_days::notedIn(s, sel.firstDay, sel.lastDay);
     } catch (...) {
         auto error = std::current_exception();
-        if (sql::describesUnusableDatabaseFile(error)) throw;
+        if (sql::describesUnusableDatabaseFile(error) || sql::stopsAnUnwantedRead(error)) throw;
         Log::w(QStringLiteral("sales statistics read the orders"), error);
         return false;
     }
@@ -383,6 +417,8 @@ std::pair<qint64, qint64> salesPageBounds(qint64 count, const AllSalesQuery& que
 }  // namespace
 
 QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, AllSalesQuery query) {
+    // Only the newest list is shown: an older read still queued or running stops.
+    const auto wanted = newestOf(listAsked_);
     const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
     if (sel.selectDecides()) {
         // The count and the page from the select itself: the period's rows are not read.
@@ -390,6 +426,10 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
         // Every status and no fiscal filter: the list is the statistics' selection.
         std::optional<sql::sales_days::Selection> kept;
         if (!sel.history.deleted && !sel.history.fiscal) kept = salesKeptSelectionOf(companyId, query);
+        if (kept) {
+            auto summing = catchUpKeptDays(kept->firstDay, kept->lastDay);
+            co_await std::move(summing);
+        }
         auto body = [sql, where = OrderDao::searchOrderRowsWhere(sel.history), saleTimes = sel.saleTimes, query, kept,
                      anyDayIds = sel.history.anyDayIds, counted = counted_](sql::Session& s) {
             const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
@@ -406,10 +446,10 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
             out.count = *count;
             return out;
         };
-        auto reading = db_->run(std::move(body));
+        auto reading = db_->read(std::move(body), wanted);
         co_return co_await std::move(reading);
     }
-    auto matching = matchingRows(companyId, query);
+    auto matching = matchingRowsWhile(companyId, query, wanted);
     const QList<MatchedOrder> rows = co_await std::move(matching);
     OrderSearchPage page;
     page.count = rows.size();
@@ -418,7 +458,7 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
     if (from >= to) co_return page;
     QStringList ids;
     for (qint64 i = from; i < to; ++i) ids.push_back(rows[i].id);
-    auto hydrating = db_->run([ids](sql::Session& s) { return salesHydrated(s, ids); });
+    auto hydrating = db_->read([ids](sql::Session& s) { return salesHydrated(s, ids); }, wanted);
     OrderSearchPage read = co_await std::move(hydrating);
     page.orders = std::move(read.orders);
     page.fiscalDataMissing = std::move(read.fiscalDataMissing);
@@ -493,7 +533,7 @@ QCoro::Task<std::optional<QStringList>> AllSalesDbClient::everyOrderId(AllSalesQ
         auto body = [sql = OrderDao::searchOrderRowsSql(sel.history, "o.id"), saleTimes = sel.saleTimes](sql::Session& s) {
             return OrderDao::selectOrderIds(s, withoutNeedlessNarrowing(s, sql, saleTimes));
         };
-        auto reading = db_->run(std::move(body));
+        auto reading = db_->read(std::move(body));
         co_return co_await std::move(reading);
     }
     auto matching = matchingRows(companyId, query);
@@ -505,7 +545,7 @@ QCoro::Task<std::optional<QStringList>> AllSalesDbClient::everyOrderId(AllSalesQ
 }
 
 QCoro::Task<OrderByDateEntity> AllSalesDbClient::ordersOf(QStringList ids) {
-    auto hydrating = db_->run([ids](sql::Session& s) { return salesHydrated(s, ids); });
+    auto hydrating = db_->read([ids](sql::Session& s) { return salesHydrated(s, ids); });
     OrderSearchPage page = co_await std::move(hydrating);
     page.count = page.orders.size();
     auto grouping = groupedByDayInPool(std::move(page));
@@ -552,17 +592,29 @@ std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, sql::sales_days
 }  // namespace
 
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllSalesQuery query) {
+    // Only the newest figures are shown: an older read still queued or running stops.
+    const auto wanted = newestOf(statsAsked_);
     if (auto plain = salesKeptSelectionOf(companyId, query)) {
-        const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
-        auto body = [sel = std::move(*plain), snapshot](sql::Session& s) { return salesKeptStats(s, sel, snapshot); };
-        auto reading = db_->run(std::move(body));
-        if (auto kept = co_await std::move(reading)) co_return *kept;
+        // A sale written between the days' summing and the read notes its day again: summed once
+        // more before the period is read from its rows.
+        for (int tries = 0; tries < 2; ++tries) {
+            auto summing = catchUpKeptDays(plain->firstDay, plain->lastDay);
+            co_await std::move(summing);
+            const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
+            auto body = [sel = *plain, snapshot](sql::Session& s) { return salesKeptStats(s, sel, snapshot); };
+            auto reading = db_->read(std::move(body), wanted);
+            if (auto kept = co_await std::move(reading)) co_return *kept;
+        }
     }
-    auto counting = statsOfRows(std::move(companyId), std::move(query));
+    auto counting = statsOfRowsWhile(std::move(companyId), std::move(query), wanted);
     co_return co_await std::move(counting);
 }
 
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRows(QString companyId, AllSalesQuery query) {
+    return statsOfRowsWhile(std::move(companyId), std::move(query), newestOf(statsAsked_));
+}
+
+QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString companyId, AllSalesQuery query, std::function<bool()> wanted) {
     const SalesSelection sel = salesSelectionOf(companyId, query, false, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
     // The orders the outbound queue knows are counted under its status: those of the selection
     // read apart, by their ids.
@@ -574,14 +626,26 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRows(QString companyId, 
     OrderSql queuedSql = OrderDao::searchOrderRowsWhere(queued);
     queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
     const OrderSql where = OrderDao::searchOrderRowsWhere(sel.history);
+    // The takings and the goods (every line of the selection) are read side by side with the
+    // rest, each on a read connection of its own.
+    using sql::sales_days::FigureParts;
+    const auto partOf = [&](int part, int connection) {
+        auto read = [where, saleTimes = sel.saleTimes, part](sql::Session& s) {
+            return sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), part);
+        };
+        return db_->read(std::move(read), wanted, connection);
+    };
+    auto payments = partOf(FigureParts::paymentsPart, 1);
+    auto units = partOf(FigureParts::unitsPart, 2);
     // The count first, in a read of its own: the list of the selection, asked right behind the
     // figures, takes it and reads its page before the sums, which take longer.
-    auto counting = db_->run([where, saleTimes = sel.saleTimes, counted = counted_](sql::Session& s) { salesCountKept(s, *counted, where, saleTimes); });
+    auto counting =
+        db_->read([where, saleTimes = sel.saleTimes, counted = counted_](sql::Session& s) { salesCountKept(s, *counted, where, saleTimes); }, wanted);
     co_await std::move(counting);
     auto body = [where, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
                  counted = counted_](sql::Session& s) {
         // Summed by SQL over the selection's rows, none of them read here.
-        const sql::sales_days::Figures f = sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes));
+        const sql::sales_days::Figures f = sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), sql::sales_days::totalsPart);
         counted->keep(s, where, f.dayOrders);
         SalesStatusCounts counts;
         counts.add(OutboundEntityStatus::synced, f.daySynced);
@@ -593,10 +657,13 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRows(QString companyId, 
                 counts.add(snapshot.of(st.text(0), OutboundEntityKind::order, recorded));
             });
         }
-        return salesStatsOf(f.dayOrders, counts, f);
+        return std::make_pair(counts, f);
     };
-    auto reading = db_->run(std::move(body));
-    co_return co_await std::move(reading);
+    auto reading = db_->read(std::move(body), wanted);
+    auto [counts, figures] = co_await std::move(reading);
+    sql::sales_days::takePart(figures, co_await std::move(payments), FigureParts::paymentsPart);
+    sql::sales_days::takePart(figures, co_await std::move(units), FigureParts::unitsPart);
+    co_return salesStatsOf(figures.dayOrders, counts, figures);
 }
 
 Stream<QList<OrderSnapshot>> AllSalesDbClient::watchOrders(std::function<QStringList()> shownIds) {

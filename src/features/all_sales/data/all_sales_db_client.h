@@ -16,6 +16,7 @@
 #include <QCoroTask>
 #include <QSet>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -82,12 +83,23 @@ public:
     int watchReads() const { return *watchReads_; }
 
 private:
+    QCoro::Task<QList<MatchedOrder>> matchingRowsWhile(QString companyId, AllSalesQuery query, std::function<bool()> wanted);
+    QCoro::Task<OrdersStatsEntity> statsOfRowsWhile(QString companyId, AllSalesQuery query, std::function<bool()> wanted);
+    // The noted days of the period summed again on the database thread, a few a slice, so that
+    // the read connection finds them kept.
+    QCoro::Task<void> catchUpKeptDays(QString firstDay, QString lastDay);
+
     std::shared_ptr<TovixSqliteDatabase> db_;
     std::shared_ptr<OrderDao> orders_;
     std::shared_ptr<OutboundStatusSnapshots> statuses_;
     std::shared_ptr<LocalStorage> storage_;
     std::shared_ptr<int> watchReads_ = std::make_shared<int>(0);
     std::shared_ptr<SalesCountMemo> counted_;
+    // The reads of the history run on the database's read connection, beside its writer. The
+    // newest list and figures asked: an older read of either, still queued or running there,
+    // stops (the page shows only the newest), so each key typed does not add its read to the
+    // wait of the last one.
+    std::shared_ptr<std::atomic<quint64>> listAsked_, statsAsked_;
 };
 
 // ---- template definition ----

@@ -543,6 +543,7 @@ void AllSalesPage::selectTab(int index) {
 
 void AllSalesPage::toggleFilter() {
     if (filter_) {
+        handKeysHomeBeforeHiding(filterSlot_, {view_, search_->field()->input()});
         filter_->deleteLater();
         filter_ = nullptr;
         filterSlot_->hide();

@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tovix::all_sales {
 
 namespace {
@@ -108,7 +111,7 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
 
 // Arrows ring a day (Left and Right one, Up and Down a week, PageUp and PageDown a month);
 // Return picks the ringed day, the range's start and then its end, and with no day ringed
-// applies, as does Return on the Apply button; on a preset Tab reached it takes that preset.
+// applies, as does Return on the Apply button; on a preset Tab reached it takes and applies it.
 void SelectDateRange::keyPressEvent(QKeyEvent* event) {
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
     const int key = event->key();
@@ -126,7 +129,12 @@ void SelectDateRange::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button != applyButton_ && isAncestorOf(button)) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (const auto preset = std::find(std::begin(presets_), std::end(presets_), button); button && preset != std::end(presets_)) {
+            // Enter on a preset takes it and applies it; a click or Space only takes it.
+            pressPreset(int(preset - std::begin(presets_)));
+            apply();
+        } else if (button && button != applyButton_ && isAncestorOf(button)) {
             button->click();
         } else if (const auto day = calendar_->markedDay(); day && button != applyButton_) {
             calendar_->pick(*day);

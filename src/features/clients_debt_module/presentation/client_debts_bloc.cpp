@@ -61,7 +61,8 @@ ClientDebtStatsEntity computeDebtStats(const QList<ClientDebtEntity>& debts, con
         s.totalPaidAmount += paidAmount;
         customers.insert(d.customer ? d.customer->id.value_or(QString()) : QString());
         if (paidAmount >= amount) paid.insert(id);
-        if (d.paidAmount && *d.paidAmount == 0) notPaidOrders.insert(d.orderId.value_or(QString()));
+        // A debt with no paid amount yet (one this till wrote) paid nothing, as the list's tab takes it.
+        if (paidAmount == 0) notPaidOrders.insert(d.orderId.value_or(QString()));
         if (isOverdueAt(d.repaymentDate, amount, paidAmount, now)) overdue.insert(id);
         if (!d.transactions) continue;
         for (const auto& t : *d.transactions) {

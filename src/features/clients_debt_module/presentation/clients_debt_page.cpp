@@ -804,6 +804,7 @@ void ClientsDebtPage::chooseStatus(int index) {
 void ClientsDebtPage::toggleFilter(bool open) {
     closeFilter_->setEnabled(open);
     if (filter_) {
+        handKeysHomeBeforeHiding(filter_, {list_, search_});
         filter_->hide();
         filter_->deleteLater();
         filter_ = nullptr;

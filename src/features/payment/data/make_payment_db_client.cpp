@@ -77,14 +77,14 @@ void writeOffSetProducts(sql::Session& s, OrderStockAdjuster& catalogue, const O
     }
 }
 
-// The local write of a return as its refund record keeps it.
+// The local write of an order as the record of its fiscal receipt keeps it.
 struct StoredPayment {
     PaymentTypeEntity type;
     double amount = 0;
 };
 TOVIX_VALUE(StoredPayment, type, amount)
 
-struct StoredRefund {
+struct StoredFiscalCall {
     std::optional<QString> chequeId;
     std::optional<QString> comment;
     QString customerId;
@@ -94,16 +94,16 @@ struct StoredRefund {
     QList<StoredPayment> payments;
     bool withoutCashback = false;
 };
-TOVIX_VALUE(StoredRefund, chequeId, comment, customerId, isReturn, createdDebt, orderType, payments, withoutCashback)
+TOVIX_VALUE(StoredFiscalCall, chequeId, comment, customerId, isReturn, createdDebt, orderType, payments, withoutCashback)
 
-QString refundText(const MakePaymentRequest& r) {
-    StoredRefund stored{r.chequeId, r.comment, r.customerId, r.isReturn, r.createdDebt, r.orderType, {}, r.withoutCashback};
+QString callText(const MakePaymentRequest& r) {
+    StoredFiscalCall stored{r.chequeId, r.comment, r.customerId, r.isReturn, r.createdDebt, r.orderType, {}, r.withoutCashback};
     for (const auto& [type, amount] : r.payments) stored.payments.push_back(StoredPayment{type, amount});
     return QString::fromStdString(toJson(stored).dump());
 }
 
-MakePaymentRequest refundOf(const FiscalRefundTableData& row) {
-    const StoredRefund stored = fromJson<StoredRefund>(Json::parse(row.requestJson.toStdString()));
+MakePaymentRequest callOf(const FiscalRefundTableData& row) {
+    const StoredFiscalCall stored = fromJson<StoredFiscalCall>(Json::parse(row.requestJson.toStdString()));
     MakePaymentRequest r;
     r.chequeId = stored.chequeId;
     r.comment = stored.comment;
@@ -129,15 +129,15 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
     // 1. The order as stored; a second payment of a paid order changes nothing.
     auto stored = OrderDao::get(s, request.orderId);
     if (!stored) throw missingOrder(request.orderId);
-    // The refund's record goes with the write that makes the return paid, unless that write has
-    // no fiscal answer: then it stays to say the refund's fiscal data never came.
-    const auto refund = FiscalRefundDao::find(s, request.orderId);
+    // The receipt's record goes with the write that makes the order paid, unless that write has
+    // no fiscal answer: then it stays to say the order's fiscal data never came.
+    const auto call = FiscalRefundDao::find(s, request.orderId);
     if (stored->isPaid == true) {
-        if (refund && !refund->writtenAtMs) FiscalRefundDao::forget(s, request.orderId);
+        if (call && !call->writtenAtMs) FiscalRefundDao::forget(s, request.orderId);
         return false;
     }
-    if (refund && hasFiscalData(request.eposInfo)) FiscalRefundDao::forget(s, request.orderId);
-    else if (refund) FiscalRefundDao::markWrittenWithoutAnswer(s, request.orderId, context.nowMs);
+    if (call && hasFiscalData(request.eposInfo)) FiscalRefundDao::forget(s, request.orderId);
+    else if (call) FiscalRefundDao::markWrittenWithoutAnswer(s, request.orderId, context.nowMs);
     OrderSnapshot order = *stored;
 
     // 2. Payments: one record a company type; the balance part and the credit part are none.
@@ -444,32 +444,32 @@ QCoro::Task<void> MakePaymentDbClient::keepFiscalData(QString orderId, EposInfoE
     co_await std::move(writing);
 }
 
-QCoro::Task<void> MakePaymentDbClient::recordRefund(MakePaymentRequest request) {
-    FiscalRefundTableData row{request.orderId, settings_->companyId(), refundText(request), clock_->nowUtc().toMSecsSinceEpoch()};
+QCoro::Task<void> MakePaymentDbClient::recordFiscalCall(MakePaymentRequest request) {
+    FiscalRefundTableData row{request.orderId, settings_->companyId(), callText(request), clock_->nowUtc().toMSecsSinceEpoch()};
     auto writing = db_->transaction([row](sql::Session& s) { FiscalRefundDao::record(s, row); });
     co_await std::move(writing);
 }
 
-QCoro::Task<void> MakePaymentDbClient::forgetRefund(QString orderId) {
+QCoro::Task<void> MakePaymentDbClient::forgetFiscalCall(QString orderId) {
     auto writing = db_->transaction([orderId](sql::Session& s) { FiscalRefundDao::forget(s, orderId); });
     co_await std::move(writing);
 }
 
-QCoro::Task<bool> MakePaymentDbClient::refundRecorded(QString orderId) {
+QCoro::Task<bool> MakePaymentDbClient::fiscalCallRecorded(QString orderId) {
     auto reading = db_->run([orderId](sql::Session& s) { return FiscalRefundDao::find(s, orderId).has_value(); });
     const bool recorded = co_await std::move(reading);
     co_return recorded;
 }
 
-QCoro::Task<QList<MakePaymentRequest>> MakePaymentDbClient::recordedRefunds() {
+QCoro::Task<QList<MakePaymentRequest>> MakePaymentDbClient::recordedFiscalCalls() {
     auto reading = db_->run([companyId = settings_->companyId()](sql::Session& s) { return FiscalRefundDao::ofCompany(s, companyId); });
     const QList<FiscalRefundTableData> rows = co_await std::move(reading);
     QList<MakePaymentRequest> out;
     for (const auto& row : rows) {
         try {
-            out.push_back(refundOf(row));
+            out.push_back(callOf(row));
         } catch (const std::exception& e) {
-            Log::e(QStringLiteral("the refund record of order ") + row.orderId + QStringLiteral(" could not be read"), e);
+            Log::e(QStringLiteral("the fiscal receipt record of order ") + row.orderId + QStringLiteral(" could not be read"), e);
         }
     }
     co_return out;

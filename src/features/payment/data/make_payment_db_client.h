@@ -52,15 +52,15 @@ public:
     QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
     QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId);
     QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info);
-    // The refund of a return, recorded before it goes to the fiscal service (see
-    // MakePaymentRepository::recordRefund); the paid-order write removes it, or keeps it as the
-    // mark of a return written without its fiscal answer.
-    QCoro::Task<void> recordRefund(MakePaymentRequest request);
-    QCoro::Task<void> forgetRefund(QString orderId);
-    QCoro::Task<bool> refundRecorded(QString orderId);
-    // The company's recorded refunds still to be written, oldest first, each paid at the time it
-    // was sent.
-    QCoro::Task<QList<MakePaymentRequest>> recordedRefunds();
+    // The fiscal receipt of a sale or a return, recorded before it goes to the fiscal service (see
+    // MakePaymentRepository::recordFiscalCall); the paid-order write removes it, or keeps it as the
+    // mark of an order written without its fiscal answer.
+    QCoro::Task<void> recordFiscalCall(MakePaymentRequest request);
+    QCoro::Task<void> forgetFiscalCall(QString orderId);
+    QCoro::Task<bool> fiscalCallRecorded(QString orderId);
+    // The company's recorded receipts whose orders are still to be written, oldest first, each
+    // paid at the time it was sent.
+    QCoro::Task<QList<MakePaymentRequest>> recordedFiscalCalls();
     // The debt taken on credit as a client-debt row; false (logged) when it could not be written.
     QCoro::Task<bool> addClientDebt(CreatedDebtEntity debt);
 

@@ -37,10 +37,10 @@ QCoro::Task<void> sendOrderPrecheck(std::shared_ptr<api::orders::OrdersApiClient
     co_await std::move(sending);
 }
 
-// The refunds this process sent and has not settled yet, by order, with when each left (the
+// The receipts this process sent and has not settled yet, by order, with when each left (the
 // process's monotonic clock): their answers may still come, so they are not completed from their
 // records until the fiscal service's time-out has surely passed.
-QHash<QString, qint64>& refundsInFlight() {
+QHash<QString, qint64>& fiscalCallsInFlight() {
     static QHash<QString, qint64> inFlight;
     return inFlight;
 }
@@ -56,8 +56,8 @@ qint64 processMs() {
 }
 
 bool stillInFlight(const QString& orderId) {
-    const auto it = refundsInFlight().constFind(orderId);
-    return it != refundsInFlight().constEnd() && processMs() - *it < kFiscalAnswerLimitMs;
+    const auto it = fiscalCallsInFlight().constFind(orderId);
+    return it != fiscalCallsInFlight().constEnd() && processMs() - *it < kFiscalAnswerLimitMs;
 }
 
 QString fiscalSignOf(const std::optional<EposInfoEntity>& info) { return info ? info->fiscalSign.value_or(QString()) : QString(); }
@@ -159,7 +159,7 @@ QCoro::Task<void> MakePaymentRepositoryImpl::keepFiscalData(QString orderId, Epo
 QCoro::Task<void> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request) {
     auto writing = db_->makePayment(request);
     const bool paidNow = co_await std::move(writing);
-    refundsInFlight().remove(request.orderId);
+    fiscalCallsInFlight().remove(request.orderId);
     if (!paidNow || request.orderType != QStringLiteral("SALE")) co_return;
     if (sequence_) {
         auto advancing = sequence_->advance();
@@ -172,54 +172,54 @@ QCoro::Task<void> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest requ
     }
 }
 
-QCoro::Task<void> MakePaymentRepositoryImpl::recordRefund(MakePaymentRequest request) {
+QCoro::Task<void> MakePaymentRepositoryImpl::recordFiscalCall(MakePaymentRequest request) {
     const QString orderId = request.orderId;
-    auto writing = db_->recordRefund(std::move(request));
+    auto writing = db_->recordFiscalCall(std::move(request));
     co_await std::move(writing);
-    refundsInFlight().insert(orderId, processMs());
+    fiscalCallsInFlight().insert(orderId, processMs());
 }
 
-QCoro::Task<void> MakePaymentRepositoryImpl::forgetRefund(QString orderId) {
-    auto writing = db_->forgetRefund(orderId);
+QCoro::Task<void> MakePaymentRepositoryImpl::forgetFiscalCall(QString orderId) {
+    auto writing = db_->forgetFiscalCall(orderId);
     co_await std::move(writing);
-    refundsInFlight().remove(orderId);
+    fiscalCallsInFlight().remove(orderId);
 }
 
-QCoro::Task<bool> MakePaymentRepositoryImpl::refundSentEarlier(QString orderId) {
-    auto reading = db_->refundRecorded(std::move(orderId));
+QCoro::Task<bool> MakePaymentRepositoryImpl::fiscalCallSentEarlier(QString orderId) {
+    auto reading = db_->fiscalCallRecorded(std::move(orderId));
     const bool recorded = co_await std::move(reading);
     co_return recorded;
 }
 
-QCoro::Task<int> MakePaymentRepositoryImpl::completeInterruptedRefunds() {
-    auto reading = db_->recordedRefunds();
-    const QList<MakePaymentRequest> refunds = co_await std::move(reading);
+QCoro::Task<int> MakePaymentRepositoryImpl::completeInterruptedPayments() {
+    auto reading = db_->recordedFiscalCalls();
+    const QList<MakePaymentRequest> calls = co_await std::move(reading);
     int completed = 0;
-    for (MakePaymentRequest request : refunds) {
+    for (MakePaymentRequest request : calls) {
         const QString orderId = request.orderId;
         if (stillInFlight(orderId)) continue;
         try {
-            // A return paid already (its record outlived the write) or gone only drops its record.
+            // An order paid already (its record outlived the write) or gone only drops its record.
             auto finding = db_->getOrder(orderId);
             const std::optional<OrderSnapshot> order = co_await std::move(finding);
             if (!order || order->isPaid == true) {
-                auto forgetting = forgetRefund(orderId);
+                auto forgetting = forgetFiscalCall(orderId);
                 co_await std::move(forgetting);
                 continue;
             }
-            // The sign the fiscal service gave, when its answer was kept; without it the refund may
-            // or may not have been registered, and the return is written without a receipt rather
-            // than refunded a second time.
+            // The sign the fiscal service gave, when its answer was kept; without it the receipt may
+            // or may not have been registered, and the order is written without its fiscal data
+            // rather than fiscalised a second time.
             auto keptReading = db_->keptFiscalData(orderId);
             request.eposInfo = co_await std::move(keptReading);
             auto writing = makePayment(request);
             co_await std::move(writing);
-            refundsInFlight().remove(orderId);
+            fiscalCallsInFlight().remove(orderId);
             ++completed;
-            Log::i(QStringLiteral("MakePayment: the return ") + orderId + QStringLiteral(" whose refund went to the fiscal service before the till stopped is written [fiscalSign=") +
+            Log::i(QStringLiteral("MakePayment: the order ") + orderId + QStringLiteral(" whose receipt went to the fiscal service before the till stopped is written [fiscalSign=") +
                    fiscalSignOf(request.eposInfo) + QLatin1Char(']'));
         } catch (...) {
-            Log::e(QStringLiteral("MakePayment: the return ") + orderId + QStringLiteral(" whose refund went to the fiscal service could not be written"),
+            Log::e(QStringLiteral("MakePayment: the order ") + orderId + QStringLiteral(" whose receipt went to the fiscal service could not be written"),
                    LogError(std::current_exception()));
         }
     }

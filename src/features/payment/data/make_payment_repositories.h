@@ -46,10 +46,10 @@ public:
     QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId) override;
     QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info) override;
     QCoro::Task<void> makePayment(MakePaymentRequest request) override;
-    QCoro::Task<void> recordRefund(MakePaymentRequest request) override;
-    QCoro::Task<void> forgetRefund(QString orderId) override;
-    QCoro::Task<bool> refundSentEarlier(QString orderId) override;
-    QCoro::Task<int> completeInterruptedRefunds() override;
+    QCoro::Task<void> recordFiscalCall(MakePaymentRequest request) override;
+    QCoro::Task<void> forgetFiscalCall(QString orderId) override;
+    QCoro::Task<bool> fiscalCallSentEarlier(QString orderId) override;
+    QCoro::Task<int> completeInterruptedPayments() override;
     QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest request) override;
 
 private:

@@ -87,17 +87,17 @@ public:
     // Writes the fiscal data to the stored order at once.
     virtual QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info) = 0;
     virtual QCoro::Task<void> makePayment(MakePaymentRequest request) = 0;
-    // A return's refund is recorded, with the local write the return needs, before it goes to the
-    // fiscal service, and forgotten when the service refuses it; the return's local write removes
-    // it. A till stopped in between completes the return from the record.
-    virtual QCoro::Task<void> recordRefund(MakePaymentRequest request) = 0;
-    virtual QCoro::Task<void> forgetRefund(QString orderId) = 0;
-    // Whether a refund of the order went to the fiscal service in an earlier run whose answer was
+    // A sale's or a return's fiscal receipt is recorded, with the local write the order needs,
+    // before it goes to the fiscal service, and forgotten when the service refuses it; the order's
+    // local write removes it. A till stopped in between completes the order from the record.
+    virtual QCoro::Task<void> recordFiscalCall(MakePaymentRequest request) = 0;
+    virtual QCoro::Task<void> forgetFiscalCall(QString orderId) = 0;
+    // Whether a receipt of the order went to the fiscal service in an earlier try whose answer was
     // not kept: the service may have registered it, so it is never sent again.
-    virtual QCoro::Task<bool> refundSentEarlier(QString orderId) = 0;
-    // Completes the company's returns whose refund went to the fiscal service and whose local
-    // write never came; answers how many.
-    virtual QCoro::Task<int> completeInterruptedRefunds() = 0;
+    virtual QCoro::Task<bool> fiscalCallSentEarlier(QString orderId) = 0;
+    // Completes the company's sales and returns whose receipt went to the fiscal service and whose
+    // local write never came; answers how many.
+    virtual QCoro::Task<int> completeInterruptedPayments() = 0;
     // None when the server accepts the order, else its error code.
     virtual QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest request) = 0;
 };
@@ -128,6 +128,11 @@ public:
     virtual QCoro::Task<void> deactivateConfiguredShops() = 0;
 };
 
+enum class TovixPayWithdrawal { none,         // no invoice was open
+                                withdrawn,    // the open invoices were withdrawn
+                                paid,         // an invoice was paid: the order must be finished with it
+                                undecided };  // the outcome could not be read, or the withdrawal failed
+
 // Invoices and the local pending payments. HTTP failures reach the caller as the HTTP client's
 // error, so that its status (a 404 for an invoice the server no longer holds) can be read.
 class TovixPayRepository {
@@ -144,6 +149,11 @@ public:
     virtual QCoro::Task<void> unregisterPending(QString orderId) = 0;
     // Settles every pending payment it can; throws the first problem met after trying them all.
     virtual QCoro::Task<void> reconcile() = 0;
+    // Before an unpaid order is settled another way or left (parked, taken over, cleared,
+    // deleted): an open invoice goes with the server's copy of the order, which takes every
+    // unpaid invoice of the order along, and the pending payment is forgotten; a paid invoice,
+    // or one whose outcome cannot be read now, stays.
+    virtual QCoro::Task<TovixPayWithdrawal> withdrawInvoices(QString orderId) = 0;
 };
 
 // The online flag the payment reads at each check, and its changes.

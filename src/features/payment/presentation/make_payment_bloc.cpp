@@ -566,22 +566,19 @@ QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::fiscalise(DoMakePaym
     input.payments = request.payments;
     input.retailPrecision = services_.settings ? services_.settings->retailPrecision() : 0;
     input.soldReceipt = e.eposInfo;
-    const bool refund = input.method == QStringLiteral("refund");
-    if (refund) {
-        // A refund an earlier run sent without keeping its answer may have been registered: it is
-        // never sent again, and the return is written without its receipt.
-        auto asking = services_.repository->refundSentEarlier(orderId);
-        if (co_await std::move(asking)) {
-            Log::w(QStringLiteral("MakePaymentBloc: the refund was sent before and its answer never came; the return is written without "
-                                  "sending it again [orderId=") +
-                   orderId + QLatin1Char(']'));
-            co_return std::nullopt;
-        }
-        // The return's local write is on record before the refund leaves: a till stopped from here
-        // on completes the return at its next start.
-        auto recording = services_.repository->recordRefund(request);
-        co_await std::move(recording);
+    // A receipt an earlier run sent without keeping its answer may have been registered: it is
+    // never sent again, and the order is written without its fiscal data.
+    auto asking = services_.repository->fiscalCallSentEarlier(orderId);
+    if (co_await std::move(asking)) {
+        Log::w(QStringLiteral("MakePaymentBloc: the fiscal receipt was sent before and its answer never came; the order is written without "
+                              "sending it again [orderId=") +
+               orderId + QLatin1Char(']'));
+        co_return std::nullopt;
     }
+    // The order's local write is on record before the receipt leaves: a till stopped from here on
+    // completes the order at its next start, and never as a draft that could be fiscalised again.
+    auto recording = services_.repository->recordFiscalCall(request);
+    co_await std::move(recording);
     std::optional<EposInfoEntity> info;
     std::exception_ptr failure;
     try {
@@ -591,15 +588,15 @@ QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::fiscalise(DoMakePaym
         failure = std::current_exception();
     }
     if (failure) {
-        // A refusal, or a request that never reached the service: no refund was made. A refund
-        // whose answer was lost keeps its record: it may have been made, so a retry writes the
-        // return without sending it again.
-        if (refund && !answerLost(failure)) {
+        // A refusal, or a request that never reached the service: no receipt was made. One whose
+        // answer was lost keeps its record: it may have been made, so a retry writes the order
+        // without sending it again.
+        if (!answerLost(failure)) {
             try {
-                auto forgetting = services_.repository->forgetRefund(orderId);
+                auto forgetting = services_.repository->forgetFiscalCall(orderId);
                 co_await std::move(forgetting);
             } catch (...) {
-                Log::e(QStringLiteral("MakePaymentBloc: the refused refund's record could not be removed [orderId=") + orderId + QLatin1Char(']'),
+                Log::e(QStringLiteral("MakePaymentBloc: the refused receipt's record could not be removed [orderId=") + orderId + QLatin1Char(']'),
                        LogError(std::current_exception()));
             }
         }
@@ -756,22 +753,24 @@ QCoro::Task<TovixPayCollectionResult> MakePaymentBloc::tovixPayCollected(QString
         auto reading = repository->getInvoiceStatus(pending->invoiceId);
         const TovixPayInvoiceEntity invoice = co_await std::move(reading);
         if (invoice.status == TovixPayInvoiceStatus::success) co_return TovixPayCollectionResult{invoice.amountCoins.value_or(0), false};
-        if (invoice.status == TovixPayInvoiceStatus::draft || invoice.status == TovixPayInvoiceStatus::error ||
-            invoice.status == TovixPayInvoiceStatus::revert) {
-            co_return TovixPayCollectionResult{};
+        if (invoice.status != TovixPayInvoiceStatus::draft && invoice.status != TovixPayInvoiceStatus::error &&
+            invoice.status != TovixPayInvoiceStatus::revert) {
+            co_return TovixPayCollectionResult{std::nullopt, true};
         }
-        co_return TovixPayCollectionResult{std::nullopt, true};
     } catch (...) {
-        // Only an invoice the server no longer holds is forgotten; anything else stays undecided.
+        // Only an invoice the server no longer holds is let go; anything else stays undecided.
         if (httpStatusOf(std::current_exception()) != 404) co_return TovixPayCollectionResult{std::nullopt, true};
     }
+    // Unpaid: the order's invoices are withdrawn before it is paid again, so that the customer
+    // cannot pay one of them afterwards; until they are, the payment waits.
     try {
-        auto forgetting = repository->unregisterPending(orderId);
-        co_await std::move(forgetting);
+        auto withdrawing = repository->withdrawInvoices(orderId);
+        const TovixPayWithdrawal withdrawal = co_await std::move(withdrawing);
+        if (withdrawal == TovixPayWithdrawal::withdrawn || withdrawal == TovixPayWithdrawal::none) co_return TovixPayCollectionResult{};
     } catch (...) {
-        Log::e(QStringLiteral("MakePaymentBloc: the pending invoice could not be forgotten"), LogError(std::current_exception()));
+        Log::e(QStringLiteral("MakePaymentBloc: the order's open invoices could not be withdrawn"), LogError(std::current_exception()));
     }
-    co_return TovixPayCollectionResult{};
+    co_return TovixPayCollectionResult{std::nullopt, true};
 }
 
 QCoro::Task<void> MakePaymentBloc::clearTovixPayPending(QString orderId) {
@@ -831,6 +830,12 @@ QCoro::Task<TovixPayPaymentGate> MakePaymentBloc::resolveTovixPayPayment(sale::S
         if (auto error = payment::fiscalCodesError(lines)) co_return TovixPayPaymentGate{TovixPayPaymentRejected{*error}};
     }
     if (setup_.shopId.isEmpty()) co_return reject("TOVIX_PAY_NO_SHOP");
+    {
+        // An earlier attempt's unpaid invoices go before the precheck registers the order again.
+        auto asking = tovixPayCollected(orderId);
+        const TovixPayCollectionResult earlier = co_await std::move(asking);
+        if (earlier.unknown) co_return reject("TOVIX_PAY_UNVERIFIED");
+    }
     std::optional<int> code;
     try {
         PrecheckRequest request{order.comment, false, orderId, s.selectedPaymentTypes, !toEpos, withoutCashback};

@@ -651,12 +651,12 @@ void MakePaymentPage::quickPayment() {
 }
 
 bool MakePaymentPage::isHotkey(int key) {
-    return key == Qt::Key_B || key == Qt::Key_L || (key >= Qt::Key_F1 && key <= Qt::Key_F17);
+    return key == Qt::Key_B || key == Qt::Key_Escape || key == Qt::Key_L || (key >= Qt::Key_F1 && key <= Qt::Key_F17);
 }
 
 void MakePaymentPage::handleHotkey(int key) {
     const auto& s = bloc_->state();
-    if (key == Qt::Key_B) {
+    if (key == Qt::Key_B || key == Qt::Key_Escape) {
         closeByCashier();
     } else if (key == Qt::Key_L) {
         if (s.payAmount >= s.totalPrice) onTapPay();

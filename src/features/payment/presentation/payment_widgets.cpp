@@ -24,6 +24,9 @@ namespace tovix::payment {
 
 namespace {
 
+// Set on an amount field while it shows the share the page put there, not one typed.
+constexpr const char* kPrefilledAmount = "tovixPrefilledAmount";
+
 const QColor kText{0x16, 0x16, 0x16};
 const QColor kMuted{0x6F, 0x6F, 0x6F};
 const QColor kGrey{0xBD, 0xBD, 0xBD};
@@ -201,8 +204,12 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
     column->addStretch(1);
 
     connect(input, &QLineEdit::textChanged, this, [this] {
-        if (!replacing_ && field()->hasFocus()) validateAndUpdate();
+        if (replacing_) return;
+        setPrefilled(false);
+        if (field()->hasFocus()) validateAndUpdate();
     });
+    input->installEventFilter(this);
+    setPrefilled(true);
     connect(input, &QLineEdit::returnPressed, this, [this] { commit(); });
     connect(input, &QLineEdit::editingFinished, this, [this] {
         QTimer::singleShot(150, this, [this] {
@@ -216,7 +223,8 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
         if (editable && last) {
             field()->setFocus();
             if (keyboard_) keyboard_->add(SetActiveInputFieldEvent{fieldId_});
-            field()->setCursorPosition(int(field()->text().size()));
+            // The share the type was given is marked: the first digit typed replaces it.
+            field()->selectAll();
         }
     });
 }
@@ -233,6 +241,21 @@ void SelectedPaymentTypeTile::setHighlighted(bool highlighted) {
     if (highlighted_ == highlighted) return;
     highlighted_ = highlighted;
     update();
+}
+
+void SelectedPaymentTypeTile::setPrefilled(bool prefilled) {
+    prefilled_ = prefilled;
+    field()->setProperty(kPrefilledAmount, prefilled);
+}
+
+bool SelectedPaymentTypeTile::eventFilter(QObject* watched, QEvent* event) {
+    // The press placed the caret; a click that chose nothing of its own marks the whole amount,
+    // so that digits typed next never land beside the prefilled ones.
+    if (watched == field() && event->type() == QEvent::MouseButtonRelease && prefilled_ && !field()->isReadOnly() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !field()->hasSelectedText()) {
+        field()->selectAll();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void SelectedPaymentTypeTile::paintEvent(QPaintEvent*) {
@@ -292,6 +315,7 @@ void SelectedPaymentTypeTile::setAmount(double amount) {
         field()->setText(formatNumber(amount));
         field()->setCursorPosition(int(field()->text().size()));
         replacing_ = false;
+        setPrefilled(true);
         committed_ = amount;
     }
 }
@@ -432,8 +456,24 @@ PaymentScreenKeyboard::PaymentScreenKeyboard(ScreenKeyboardListenerBloc* keyboar
     }
     column->addWidget(keypad_);
     connect(keypad_, &CompactNumericKeypad::keyPressed, this, [this](const QString& key) {
-        if (keyboard_) keyboard_->add(ScreenKeyPressedEvent{key});
+        if (keyboard_ && !typeOverMarkedAmount(key)) keyboard_->add(ScreenKeyPressedEvent{key});
     });
+}
+
+// A prefilled amount (the share a type was given) is replaced by the first digit keyed, as typing
+// over it replaces it (a tap on the keypad takes the field's selection away, so the field's own
+// rule cannot be relied on); any other key goes on from the amount's end.
+bool PaymentScreenKeyboard::typeOverMarkedAmount(const QString& key) {
+    const auto& s = keyboard_->state();
+    const RegisteredInputField* f = s.activeFieldId ? s.field(*s.activeFieldId) : nullptr;
+    QLineEdit* edit = f && f->isEditable ? f->field.data() : nullptr;
+    if (!edit || !edit->property(kPrefilledAmount).toBool()) return false;
+    if (key.size() == 1 && key.front().isDigit()) {
+        edit->setText(key);
+        return true;
+    }
+    edit->end(false);
+    return false;
 }
 
 void PaymentScreenKeyboard::refocus(bool onlyWithoutFocus) {

@@ -79,11 +79,13 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     double resolveAmount(const QString& text) const;
     void validateAndUpdate();
     void commit();
+    void setPrefilled(bool prefilled);
 
     PaymentTypeEntity type_;
     bool refund_;
@@ -96,6 +98,9 @@ private:
     QAbstractButton* pencil_ = nullptr;
     QPointer<ScreenKeyboardListenerBloc> keyboard_;
     bool replacing_ = false;
+    // The field shows an amount the page put there (the type's share, the list's new amount),
+    // not one the cashier typed: a click into it selects it, so that typing replaces it.
+    bool prefilled_ = true;
     bool highlighted_ = false;
 };
 
@@ -156,6 +161,7 @@ protected:
 
 private:
     void refocus(bool onlyWithoutFocus);
+    bool typeOverMarkedAmount(const QString& key);
     QPointer<ScreenKeyboardListenerBloc> keyboard_;
     CompactNumericKeypad* keypad_ = nullptr;
 };

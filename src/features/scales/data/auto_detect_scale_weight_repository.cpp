@@ -34,6 +34,7 @@ std::optional<QString> AutoDetectScaleWeightRepository::activeDriverId() const {
 }
 
 QCoro::Task<std::optional<QString>> AutoDetectScaleWeightRepository::detect() {
+    const auto keep = weak_from_this().lock();
     try {
         auto ensuring = ensureDriver();
         auto driver = co_await std::move(ensuring);
@@ -44,6 +45,7 @@ QCoro::Task<std::optional<QString>> AutoDetectScaleWeightRepository::detect() {
 }
 
 QCoro::Task<std::shared_ptr<ScaleDeviceDriver>> AutoDetectScaleWeightRepository::ensureDriver() {
+    const auto keep = weak_from_this().lock();
     if (active_) co_return std::shared_ptr<ScaleDeviceDriver>(active_);
     auto selecting = selection_.run([this]() { return selectDriver(); });
     co_await std::move(selecting);
@@ -88,6 +90,7 @@ QCoro::Task<void> AutoDetectScaleWeightRepository::invalidateActiveDriver() {
 }
 
 QCoro::Task<void> AutoDetectScaleWeightRepository::start() {
+    const auto keep = weak_from_this().lock();
     try {
         auto ensuring = ensureDriver();
         co_await std::move(ensuring);
@@ -104,6 +107,7 @@ QCoro::Task<double> AutoDetectScaleWeightRepository::readFromDriver() {
 }
 
 QCoro::Task<double> AutoDetectScaleWeightRepository::readStableWeight() {
+    const auto keep = weak_from_this().lock();
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         try {
@@ -121,6 +125,7 @@ QCoro::Task<double> AutoDetectScaleWeightRepository::readStableWeight() {
 }
 
 QCoro::Task<void> AutoDetectScaleWeightRepository::close() {
+    const auto keep = weak_from_this().lock();
     if (selection_.isRunning()) {
         try {
             auto waiting = selection_.run([]() -> QCoro::Task<void> { co_return; });

@@ -16,7 +16,10 @@
 
 namespace tovix::scales {
 
-class AutoDetectScaleWeightRepository final : public ScaleWeightRepository {
+// Held by a shared pointer in the program: a detection or read under way keeps the repository
+// alive to its end, so a driver's late answer never resumes one its owner has let go of.
+class AutoDetectScaleWeightRepository final : public ScaleWeightRepository,
+                                              public std::enable_shared_from_this<AutoDetectScaleWeightRepository> {
 public:
     // message, error text
     using LogFn = std::function<void(const QString&, const QString&)>;

@@ -230,14 +230,50 @@ QCoro::Task<bool> TovixPayRepositoryImpl::withdrawFromServer(QString orderId) {
     try {
         auto deleting = serverOrders_->deleteOrder(orderId);
         co_await std::move(deleting);
-        Log::i(QStringLiteral("tovix pay reconcile: the unpaid order ") + orderId + QStringLiteral(" was withdrawn from the server"));
+        Log::i(QStringLiteral("tovix pay: the unpaid order ") + orderId + QStringLiteral(" was withdrawn from the server with its invoices"));
         co_return true;
     } catch (...) {
         if (payment::httpStatusOf(std::current_exception()) == 404) co_return true;
-        Log::e(QStringLiteral("tovix pay reconcile: the unpaid order ") + orderId + QStringLiteral(" could not be withdrawn from the server"),
+        Log::e(QStringLiteral("tovix pay: the unpaid order ") + orderId + QStringLiteral(" could not be withdrawn from the server"),
                LogError(std::current_exception()));
     }
     co_return false;
+}
+
+QCoro::Task<payment::TovixPayWithdrawal> TovixPayRepositoryImpl::withdrawInvoices(QString orderId) {
+    using payment::TovixPayWithdrawal;
+    auto finding = findPending(orderId);
+    const std::optional<payment::TovixPayPendingPayment> pending = co_await std::move(finding);
+    if (!pending) co_return TovixPayWithdrawal::none;
+    auto judging = outcomeOf(*pending);
+    const Outcome outcome = co_await std::move(judging);
+    if (outcome == Outcome::paid) co_return TovixPayWithdrawal::paid;
+    if (outcome == Outcome::unknown) co_return TovixPayWithdrawal::undecided;
+    // The invoice in use may not be the order's only one: a retry replaced the id the till keeps.
+    // The server's copy of the order takes them all.
+    if (!pending->invoiceId.isEmpty()) {
+        auto withdrawing = withdrawFromServer(orderId);
+        if (!co_await std::move(withdrawing)) co_return TovixPayWithdrawal::undecided;
+    }
+    auto forgetting = unregisterPending(orderId);
+    co_await std::move(forgetting);
+    co_return pending->invoiceId.isEmpty() ? TovixPayWithdrawal::none : TovixPayWithdrawal::withdrawn;
+}
+
+QCoro::Task<void> withdrawInvoicesQuietly(std::shared_ptr<payment::TovixPayRepository> repository, QString orderId,
+                                          std::shared_ptr<void> keepAlive) {
+    const auto kept = std::move(keepAlive);
+    if (!repository) co_return;
+    try {
+        auto withdrawing = repository->withdrawInvoices(orderId);
+        const payment::TovixPayWithdrawal outcome = co_await std::move(withdrawing);
+        if (outcome == payment::TovixPayWithdrawal::undecided) {
+            Log::w(QStringLiteral("tovix pay: the open invoices of order ") + orderId + QStringLiteral(" stay until their outcome can be read"));
+        }
+    } catch (...) {
+        Log::e(QStringLiteral("tovix pay: the open invoices of order ") + orderId + QStringLiteral(" could not be withdrawn"),
+               LogError(std::current_exception()));
+    }
 }
 
 QCoro::Task<void> TovixPayRepositoryImpl::reconcile() {

@@ -39,6 +39,7 @@ public:
     QCoro::Task<std::optional<payment::TovixPayPendingPayment>> findPending(QString orderId) override;
     QCoro::Task<void> unregisterPending(QString orderId) override;
     QCoro::Task<void> reconcile() override;
+    QCoro::Task<payment::TovixPayWithdrawal> withdrawInvoices(QString orderId) override;
 
 private:
     enum class Outcome { paid,
@@ -55,6 +56,13 @@ private:
     std::shared_ptr<LocalStorage> storage_;
     std::shared_ptr<api::orders::OrdersApiClient> serverOrders_;
 };
+
+// The order's open invoices withdrawn (TovixPayRepository::withdrawInvoices) for a screen that
+// lets go of the order: a failure is logged, never raised; the pending payment then stays for
+// the payment page or the next start. Not awaited by the screen: `keepAlive` (the database the
+// repository's stores run on) lives until the withdrawal is done.
+QCoro::Task<void> withdrawInvoicesQuietly(std::shared_ptr<payment::TovixPayRepository> repository, QString orderId,
+                                          std::shared_ptr<void> keepAlive = nullptr);
 
 // The refusal code and details of a scan-to-pay error body: the first non-empty "code" and
 // "details" texts met walking it depth first, maps in their key order.

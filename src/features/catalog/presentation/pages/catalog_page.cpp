@@ -410,6 +410,7 @@ void CatalogPage::render(const CatalogState& state) {
         box->setStretchFactor(stack_, 0);
     } else if (!state.isFilterOpen && filterPanel_) {
         qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(stack_, 1);
+        handKeysHomeBeforeHiding(filterScroll_, {table_, search_});
         filterScroll_->hide();
         filterScroll_->deleteLater();
         filterScroll_ = nullptr;

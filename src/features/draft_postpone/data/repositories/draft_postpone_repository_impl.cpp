@@ -51,6 +51,10 @@ QCoro::Task<CustomerEntity> DraftPostponeRepositoryImpl::getCustomer(QString cus
 }
 
 QCoro::Task<void> DraftPostponeRepositoryImpl::deleteOrder(QString orderId) {
+    if (withdrawInvoices_) {
+        auto withdrawing = withdrawInvoices_(orderId);
+        co_await std::move(withdrawing);
+    }
     auto deleting = client_->deleteOrder(orderId);
     co_await std::move(deleting);
 }

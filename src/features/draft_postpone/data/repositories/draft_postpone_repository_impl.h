@@ -6,7 +6,10 @@ namespace tovix::draft_postpone {
 
 class DraftPostponeRepositoryImpl final : public DraftPostponeRepository {
 public:
-    explicit DraftPostponeRepositoryImpl(std::shared_ptr<DraftPostponeDbClient> client) : client_(std::move(client)) {}
+    // `withdrawInvoices` takes back the open QR invoices of an order before it is deleted.
+    explicit DraftPostponeRepositoryImpl(std::shared_ptr<DraftPostponeDbClient> client,
+                                         std::function<QCoro::Task<void>(QString orderId)> withdrawInvoices = {})
+        : client_(std::move(client)), withdrawInvoices_(std::move(withdrawInvoices)) {}
 
     Stream<QList<OrderEntity>> watchOrders(std::function<QStringList()> pageIds) override;
     QCoro::Task<OrdersResponseEntity> getOrders(DraftPostponeQuery query) override;
@@ -16,6 +19,7 @@ public:
 
 private:
     std::shared_ptr<DraftPostponeDbClient> client_;
+    std::function<QCoro::Task<void>(QString orderId)> withdrawInvoices_;
 };
 
 }  // namespace tovix::draft_postpone

@@ -46,6 +46,9 @@ struct GrocceryBlocDeps {
     // The application's pressed keys (Qt::Key values, no held-key repeats).
     std::function<Subscription(std::function<void(int)>)> listenKeys;
     std::function<Subscription(std::function<void(bool)>)> listenConnectivity;
+    // Withdraws the open QR invoices of an order the screen lets go of (parked, taken over,
+    // deleted), or finds them paid.
+    std::function<QCoro::Task<void>(QString orderId)> withdrawQrInvoices;
 };
 
 // What the sale session controller hands over when the grocery mode opens.
@@ -149,6 +152,8 @@ private:
     QCoro::Task<void> onUpdateReturnQuantity(UpdateReturnItemQuantityEvent event, Emitter emit);
     QCoro::Task<void> onCreatePostpone(CreateGroceryPostponeEvent event, Emitter emit);
     QCoro::Task<void> onSetPostponeOrder(SetPostponeOrderEvent event, Emitter emit);
+    // Starts the withdrawal of the order's open QR invoices without waiting for it.
+    void letGoOfInvoices(const QString& orderId);
     QCoro::Task<std::optional<GroceryChequeEntity>> chequeWithLiveOrder(GroceryChequeEntity cheque);
     QCoro::Task<std::optional<CustomerEntity>> customerOf(std::optional<QString> customerId);
 

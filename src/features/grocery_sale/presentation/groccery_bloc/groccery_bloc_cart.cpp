@@ -152,7 +152,10 @@ QCoro::Task<void> GrocceryBloc::onCreateCheque(CreateChequeEvent, Emitter emit) 
 QCoro::Task<void> GrocceryBloc::onDeleteCheque(DeleteChequeEvent event, Emitter emit) {
     if (event.afterSale && deps_.bookmarks) deps_.bookmarks->invalidateLastSoldCache();
     const auto* active = emit.state().activeCheque();
-    auto closing = closeCheque(event.chequeId.value_or(active ? active->chequeId : QString()), emit);
+    const QString chequeId = event.chequeId.value_or(active ? active->chequeId : QString());
+    // A paid cheque's invoices were settled by its payment.
+    if (!event.afterSale) letGoOfInvoices(chequeId);
+    auto closing = closeCheque(chequeId, emit);
     co_await std::move(closing);
 }
 

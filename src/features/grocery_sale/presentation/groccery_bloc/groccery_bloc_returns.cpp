@@ -173,6 +173,14 @@ QCoro::Task<void> GrocceryBloc::onUpdateReturnQuantity(UpdateReturnItemQuantityE
     emit(now.copyWithTransients({.cheques = std::move(cheques)}));
 }
 
+void GrocceryBloc::letGoOfInvoices(const QString& orderId) {
+    if (!deps_.withdrawQrInvoices || orderId.isEmpty()) return;
+    // Not awaited: the screen goes on; a withdrawal that fails leaves the pending payment for the
+    // payment page or the next start.
+    auto withdrawing = deps_.withdrawQrInvoices(orderId);
+    Q_UNUSED(withdrawing);
+}
+
 QCoro::Task<void> GrocceryBloc::onCreatePostpone(CreateGroceryPostponeEvent event, Emitter emit) {
     try {
         auto writing = currentOrder(event.cashboxId, event.cashboxName);
@@ -181,6 +189,7 @@ QCoro::Task<void> GrocceryBloc::onCreatePostpone(CreateGroceryPostponeEvent even
             emit(emit.state().copyWithTransients({.error = GrocceryError::postponeCannotCreate}));
             co_return;
         }
+        letGoOfInvoices(*order->orderId);
         auto parking = deps_.sales->createPostpone(event.comment, *order->orderId, event.time);
         co_await emit.await(std::move(parking));
         // The order id may be new (a re-created order): the parked cheque is the one with it.
@@ -200,6 +209,7 @@ QCoro::Task<void> GrocceryBloc::onSetPostponeOrder(SetPostponeOrderEvent event, 
         emit(emit.state().copyWithTransients({.error = GrocceryError::orderAlreadyInCheque}));
         co_return;
     }
+    letGoOfInvoices(order.id.value_or(QString()));
     try {
         const QList<OrderItemEntity> orderLines =
             order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems : QList<OrderItemEntity>{};

@@ -418,10 +418,7 @@ void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
 
 void GroceryCartItemActionSheet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    // In a scaled-down window the sheet lies in the pages' scene: there it covers them as well.
-    if (auto* proxy = graphicsProxyWidget(); proxy && parentWidget()) {
-        proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(parentWidget()->window()->size())));
-    }
+    coverThePagesInTheirScene(this);
     // The sheet takes the keys itself: digits, point and Backspace go to the keypad's rules.
     QTimer::singleShot(0, this, [this] {
         setFocus();
@@ -469,8 +466,9 @@ void GroceryCartItemActionSheet::onScale(const WeightScaleState& s) {
     const auto& line = inputs_.line;
     const auto unit = line.product && line.product->measurementUnit ? line.product->measurementUnit->shortName : std::nullopt;
     const double weight = SumInputUnits::convertKgToUnit(unit, *s.weight);
-    endReplacing();
     input_->add(ApplyScaleWeightEvent{formatNumber6(weight).remove(QLatin1Char(' ')), input_->state().isReturnItem()});
+    // The weight read is shown as a value the first digit keyed replaces, as on opening.
+    markShown();
 }
 
 void GroceryCartItemActionSheet::decrement() {

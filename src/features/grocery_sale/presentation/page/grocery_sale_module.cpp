@@ -390,20 +390,26 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
         return;
     }
     if (!acceptsKeys()) return;
+    auto* search = searchField();
+    const auto& focus = new_sale::SaleScreenFocus::instance();
+    // The keys that edit a typed search (a letter taken off, the caret moved) are the search's:
+    // they neither ask to remove a line nor change its quantity.
+    const bool editsSearch = (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right) && search &&
+                             !search->text().isEmpty() && focus.keyReaches(search);
     // The cart's keys (favourites by F-keys, arrows, Delete) are the products page's: a page over
     // it (the action menu, the favourites editor, a customer, the discount, the note) keeps them.
-    if (leftPage() == products) keyListeners_.notify(key);
+    if (leftPage() == products && !editsSearch) keyListeners_.notify(key);
     if (!bloc_ || bloc_->isClosed()) return;
-    auto* search = searchField();
     const int page = leftPage();
     if (key == Qt::Key_Escape) {
-        if (page == products) search->clearFocus();
+        // Out of a category's products first, as its back arrow does.
+        if (page == products && bloc_->state().selectedFavoriteCategory) bloc_->add(CloseFavoriteCategoryEvent{});
+        else if (page == products) search->clearFocus();
         return;
     }
     QLineEdit* clientField = client_->field();
     QLineEdit* discountField = discount_->field();
     // A key that reaches a field by itself is the field's alone: typed here too, it would arrive twice.
-    const auto& focus = new_sale::SaleScreenFocus::instance();
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
         if (page == client && !clientField->text().isEmpty() && !focus.keyReaches(clientField)) clientField->backspace();
         if (page == chequeDiscount && !discountField->text().isEmpty() && !focus.keyReaches(discountField)) discountField->backspace();

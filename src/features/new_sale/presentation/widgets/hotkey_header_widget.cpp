@@ -174,6 +174,11 @@ HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(w
     column->addStretch(1);
 }
 
+void HotkeySheetWidget::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    coverThePagesInTheirScene(this);
+}
+
 void HotkeySheetWidget::mousePressEvent(QMouseEvent* e) {
     // A tap outside the card closes the sheet.
     if (!card_->geometry().contains(e->position().toPoint())) {

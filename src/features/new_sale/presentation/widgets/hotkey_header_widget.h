@@ -49,6 +49,7 @@ public:
     QStringList rows() const { return rows_; }
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 

@@ -124,6 +124,7 @@ AddNoteWidget::AddNoteWidget(std::function<void(const QString&)> analytics, QWid
     column->addWidget(body_);
     body_->hide();
     followFocusForHotkeys(field_, false);
+    field_->installEventFilter(this);
 
     connect(add, &QAbstractButton::clicked, this, [this] { setOpen(true); });
     connect(delete_, &QAbstractButton::clicked, this, [this] {
@@ -139,6 +140,7 @@ void AddNoteWidget::setOpen(bool open) {
     if (open_ == open) return;
     if (!open) {
         // Closing sends nothing: the order keeps the last text sent.
+        handKeysBack();
         open_ = false;
         field_->clear();
     }
@@ -146,6 +148,33 @@ void AddNoteWidget::setOpen(bool open) {
     add_->setVisible(!open_);
     body_->setVisible(open_);
     if (open_) field_->setFocus(Qt::OtherFocusReason);
+}
+
+void AddNoteWidget::showOrderComment(const QString& comment) {
+    if (comment.isEmpty()) {
+        setOpen(false);
+        return;
+    }
+    open_ = false;
+    field_->setPlainText(comment);
+    open_ = true;
+    add_->hide();
+    body_->show();
+}
+
+// A field hidden while it has the keys passes them on down the window's focus chain, to whatever
+// field comes next: the page takes them instead.
+void AddNoteWidget::handKeysBack() {
+    if (field_->hasFocus()) SaleScreenFocus::instance().requestMainFocus();
+}
+
+bool AddNoteWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Escape leaves the note for the page's keys; the text stays as typed.
+    if (watched == field_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        handKeysBack();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- SaleRightPanel ---
@@ -209,6 +238,8 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
         });
         search->field()->input()->installEventFilter(this);
         search->overlay()->list()->installEventFilter(this);
+        markAsTypingField(search->field()->input());
+        markAsTypingField(search->overlay()->list());
     });
     column->addWidget(customer_);
 
@@ -281,7 +312,11 @@ void SaleRightPanel::render(const SaleState& state) {
     // Removal, and typing in the search, are for a sale; a return keeps its customer.
     customer_->setCustomer(state.customer, state.returnItems.isEmpty());
     // The next sale does not inherit a name typed for the last one.
-    if (shownOrder_ && *shownOrder_ != state.order.orderId) customer_->clearSearch();
+    if (shownOrder_ && *shownOrder_ != state.order.orderId) {
+        customer_->clearSearch();
+        // The note is the order's: it goes with a paid, parked or cleared sale.
+        note_->showOrderComment(state.order.comment.value_or(QString()));
+    }
     shownOrder_ = state.order.orderId;
     renderDiscount(state);
     if (state.deletePromoCodeStatus == SubmissionStatus::failure && bloc_) {

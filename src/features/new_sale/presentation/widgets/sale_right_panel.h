@@ -51,11 +51,19 @@ public:
     QAbstractButton* addButton() const { return add_; }
     QAbstractButton* deleteButton() const { return delete_; }
     QPlainTextEdit* field() const { return field_; }
+    // Another order came on the screen: the note shows that order's comment, and a new sale (no
+    // comment) starts with the note closed and empty. Nothing is sent.
+    void showOrderComment(const QString& comment);
 
 Q_SIGNALS:
     void changed(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void handKeysBack();
+
     std::function<void(const QString&)> analytics_;
     bool open_ = false;
     QAbstractButton* add_ = nullptr;

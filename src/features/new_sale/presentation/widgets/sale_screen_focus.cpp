@@ -18,9 +18,14 @@ namespace tovix::new_sale {
 
 namespace {
 
+constexpr const char* kTypingField = "tovixTypingField";
+
 class FocusFollower : public QObject {
 public:
-    FocusFollower(QWidget* field, bool handBack) : QObject(field), handBack_(handBack) { field->installEventFilter(this); }
+    FocusFollower(QWidget* field, bool handBack) : QObject(field), handBack_(handBack) {
+        field->installEventFilter(this);
+        markAsTypingField(field);
+    }
 
     // A field removed while it holds the focus (the customer search replaced by the chosen
     // customer) sends no focus-out: without this the hotkeys would stay off for good.
@@ -154,9 +159,11 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // Every listener judges the key by the flag as it was when the key was pressed, even when
-    // an earlier listener moved the focus.
+    // an earlier listener moved the focus. A key addressed to a field the cashier types in is the
+    // field's whatever the flag says: the scanner listener hands a held key on to its field after
+    // a moment, when the field may have given the focus up to the list of hits meanwhile.
     dispatching_ = true;
-    atPress_ = hotkeysEnabled_;
+    atPress_ = hotkeysEnabled_ && !isTypingField(target);
     keyTarget_ = target;
     Q_EMIT keyPressed(key->key(), key->text());
     keyTarget_ = nullptr;
@@ -198,7 +205,17 @@ void SaleScreenFocus::focusProductSearch() {
 
 void followFocusForHotkeys(QWidget* field, bool handBack) { new FocusFollower(field, handBack); }
 
-namespace {
+void markAsTypingField(QWidget* field) {
+    if (field) field->setProperty(kTypingField, true);
+}
+
+bool isTypingField(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kTypingField).toBool()) return true;
+        if (w->isWindow()) break;
+    }
+    return false;
+}
 
 bool isEditableText(const QWidget* w) {
     if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
@@ -207,8 +224,6 @@ bool isEditableText(const QWidget* w) {
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
     return false;
 }
-
-}  // namespace
 
 bool keyBelongsElsewhere(QWidget* target, QWidget* page) {
     if (!target || !page) return false;

@@ -92,6 +92,14 @@ private:
 // true once it lost it, then the page's own focus takes over when `handBack` is set.
 void followFocusForHotkeys(QWidget* field, bool handBack = true);
 
+// A field the cashier types in (followFocusForHotkeys marks its field too): a key sent to it, or
+// to a widget inside it, never acts as a hotkey of the page, whether or not it has the focus.
+void markAsTypingField(QWidget* field);
+bool isTypingField(const QWidget* widget);
+
+// A text field (line, text, spin box) that takes typed keys now: not read-only.
+bool isEditableText(const QWidget* widget);
+
 // True when a key sent to `target` is meant for something other than `page`: it sits in a sheet
 // or dialog opened over the page, or it is a text field outside the page. Such keys are neither
 // hotkeys nor a scanner's burst for the page.

@@ -22,6 +22,16 @@ bool isPrintable(const QKeyEvent* e) {
 
 bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
+// Where a held key goes: a key pressed on the page itself goes where an earlier key of the same
+// burst moved the focus ("/" and the first letter of a word typed quickly: the letter is the
+// search's, as it would have been without holding the keys). A key pressed in a text field stays
+// with that field (what it was typed into is what takes it).
+QWidget* followedFocus(QWidget* target) {
+    if (isEditableText(target)) return target;
+    QWidget* now = target->window()->focusWidget();
+    return now && now != target && now->isVisible() ? now : target;
+}
+
 }  // namespace
 
 ScannerBurstListener::ScannerBurstListener(QWidget* page, std::function<void(const QString&)> onCode, QObject* parent)
@@ -78,7 +88,7 @@ void ScannerBurstListener::flush() {
     for (const auto& h : keys) {
         if (!h.target) continue;
         QKeyEvent press(QEvent::KeyPress, h.key, h.modifiers, h.text);
-        QApplication::sendEvent(h.target, &press);
+        QApplication::sendEvent(followedFocus(h.target), &press);
     }
     replaying_ = false;
 }

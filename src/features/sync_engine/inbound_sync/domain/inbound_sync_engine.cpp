@@ -248,11 +248,14 @@ InboundSyncEngine::Pending InboundSyncEngine::startPass(SyncPhase phase, bool fo
 }
 
 QCoro::Task<SyncPassReport> InboundSyncEngine::chainPass(Pending running, bool force, std::optional<QSet<SyncResource>> filter) {
+    ++waitingFirstLoads_;
+    publishProgress(current_);
     try {
         co_await running->wait();
     } catch (...) {
         Log::e(kLog + QStringLiteral("the pass this one waited for failed"), LogError(std::current_exception()));
     }
+    --waitingFirstLoads_;
     if (disposed_) co_return lastReport_ ? SyncPassReport(*lastReport_) : emptyReport(SyncPhase::initial);
     auto again = runPass(SyncPhase::initial, force, filter);
     SyncPassReport report = co_await std::move(again);
@@ -685,7 +688,12 @@ InboundSyncProgress InboundSyncEngine::withStage(InboundSyncProgress p) const {
 }
 
 void InboundSyncEngine::publishProgress(const InboundSyncProgress& p) {
-    if (!publishing_) return;
+    if (!publishing_) {
+        // A first load waiting for this pass names the step it waits on: a step that has not
+        // answered yet still has a name. Its own counters start with its own pass.
+        if (waitingFirstLoads_ > 0 && !closed_) progress_.notify(withStage(InboundSyncProgress{}));
+        return;
+    }
     current_ = p;
     if (!closed_) progress_.notify(p);
 }

@@ -142,6 +142,9 @@ private:
     bool retryFailedOnAnswer_ = true;
     bool disposed_ = false;
     bool publishing_ = false;
+    // First loads asked for while another pass runs: they wait for it, and meanwhile the step
+    // that pass is on is what they show.
+    int waitingFirstLoads_ = 0;
     bool closed_ = false;
 };
 

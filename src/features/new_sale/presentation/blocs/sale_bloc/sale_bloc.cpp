@@ -317,6 +317,14 @@ QCoro::Task<void> SaleBloc::onCreateOrder(CreateOrderEvent event, Emitter emit) 
     emit(std::move(s));
 }
 
+void SaleBloc::letGoOfInvoices(const std::optional<QString>& orderId) {
+    if (!deps_.withdrawQrInvoices || !orderId || orderId->isEmpty()) return;
+    // Not awaited: the screen goes on; a withdrawal that fails leaves the pending payment for the
+    // payment page or the next start.
+    auto withdrawing = deps_.withdrawQrInvoices(*orderId);
+    Q_UNUSED(withdrawing);
+}
+
 QCoro::Task<void> SaleBloc::onCreatePostpone(CreatePostponeEvent event, Emitter emit) {
     {
         auto s = emit.state();
@@ -337,6 +345,7 @@ QCoro::Task<void> SaleBloc::onCreatePostpone(CreatePostponeEvent event, Emitter 
             emit(std::move(s));
             co_return;
         }
+        letGoOfInvoices(orderId);
         auto parking = deps_.sales->createPostpone(event.comment, orderId, event.time);
         co_await emit.await(std::move(parking));
         auto s = emit.state();

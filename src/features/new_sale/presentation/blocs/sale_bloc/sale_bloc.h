@@ -52,6 +52,9 @@ struct SaleBlocDeps {
     ConfirmationSource* socket = nullptr;
     std::chrono::milliseconds joinConfirmationTimeout{20000};
     std::function<QCoro::Task<OrderSyncCounts>()> orderSyncCounts;
+    // Withdraws the open QR invoices of an order the screen lets go of (parked, taken over,
+    // cleared, left for a new sale); never throws.
+    std::function<QCoro::Task<void>(QString orderId)> withdrawQrInvoices;
 };
 
 class SaleBloc : public bloc::Bloc<SaleState> {
@@ -94,6 +97,8 @@ public:
 
 private:
     void onClosing() override;
+    // Starts the withdrawal of the order's open QR invoices without waiting for it.
+    void letGoOfInvoices(const std::optional<QString>& orderId);
     void registerHandlers();
     void registerStateHandlers();
     void registerOrderHandlers();

@@ -257,6 +257,7 @@ QCoro::Task<void> SaleBloc::onAddItem(AddItemEvent event, Emitter emit) {
 }
 
 QCoro::Task<void> SaleBloc::onClearItems(ClearItemsEvent event, Emitter emit) {
+    letGoOfInvoices(event.orderId);
     std::exception_ptr failure;
     try {
         auto clearing = deps_.sales->clearItems(event.orderId.value_or(QString()));

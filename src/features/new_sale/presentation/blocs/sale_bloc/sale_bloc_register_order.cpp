@@ -85,6 +85,8 @@ void SaleBloc::registerOrderHandlers() {
             reportError(std::current_exception());
         }
         const auto& cur = emit.state();
+        if (cur.order.orderId != e.order.id) letGoOfInvoices(cur.order.orderId);
+        letGoOfInvoices(e.order.id);
         SaleOrderEntity order;
         order.orderId = e.order.id;
         order.orderNumber = e.order.orderNumber;

@@ -44,6 +44,7 @@ void SaleBloc::registerStateHandlers() {
     on<ClearStateEvent>([this](ClearStateEvent, Emitter emit) -> QCoro::Task<void> {
         returnDebtAmount_ = 0;
         const auto& cur = emit.state();
+        letGoOfInvoices(cur.order.orderId);
         SaleState s;
         s.getUserSelfStatus = cur.getUserSelfStatus;
         s.user = cur.user;

@@ -1,0 +1,31 @@
+#include "app/legacy_migration_notice.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+
+#include <QStringList>
+
+namespace tovix::app {
+
+QString legacyMigrationNoticeText(const legacy::LegacyMigrationSummary& summary) {
+    const Translator& t = Translator::instance();
+    if (summary.broughtOver() == 0) return t.tr(QStringLiteral("LEGACY_MIGRATION_NOTHING_NEW"));
+    QStringList parts;
+    auto add = [&](const char* key, qint64 count) {
+        if (count > 0) parts << t.plural(QString::fromLatin1(key), double(count), {{QStringLiteral("count"), QString::number(count)}});
+    };
+    add("LEGACY_MIGRATION_SALES", summary.orders);
+    add("LEGACY_MIGRATION_CUSTOMERS", summary.customers);
+    add("LEGACY_MIGRATION_DEBTS", summary.clientDebts);
+    add("LEGACY_MIGRATION_PRODUCTS", summary.products);
+    add("LEGACY_MIGRATION_OPERATIONS", summary.operations);
+    return t.tr(QStringLiteral("LEGACY_MIGRATION_DONE"), {}, {{QStringLiteral("items"), parts.join(QStringLiteral(", "))}});
+}
+
+void showLegacyMigrationNotice(QWidget* window, const legacy::AppDB& app) {
+    const auto summary = app.broughtOver();
+    if (!window || !summary) return;
+    AppFlashBar::show(window, legacyMigrationNoticeText(*summary), FlashBarType::success, 640);
+}
+
+}  // namespace tovix::app
