@@ -269,6 +269,27 @@ TEST_F(TovixPayRepositoryTest, ADraftTakenOverAndPaidByASecondInvoiceLeavesTheFi
     EXPECT_EQ(statusOnServer(second), QStringLiteral("success"));
 }
 
+// A draft deleted while its invoice could not be withdrawn (the server refused the deletion):
+// the till's copy goes, the pending row stays, and the next reconcile withdraws the server's
+// copy with its invoice, so the customer cannot pay for a sale nobody keeps.
+TEST_F(TovixPayRepositoryTest, ADraftDeletedWhileItsInvoiceStayedOpenHasItWithdrawnAtTheNextReconcile) {
+    const QString id = QStringLiteral("qr-deleted");
+    ASSERT_NO_FATAL_FAILURE(qrSale(id));
+    runTask(repository->registerPending(id));
+    const QString invoice = newInvoice(id);
+    runTask(repository->attachInvoice(invoice, id));
+    server->faults().addFailure({QStringLiteral("/api/v2/order/") + id, QStringLiteral("DELETE"), 503, 1, {}});
+    EXPECT_EQ(runTask(repository->withdrawInvoices(id)), payment::TovixPayWithdrawal::undecided);
+    runTask(orderStore->deleteBulk(QStringList{id}));
+    ASSERT_FALSE(hasOrder(id));
+    ASSERT_EQ(QString::fromStdString(invoiceOnServer(invoice)->value("status", std::string())), QStringLiteral("draft"));
+
+    runTask(repository->reconcile());
+    EXPECT_EQ(deletedOnServer(id), true);
+    EXPECT_EQ(QString::fromStdString(invoiceOnServer(invoice)->value("status", std::string())), QStringLiteral("revert"));
+    EXPECT_TRUE(pendingRows().isEmpty());
+}
+
 TEST_F(TovixPayRepositoryTest, OfflineReconcileLeavesInvoicedRowsAlone) {
     unpaidOrder(QStringLiteral("B"));
     unpaidOrder(QStringLiteral("D"));

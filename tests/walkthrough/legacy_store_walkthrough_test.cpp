@@ -10,8 +10,13 @@
 
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "core/shared_ui/page/page_header.h"
 #include "database/app_db.h"
 #include "demo_legacy_store.h"
+#include "features/all_sales/presentation/all_sales_bloc.h"
+#include "features/all_sales/presentation/all_sales_page.h"
+#include "features/clients_debt_module/presentation/client_debts_bloc.h"
+#include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 
 namespace tovix::app {
@@ -127,6 +132,54 @@ TEST_F(LegacyStoreWalkthrough, TheMigratedSalesReachTheServerOnceAfterTheSignIn)
         EXPECT_FALSE(stored.value(QStringLiteral("created_at")).isEmpty()) << id.toStdString();
         EXPECT_FALSE(stored.value(QStringLiteral("display_sold_at")).isEmpty()) << id.toStdString();
     }
+
+    // The sales history lists the migrated sales on the days they were sold, and finds one by its number.
+    auto* history = qobject_cast<all_sales::AllSalesPage*>(openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales));
+    ASSERT_NE(history, nullptr);
+    auto historyPage = [&] { return qobject_cast<all_sales::AllSalesPage*>(router().currentPage()); };
+    auto historyLoaded = [&] {
+        history = historyPage();
+        return history && history->bloc()->state().getOrdersStatus != SubmissionStatus::inProgress && !history->bloc()->state().permissions.isEmpty();
+    };
+    ASSERT_TRUE(waitUntil(historyLoaded, 15s));
+    auto listed = [&] {
+        QHash<QString, QString> dayOf;  // number, day
+        for (const auto& g : history->bloc()->state().ordersGroups) {
+            for (const auto& o : g.orders) dayOf.insert(o.orderNumber.value_or(QString()), g.day);
+        }
+        return dayOf;
+    };
+    history->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 1, 31), QTime(23, 59, 59))});
+    ASSERT_TRUE(waitUntil([&] { return historyLoaded() && history->bloc()->state().maxOrdersCount == 12; }, 15s))
+        << history->bloc()->state().maxOrdersCount << " orders in January 2025";
+    const auto days = listed();
+    for (const auto& [number, day] : days.asKeyValueRange()) {
+        EXPECT_TRUE(number.startsWith(QStringLiteral("L-"))) << number.toStdString();
+        EXPECT_FALSE(day.isEmpty()) << number.toStdString();
+    }
+    EXPECT_GT(QSet<QString>(days.cbegin(), days.cend()).size(), 1) << "the sales lie on the days they were sold";
+    shot(QStringLiteral("legacy_history"));
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return history->searchBar()->field()->input()->hasFocus(); }, 5s)) << "Ctrl+F: the keys are at " << keyboardFocusName();
+    QTest::keyClicks(keyboardFocus(), QStringLiteral("L-1"));
+    ASSERT_TRUE(waitUntil([&] { return historyLoaded() && history->bloc()->state().search == QStringLiteral("L-1") && listed().contains(QStringLiteral("L-1")); }, 15s))
+        << "the search by number finds the migrated sale";
+    shot(QStringLiteral("legacy_history_search"));
+
+    // The debts page lists the migrated debts under their customer and shop.
+    router().go(routes::clientsDebt);
+    clients_debt::ClientsDebtPage* debts = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (debts = qobject_cast<clients_debt::ClientsDebtPage*>(router().currentPage())) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return debts->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress && debts->bloc()->state().debtsGroups.size() == legacy_.debtIds.size(); }, 20s))
+        << debts->bloc()->state().debtsGroups.size() << " debts listed of " << legacy_.debtIds.size();
+    for (const auto& debt : debts->bloc()->state().debtsGroups) {
+        SCOPED_TRACE(debt.id.value_or(QString()).toStdString());
+        EXPECT_TRUE(legacy_.debtIds.contains(debt.id.value_or(QString())));
+        ASSERT_TRUE(debt.shop && debt.customer);
+        EXPECT_EQ(debt.shop->id, legacy_.shopId);
+        EXPECT_FALSE(debt.customer->id.value_or(QString()).isEmpty());
+    }
+    shot(QStringLiteral("legacy_debts"));
 }
 
 }  // namespace

@@ -74,4 +74,10 @@ QStringList completeLegacyOrder(OrderSnapshot& o, const LegacyCompanyFacts& comp
     return filled;
 }
 
+QString filledFieldsText(const QMap<QString, qint64>& filled) {
+    QStringList parts;
+    for (auto it = filled.begin(); it != filled.end(); ++it) parts << it.key() + QStringLiteral(" in ") + QString::number(it.value());
+    return parts.join(QStringLiteral(", "));
+}
+
 }  // namespace tovix::legacy

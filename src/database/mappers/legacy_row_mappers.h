@@ -14,6 +14,7 @@
 #include "core/database_sqlite/tables/application_table.h"
 #include "core/database_sqlite/tables/company_table.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <stdexcept>
@@ -75,6 +76,8 @@ struct LegacyCompanyFacts {
     QString timeZone;
 };
 QStringList completeLegacyOrder(OrderSnapshot& order, const LegacyCompanyFacts& company);
+// "field in N, field in M" of the fields a migration filled and in how many rows, for its log.
+QString filledFieldsText(const QMap<QString, qint64>& filled);
 
 // None when the legacy id is absent or empty.
 std::optional<CompanyTableData> companyTableDataFromIsar(const IsarCompany& company);

@@ -120,12 +120,6 @@ QStringList completeLegacyClientDebt(sql::Session& s, ClientDebtSnapshot& debt) 
 }
 
 // "orderType in 12, soldAt in 12" of the fields filled and how many rows each.
-QString filledText(const QMap<QString, qint64>& filled) {
-    QStringList parts;
-    for (auto it = filled.begin(); it != filled.end(); ++it) parts << it.key() + QStringLiteral(" in ") + QString::number(it.value());
-    return parts.join(QStringLiteral(", "));
-}
-
 }  // namespace
 
 std::optional<LegacyMigrationSummary> AppDB::broughtOver() const {
@@ -413,7 +407,7 @@ QCoro::Task<void> AppDB::copyLegacyOrders() {
     summary_.held += count;
     Log::i(kPrefix + QStringLiteral("copied %1 of %2 order(s) in %3 ms").arg(copied).arg(count).arg(timer.elapsed()));
     if (!filled.isEmpty())
-        Log::i(kPrefix + QStringLiteral("filled what the copied orders lacked from their own times and the company: ") + filledText(filled));
+        Log::i(kPrefix + QStringLiteral("filled what the copied orders lacked from their own times and the company: ") + filledFieldsText(filled));
 }
 
 QCoro::Task<void> AppDB::copyLegacyCustomers() {
@@ -463,7 +457,7 @@ QCoro::Task<void> AppDB::copyLegacyClientDebts(QString companyId) {
                          .arg(QString::fromLatin1(kStoreLabel))
                          .arg(counts.second));
     if (!filled.isEmpty())
-        Log::i(kPrefix + QStringLiteral("filled what the copied client debts lacked from their sales and customers: ") + filledText(filled));
+        Log::i(kPrefix + QStringLiteral("filled what the copied client debts lacked from their sales and customers: ") + filledFieldsText(filled));
 }
 
 }  // namespace tovix::legacy

@@ -224,15 +224,18 @@ void AppDB::adoptLegacyOrders(sql::Session& s, const QSet<QString>& ids, const L
         return out;
     });
     const qint64 at = now();
+    QMap<QString, qint64> filled;
     adoptMissing<IsarOrder>(
         store_.get(), missing, "sale(s)",
-        [at, &company](const IsarOrder& o) {
+        [at, &company, &filled](const IsarOrder& o) {
             OrderSnapshot order = IsarOrderTableMapper::toSqliteSnapshot(o, at);
-            completeLegacyOrder(order, company);
+            for (const QString& field : completeLegacyOrder(order, company)) ++filled[field];
             return order;
         },
         [&s](const QList<OrderSnapshot>& rows) { s.transaction([&rows](sql::Session& tx) { OrderDao::putAll(tx, rows); }); },
         "failed to adopt the orders the outbound queue names");
+    if (!filled.isEmpty())
+        Log::i(kMovePrefix + QStringLiteral("filled what the adopted orders lacked from their own times and the company: ") + filledFieldsText(filled));
 }
 
 void AppDB::adoptLegacyCustomers(sql::Session& s, const QSet<QString>& ids) const {

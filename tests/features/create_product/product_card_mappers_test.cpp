@@ -186,6 +186,39 @@ TEST(ProductCardMappers, AnEditSetsItsColumnsAndAnAbsentValueClearsItsColumn) {
     EXPECT_EQ(priced.shopPrices[0].supplyCurrency, "EUR");
 }
 
+// The header shows the promotion price beside the retail one: an edit of the retail price takes
+// a percentage promotion along, the largest of the shop's; a fixed one keeps its price.
+TEST(ProductCardMappers, APercentagePromotionFollowsAnEditedRetailPrice) {
+    struct Case {
+        const char* name;
+        double retail;
+        QList<std::pair<QString, double>> promos;  // type, value (shop-1)
+        std::optional<double> promoPrice;
+    };
+    const QList<Case> cases = {
+        {"raised, 15 %", 20, {{"PERCENTAGE", 15}}, 17},
+        {"raised, the largest of two", 20, {{"percent", 10}, {"PERCENTAGE", 25}}, 15},
+        {"unchanged", 15, {{"PERCENTAGE", 15}}, 9},
+        {"a fixed promotion", 20, {{"FIXED", 3}}, 9},
+        {"no promotion", 20, {}, 9},
+    };
+    ProductCardSettings settings{QStringLiteral("co-1"), QStringLiteral("UZS"), QStringLiteral("UZS")};
+    for (const auto& c : cases) {
+        ProductSnapshot stored = storedOffline();
+        stored.shopPrices[0].promoPrice = 9;
+        for (const auto& [type, value] : c.promos) {
+            stored.promos.push_back(ProductPromoTableData{QStringLiteral("p1"), QStringLiteral("shop-1"), type + QString::number(value), {}, {}, value, type});
+        }
+        stored.promos.push_back(ProductPromoTableData{QStringLiteral("p1"), QStringLiteral("shop-0"), QStringLiteral("other"), {}, {}, 50.0, QStringLiteral("PERCENTAGE")});
+        OfflineProductEntity v = toOfflineProductEntity(stored);
+        v.retailPrice = c.retail;
+        const auto edited = applyOfflineEdit(stored, v, {}, {}, editedUnitRecord(stored, "u1", std::nullopt), {}, settings);
+        ASSERT_EQ(edited.shopPrices.size(), 1) << c.name;
+        ASSERT_TRUE(edited.shopPrices[0].promoPrice) << c.name;
+        EXPECT_DOUBLE_EQ(*edited.shopPrices[0].promoPrice, *c.promoPrice) << c.name;
+    }
+}
+
 TEST(ProductCardMappers, UnknownCategoriesAreNamedByTheirIdUnlessTheIdIsAUuid) {
     const QString uuid = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
     const auto links = categoryLinks("p1", {"known", "drinks", uuid, "00000000-0000-0000-0000-000000000000"}, {{"known", "Known"}});

@@ -422,7 +422,13 @@ TEST_F(SalePageFlow, QuickCashPreselectsTheTotalAndPaysAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return lineCount() == 2 && page->bloc()->state().orderActionStatus != SubmissionStatus::inProgress; }));
     const double total = page->bloc()->state().order.totalPrice.value_or(0).toDouble();
     press(Qt::Key_F1);
+    // F1 and L once more before the sheet's window has the keys, as on a busy machine: one sheet
+    // pays the order, once.
+    page->quickCashPay();
+    page->pay();
     ASSERT_TRUE(waitUntil([&] { return !paymentInputs.isEmpty(); }));
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(paymentInputs.size(), 1) << "a second sheet for the same order";
     const auto& quick = paymentInputs.last().quickPay;
     ASSERT_EQ(quick.size(), 1);
     EXPECT_EQ(quick.entries().first().first.id, QStringLiteral("cpt-cash"));

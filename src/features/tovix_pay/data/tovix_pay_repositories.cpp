@@ -299,15 +299,17 @@ QCoro::Task<void> TovixPayRepositoryImpl::reconcile() {
             auto judging = outcomeOf(payment::TovixPayPendingPayment{row.orderId, row.invoiceId.value_or(QString())});
             const Outcome outcome = co_await std::move(judging);
             if (outcome == Outcome::unpaid) {
-                if (!order) continue;
                 // The precheck registered the sale on the server as unpaid; that copy goes first,
                 // so that a failure leaves both for the next pass rather than a draft the
-                // server would bring back to the till.
+                // server would bring back to the till. A sale the till already let go of (a
+                // draft deleted while its invoice could not be withdrawn) still has that copy,
+                // and with it an invoice the customer could pay.
                 auto withdrawing = withdrawFromServer(row.orderId);
                 if (!co_await std::move(withdrawing)) {
                     kept.insert(row.orderId);
                     continue;
                 }
+                if (!order) continue;
                 auto deleting = orders_->deleteBulk(QStringList{row.orderId});
                 const std::optional<int> deleted = co_await std::move(deleting);
                 if (deleted) continue;

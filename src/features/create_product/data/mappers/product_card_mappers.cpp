@@ -2,6 +2,8 @@
 
 #include "features/create_product/domain/rules/product_card_rules.h"
 
+#include <algorithm>
+
 namespace tovix::create_product {
 
 double ShopFigures::valueOf(const QString& shopId) const {
@@ -285,6 +287,21 @@ ProductSnapshot applyOfflineEdit(const ProductSnapshot& stored, const OfflinePro
 
     edited.customFields = customFieldRows(row.id, values.customFields, characteristics);
     edited.shopPrices = withShopPrice(stored.shopPrices, row.id, shopId, values, settings);
+    // A percentage promotion of the shop takes its share off a changed retail price, as the
+    // server works it out and as a goods receipt does; any other promotion price stays.
+    for (auto& price : edited.shopPrices) {
+        if (price.shopId.value_or(QString()) != shopId) continue;
+        const auto before = std::find_if(stored.shopPrices.begin(), stored.shopPrices.end(), [&](const auto& p) { return p.shopId == price.shopId; });
+        if (before != stored.shopPrices.end() && before->retailPrice == price.retailPrice) break;
+        std::optional<double> percent;
+        for (const auto& promo : stored.promosOf(price)) {
+            if (!promo.discountType || !promo.discountType->toUpper().startsWith(QStringLiteral("PERCENT"))) continue;
+            if (promo.discountValue.value_or(0) <= 0) continue;
+            percent = std::max(percent.value_or(0), *promo.discountValue);
+        }
+        if (percent && price.retailPrice) price.promoPrice = *price.retailPrice * (1.0 - *percent / 100.0);
+        break;
+    }
     edited.shopStocks = withShopStock(stored.shopStocks, row.id, values.quantity.toDouble(), shopId);
     edited.categories = categories;
     for (auto& link : edited.categories) link.parentId.reset();

@@ -269,6 +269,9 @@ private:
     // The order just paid while its receipt is being printed: the page shows its loader until a
     // fresh order replaces it, so that no key, tap or scan acts on a paid order.
     std::optional<QString> paidOrderId_;
+    // A payment under way, from the press to the next sale: a second F1 or L pressed before the
+    // sheet's window has the keys would open a second sheet paying the same order.
+    bool paying_ = false;
     // The parked order's id whose receipt waits for the park to succeed.
     std::optional<QString> parkPrintOrderId_;
 

@@ -12,6 +12,7 @@
 #include "features/shared/gcc_workarounds.h"
 
 #include <QCoroSignal>
+#include <QScopeGuard>
 #include <QDialog>
 
 namespace tovix::new_sale {
@@ -121,8 +122,12 @@ void NewSalePage::endQuickCashPay(bool started) {
 }
 
 QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
-    if (!bloc_ || bloc_->isClosed()) co_return;
+    if (!bloc_ || bloc_->isClosed() || paying_) co_return;
     QPointer<NewSalePage> self(this);
+    paying_ = true;
+    const auto done = qScopeGuard([self] {
+        if (self) self->paying_ = false;
+    });
     const SaleState s = bloc_->state();
     const bool quick = !request.selectedPaymentTypes.isEmpty();
     if (quick) bloc_->add(sale::QuickCashPayStartedEvent{});

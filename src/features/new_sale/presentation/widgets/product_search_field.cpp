@@ -282,6 +282,10 @@ QCoro::Task<void> ProductSearchDialog::query(QString text) {
     self->fillCheck_.start();
 }
 
+bool ProductSearchDialog::answersTyped() const {
+    return !typing_.isActive() && shownText_ == field_->text() && bloc_->state().getProductsStatus != SubmissionStatus::inProgress;
+}
+
 void ProductSearchDialog::onTyped() {
     if (submitted_) return;
     if (field_->text() == params_.initialText && firstQuery_) return;

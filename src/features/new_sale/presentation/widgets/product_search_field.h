@@ -111,6 +111,8 @@ public:
     sale::ProductSearchBloc* bloc() const { return bloc_; }
     // The hit the arrow keys marked, -1 for none.
     int marked() const { return marked_; }
+    // Whether the rows answer the field's whole text: no typing pause running, no read on its way.
+    bool answersTyped() const;
 
     static QCoro::Task<ProductSearchAnswer> open(QWidget* parent, Params params, std::shared_ptr<sale::SaleSearchRepository> search);
 
