@@ -133,7 +133,11 @@ TEST_F(LegacyStoreWalkthrough, TheMigratedSalesReachTheServerOnceAfterTheSignIn)
         EXPECT_FALSE(stored.value(QStringLiteral("display_sold_at")).isEmpty()) << id.toStdString();
     }
 
+    // The first download the program offers after the sign-in, as the user takes it.
+    firstDownload(QStringLiteral("legacy"));
+    ASSERT_FALSE(HasFatalFailure());
     // The sales history lists the migrated sales on the days they were sold, and finds one by its number.
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().permissions.isActive(QStringLiteral("order-debt")); }, 20s)) << "the user's rights are read";
     auto* history = qobject_cast<all_sales::AllSalesPage*>(openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales));
     ASSERT_NE(history, nullptr);
     auto historyPage = [&] { return qobject_cast<all_sales::AllSalesPage*>(router().currentPage()); };

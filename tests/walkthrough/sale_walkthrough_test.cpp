@@ -1337,7 +1337,8 @@ TEST_F(SaleWalkthrough, ScanScanLPaysAndScanF1TakesCash) {
         << (hits ? "its field reads \"" + hits->field()->text().toStdString() + "\", " + std::to_string(hits->rows().size()) + " rows"
                  : "not open, the search reads \"" + search->input()->text().toStdString() + "\"");
     // The list asks for the whole word only after its typing pause; a person reads until it has.
-    ASSERT_TRUE(waitUntil([&] { return hits && hits->answersTyped(); }, 10s)) << "the hits answer the whole word \"" << word.toStdString() << "\"";
+    ASSERT_TRUE(waitUntil([&] { return hits && hits->answersTyped() && hits->isActiveWindow() && hits->field()->hasFocus(); }, 10s))
+        << "the hits answer the whole word \"" << word.toStdString() << "\" and have the keys; they are at " << keyboardFocusName();
     ASSERT_NO_FATAL_FAILURE(personPresses(Qt::Key_Down));
     ASSERT_TRUE(hits && hits->marked() == 0) << "Down marks the first hit";
     shot(tag + QStringLiteral("_hit_marked"));

@@ -427,8 +427,6 @@ TEST_F(SalePageFlow, QuickCashPreselectsTheTotalAndPaysAtOnce) {
     page->quickCashPay();
     page->pay();
     ASSERT_TRUE(waitUntil([&] { return !paymentInputs.isEmpty(); }));
-    pumpEvents(std::chrono::milliseconds(50));
-    EXPECT_EQ(paymentInputs.size(), 1) << "a second sheet for the same order";
     const auto& quick = paymentInputs.last().quickPay;
     ASSERT_EQ(quick.size(), 1);
     EXPECT_EQ(quick.entries().first().first.id, QStringLiteral("cpt-cash"));
@@ -442,6 +440,7 @@ TEST_F(SalePageFlow, QuickCashPreselectsTheTotalAndPaysAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return !paymentPage; }));
     ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().quickCashPayInFlight; }));
     EXPECT_TRUE(waitUntil([&] { return bool(page->body()->billing()->params().quickCash); }));
+    EXPECT_EQ(paymentInputs.size(), 1) << "a second sheet for the same order";
 }
 
 // At 1366 x 768 the pages are drawn scaled down, and a widget's edges fall between pixels. The

@@ -430,6 +430,13 @@ void OrderPage::render(const OrderState& state) {
     status_ = in_.sync->orderStatus(id);
     if (status_ == OutboundEntityStatus::notQueued) status_ = recorded;
 
+    // The keys stay with the page when what had them is hidden or disabled below (the error
+    // cards' side once the sale is accepted): Escape and Ctrl+Tab must still reach it.
+    const auto hasKeys = [this] {
+        QWidget* focused = window()->focusWidget();
+        return focused && (focused == this || isAncestorOf(focused)) && focused->isVisible();
+    };
+    const bool hadKeys = hasKeys();
     const bool loading = state.getOrderStatus == SubmissionStatus::inProgress || state.getCustomerStatus == SubmissionStatus::inProgress;
     loader_->setVisible(loading);
     const bool queued = status_ != OutboundEntityStatus::notQueued;
@@ -467,6 +474,7 @@ void OrderPage::render(const OrderState& state) {
         Q_EMIT widthChanged(width);
     }
     rendered_ = state;
+    if (isVisible() && (hadKeys ? !hasKeys() : window()->focusWidget() == nullptr)) setFocus(Qt::OtherFocusReason);
 }
 
 void OrderPage::renderCards(const OrderState& state) {

@@ -276,6 +276,7 @@ QCoro::Task<void> ProductSearchDialog::query(QString text) {
         // A failing query shows no results; the controller reports it.
     }
     if (!self) co_return;
+    self->answeredText_ = text;
     self->loading_->hide();
     // An answer equal to the shown one publishes no state; the rows still take the new text.
     self->showProducts(self->bloc_->state().products);
@@ -283,7 +284,8 @@ QCoro::Task<void> ProductSearchDialog::query(QString text) {
 }
 
 bool ProductSearchDialog::answersTyped() const {
-    return !typing_.isActive() && shownText_ == field_->text() && bloc_->state().getProductsStatus != SubmissionStatus::inProgress;
+    return !typing_.isActive() && answeredText_ == field_->text() && shownText_ == field_->text() &&
+           bloc_->state().getProductsStatus != SubmissionStatus::inProgress;
 }
 
 void ProductSearchDialog::onTyped() {

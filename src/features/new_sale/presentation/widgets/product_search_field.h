@@ -143,6 +143,7 @@ private:
     QList<SearchItemProduct*> rows_;
     QList<sale::SaleProductEntity> shownProducts_;
     QString shownText_;
+    std::optional<QString> answeredText_;  // the text of the last query answered
     QTimer typing_;
     QTimer fillCheck_;
     qsizetype handedOver_ = 0;  // of the page field's text, what this dialog has taken
