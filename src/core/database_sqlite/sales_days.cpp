@@ -60,7 +60,8 @@ constexpr const char* kFirstCredit = "s.rowid = (SELECT min(x.rowid) FROM order_
 
 // Each filter the kept figures answer: its name in the rows, the pairs of an order and the
 // filter's id that the orders `where` picks have (as "order_id" and "filter_id"), and the
-// condition that an order "o" has the id ?7. The history's selection has these very rules.
+// condition that an order "o" has the id ?7. The history's selection has these very rules. The
+// indexes of the type and seller columns would walk every row: the order's own rows are read.
 struct Filter {
     const char* name;
     std::string (*pairs)(const std::string& where);
@@ -70,18 +71,18 @@ struct Filter {
 const Filter kFilters[] = {
     {kTypeFilter,
      [](const std::string& where) {
-         return "SELECT DISTINCT p.order_id AS order_id, p.company_payment_type_id AS filter_id FROM order_payments p WHERE p.company_payment_type_id IS NOT "
+         return "SELECT DISTINCT p.order_id AS order_id, p.company_payment_type_id AS filter_id FROM order_payments p WHERE +p.company_payment_type_id IS NOT "
                 "NULL AND p.order_id IN (SELECT o.id FROM orders o WHERE " +
                 where + ")";
      },
-     "EXISTS (SELECT 1 FROM order_payments p WHERE p.order_id = o.id AND p.company_payment_type_id = ?7)"},
+     "EXISTS (SELECT 1 FROM order_payments p WHERE p.order_id = o.id AND +p.company_payment_type_id = ?7)"},
     {kSellerFilter,
      [](const std::string& where) {
-         return "SELECT DISTINCT s.order_id AS order_id, s.seller_id AS filter_id FROM order_item_sellers s WHERE s.seller_id IS NOT NULL AND s.order_id IN "
+         return "SELECT DISTINCT s.order_id AS order_id, s.seller_id AS filter_id FROM order_item_sellers s WHERE +s.seller_id IS NOT NULL AND s.order_id IN "
                 "(SELECT o.id FROM orders o WHERE " +
                 where + ") AND " + kFirstCredit;
      },
-     "EXISTS (SELECT 1 FROM order_item_sellers s WHERE s.order_id = o.id AND s.seller_id = ?7 AND s.rowid = (SELECT min(x.rowid) FROM order_item_sellers "
+     "EXISTS (SELECT 1 FROM order_item_sellers s WHERE s.order_id = o.id AND +s.seller_id = ?7 AND s.rowid = (SELECT min(x.rowid) FROM order_item_sellers "
      "x WHERE x.order_id = s.order_id AND x.item_id = s.item_id))"},
 };
 
