@@ -1,7 +1,7 @@
-// The sales history over 100 000 orders of five lines in three shops with four payment types:
-// one search keystroke (a page of the list and the statistics) through the repository, beside
-// the bare select of the same rows; the period change (a day of 500 orders, a week, a month, the
-// year of all of them) as the page sends it through its controller, each beside the bare SQL of
+// The sales history over 100 000 orders of five lines in three shops with four payment types and
+// eight sellers: one search keystroke (a page of the list and the statistics) through the
+// repository, beside the bare select of the same rows; the period change (a day of 500 orders, a
+// week, a month, the year of all of them) as the page sends it through its controller, each beside the bare SQL of
 // the same page, count and figures; a search by order number over the year as the page sends it;
 // and the period report of one day (500 orders): its statistics and its PDF. The page's store
 // reads the statuses of the last thousand sales from an outbound queue. Medians are printed
@@ -68,7 +68,18 @@ T salesWait(QCoro::Task<T> task) {
     return bench::waitFor(std::move(task));
 }
 
-OrderSnapshot salesOrderAt(int i) { return bench::sampleSaleAt(i, kDays); }
+// The sample sale, its lines credited to one of eight sellers (the first line to the next one as
+// well): a seller's filter picks an eighth of the orders.
+OrderSnapshot salesOrderAt(int i) {
+    OrderSnapshot o = bench::sampleSaleAt(i, kDays);
+    auto& items = *o.orderDetail->orderItems;
+    for (int l = 0; l < items.size(); ++l) {
+        QList<OrderSellersRecord> credits{OrderSellersRecord{items[l].id.value() + QStringLiteral("-s"), QStringLiteral("sl-%1").arg(i % 8), std::nullopt}};
+        if (l == 0) credits.push_back(OrderSellersRecord{items[l].id.value() + QStringLiteral("-t"), QStringLiteral("sl-%1").arg((i + 1) % 8), std::nullopt});
+        items[l].sellers = credits;
+    }
+    return o;
+}
 
 // The `n`th sale written after the fixture, with the id `prefix`-n, sold at `soldAt`.
 OrderSnapshot salesWrittenAfter(int n, const QString& prefix, const QString& soldAt) {
@@ -401,7 +412,7 @@ void BM_SaleWriteBesideAHistoryRead(benchmark::State& state) {
     state.counters["beside_worst_ms"] = beside.empty() ? 0 : beside.back();
 }
 
-// A payment type: a quarter of the orders whatever their day; a total from 500 or a little less:
+// A payment type: a quarter of the orders whatever their day; a seller: an eighth; a total from 500 or a little less:
 // every order; a search: the numbers holding "tx-1" (to "tx-5"). Each run's filter is another, so
 // that none takes what the run before it counted.
 void BM_FilteredYearPaymentType(benchmark::State& state) {
@@ -410,6 +421,15 @@ void BM_FilteredYearPaymentType(benchmark::State& state) {
         f.filter = FilterModel{};
         const QString type = QStringLiteral("pt-%1").arg((r + 1) % 4);
         f.filter->selectedPayments = {Option{type, type, std::nullopt}};
+        return f;
+    });
+}
+void BM_FilteredYearSeller(benchmark::State& state) {
+    salesFilteredYear(state, 5, [](int r) {
+        SetFilter f;
+        f.filter = FilterModel{};
+        const QString seller = QStringLiteral("sl-%1").arg((r + 1) % 8);
+        f.filter->selectedSeller = Option{seller, seller, std::nullopt};
         return f;
     });
 }
@@ -587,6 +607,7 @@ BENCHMARK(BM_SearchOrderNumberInTheYear)->Iterations(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_SearchTypedInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleWriteBesideAHistoryRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearPaymentType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearSeller)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);

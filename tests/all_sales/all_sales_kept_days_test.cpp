@@ -44,6 +44,14 @@ OrderItemRecord keptLine(const QString& id, double sold, double returned, const 
     return l;
 }
 
+// The line credited to `sellers`, the first of them being the one a seller's filter counts.
+OrderItemRecord credited(OrderItemRecord line, std::initializer_list<const char*> sellers) {
+    QList<OrderSellersRecord> credits;
+    for (const char* seller : sellers) credits.push_back(OrderSellersRecord{line.id.value() + QLatin1Char('-') + QLatin1String(seller), QLatin1String(seller), std::nullopt});
+    line.sellers = credits;
+    return line;
+}
+
 OrderSnapshot keptOrder(const QString& id, const QString& soldAt, double total, const char* shop = "shop-1") {
     OrderSnapshot o = salesOrder(id, soldAt, total);
     o.orderDetail->shopId = QString::fromLatin1(shop);
@@ -53,7 +61,8 @@ OrderSnapshot keptOrder(const QString& id, const QString& soldAt, double total, 
 // Sales, returns, an exchange, a debt, four payment types (one in dollars, one without its type
 // record), goods in pieces and kilograms, a service, a sale without lines; two shops; a sale at
 // the last second of 1 May and one at the first of 2 May shop time (both in the UTC day before);
-// and the orders the history never lists or lists whatever their day.
+// and the orders the history never lists or lists whatever their day. Lines are credited to two
+// sellers, some to both (the first credit is the one that counts), and a sale pays twice by card.
 class AllSalesKeptDaysTest : public AllSalesStoreTest {
 protected:
     void SetUp() override {
@@ -64,12 +73,14 @@ protected:
         late.orderDetail->totalServicesMeasurementValue = 1;
         auto service = keptLine(QStringLiteral("late-s"), 1, 0);
         service.productTypeId = QString::fromLatin1(kProductTypeService);
-        late.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("late-a"), 2, 1), keptLine(QStringLiteral("late-k"), 1.25, 0, "кг"), service};
+        late.orderDetail->orderItems = QList<OrderItemRecord>{credited(keptLine(QStringLiteral("late-a"), 2, 1), {"seller-2"}),
+                                                              credited(keptLine(QStringLiteral("late-k"), 1.25, 0, "кг"), {"seller-1"}), service};
         late.orderDetail->orderPayments =
-            QList<OrderPaymentRecord>{salesPayment(QStringLiteral("late-1"), "Наличные", 1, 50000, 25000), salesPayment(QStringLiteral("late-2"), "Карта", 2, 5000.5)};
+            QList<OrderPaymentRecord>{salesPayment(QStringLiteral("late-1"), "Наличные", 1, 50000, 25000), salesPayment(QStringLiteral("late-2"), "Карта", 2, 2000.5),
+                                      salesPayment(QStringLiteral("late-3"), "Карта", 2, 3000)};
         auto early = keptOrder(QStringLiteral("early"), QStringLiteral("2024-05-02 00:00:00"), 12000, "shop-2");
         early.soldAtUtc = QStringLiteral("2024-05-01T19:00:00Z");
-        early.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("early-a"), 4, 0, " кг ", "USD")};
+        early.orderDetail->orderItems = QList<OrderItemRecord>{credited(keptLine(QStringLiteral("early-a"), 4, 0, " кг ", "USD"), {"seller-1", "seller-2"})};
         // 7 000 paid in dollars' worth, 5 000 left on credit.
         early.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("early-1"), "Доллар США", 3, 7000)};
         OrderDebtRecord debt;
@@ -80,7 +91,7 @@ protected:
         back.orderType = QStringLiteral("RETURN");
         back.parentId = QStringLiteral("late");
         back.orderDetail->totalProductsMeasurementValue = 0;
-        back.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("back-a"), 0, 1)};
+        back.orderDetail->orderItems = QList<OrderItemRecord>{credited(keptLine(QStringLiteral("back-a"), 0, 1), {"seller-1"})};
         back.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("back-1"), "Наличные", 1, 10000.25)};
         auto served = keptOrder(QStringLiteral("served"), QStringLiteral("2024-05-02 10:30:00"), -2000.5, "shop-2");
         served.orderType = QStringLiteral("RETURN");
@@ -89,7 +100,8 @@ protected:
         auto swap = keptOrder(QStringLiteral("swap"), QStringLiteral("2024-05-02 11:00:00"), 2500.25, "shop-2");
         swap.orderType = QStringLiteral("EXCHANGE");
         swap.orderDetail->totalProductsMeasurementValue = 1;
-        swap.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("swap-r"), 0, 1), keptLine(QStringLiteral("swap-n"), 1, 0)};
+        swap.orderDetail->orderItems =
+            QList<OrderItemRecord>{keptLine(QStringLiteral("swap-r"), 0, 1), credited(keptLine(QStringLiteral("swap-n"), 1, 0), {"seller-2", "seller-1"})};
         swap.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("swap-1"), "Наличные", 1, 2500.25)};
         auto bare = keptOrder(QStringLiteral("bare"), QStringLiteral("2024-05-03 09:00:00"), 750.75);
         bare.orderDetail->totalProductsMeasurementValue = 3;
@@ -107,6 +119,7 @@ protected:
         stale.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("stale-1"), "Наличные", 1, 900)};
         stale.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("stale-a"), 1, 0)};
         auto undated = keptOrder(QStringLiteral("undated"), QString(), 100, "shop-2");
+        undated.orderDetail->orderItems = QList<OrderItemRecord>{credited(keptLine(QStringLiteral("undated-a"), 1, 0), {"seller-2"})};
         // Never listed, or not in these shops' company.
         auto removed = keptOrder(QStringLiteral("removed"), QStringLiteral("2024-05-01 14:00:00"), 5000);
         removed.deleted = true;
@@ -120,7 +133,10 @@ protected:
         other.companyId = QStringLiteral("co-2");
         auto nameless = keptOrder(QStringLiteral("nameless"), QStringLiteral("2024-05-01 18:00:00"), 5000);
         nameless.orderNumber.reset();
+        // No calendar day: in no period, but a filter lists every sale time.
         auto noDay = keptOrder(QStringLiteral("no-day"), QStringLiteral("2024-02-30 10:00:00"), 5000);
+        noDay.orderDetail->orderItems = QList<OrderItemRecord>{credited(keptLine(QStringLiteral("no-day-a"), 1, 0), {"seller-1"})};
+        noDay.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("no-day-1"), "Карта", 2, 5000)};
         put({late, early, back, served, swap, bare, confirmed, refused, sending, stale, undated, removed, unpaid, parked, other, nameless, noDay});
         snapshots->set(fixtureStatuses());
     }
@@ -158,12 +174,41 @@ protected:
         }
         // The kept days answered: none of the period's days is left to sum.
         EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day BETWEEN '2024-01-01' AND '2024-12-31'"), 0) << after;
+        // A payment type or a seller, alone or together (the select then keeps the type alone),
+        // over every day whatever the period; a type or seller no order has.
+        const struct {
+            const char* name;
+            const char* type;
+            const char* seller;
+        } filters[] = {
+            {"card", "Карта", nullptr},
+            {"cash", "Наличные", nullptr},
+            {"a type of no payment", "Чек", nullptr},
+            {"seller-1", nullptr, "seller-1"},
+            {"seller-2", nullptr, "seller-2"},
+            {"a seller of no line", nullptr, "seller-9"},
+            {"card and seller-1", "Карта", "seller-1"},
+        };
+        for (const auto& f : filters) {
+            for (const auto& p : {periods[0], periods[3]}) {
+                for (const char* shops : {static_cast<const char*>(nullptr), "shop-2", "shop-1,shop-2"}) {
+                    auto q = ofShops(p, shops);
+                    if (f.type) q.paymentTypeIds = QString::fromUtf8(f.type);
+                    if (f.seller) q.sellerId = QString::fromLatin1(f.seller);
+                    EXPECT_EQ(kept(q), fromRows(q)) << after << ": " << f.name << " from " << p.startDate.toStdString() << " in "
+                                                    << (shops ? shops : "every shop");
+                }
+            }
+        }
+        // Every day was summed for them (the empty day of the orders without a sale time has no figures).
+        EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day <> ''"), 0) << after;
     }
 };
 
 TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
     expectTheRowsFigures("the fixture");
     EXPECT_GT(count("SELECT count(*) FROM search_index_sales_days"), 0);
+    EXPECT_GT(count("SELECT count(*) FROM search_index_sales_filter_days WHERE filter = 'seller' AND day = '2024-02-30'"), 0);
 
     // The figures themselves, for 1 May to 3 May in every shop: the sale at 23:59:59 on the first
     // day, the one at 00:00:00 on the second, the orders in need of attention whatever their day.
@@ -186,6 +231,28 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
     // The orders that need attention count on every day: the refused one of 1 May on 2 May too.
     EXPECT_EQ(first.totalTransactionsSum, 30000.5 + 400 + 600 + 900 + 100);
     EXPECT_EQ(second.totalTransactionsSum, 12000 + 800 + 600 + 900 + 100);
+
+    // A seller's figures: the orders with a line first credited to them, on any day, and those
+    // in need of attention whatever their sale time; a line credited to another first leaves
+    // its order out (the exchange's to seller-2, the sale's of 2 May to seller-1).
+    AllSalesQuery bySeller = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+    bySeller.sellerId = QStringLiteral("seller-2");
+    const auto sellerTwo = kept(bySeller);
+    EXPECT_EQ(sellerTwo.count, 3);  // late, swap, undated
+    EXPECT_EQ(sellerTwo.fail, 1);
+    EXPECT_EQ(sellerTwo.exchangeOrderSum, 2500.25);
+    EXPECT_EQ(sellerTwo.totalTransactionsSum, 30000.5 + 100);
+    bySeller.sellerId = QStringLiteral("seller-1");
+    const auto sellerOne = kept(bySeller);
+    EXPECT_EQ(sellerOne.count, 4);  // late, early, back, no-day
+    EXPECT_EQ(sellerOne.returnOrderSum, -10000.25);
+    // Two payments by card count their order once, and its takings whole.
+    AllSalesQuery byCard = bySeller;
+    byCard.sellerId.reset();
+    byCard.paymentTypeIds = QStringLiteral("Карта");
+    const auto card = kept(byCard);
+    EXPECT_EQ(card.count, 4);  // late, served, sending, no-day
+    EXPECT_EQ(card.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000 - 25000}, {QStringLiteral("Карта"), 5000.5 - 2000.5 + 800 + 5000}}));
 }
 
 // After each kind of write the kept days are a recomputation of the rows.
@@ -215,6 +282,16 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
              sale.orderDetail->orderItems->front().returnedMeasurementValue = 1;
              put({sale, back});
          }},
+        {"its line credited to two sellers",
+         [&] {
+             sale.orderDetail->orderItems->front() = credited(sale.orderDetail->orderItems->front(), {"seller-2", "seller-1"});
+             put({sale});
+         }},
+        {"its credits in the other order",
+         [&] {
+             sale.orderDetail->orderItems->front() = credited(sale.orderDetail->orderItems->front(), {"seller-1", "seller-2"});
+             put({sale});
+         }},
         {"its payments edited",
          [&] {
              sale.orderDetail->orderPayments =
@@ -232,6 +309,13 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
              sale.createdOffline = true;
              sale.serverConfirmedAtMs = 7;
              put({sale});
+         }},
+        {"the queue refusing it and sending the refused one",
+         [&] {
+             auto statuses = fixtureStatuses();
+             statuses[sale.id.value()] = S::failed;
+             statuses[QStringLiteral("refused")] = S::synced;
+             snapshots->set(statuses);
          }},
         {"its deletion",
          [&] {
@@ -253,6 +337,15 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
                  s.exec("UPDATE order_payments SET paid_amount = paid_amount + 1 WHERE order_id = 'late'");
                  s.exec("UPDATE order_item_products SET measurement_unit_short_name = 'л' WHERE order_id = 'early'");
                  s.exec("DELETE FROM order_items WHERE order_id = 'back'");
+             };
+             runTask(db->run(std::move(body)));
+         }},
+        {"a payment's type and a line's credits written alone",
+         [&] {
+             auto body = [](sql::Session& s) {
+                 s.exec("UPDATE order_payments SET company_payment_type_id = 'Карта' WHERE order_id = 'bare'");
+                 s.exec("DELETE FROM order_item_sellers WHERE order_id = 'late' AND seller_id = 'seller-2'");
+                 s.exec("UPDATE order_item_sellers SET seller_id = 'seller-3' WHERE order_id = 'early' AND seller_id = 'seller-1'");
              };
              runTask(db->run(std::move(body)));
          }},
@@ -285,24 +378,49 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
     EXPECT_EQ(kept(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).count, 2);
 }
 
-// A file written before the kept days has them built when it is opened, from its rows.
+// A file written before the kept days, or with them not as this build writes them, has them
+// built again when it is opened, from its rows; a file as this build writes it keeps them.
 TEST_F(AllSalesKeptDaysTest, AnOlderFileHasItsDaysBuiltWhenOpened) {
-    client.reset();
-    repository.reset();
-    orders.reset();
-    closeDb(db);
-    {
-        tovix::test::RawDb raw(dbPath());
-        for (const char* object : {"search_index_sales_days", "search_index_sales_day_payments", "search_index_sales_day_units", "search_index_sales_noted"}) {
-            ASSERT_EQ(raw.exec(std::string("DROP TABLE ") + object), "");
+    const struct {
+        const char* name;
+        std::vector<std::string> sql;
+    } files[] = {
+        {"a file without the kept days",
+         {"DROP TABLE search_index_sales_days", "DROP TABLE search_index_sales_day_payments", "DROP TABLE search_index_sales_day_units",
+          "DROP TABLE search_index_sales_noted", "DROP TABLE search_index_sales_filter_days", "DROP TABLE search_index_sales_filter_payments",
+          "DROP TABLE search_index_sales_filter_units", "DROP TRIGGER search_index_sales_orders_after_insert"}},
+        {"a file with the plain days alone",
+         {"DROP TABLE search_index_sales_filter_days", "DROP TABLE search_index_sales_filter_payments", "DROP TABLE search_index_sales_filter_units",
+          "DROP TRIGGER search_index_sales_order_item_sellers_after_insert", "DROP TRIGGER search_index_sales_order_item_sellers_after_update",
+          "DROP TRIGGER search_index_sales_order_item_sellers_after_delete"}},
+        // Figures that are not the rows' any more, in a table of another shape: thrown away.
+        {"a filter's table of another shape",
+         {"DROP TABLE search_index_sales_filter_days",
+          "CREATE TABLE search_index_sales_filter_days (filter TEXT, filter_id TEXT, company_id TEXT, day TEXT, shop_id TEXT, synced INTEGER, order_type TEXT, "
+          "orders INTEGER, total_price REAL, products REAL, services REAL, returned REAL, unlined REAL)",
+          "INSERT INTO search_index_sales_filter_days VALUES ('type', 'Карта', 'co-1', '2024-05-01', 'shop-1', 0, 'SALE', 7, 7, 7, 7, 7, 7)"}},
+        {"a file as this build writes it, reopened", {}},
+    };
+    for (const auto& file : files) {
+        // The figures read once before, so that the kept ones are the rows'.
+        expectTheRowsFigures(std::string(file.name) + ", before");
+        client.reset();
+        repository.reset();
+        orders.reset();
+        closeDb(db);
+        {
+            tovix::test::RawDb raw(dbPath());
+            for (const auto& sql : file.sql) ASSERT_EQ(raw.exec(sql), "") << file.name << ": " << sql;
         }
-        ASSERT_EQ(raw.exec("DROP TRIGGER search_index_sales_orders_after_insert"), "");
+        db = openDb();
+        orders = std::make_shared<OrderDao>(*db);
+        client = std::make_shared<AllSalesDbClient>(db, orders, snapshots, storage);
+        EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::sales_days::ready(s); }))) << file.name;
+        if (file.sql.empty()) {
+            EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day <> ''"), 0) << file.name;
+        }
+        expectTheRowsFigures(file.name);
     }
-    db = openDb();
-    orders = std::make_shared<OrderDao>(*db);
-    client = std::make_shared<AllSalesDbClient>(db, orders, snapshots, storage);
-    EXPECT_TRUE(runTask(db->run([](sql::Session& s) { return sql::sales_days::ready(s); })));
-    expectTheRowsFigures("the open");
 }
 
 // The list of a period is read in two parts merged (the period's rows by the sale-time index, the
@@ -426,6 +544,16 @@ protected:
             {"a payment type and a total to 1000", [](AllSalesQuery& q) {
                  q.paymentTypeIds = QStringLiteral("Наличные");
                  q.sumTo = 1000;
+             }},
+            {"two payment types", [](AllSalesQuery& q) { q.paymentTypeIds = QStringLiteral("Карта,Перевод"); }},
+            {"a seller", [](AllSalesQuery& q) { q.sellerId = QStringLiteral("seller-2"); }},
+            {"a seller in shop-2", [](AllSalesQuery& q) {
+                 q.sellerId = QStringLiteral("seller-1");
+                 q.shopIds = QStringLiteral("shop-2");
+             }},
+            {"a payment type and a seller", [](AllSalesQuery& q) {
+                 q.paymentTypeIds = QStringLiteral("Карта");
+                 q.sellerId = QStringLiteral("seller-1");
              }},
         };
         for (const auto& p : periods) {

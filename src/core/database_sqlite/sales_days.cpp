@@ -19,6 +19,13 @@ constexpr const char* kDays = "search_index_sales_days";
 constexpr const char* kPayments = "search_index_sales_day_payments";
 constexpr const char* kUnits = "search_index_sales_day_units";
 constexpr const char* kNoted = "search_index_sales_noted";
+// The same figures per filter beside the day, company and shop: over the orders that have a
+// payment of a type (by the type's id), and over those with a line first credited to a seller.
+constexpr const char* kFilterDays = "search_index_sales_filter_days";
+constexpr const char* kFilterPayments = "search_index_sales_filter_payments";
+constexpr const char* kFilterUnits = "search_index_sales_filter_units";
+constexpr const char* kTypeFilter = "type";
+constexpr const char* kSellerFilter = "seller";
 
 // The orders the history lists with an empty search: not deleted, with a number, customer or
 // cashier name (an empty search matches any of them that is there), of a company.
@@ -32,13 +39,59 @@ std::string listed() {
 constexpr const char* kSynced = "(coalesce(o.created_offline, 0) <> 0 AND o.server_confirmed_at_ms IS NOT NULL)";
 constexpr const char* kKey = "substr(o.display_sold_at, 1, 10) AS day, o.company_id AS company_id, coalesce(o.shop_id, '') AS shop_id";
 
-// The orders the figures sum: their key columns, the table (as "o") and the condition.
+// The orders the figures sum: their key columns (`keys` of them), the table (as "o") and the
+// condition.
 struct Rows {
     std::string key, source, where;
+    int keys = 3;
 };
+
+std::string groupedBy(int columns) {
+    std::string out = " GROUP BY 1";
+    for (int i = 2; i <= columns; ++i) out += ", " + std::to_string(i);
+    return out;
+}
 
 // The listed orders `where` picks, per day, company and shop.
 Rows listedRows(const std::string& where) { return {kKey, "orders o", where + " AND " + listed()}; }
+
+// A seller is credited with a line by the first of its credits.
+constexpr const char* kFirstCredit = "s.rowid = (SELECT min(x.rowid) FROM order_item_sellers x WHERE x.order_id = s.order_id AND x.item_id = s.item_id)";
+
+// Each filter the kept figures answer: its name in the rows, the pairs of an order and the
+// filter's id that the orders `where` picks have (as "order_id" and "filter_id"), and the
+// condition that an order "o" has the id ?7. The history's selection has these very rules. The
+// indexes of the type and seller columns would walk every row: the order's own rows are read.
+struct Filter {
+    const char* name;
+    std::string (*pairs)(const std::string& where);
+    const char* has;
+};
+
+const Filter kFilters[] = {
+    {kTypeFilter,
+     [](const std::string& where) {
+         return "SELECT DISTINCT p.order_id AS order_id, p.company_payment_type_id AS filter_id FROM order_payments p WHERE +p.company_payment_type_id IS NOT "
+                "NULL AND p.order_id IN (SELECT o.id FROM orders o WHERE " +
+                where + ")";
+     },
+     "EXISTS (SELECT 1 FROM order_payments p WHERE p.order_id = o.id AND +p.company_payment_type_id = ?7)"},
+    {kSellerFilter,
+     [](const std::string& where) {
+         return "SELECT DISTINCT s.order_id AS order_id, s.seller_id AS filter_id FROM order_item_sellers s WHERE +s.seller_id IS NOT NULL AND s.order_id IN "
+                "(SELECT o.id FROM orders o WHERE " +
+                where + ") AND " + kFirstCredit;
+     },
+     "EXISTS (SELECT 1 FROM order_item_sellers s WHERE s.order_id = o.id AND +s.seller_id = ?7 AND s.rowid = (SELECT min(x.rowid) FROM order_item_sellers "
+     "x WHERE x.order_id = s.order_id AND x.item_id = s.item_id))"},
+};
+
+// The listed orders `where` picks, per filter, its id, company, day and shop.
+Rows filterRows(const Filter& filter, const std::string& where) {
+    return {std::string("'") + filter.name + "' AS filter, f.filter_id AS filter_id, o.company_id AS company_id, substr(o.display_sold_at, 1, 10) AS day, "
+                                             "coalesce(o.shop_id, '') AS shop_id",
+            "(" + filter.pairs(where) + ") f JOIN orders o ON o.id = f.order_id", where + " AND " + listed(), 5};
+}
 
 // The orders of a selection read once ahead (as "selected", the columns the figures read), summed
 // over the whole selection.
@@ -57,7 +110,7 @@ std::string totalsOf(const Rows& rows) {
            "o.order_type IN ('RETURN', 'EXCHANGE') THEN (SELECT total(abs(coalesce(i.returned_measurement_value, 0))) FROM order_items i "
            "WHERE i.order_id = o.id) END) AS returned, total(CASE WHEN o.order_type IS NOT 'RETURN' AND NOT EXISTS (SELECT 1 FROM order_items "
            "i WHERE i.order_id = o.id) THEN o.total_products_measurement_value END) AS unlined FROM " +
-           rows.source + " WHERE " + rows.where + " GROUP BY 1, 2, 3, 4, 5";
+           rows.source + " WHERE " + rows.where + groupedBy(rows.keys + 2);
 }
 
 // What came into the cash box by payment type name: paid less the change, a return's refund
@@ -69,7 +122,7 @@ std::string paymentsOf(const Rows& rows) {
            rows.source +
            " JOIN order_payments p ON p.order_id = o.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id "
            "= p.payment_id WHERE " +
-           rows.where + " GROUP BY 1, 2, 3, 4";
+           rows.where + groupedBy(rows.keys + 1);
 }
 
 std::string unitsOf(const Rows& rows) {
@@ -79,7 +132,7 @@ std::string unitsOf(const Rows& rows) {
            rows.source +
            " JOIN order_items i ON i.order_id = o.id LEFT JOIN order_item_products u ON u.order_id = i.order_id AND u.item_id = i.item_id WHERE " +
            rows.where + " AND o.order_type IS NOT 'RETURN' AND coalesce(i.product_type_id, '') <> '" + kProductTypeService +
-           "' GROUP BY 1, 2, 3, 4";
+           "'" + groupedBy(rows.keys + 1);
 }
 
 // Whether `day` is a calendar day as the sale times are read ("yyyy-MM-dd", a day the month
@@ -119,6 +172,23 @@ const std::vector<SchemaObject>& tables() {
              " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, unit TEXT NOT NULL, unit_precision, quantity REAL NOT NULL, "
              "PRIMARY KEY (day, company_id, shop_id, unit)) WITHOUT ROWID"},
         {kNoted, "table", std::string("CREATE TABLE ") + kNoted + " (day TEXT PRIMARY KEY) WITHOUT ROWID"},
+        // A filter's rows are read over every day, a day's rows written again by their day.
+        {kFilterDays, "table",
+         std::string("CREATE TABLE ") + kFilterDays +
+             " (filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL, synced INTEGER NOT NULL, "
+             "order_type TEXT NOT NULL, orders INTEGER NOT NULL, total_price REAL NOT NULL, products REAL NOT NULL, services REAL NOT NULL, returned REAL NOT "
+             "NULL, unlined REAL NOT NULL, PRIMARY KEY (filter, filter_id, company_id, day, shop_id, synced, order_type)) WITHOUT ROWID"},
+        {kFilterPayments, "table",
+         std::string("CREATE TABLE ") + kFilterPayments +
+             " (filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL, name TEXT NOT NULL, "
+             "type_sequence NOT NULL, amount REAL NOT NULL, PRIMARY KEY (filter, filter_id, company_id, day, shop_id, name)) WITHOUT ROWID"},
+        {kFilterUnits, "table",
+         std::string("CREATE TABLE ") + kFilterUnits +
+             " (filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL, unit TEXT NOT NULL, "
+             "unit_precision, quantity REAL NOT NULL, PRIMARY KEY (filter, filter_id, company_id, day, shop_id, unit)) WITHOUT ROWID"},
+        {"search_index_sales_filter_days_by_day", "index", std::string("CREATE INDEX search_index_sales_filter_days_by_day ON ") + kFilterDays + " (day)"},
+        {"search_index_sales_filter_payments_by_day", "index", std::string("CREATE INDEX search_index_sales_filter_payments_by_day ON ") + kFilterPayments + " (day)"},
+        {"search_index_sales_filter_units_by_day", "index", std::string("CREATE INDEX search_index_sales_filter_units_by_day ON ") + kFilterUnits + " (day)"},
     };
     return all;
 }
@@ -135,7 +205,7 @@ const std::vector<SchemaObject>& triggers() {
         add("search_index_sales_orders_after_insert", "AFTER INSERT", "orders", noteDay("new.display_sold_at"));
         add("search_index_sales_orders_after_update", "AFTER UPDATE", "orders", noteDay("old.display_sold_at") + " " + noteDay("new.display_sold_at"));
         add("search_index_sales_orders_after_delete", "AFTER DELETE", "orders", noteDay("old.display_sold_at"));
-        for (const char* table : {"order_items", "order_item_products", "order_payments", "order_payment_company_payment_types"}) {
+        for (const char* table : {"order_items", "order_item_products", "order_item_sellers", "order_payments", "order_payment_company_payment_types"}) {
             const std::string prefix = std::string("search_index_sales_") + table;
             add(prefix + "_after_insert", "AFTER INSERT", table, noteDayOf("new.order_id"));
             add(prefix + "_after_update", "AFTER UPDATE", table, noteDayOf("old.order_id") + " " + noteDayOf("new.order_id"));
@@ -154,9 +224,9 @@ std::vector<SchemaObject> objects() {
 
 bool hasOrderTables(Session& s) {
     const auto n = s.scalar(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('orders', 'order_items', 'order_item_products', 'order_payments', "
-        "'order_payment_company_payment_types')");
-    return n && std::holds_alternative<qint64>(*n) && std::get<qint64>(*n) == 5;
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('orders', 'order_items', 'order_item_products', 'order_item_sellers', "
+        "'order_payments', 'order_payment_company_payment_types')");
+    return n && std::holds_alternative<qint64>(*n) && std::get<qint64>(*n) == 6;
 }
 
 void dropTriggers(Session& s) {
@@ -165,19 +235,34 @@ void dropTriggers(Session& s) {
 
 void dropAll(Session& s) {
     dropTriggers(s);
-    for (const auto& o : tables()) s.exec("DROP TABLE IF EXISTS " + o.name + ";");
+    for (const auto& o : tables()) s.exec("DROP " + o.type + " IF EXISTS " + o.name + ";");
 }
+
+constexpr const char* kKeptTables[] = {kDays, kPayments, kUnits, kFilterDays, kFilterPayments, kFilterUnits};
 
 // Every kept figure let go and every day with orders noted, to be summed again.
 void noteEveryDay(Session& tx) {
-    for (const char* table : {kDays, kPayments, kUnits, kNoted}) tx.exec(std::string("DELETE FROM ") + table + ";");
+    for (const char* table : kKeptTables) tx.exec(std::string("DELETE FROM ") + table + ";");
+    tx.exec(std::string("DELETE FROM ") + kNoted + ";");
     tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
             " (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL;");
 }
 
+// The inserts of a day's filtered figures, the day's orders picked by `ofDay`.
+std::vector<std::string> filterInserts(const std::string& ofDay) {
+    std::vector<std::string> out;
+    for (const auto& filter : kFilters) {
+        const Rows rows = filterRows(filter, ofDay);
+        out.push_back(std::string("INSERT INTO ") + kFilterDays + " " + totalsOf(rows));
+        out.push_back(std::string("INSERT INTO ") + kFilterPayments + " " + paymentsOf(rows));
+        out.push_back(std::string("INSERT INTO ") + kFilterUnits + " " + unitsOf(rows));
+    }
+    return out;
+}
+
 // The figures of one noted day written again from its rows.
 void sumDayAgain(Session& tx, const QString& day) {
-    for (const char* table : {kDays, kPayments, kUnits}) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
+    for (const char* table : kKeptTables) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
     static const std::string isValid = "SELECT " + validDay("?1");
     const auto valid = tx.scalar(isValid, day);
     if (valid && std::holds_alternative<qint64>(*valid) && std::get<qint64>(*valid) == 1) {
@@ -188,6 +273,13 @@ void sumDayAgain(Session& tx, const QString& day) {
         static const std::string payments = std::string("INSERT INTO ") + kPayments + " " + paymentsOf(listedRows(ofDay));
         static const std::string units = std::string("INSERT INTO ") + kUnits + " " + unitsOf(listedRows(ofDay));
         for (const std::string* sql : {&days, &payments, &units}) tx.execute(*sql, day);
+        static const std::vector<std::string> filtered = filterInserts(ofDay);
+        for (const auto& sql : filtered) tx.execute(sql, day);
+    } else if (!day.isEmpty()) {
+        // A filter's selection holds every order with a sale time, whatever the text: a day that
+        // is no calendar day (rare) is summed for the filters alone, by a walk of the orders.
+        static const std::vector<std::string> filtered = filterInserts("substr(o.display_sold_at, 1, 10) = ?1");
+        for (const auto& sql : filtered) tx.execute(sql, day);
     }
     tx.execute(std::string("DELETE FROM ") + kNoted + " WHERE day = ?1", day);
 }
@@ -206,13 +298,19 @@ void sumAgain(Session& s, const std::string& daysSql, const std::vector<SqlValue
 }
 
 // The parameters of a selection's reads: ?1 company, ?2 and ?3 the days, ?4 the shops (NULL for
-// every shop), ?5 the other orders.
+// every shop), ?5 the other orders; beside a filter ?6 its name, ?7 its id and ?8 whether every
+// day is read.
 void bindDays(Statement& stmt, const Selection& sel) {
     stmt.bind(1, sel.companyId);
     stmt.bind(2, sel.firstDay);
     stmt.bind(3, sel.lastDay);
     if (sel.shopIds) stmt.bind(4, jsonListText(*sel.shopIds));
     else stmt.bindNull(4);
+    if (sel.filter) {
+        stmt.bind(6, QString::fromLatin1(sel.filter->kind == Selection::paymentType ? kTypeFilter : kSellerFilter));
+        stmt.bind(7, sel.filter->id);
+        stmt.bind(8, qint64(sel.everyDay ? 1 : 0));
+    }
 }
 
 void bindSelection(Statement& stmt, const Selection& sel, const QStringList& ids) {
@@ -222,6 +320,19 @@ void bindSelection(Statement& stmt, const Selection& sel, const QStringList& ids
 
 constexpr const char* kKeptDays = " WHERE company_id = ?1 AND day BETWEEN ?2 AND ?3 AND (?4 IS NULL OR shop_id IN (SELECT value FROM json_each(?4)))";
 constexpr const char* kExtra = "o.id IN (SELECT value FROM json_each(?5))";
+// A filter's rows hold the days that are no calendar days as well: a period leaves them out, as
+// the selection's rule of the day does.
+const std::string& keptFilterDays() {
+    static const std::string sql = " WHERE filter = ?6 AND filter_id = ?7 AND company_id = ?1 AND (?8 OR (day BETWEEN ?2 AND ?3 AND " + validDay("day") +
+                                   ")) AND (?4 IS NULL OR shop_id IN (SELECT value FROM json_each(?4)))";
+    return sql;
+}
+
+// The noted days a selection reads: those of its period, or every one (none is kept of an empty
+// day, the day of the orders without a sale time).
+constexpr const char* kNotedOfSelection = " WHERE (?3 AND day <> '') OR day BETWEEN ?1 AND ?2";
+
+std::vector<SqlValue> notedValuesOf(const Selection& sel) { return {SqlValue(sel.firstDay), SqlValue(sel.lastDay), SqlValue(qint64(sel.everyDay ? 1 : 0))}; }
 
 }  // namespace
 
@@ -278,16 +389,16 @@ void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days)
     }
 }
 
-bool notedIn(Session& s, const QString& firstDay, const QString& lastDay) {
-    static const std::string sql = std::string("SELECT EXISTS (SELECT 1 FROM ") + kNoted + " WHERE day BETWEEN ?1 AND ?2)";
-    const auto v = s.scalar(sql, firstDay, lastDay);
+bool notedIn(Session& s, const Selection& sel) {
+    static const std::string sql = std::string("SELECT EXISTS (SELECT 1 FROM ") + kNoted + kNotedOfSelection + ")";
+    const auto v = s.scalar(sql, sel.firstDay, sel.lastDay, qint64(sel.everyDay ? 1 : 0));
     return v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) != 0;
 }
 
-bool catchUpSliceIn(Session& s, const QString& firstDay, const QString& lastDay) {
+bool catchUpSliceIn(Session& s, const Selection& sel) {
     // A few days a slice: a day of a large shop sums in a few milliseconds.
-    sumAgain(s, std::string("SELECT day FROM ") + kNoted + " WHERE day BETWEEN ?1 AND ?2 ORDER BY day DESC LIMIT 4", {SqlValue(firstDay), SqlValue(lastDay)});
-    return notedIn(s, firstDay, lastDay);
+    sumAgain(s, std::string("SELECT day FROM ") + kNoted + kNotedOfSelection + " ORDER BY day DESC LIMIT 4", notedValuesOf(sel));
+    return notedIn(s, sel);
 }
 
 bool catchUpSlice(Session& s) {
@@ -370,7 +481,33 @@ std::string unitsOver(const std::string& rows) { return "SELECT unit, max(unit_p
 
 }  // namespace
 
+namespace {
+
+// The figures of a selection beside a filter: its kept rows and the other orders' own.
+Figures filteredFiguresOf(Session& s, const Selection& sel) {
+    const std::string& days = keptFilterDays();
+    static const std::string totals = totalsOver(std::string("SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined FROM ") +
+                                                 kFilterDays + days +
+                                                 " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
+                                                 totalsOf(listedRows(kExtra)) + ")");
+    static const std::string payments = paymentsOver(std::string("SELECT name, type_sequence, amount FROM ") + kFilterPayments + days +
+                                                     " UNION ALL SELECT name, type_sequence, amount FROM (" + paymentsOf(listedRows(kExtra)) + ")");
+    static const std::string units = unitsOver(std::string("SELECT unit, unit_precision, quantity FROM ") + kFilterUnits + days +
+                                               " UNION ALL SELECT unit, unit_precision, quantity FROM (" + unitsOf(listedRows(kExtra)) + ")");
+    Figures out;
+    const std::pair<const std::string*, void (*)(Statement&, Figures&)> reads[] = {{&totals, addTotals}, {&payments, addPayments}, {&units, addUnits}};
+    for (const auto& [sql, add] : reads) {
+        auto stmt = s.prepare(*sql);
+        bindSelection(*stmt, sel, sel.extraIds);
+        add(*stmt, out);
+    }
+    return out;
+}
+
+}  // namespace
+
 Figures figuresOf(Session& s, const Selection& sel) {
+    if (sel.filter) return filteredFiguresOf(s, sel);
     Figures out;
     static const std::string totals = totalsOver(std::string("SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined FROM ") +
                                                  kDays + kKeptDays +
@@ -427,8 +564,9 @@ void takePart(Figures& into, Figures part, int parts) {
 }
 
 qint64 dayOrdersOf(Session& s, const Selection& sel) {
-    static const std::string sql = std::string("SELECT coalesce(sum(orders), 0) FROM ") + kDays + kKeptDays;
-    auto stmt = s.prepare(sql);
+    static const std::string plain = std::string("SELECT coalesce(sum(orders), 0) FROM ") + kDays + kKeptDays;
+    static const std::string filtered = std::string("SELECT coalesce(sum(orders), 0) FROM ") + kFilterDays + keptFilterDays();
+    auto stmt = s.prepare(sel.filter ? filtered : plain);
     bindDays(*stmt, sel);
     return stmt->step() ? stmt->int64(0) : 0;
 }
@@ -436,12 +574,19 @@ qint64 dayOrdersOf(Session& s, const Selection& sel) {
 QList<Listed> listedAmong(Session& s, const Selection& sel, const QStringList& orderIds) {
     QList<Listed> out;
     if (orderIds.isEmpty()) return out;
-    static const std::string sql = std::string("SELECT o.id, ") + kSynced +
-                                   ", (" + validDay("substr(o.display_sold_at, 1, 10)") +
-                                   " AND substr(o.display_sold_at, 1, 10) BETWEEN ?2 AND ?3) FROM orders o WHERE " +
-                                   kExtra + " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " +
-                                   listed();
-    auto stmt = s.prepare(sql);
+    static const std::string inPeriod = "(" + validDay("substr(o.display_sold_at, 1, 10)") + " AND substr(o.display_sold_at, 1, 10) BETWEEN ?2 AND ?3)";
+    static const std::string plain = std::string("SELECT o.id, ") + kSynced + ", " + inPeriod + " FROM orders o WHERE " + kExtra +
+                                     " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " + listed();
+    // Beside a filter, the orders that have it; every day is any sale time.
+    const auto filtered = [](const Filter& filter) {
+        return std::string("SELECT o.id, ") + kSynced + ", (CASE WHEN ?8 THEN coalesce(o.display_sold_at, '') <> '' ELSE " + inPeriod +
+               " END) FROM orders o WHERE " + kExtra + " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " +
+               listed() + " AND " + filter.has;
+    };
+    static const std::string byType = filtered(kFilters[0]), bySeller = filtered(kFilters[1]);
+    const std::string* sql = &plain;
+    if (sel.filter) sql = sel.filter->kind == Selection::paymentType ? &byType : &bySeller;
+    auto stmt = s.prepare(*sql);
     bindSelection(*stmt, sel, orderIds);
     while (stmt->step()) out.push_back({stmt->text(0), stmt->int64(1) != 0, !stmt->isNull(2) && stmt->int64(2) != 0});
     return out;

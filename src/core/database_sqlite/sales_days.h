@@ -2,7 +2,8 @@
 
 // The sales history's figures kept per sale day beside the order tables: for each day, company
 // and shop the listed orders' counts and sums by recorded status and order type, the takings by
-// payment type name and the goods by unit, as the statistics of a period count them. Triggers
+// payment type name and the goods by unit, as the statistics of a period count them; and the same
+// figures per payment type and per seller, over the orders that have them. Triggers
 // note the day of every write of an order or of the child rows the figures read, in the
 // writer's transaction; the noted days are summed again from the tables before a read of them
 // (after a bulk write also in slices on the database thread), so a kept day is always a
@@ -37,20 +38,31 @@ void resume(Session& s);
 void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days = std::nullopt);
 // One noted day summed again while several are noted (after a bulk write); whether more are.
 bool catchUpSlice(Session& s);
-// Whether a day from `firstDay` to `lastDay` is noted (its kept figures are not its rows' yet).
-bool notedIn(Session& s, const QString& firstDay, const QString& lastDay);
-// A few of the noted days from `firstDay` to `lastDay` summed again; whether more are noted there.
-bool catchUpSliceIn(Session& s, const QString& firstDay, const QString& lastDay);
-
-// The plain selection the kept days answer: a company's listed orders sold from `firstDay` to
+// The selection the kept days answer: a company's listed orders sold from `firstDay` to
 // `lastDay`, in the shops of `shopIds` (none: every shop); beside them the orders of `extraIds`
-// (those outside the days that are counted all the same), summed from their rows.
+// (those outside the days that are counted all the same), summed from their rows. With a
+// filter, only the orders that have a payment of the type `filter->id` (by its id), or a line
+// whose first credited seller is `filter->id`; and with `everyDay` (beside a filter only) the
+// orders of every day, any sale time that is not empty, the two days aside.
 struct Selection {
+    enum FilterKind { paymentType,
+                      seller };
+    struct Filter {
+        FilterKind kind = paymentType;
+        QString id;
+    };
     QString companyId;
     QString firstDay, lastDay;
     std::optional<QStringList> shopIds;
+    std::optional<Filter> filter;
+    bool everyDay = false;
     QStringList extraIds;
 };
+
+// Whether a day the selection reads is noted (its kept figures are not its rows' yet).
+bool notedIn(Session& s, const Selection& selection);
+// A few of the noted days the selection reads summed again; whether more of them are noted.
+bool catchUpSliceIn(Session& s, const Selection& selection);
 
 struct PaymentTotal {
     QString name;
@@ -86,8 +98,8 @@ void takePart(Figures& into, Figures part, int parts);
 // The number of listed orders of the selection's days alone (what figuresOf counts as dayOrders).
 qint64 dayOrdersOf(Session& s, const Selection& selection);
 
-// Which of `orderIds` the plain selection lists (its period aside): their recorded status
-// (synced or not) and whether their sale day lies in the selection's days.
+// Which of `orderIds` the selection lists (its period aside): their recorded status (synced or
+// not) and whether their sale day lies in the selection's days.
 struct Listed {
     QString id;
     bool synced = false;

@@ -297,12 +297,12 @@ std::function<bool()> newestOf(const std::shared_ptr<std::atomic<quint64>>& aske
 
 }  // namespace
 
-QCoro::Task<void> AllSalesDbClient::catchUpKeptDays(QString firstDay, QString lastDay) {
+QCoro::Task<void> AllSalesDbClient::catchUpKeptDays(sql::sales_days::Selection selection) {
     try {
-        auto checking = db_->read([firstDay, lastDay](sql::Session& s) { return sql::sales_days::ready(s) && sql::sales_days::notedIn(s, firstDay, lastDay); });
+        auto checking = db_->read([selection](sql::Session& s) { return sql::sales_days::ready(s) && sql::sales_days::notedIn(s, selection); });
         if (!co_await std::move(checking)) co_return;
         // On the database thread a few days a slice, between which its other work goes on.
-        auto summing = db_->runInSlices([firstDay, lastDay](sql::Session& s) { return sql::sales_days::catchUpSliceIn(s, firstDay, lastDay); });
+        auto summing = db_->runInSlices([selection](sql::Session& s) { return sql::sales_days::catchUpSliceIn(s, selection); });
         co_await std::move(summing);
     } catch (...) {
         auto error = std::current_exception();
@@ -346,17 +346,24 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRowsWhile(QString com
 
 namespace {
 
-// The plain selection of the statistics that the kept sales days answer: a period, the shops,
-// and no search, cashier, total, payment type or seller.
+// The selection of the statistics that the kept sales days answer: a period and the shops, or
+// the shops under one payment type or a seller (every day, as the select has it; a payment type
+// beside a seller is the payment type's selection, the seller left aside as the select leaves
+// it); no search, cashier, total or several payment types.
 std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& companyId, const AllSalesQuery& query) {
-    if (!query.search.value_or(QString()).isEmpty() || query.sumFrom || query.sumTo || salesGiven(query.userId) || salesGiven(query.paymentTypeIds) ||
-        salesGiven(query.sellerId)) {
+    const auto types = salesGiven(query.paymentTypeIds);
+    if (!query.search.value_or(QString()).isEmpty() || query.sumFrom || query.sumTo || salesGiven(query.userId) || (types && types->contains(QLatin1Char(',')))) {
         return std::nullopt;
     }
     sql::sales_days::Selection sel;
     sel.companyId = companyId;
-    sel.firstDay = salesBound(query.startDate).toString(Qt::ISODate);
-    sel.lastDay = salesBound(query.endDate).toString(Qt::ISODate);
+    if (types) sel.filter = sql::sales_days::Selection::Filter{sql::sales_days::Selection::paymentType, *types};
+    else if (const auto seller = salesGiven(query.sellerId)) sel.filter = sql::sales_days::Selection::Filter{sql::sales_days::Selection::seller, *seller};
+    sel.everyDay = sel.filter.has_value();
+    if (!sel.everyDay) {
+        sel.firstDay = salesBound(query.startDate).toString(Qt::ISODate);
+        sel.lastDay = salesBound(query.endDate).toString(Qt::ISODate);
+    }
     if (const auto shops = salesGiven(query.shopIds)) sel.shopIds = shops->split(QLatin1Char(','));
     return sel;
 }
@@ -366,7 +373,7 @@ std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& co
 // noted since is read from its rows).
 bool salesKeptDaysCurrent(sql::Session& s, const sql::sales_days::Selection& sel) {
     try {
-        return sql::sales_days::ready(s) && !sql::sales_days::notedIn(s, sel.firstDay, sel.lastDay);
+        return sql::sales_days::ready(s) && !sql::sales_days::notedIn(s, sel);
     } catch (...) {
         auto error = std::current_exception();
         if (sql::describesUnusableDatabaseFile(error) || sql::stopsAnUnwantedRead(error)) throw;
@@ -375,8 +382,8 @@ bool salesKeptDaysCurrent(sql::Session& s, const sql::sales_days::Selection& sel
     }
 }
 
-// The count of a plain period's list from the kept days: counting the period's rows tests each
-// of them (a year's hundred thousand take a third of a second), the kept days hold their number.
+// The count of a list from the kept days: counting the selection's rows tests each of them (a
+// year's hundred thousand take a third of a second), the kept days hold their number.
 // Beside them the orders of any day that the period leaves out. None when the days cannot answer.
 std::optional<qint64> salesKeptCount(sql::Session& s, const sql::sales_days::Selection& sel, const QStringList& anyDayIds) {
     if (!salesKeptDaysCurrent(s, sel)) return std::nullopt;
@@ -427,7 +434,7 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
         std::optional<sql::sales_days::Selection> kept;
         if (!sel.history.deleted && !sel.history.fiscal) kept = salesKeptSelectionOf(companyId, query);
         if (kept) {
-            auto summing = catchUpKeptDays(kept->firstDay, kept->lastDay);
+            auto summing = catchUpKeptDays(*kept);
             co_await std::move(summing);
         }
         auto body = [sql, where = OrderDao::searchOrderRowsWhere(sel.history), saleTimes = sel.saleTimes, query, kept,
@@ -598,7 +605,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
         // A sale written between the days' summing and the read notes its day again: summed once
         // more before the period is read from its rows.
         for (int tries = 0; tries < 2; ++tries) {
-            auto summing = catchUpKeptDays(plain->firstDay, plain->lastDay);
+            auto summing = catchUpKeptDays(*plain);
             co_await std::move(summing);
             const OutboundStatusSnapshot snapshot = statuses_ ? statuses_->read() : OutboundStatusSnapshot{};
             auto body = [sel = *plain, snapshot](sql::Session& s) { return salesKeptStats(s, sel, snapshot); };

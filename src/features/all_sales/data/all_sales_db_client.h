@@ -8,6 +8,7 @@
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
+#include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/stream.h"
 #include "features/all_sales/domain/all_sales_entities.h"
 #include "shared/domain/models/orders_stats_entity.h"
@@ -64,8 +65,8 @@ public:
     QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery query);
     QCoro::Task<OrderByDateEntity> ordersOf(QStringList ids);
     QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query);
-    // From the kept sales days where the selection is a plain period (and they are there),
-    // else from the selection's rows; the same figures either way.
+    // From the kept sales days where the selection is a plain period, or one payment type or a
+    // seller (and they are there), else from the selection's rows; the same figures either way.
     QCoro::Task<OrdersStatsEntity> statsOf(QString companyId, AllSalesQuery query);
     QCoro::Task<OrdersStatsEntity> statsOfRows(QString companyId, AllSalesQuery query);
     Stream<QList<OrderSnapshot>> watchOrders(std::function<QStringList()> shownIds);
@@ -85,9 +86,9 @@ public:
 private:
     QCoro::Task<QList<MatchedOrder>> matchingRowsWhile(QString companyId, AllSalesQuery query, std::function<bool()> wanted);
     QCoro::Task<OrdersStatsEntity> statsOfRowsWhile(QString companyId, AllSalesQuery query, std::function<bool()> wanted);
-    // The noted days of the period summed again on the database thread, a few a slice, so that
-    // the read connection finds them kept.
-    QCoro::Task<void> catchUpKeptDays(QString firstDay, QString lastDay);
+    // The noted days the selection reads summed again on the database thread, a few a slice, so
+    // that the read connection finds them kept.
+    QCoro::Task<void> catchUpKeptDays(sql::sales_days::Selection selection);
 
     std::shared_ptr<TovixSqliteDatabase> db_;
     std::shared_ptr<OrderDao> orders_;
