@@ -116,6 +116,31 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     QTest::keyClick(page->searchField(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !state.isFilterOpen; }, 3s));
 
+    // A filter applied, then reset by its button: the keys stay on the page it filters. The
+    // pressed "Сбросить все" is disabled once nothing is left to reset; had it kept the keys, they
+    // would pass down the window's chain to the side menu's switches, where a Space takes the till
+    // offline.
+    const auto keysOnThePage = [&] { return keyboardTarget() && page->isAncestorOf(keyboardTarget()) && !page->filterPanel(); };
+    QTest::keyClick(page->searchField(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return state.isFilterOpen && page->filterPanel() && page->filterPanel()->isVisible(); }, 3s));
+    // The panel scrolls where the window is short: its buttons are pressed as a click leaves them,
+    // with the keys, wherever they are scrolled to.
+    const auto press = [](QPushButton* button) {
+        button->setFocus(Qt::MouseFocusReason);
+        button->click();
+    };
+    page->filterPanel()->retailFrom()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(page->filterPanel()->retailFrom(), QStringLiteral("500000"));
+    ASSERT_TRUE(waitUntil([&] { return page->filterPanel()->applyButton()->isEnabled(); }, 3s));
+    press(page->filterPanel()->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return !state.isFilterOpen && loaded(page); }, 10s));
+    EXPECT_TRUE(keysOnThePage()) << "after Apply the keys are with " << keyboardFocusName();
+    QTest::keyClick(page->searchField(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return state.isFilterOpen && page->filterPanel() && page->filterPanel()->resetAllButton()->isEnabled(); }, 3s));
+    press(page->filterPanel()->resetAllButton());
+    ASSERT_TRUE(waitUntil([&] { return !state.isFilterOpen && loaded(page); }, 10s));
+    EXPECT_TRUE(keysOnThePage()) << "after Reset the keys are with " << keyboardFocusName();
+
     // The stock tabs: each shows its own share of the products.
     QTest::mouseClick(page->searchField(), Qt::LeftButton);
     page->searchField()->selectAll();

@@ -129,10 +129,26 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     shot(QStringLiteral("debts_period_picker"));
     auto* picker = static_cast<all_sales::SelectDateRange*>(page->periodBar()->picker());
     picker->pressPreset(4);
+    // The seeded debts are of the last ten days: in the shop's first days of a year "this year"
+    // holds few of them or none, so the period's start is then typed a month back instead.
+    const QDate today = ShopClock::today();
+    const bool thisYear = today.dayOfYear() > 15;
+    if (!thisYear) {
+        const QDate from = today.addDays(-30);
+        const QString parts[] = {QStringLiteral("%1").arg(from.day(), 2, 10, QLatin1Char('0')),
+                                 QStringLiteral("%1").arg(from.month(), 2, 10, QLatin1Char('0')), QString::number(from.year())};
+        for (int i = 0; i < 3; ++i) {
+            picker->field(i)->selectAll();
+            QTest::keyClicks(picker->field(i), parts[i]);
+        }
+        ASSERT_TRUE(picker->start() && picker->start()->date() == from) << "the start typed: " << from.toString(Qt::ISODate).toStdString();
+    }
     picker->apply();
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().startDate.has_value() && page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }, 10s));
     ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().debtsGroups.isEmpty(); }, 10s));
-    EXPECT_EQ(page->periodBar()->presetText(), tovix::tr(QStringLiteral("DATE_THIS_YEAR")));
+    if (thisYear) {
+        EXPECT_EQ(page->periodBar()->presetText(), tovix::tr(QStringLiteral("DATE_THIS_YEAR")));
+    }
     shot(QStringLiteral("debts_this_year"));
 
     // The filter: one payment type (or shop, when the company offers no payment type for debts), then reset.

@@ -25,9 +25,10 @@ QWidget* widgetWithTheKeys();
 // the view drawing the pages.
 void takeKeysBack(QWidget* page);
 
-// Before `going` (a filter panel closing after Apply or Reset) is hidden: when it holds the keys,
-// they go to the first of `homes` that can take them (the page's list, its search). Hidden with
-// the keys, it would pass them on down the window's focus chain, out of the page.
+// Before `going` (a filter panel closing after Apply or Reset, a pressed button about to be
+// disabled) is hidden or disabled: when it holds the keys, they go to the first of `homes` that
+// can take them (the page's list, its search). Hidden or disabled with the keys, it would pass
+// them on down the window's focus chain, out of the page.
 void handKeysHomeBeforeHiding(QWidget* going, std::initializer_list<QWidget*> homes);
 
 // A list reached by Tab or a click beside its rows marks its first row, so that Enter, Space and

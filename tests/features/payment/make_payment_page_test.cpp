@@ -198,7 +198,7 @@ TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {
 
 // A prefilled amount typed over is replaced: a click into it marks it whole, wherever it lands,
 // and the change comes from the amount typed, never from digits added to the share. An amount
-// the cashier typed keeps the caret a click puts in it.
+// the cashier typed is marked by a click as well.
 TEST_F(MakePaymentPageTest, AnAmountTypedOverThePrefilledOneReplacesIt) {
     auto page = open();
     QTest::keyClick(page.get(), Qt::Key_F1);  // cash for the whole 200
@@ -214,11 +214,15 @@ TEST_F(MakePaymentPageTest, AnAmountTypedOverThePrefilledOneReplacesIt) {
     ASSERT_TRUE(entry && entry->returnedAmount);
     EXPECT_EQ(entry->returnedAmount->toDouble(), 300);
 
+    // A click into the amount the cashier typed marks it too: the next digits replace it.
     QTest::mouseClick(field, Qt::LeftButton, {}, middle);
-    EXPECT_FALSE(field->hasSelectedText());
-    field->end(false);
-    QTest::keyClicks(field, QStringLiteral("0"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("500"));
+    QTest::keyClicks(field, QStringLiteral("5000"));
     ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 5000; })) << field->text().toStdString();
+    // From the caret the arrows put in it, a digit goes where the cashier placed it.
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral("0"));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().payAmount == 50000; })) << field->text().toStdString();
 
     // Escape goes back to the sale as B does, also from the amount being typed.
     QTest::keyClick(field, Qt::Key_Escape);

@@ -244,14 +244,14 @@ void SelectedPaymentTypeTile::setHighlighted(bool highlighted) {
 }
 
 void SelectedPaymentTypeTile::setPrefilled(bool prefilled) {
-    prefilled_ = prefilled;
     field()->setProperty(kPrefilledAmount, prefilled);
 }
 
 bool SelectedPaymentTypeTile::eventFilter(QObject* watched, QEvent* event) {
     // The press placed the caret; a click that chose nothing of its own marks the whole amount,
-    // so that digits typed next never land beside the prefilled ones.
-    if (watched == field() && event->type() == QEvent::MouseButtonRelease && prefilled_ && !field()->isReadOnly() &&
+    // prefilled or typed, so that digits typed next replace it instead of landing among its own
+    // (a change built from "200 500 000 000"). The arrows still move the caret from there.
+    if (watched == field() && event->type() == QEvent::MouseButtonRelease && !field()->isReadOnly() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !field()->hasSelectedText()) {
         field()->selectAll();
     }

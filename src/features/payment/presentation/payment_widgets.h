@@ -98,9 +98,6 @@ private:
     QAbstractButton* pencil_ = nullptr;
     QPointer<ScreenKeyboardListenerBloc> keyboard_;
     bool replacing_ = false;
-    // The field shows an amount the page put there (the type's share, the list's new amount),
-    // not one the cashier typed: a click into it selects it, so that typing replaces it.
-    bool prefilled_ = true;
     bool highlighted_ = false;
 };
 

@@ -386,6 +386,7 @@ void CatalogPage::render(const CatalogState& state) {
             bloc->add(GetCatalogProductsEvent{f});
             bloc->add(OpenCatalogFilterEvent{});
         });
+        filterPanel_->setKeysHome([this](QWidget* button) { handKeysHomeBeforeHiding(button, {table_, search_}); });
         // Where the window is too short for the whole panel it scrolls, rather than squeeze its
         // fields.
         filterScroll_ = new QScrollArea(this);

@@ -205,8 +205,13 @@ CatalogFilterPanel::~CatalogFilterPanel() {
 }
 
 void CatalogFilterPanel::render(const CatalogFilterState& state) {
-    resetAll_->setEnabled(!state.isFilterEmpty());
-    apply_->setEnabled(state.isFilterUpdated());
+    const std::pair<QPushButton*, bool> buttons[] = {{resetAll_, !state.isFilterEmpty()}, {apply_, state.isFilterUpdated()}};
+    for (const auto& [button, enabled] : buttons) {
+        // Disabled with the keys, the pressed button would pass them down the window's chain, to
+        // the side menu's switches.
+        if (!enabled && keysHome_) keysHome_(button);
+        button->setEnabled(enabled);
+    }
     freeOn_->setChecked(state.filter.showFreePrice == ShowFreePrice::on);
     freeOff_->setChecked(state.filter.showFreePrice == ShowFreePrice::off);
 }

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 
@@ -31,6 +33,9 @@ public:
     QLineEdit* retailFrom() const { return retailFrom_; }
     QLineEdit* retailTo() const { return retailTo_; }
     QPushButton* freePriceOn() const { return freeOn_; }
+    // Where the keys go when a button that holds them is disabled (Reset with nothing left to
+    // reset, Apply with nothing new): given the button, the page hands them to its list or search.
+    void setKeysHome(std::function<void(QWidget*)> home) { keysHome_ = std::move(home); }
 
 private:
     void render(const CatalogFilterState& state);
@@ -55,6 +60,7 @@ private:
     QPushButton* freeReset_ = nullptr;
     QPushButton* resetAll_ = nullptr;
     QPushButton* apply_ = nullptr;
+    std::function<void(QWidget*)> keysHome_;
 };
 
 }  // namespace tovix::catalog
