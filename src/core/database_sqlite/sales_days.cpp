@@ -65,7 +65,7 @@ constexpr const char* kFirstCredit = "s.rowid = (SELECT min(x.rowid) FROM order_
 struct Filter {
     const char* name;
     std::string (*pairs)(const std::string& where);
-    const char* has;
+    std::string has;
 };
 
 const Filter kFilters[] = {
@@ -82,8 +82,7 @@ const Filter kFilters[] = {
                 "(SELECT o.id FROM orders o WHERE " +
                 where + ") AND " + kFirstCredit;
      },
-     "EXISTS (SELECT 1 FROM order_item_sellers s WHERE s.order_id = o.id AND +s.seller_id = ?7 AND s.rowid = (SELECT min(x.rowid) FROM order_item_sellers "
-     "x WHERE x.order_id = s.order_id AND x.item_id = s.item_id))"},
+     std::string("EXISTS (SELECT 1 FROM order_item_sellers s WHERE s.order_id = o.id AND +s.seller_id = ?7 AND ") + kFirstCredit + ")"},
 };
 
 // The listed orders `where` picks, per filter, its id, company, day and shop.
@@ -156,36 +155,29 @@ std::string trigger(const std::string& name, const std::string& when, const std:
     return "CREATE TRIGGER " + name + " " + when + " ON " + table + " BEGIN " + body + " END";
 }
 
+// The figures of a kept row after its key columns: the totals, the takings, the goods.
+constexpr const char* kTotalFigures =
+    "synced INTEGER NOT NULL, order_type TEXT NOT NULL, orders INTEGER NOT NULL, total_price REAL NOT NULL, products REAL NOT NULL, services REAL NOT NULL, "
+    "returned REAL NOT NULL, unlined REAL NOT NULL";
+constexpr const char* kPaymentFigures = "name TEXT NOT NULL, type_sequence NOT NULL, amount REAL NOT NULL";
+constexpr const char* kUnitFigures = "unit TEXT NOT NULL, unit_precision, quantity REAL NOT NULL";
+constexpr const char* kDayKeys = "day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL";
+// A filter's rows are read over every day, a day's rows written again by their day.
+constexpr const char* kFilterKeys = "filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL";
+
+SchemaObject keptTable(const char* name, const char* keys, const char* figures, const std::string& primaryKey) {
+    return {name, "table", std::string("CREATE TABLE ") + name + " (" + keys + ", " + figures + ", PRIMARY KEY (" + primaryKey + ")) WITHOUT ROWID"};
+}
+
 const std::vector<SchemaObject>& tables() {
     static const std::vector<SchemaObject> all = {
-        {kDays, "table",
-         std::string("CREATE TABLE ") + kDays +
-             " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, synced INTEGER NOT NULL, order_type TEXT NOT NULL, orders "
-             "INTEGER NOT NULL, total_price REAL NOT NULL, products REAL NOT NULL, services REAL NOT NULL, returned REAL NOT NULL, unlined REAL "
-             "NOT NULL, PRIMARY KEY (day, company_id, shop_id, synced, order_type)) WITHOUT ROWID"},
-        {kPayments, "table",
-         std::string("CREATE TABLE ") + kPayments +
-             " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, name TEXT NOT NULL, type_sequence NOT NULL, amount REAL NOT "
-             "NULL, PRIMARY KEY (day, company_id, shop_id, name)) WITHOUT ROWID"},
-        {kUnits, "table",
-         std::string("CREATE TABLE ") + kUnits +
-             " (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, unit TEXT NOT NULL, unit_precision, quantity REAL NOT NULL, "
-             "PRIMARY KEY (day, company_id, shop_id, unit)) WITHOUT ROWID"},
+        keptTable(kDays, kDayKeys, kTotalFigures, "day, company_id, shop_id, synced, order_type"),
+        keptTable(kPayments, kDayKeys, kPaymentFigures, "day, company_id, shop_id, name"),
+        keptTable(kUnits, kDayKeys, kUnitFigures, "day, company_id, shop_id, unit"),
         {kNoted, "table", std::string("CREATE TABLE ") + kNoted + " (day TEXT PRIMARY KEY) WITHOUT ROWID"},
-        // A filter's rows are read over every day, a day's rows written again by their day.
-        {kFilterDays, "table",
-         std::string("CREATE TABLE ") + kFilterDays +
-             " (filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL, synced INTEGER NOT NULL, "
-             "order_type TEXT NOT NULL, orders INTEGER NOT NULL, total_price REAL NOT NULL, products REAL NOT NULL, services REAL NOT NULL, returned REAL NOT "
-             "NULL, unlined REAL NOT NULL, PRIMARY KEY (filter, filter_id, company_id, day, shop_id, synced, order_type)) WITHOUT ROWID"},
-        {kFilterPayments, "table",
-         std::string("CREATE TABLE ") + kFilterPayments +
-             " (filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL, name TEXT NOT NULL, "
-             "type_sequence NOT NULL, amount REAL NOT NULL, PRIMARY KEY (filter, filter_id, company_id, day, shop_id, name)) WITHOUT ROWID"},
-        {kFilterUnits, "table",
-         std::string("CREATE TABLE ") + kFilterUnits +
-             " (filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL, unit TEXT NOT NULL, "
-             "unit_precision, quantity REAL NOT NULL, PRIMARY KEY (filter, filter_id, company_id, day, shop_id, unit)) WITHOUT ROWID"},
+        keptTable(kFilterDays, kFilterKeys, kTotalFigures, "filter, filter_id, company_id, day, shop_id, synced, order_type"),
+        keptTable(kFilterPayments, kFilterKeys, kPaymentFigures, "filter, filter_id, company_id, day, shop_id, name"),
+        keptTable(kFilterUnits, kFilterKeys, kUnitFigures, "filter, filter_id, company_id, day, shop_id, unit"),
         {"search_index_sales_filter_days_by_day", "index", std::string("CREATE INDEX search_index_sales_filter_days_by_day ON ") + kFilterDays + " (day)"},
         {"search_index_sales_filter_payments_by_day", "index", std::string("CREATE INDEX search_index_sales_filter_payments_by_day ON ") + kFilterPayments + " (day)"},
         {"search_index_sales_filter_units_by_day", "index", std::string("CREATE INDEX search_index_sales_filter_units_by_day ON ") + kFilterUnits + " (day)"},
@@ -483,42 +475,32 @@ std::string unitsOver(const std::string& rows) { return "SELECT unit, max(unit_p
 
 namespace {
 
-// The figures of a selection beside a filter: its kept rows and the other orders' own.
-Figures filteredFiguresOf(Session& s, const Selection& sel) {
-    const std::string& days = keptFilterDays();
-    static const std::string totals = totalsOver(std::string("SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined FROM ") +
-                                                 kFilterDays + days +
-                                                 " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
-                                                 totalsOf(listedRows(kExtra)) + ")");
-    static const std::string payments = paymentsOver(std::string("SELECT name, type_sequence, amount FROM ") + kFilterPayments + days +
-                                                     " UNION ALL SELECT name, type_sequence, amount FROM (" + paymentsOf(listedRows(kExtra)) + ")");
-    static const std::string units = unitsOver(std::string("SELECT unit, unit_precision, quantity FROM ") + kFilterUnits + days +
-                                               " UNION ALL SELECT unit, unit_precision, quantity FROM (" + unitsOf(listedRows(kExtra)) + ")");
-    Figures out;
-    const std::pair<const std::string*, void (*)(Statement&, Figures&)> reads[] = {{&totals, addTotals}, {&payments, addPayments}, {&units, addUnits}};
-    for (const auto& [sql, add] : reads) {
-        auto stmt = s.prepare(*sql);
-        bindSelection(*stmt, sel, sel.extraIds);
-        add(*stmt, out);
-    }
-    return out;
+// The three reads of a selection's figures: its kept rows of `days`, `payments` and `units` that
+// `where` picks, and the other orders' own.
+struct KeptReads {
+    std::string totals, payments, units;
+};
+
+KeptReads keptReads(const char* days, const char* payments, const char* units, const std::string& where) {
+    return {totalsOver(std::string("SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined FROM ") + days + where +
+                       " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
+                       totalsOf(listedRows(kExtra)) + ")"),
+            paymentsOver(std::string("SELECT name, type_sequence, amount FROM ") + payments + where + " UNION ALL SELECT name, type_sequence, amount FROM (" +
+                         paymentsOf(listedRows(kExtra)) + ")"),
+            unitsOver(std::string("SELECT unit, unit_precision, quantity FROM ") + units + where + " UNION ALL SELECT unit, unit_precision, quantity FROM (" +
+                      unitsOf(listedRows(kExtra)) + ")")};
 }
 
 }  // namespace
 
 Figures figuresOf(Session& s, const Selection& sel) {
-    if (sel.filter) return filteredFiguresOf(s, sel);
+    static const KeptReads plain = keptReads(kDays, kPayments, kUnits, kKeptDays);
+    // Beside a filter, its kept rows.
+    static const KeptReads filtered = keptReads(kFilterDays, kFilterPayments, kFilterUnits, keptFilterDays());
+    const KeptReads& reads = sel.filter ? filtered : plain;
     Figures out;
-    static const std::string totals = totalsOver(std::string("SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined FROM ") +
-                                                 kDays + kKeptDays +
-                                                 " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
-                                                 totalsOf(listedRows(kExtra)) + ")");
-    static const std::string payments = paymentsOver(std::string("SELECT name, type_sequence, amount FROM ") + kPayments + kKeptDays +
-                                                     " UNION ALL SELECT name, type_sequence, amount FROM (" + paymentsOf(listedRows(kExtra)) + ")");
-    static const std::string units = unitsOver(std::string("SELECT unit, unit_precision, quantity FROM ") + kUnits + kKeptDays +
-                                               " UNION ALL SELECT unit, unit_precision, quantity FROM (" + unitsOf(listedRows(kExtra)) + ")");
-    const std::pair<const std::string*, void (*)(Statement&, Figures&)> reads[] = {{&totals, addTotals}, {&payments, addPayments}, {&units, addUnits}};
-    for (const auto& [sql, add] : reads) {
+    const std::pair<const std::string*, void (*)(Statement&, Figures&)> steps[] = {{&reads.totals, addTotals}, {&reads.payments, addPayments}, {&reads.units, addUnits}};
+    for (const auto& [sql, add] : steps) {
         auto stmt = s.prepare(*sql);
         bindSelection(*stmt, sel, sel.extraIds);
         add(*stmt, out);

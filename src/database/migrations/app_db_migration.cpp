@@ -119,7 +119,6 @@ QStringList completeLegacyClientDebt(sql::Session& s, ClientDebtSnapshot& debt) 
     return filled;
 }
 
-// "orderType in 12, soldAt in 12" of the fields filled and how many rows each.
 }  // namespace
 
 std::optional<LegacyMigrationSummary> AppDB::broughtOver() const {
