@@ -31,6 +31,8 @@
 
 #include <QGuiApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -120,14 +122,21 @@ struct SalesFixture {
     // The page's own repository: the company read from the settings, as the page has it.
     std::shared_ptr<AllSalesRepositoryImpl> signedIn;
 
+    // TOVIX_BENCH_SALES_FIXTURE names a file that keeps the imported orders between runs: copied
+    // in when it is there, written after the import when it is not (the import takes minutes).
     SalesFixture() {
         salesApp();
-        db = salesWait(TovixSqliteDatabase::openFile(dir.filePath("tovix.sqlite"), false));
+        const QString file = dir.filePath("tovix.sqlite"), kept = qEnvironmentVariable("TOVIX_BENCH_SALES_FIXTURE");
+        const bool reused = !kept.isEmpty() && QFileInfo::exists(kept) && QFile::copy(kept, file);
+        db = salesWait(TovixSqliteDatabase::openFile(file, false));
         orders = std::make_shared<OrderDao>(*db);
-        for (int start = 0; start < kOrders; start += kChunk) {
+        for (int start = 0; !reused && start < kOrders; start += kChunk) {
             QList<OrderSnapshot> chunk;
             for (int i = start; i < start + kChunk; ++i) chunk.push_back(salesOrderAt(i));
             if (!salesWait(orders->importAll(chunk))) std::fprintf(stderr, "import failed\n");
+        }
+        if (!reused && !kept.isEmpty()) {
+            salesWait(db->run([kept](sql::Session& s) { s.execute("VACUUM INTO ?", kept); }));
         }
         auto client = std::make_shared<AllSalesDbClient>(db, orders, nullptr, nullptr);
         repository = std::make_shared<AllSalesRepositoryImpl>(client);
@@ -214,7 +223,8 @@ struct PageDriver {
     std::unique_ptr<AllSalesBloc> bloc;
     Subscription listening;
     bool pulse = false;
-    std::optional<Clock::time_point> listAt, statsAt;
+    std::optional<Clock::time_point> listAt, statsAt, countAt;
+    double countMs = 0;  // of the last change: its list's count, which may follow the rows
     std::optional<QString> awaited;
     OrdersStatsEntity shownStats;
 
@@ -233,22 +243,26 @@ struct PageDriver {
             if (awaited && s.search != awaited) return;
             if (!listAt && s.getOrdersStatus == SubmissionStatus::success) listAt = Clock::now();
             if (!statsAt && s.statsStatus == SubmissionStatus::success) statsAt = Clock::now();
+            if (listAt && !countAt && !s.countStale) countAt = Clock::now();
         });
     }
     ~PageDriver() {
         listening.cancel();
         bloc->close();
     }
-    // The change, then the loop run until both states came; the two times in ms. With `search`,
-    // only the states of that search count (those of an older key come no more, but a late one
-    // could come before the change is taken).
+    // The change, then the loop run until the list's rows, its count and the figures came; the
+    // times of the rows and the figures in ms (the count's in `countMs`). With `search`, only the
+    // states of that search count (those of an older key come no more, but a late one could come
+    // before the change is taken).
     std::pair<double, double> change(SetFilter filter, std::optional<QString> search = std::nullopt) {
         listAt.reset();
         statsAt.reset();
+        countAt.reset();
         awaited = std::move(search);
         const auto start = Clock::now();
         bloc->add(std::move(filter));
-        while (!listAt || !statsAt) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!listAt || !statsAt || !countAt) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        countMs = std::chrono::duration<double, std::milli>(*countAt - start).count();
         return {std::chrono::duration<double, std::milli>(*listAt - start).count(),
                 std::chrono::duration<double, std::milli>(*statsAt - start).count()};
     }
@@ -262,9 +276,11 @@ SetFilter periodFilter(QDate first, QDate last) {
     return f;
 }
 
-void salesReportPair(benchmark::State& state, std::vector<double> list, std::vector<double> stats, qint64 orders) {
+void salesReportPair(benchmark::State& state, std::vector<double> list, std::vector<double> stats, qint64 orders, std::vector<double> counts = {}) {
     std::sort(list.begin(), list.end());
     std::sort(stats.begin(), stats.end());
+    std::sort(counts.begin(), counts.end());
+    if (!counts.empty()) state.counters["count_median_ms"] = counts[counts.size() / 2];
     state.counters["orders"] = double(orders);
     state.counters["list_median_ms"] = list[list.size() / 2];
     state.counters["list_worst_ms"] = list.back();
@@ -307,7 +323,7 @@ void salesFilteredYear(benchmark::State& state, int runs, const std::function<Se
     auto& f = salesFixture();
     PageDriver page(f.signedIn);
     page.change(periodFilter(QDate(2024, 1, 1), QDate(2024, 12, 31)));
-    std::vector<double> list, stats;
+    std::vector<double> list, stats, counts;
     qint64 orders = 0;
     for (auto _ : state) {
         for (int r = 0; r < runs; ++r) {
@@ -316,13 +332,14 @@ void salesFilteredYear(benchmark::State& state, int runs, const std::function<Se
             orders = page.bloc->state().maxOrdersCount;
             list.push_back(l);
             stats.push_back(s);
+            counts.push_back(page.countMs);
             SetFilter clear;
             if (filter.search) clear.search = QString();
             if (filter.filter) clear.filter = FilterModel{};
             page.change(clear);
         }
     }
-    salesReportPair(state, list, stats, orders);
+    salesReportPair(state, list, stats, orders, counts);
 }
 
 // One order number at a time.

@@ -115,6 +115,48 @@ TEST_F(AllSalesBlocTest, TheShopRuleAndTheSyncErrorPeriod) {
     EXPECT_FALSE(bloc->listQuery(bloc->state(), 9).status);
 }
 
+// A selection that takes long to count shows its rows first: the title and the pager wait for
+// the count, asked behind the page, and a count of a selection left behind never lands.
+TEST_F(AllSalesBlocTest, TheRowsComeBeforeTheirCountAndAnOldCountNeverLands) {
+    const auto uncounted = [](const char* id) {
+        OrderByDateEntity page{0, {OrderDayGroup{QStringLiteral("10.05.2024"), {salesEntity(id)}}}};
+        page.counted = false;
+        return page;
+    };
+    repo->countHeld = true;
+    repo->count = 42;
+    bloc->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("TX")});
+    bloc->add(GetOrdersByDate{0});
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 1; }));
+    EXPECT_TRUE(repo->lists[0].query.countLater);
+    *repo->lists[0].answer = uncounted("first");
+    ASSERT_TRUE(waitUntil([&] { return repo->countQueries.size() == 1; }));
+    EXPECT_EQ(bloc->state().ordersGroups[0].orders[0].id, QStringLiteral("first"));
+    EXPECT_EQ(bloc->state().getOrdersStatus, SubmissionStatus::initial);
+    EXPECT_TRUE(bloc->state().countStale) << "no count before it is read";
+    EXPECT_EQ(repo->countQueries[0].search, QStringLiteral("TX"));
+    repo->countHeld = false;
+    ASSERT_TRUE(waitUntil([&] { return !bloc->state().countStale; }));
+    EXPECT_EQ(bloc->state().maxOrdersCount, 42);
+
+    // Another search while the count of the one before is still being read.
+    repo->countHeld = true;
+    bloc->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("TY")});
+    bloc->add(GetOrdersByDate{0});
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 2; }));
+    *repo->lists[1].answer = uncounted("second");
+    ASSERT_TRUE(waitUntil([&] { return repo->countQueries.size() == 2; }));
+    bloc->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("TZ")});
+    bloc->add(GetOrdersByDate{0});
+    ASSERT_TRUE(waitUntil([&] { return repo->lists.size() == 3; }));
+    *repo->lists[2].answer = OrderByDateEntity{3, {OrderDayGroup{QStringLiteral("10.05.2024"), {salesEntity("third")}}}};
+    ASSERT_TRUE(waitUntil([&] { return !bloc->state().countStale; }));
+    repo->countHeld = false;
+    tovix::test::pumpEvents(std::chrono::milliseconds(40));
+    EXPECT_EQ(bloc->state().maxOrdersCount, 3);
+    EXPECT_EQ(bloc->state().ordersGroups[0].orders[0].id, QStringLiteral("third"));
+}
+
 // Two reads overlap: the newer one decides even when the older lands last; a failed read is
 // shown as a failure with its text.
 TEST_F(AllSalesBlocTest, TheNewestListReadWinsAndAFailureIsShown) {

@@ -43,6 +43,14 @@ public:
         if (*p.fail) throw std::runtime_error("disk I/O error");
         co_return **p.answer;
     }
+    QCoro::Task<qint64> countOrders(AllSalesQuery query) override {
+        countQueries.push_back(query);
+        while (countHeld) {
+            auto waiting = async::delay(std::chrono::milliseconds(2));
+            co_await std::move(waiting);
+        }
+        co_return qint64(count);
+    }
     QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query) override {
         statsQueries.push_back(query);
         OrdersStatsEntity s;
@@ -70,6 +78,9 @@ public:
     QList<AllSalesQuery> statsQueries;
     std::optional<OrderByDateEntity> autoAnswer;
     bool statsHeld = false;  // the figures' reads wait while set
+    QList<AllSalesQuery> countQueries;
+    qint64 count = 0;        // what countOrders answers
+    bool countHeld = false;  // countOrders waits while set
     std::function<QStringList()> shownIds;
     SalesPushStream<QList<OrderEntity>> shown;
     SalesPushStream<QList<ShopEntity>> shops;

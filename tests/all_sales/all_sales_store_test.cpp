@@ -2,6 +2,7 @@
 
 #include "coro_test.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/search_index.h"
 #include "features/all_sales/presentation/all_sales_bloc.h"
 #include "features/all_sales/presentation/all_sales_export.h"
 #include "core/database_sqlite/models/product_type_ids.h"
@@ -360,22 +361,77 @@ TEST_F(AllSalesStoreTest, TheIndexedPeriodSelectsWhatTheDayRuleSelects) {
     }
 }
 
+// The same pages whether the count comes with them or after them (a filter the kept days do not
+// count: the page is read first, and counted only where it lies past the last row).
 TEST_F(AllSalesStoreTest, PagesOfTheSelection) {
     QList<OrderSnapshot> list;
-    for (int i = 0; i < 15; ++i) list.push_back(salesOrder(QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("2024-05-01 10:%1:00").arg(i, 2, 10, QLatin1Char('0'))));
+    for (int i = 0; i < 15; ++i) {
+        list.push_back(salesOrder(QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("2024-05-01 10:%1:00").arg(i, 2, 10, QLatin1Char('0')), 100 + i));
+    }
+    list.push_back(salesOrder(QStringLiteral("cheap"), QStringLiteral("2024-05-01 11:00:00"), 5));
     put(list);
     const QString day = QStringLiteral("2024-05-01");
     const struct {
         int limit, page;
         qsizetype shown;
         QString first;
-    } cases[] = {{10, 1, 10, "o14"}, {10, 2, 5, "o04"}, {10, 3, 0, ""}, {20, 1, 15, "o14"}, {20, 7, 15, "o14"}, {15, 2, 15, "o14"}};
+        bool countedFirst;  // the filtered page, counted before it is read
+    } cases[] = {{10, 1, 10, "o14", false}, {10, 2, 5, "o04", false}, {10, 3, 0, "", true}, {20, 1, 15, "o14", false}, {20, 7, 15, "o14", true}, {15, 2, 15, "o14", true}};
     for (const auto& c : cases) {
-        const auto answer = runTask(repository->getOrdersByDate(period(day, day, c.limit, c.page)));
-        const QStringList ids = idsOf(answer);
-        EXPECT_EQ(answer.count, 15);
-        EXPECT_EQ(ids.size(), c.shown) << c.limit << "/" << c.page;
-        EXPECT_EQ(ids.value(0), c.first) << c.limit << "/" << c.page;
+        SCOPED_TRACE(std::to_string(c.limit) + "/" + std::to_string(c.page));
+        for (const bool later : {false, true}) {
+            AllSalesQuery q = period(day, day, c.limit, c.page);
+            q.sumFrom = 100;
+            q.countLater = later;
+            const auto answer = runTask(repository->getOrdersByDate(q));
+            const QStringList ids = idsOf(answer);
+            EXPECT_EQ(answer.counted, !later || c.countedFirst) << later;
+            if (answer.counted) {
+                EXPECT_EQ(answer.count, 15);
+            }
+            EXPECT_EQ(ids.size(), c.shown) << later;
+            EXPECT_EQ(ids.value(0), c.first) << later;
+            EXPECT_EQ(runTask(repository->countOrders(q)), 15);
+        }
+    }
+}
+
+// A search the index narrows pages as the whole select does, whether the period's newest orders
+// hold its page (tested first), hold part of it or none of it.
+TEST_F(AllSalesStoreTest, ASearchPagesAsTheWholeSelectWhereverItsMatchesLie) {
+    constexpr int kOrders = 2600;
+    QList<OrderSnapshot> list;
+    for (int i = 0; i < kOrders; ++i) {
+        const QString id = QStringLiteral("o%1").arg(i, 4, 10, QLatin1Char('0'));
+        auto o = salesOrder(id, QStringLiteral("2024-05-01 %1:%2:%3").arg(8 + i / 3600, 2, 10, QLatin1Char('0')).arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
+        o.orderNumber = (i % 50 == 0 ? QStringLiteral("ZX-") : QStringLiteral("TX-")) + id;
+        list.push_back(o);
+    }
+    put(list);
+    ASSERT_TRUE(runTask(db->run([](sql::Session& s) { return sql::search_index::ready(s); })));
+    const struct {
+        const char* search;
+        bool (*matches)(int);
+        int limit, page;
+    } cases[] = {
+        {"tx-o2", [](int i) { return i >= 2000 && i % 50 != 0; }, 10, 1},   // the newest: all of it among them
+        {"tx-o2", [](int i) { return i >= 2000 && i % 50 != 0; }, 100, 5},  // a later page among them
+        {"zx-", [](int i) { return i % 50 == 0; }, 10, 1},                  // a few of the newest
+        {"zx-", [](int i) { return i % 50 == 0; }, 10, 5},                  // a page past the newest
+        {"tx-o00", [](int i) { return i < 100 && i % 50 != 0; }, 10, 2},    // only among the oldest
+        {"tx-o9", [](int) { return false; }, 10, 1},                        // none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.search) + " " + std::to_string(c.limit) + "/" + std::to_string(c.page));
+        QStringList expected;
+        for (int i = kOrders - 1; i >= 0; --i) {
+            if (c.matches(i)) expected.push_back(list[i].id.value());
+        }
+        AllSalesQuery q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"), c.limit, c.page);
+        q.search = QString::fromUtf8(c.search);
+        q.countLater = true;
+        EXPECT_EQ(listed(q), expected.mid((c.page - 1) * c.limit, c.limit));
+        EXPECT_EQ(runTask(repository->countOrders(q)), expected.size());
     }
 }
 

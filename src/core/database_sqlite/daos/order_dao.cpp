@@ -851,7 +851,9 @@ struct HistoryParts {
     std::string where, period, anyDay;
 };
 
-HistoryParts historyParts(const OrderHistoryQuery& f) {
+// `walked`: the rows are read in the list's order (a page of them): an order's payment types are
+// looked up by its id as it comes. Else the orders of the payment types are found from them.
+HistoryParts historyParts(const OrderHistoryQuery& f, bool walked) {
     HistoryParts out;
     OrderSql& q = out.q;
     const QString pattern = OrderDao::likeContains(f.searchText.toLower());
@@ -871,8 +873,9 @@ HistoryParts historyParts(const OrderHistoryQuery& f) {
     if (given(f.shopIds)) w += " and coalesce(o.shop_id, '') in (" + placeholdersOf(q, f.shopIds->split(QLatin1Char(','))) + ")";
     const bool byPaymentType = given(f.paymentTypeIds);
     if (byPaymentType) {
-        w += " and o.id in (select p.order_id from order_payments p where p.company_payment_type_id in (" +
-             placeholdersOf(q, f.paymentTypeIds->split(QLatin1Char(','))) + "))";
+        const std::string types = placeholdersOf(q, f.paymentTypeIds->split(QLatin1Char(',')));
+        w += walked ? " and exists (select 1 from order_payments p where p.order_id = o.id and +p.company_payment_type_id in (" + types + "))"
+                    : " and o.id in (select p.order_id from order_payments p where p.company_payment_type_id in (" + types + "))";
     }
     if (given(f.sellerId) && !byPaymentType) {
         w += " and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = " + q.next(*f.sellerId) +
@@ -885,7 +888,9 @@ HistoryParts historyParts(const OrderHistoryQuery& f) {
         // index can answer; those ten characters must be a calendar day, as the rows' day rule has
         // it (date() alone keeps a 30 February, its modifier rolls it over).
         const QString first = f.firstDay->toString(Qt::ISODate), last = f.lastDay->toString(Qt::ISODate);
-        out.period = "(o.display_sold_at >= " + q.next(first) + " and o.display_sold_at < " + q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) +
+        const std::string from = q.next(first);
+        q.saleTimeFrom = q.values.size() - 1;
+        out.period = "(o.display_sold_at >= " + from + " and o.display_sold_at < " + q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) +
                      " and substr(o.display_sold_at, 1, 10) between " + q.next(first) + " and " + q.next(last) +
                      " and date(substr(o.display_sold_at, 1, 10), '+0 days') = substr(o.display_sold_at, 1, 10))";
     } else if (f.dated) {
@@ -902,7 +907,7 @@ HistoryParts historyParts(const OrderHistoryQuery& f) {
 }  // namespace
 
 OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_view columns) {
-    HistoryParts p = historyParts(f);
+    HistoryParts p = historyParts(f, true);
     OrderSql& q = p.q;
     if (!p.period.empty() && !p.anyDay.empty()) {
         // The period or the orders of any day: an OR the sale-time index cannot answer in its
@@ -922,7 +927,7 @@ OrderSql OrderDao::searchOrderRowsSql(const OrderHistoryQuery& f, std::string_vi
 }
 
 OrderSql OrderDao::searchOrderRowsWhere(const OrderHistoryQuery& f) {
-    HistoryParts p = historyParts(f);
+    HistoryParts p = historyParts(f, false);
     OrderSql& q = p.q;
     q.text = p.where;
     if (!p.period.empty()) q.text += " and (" + p.period + (p.anyDay.empty() ? std::string() : " or " + p.anyDay) + ")";

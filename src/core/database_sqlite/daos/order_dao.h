@@ -89,6 +89,9 @@ struct OrderSql {
     // values numbered after `values`; added before the ordering while the index is there.
     std::string narrowed;
     std::vector<sql::SqlValue> narrowedValues;
+    // Where a period's first sale time bounds the walk down the sale-time index: its place in
+    // `values`, so that a later first time can take its place.
+    std::optional<std::size_t> saleTimeFrom;
 };
 
 // Orders from the server split into their rows ahead, on any thread, for OrderDao::addSplit: the

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -165,13 +166,43 @@ OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const 
     return plain;
 }
 
+// The ids of the rows `from` to `to` of `select`. A search the index narrows to many orders finds
+// its first pages among the period's newest orders, read down the sale-time index: those are
+// tested first, and the index's matches (every one of them looked up and sorted) only read when
+// they do not hold the page. The newest are a first stretch of the list: what they hold of it is
+// what the whole select holds there.
+QStringList salesPageIds(sql::Session& s, const OrderSql& select, const std::optional<std::pair<QString, QString>>& saleTimes, qint64 from, qint64 to) {
+    const auto rows = [&](OrderSql q) {
+        q.text += " limit " + std::to_string(to - from) + " offset " + std::to_string(from);
+        return OrderDao::selectOrderIds(s, q);
+    };
+    constexpr qint64 kNewest = 2000;
+    if (!select.narrowed.empty() && saleTimes && select.saleTimeFrom && to <= kNewest / 4) {
+        const auto bound = s.scalar("select display_sold_at from orders where display_sold_at >= ? and display_sold_at < ? order by display_sold_at desc limit 1 offset ?",
+                                    saleTimes->first, saleTimes->second, kNewest - 1);
+        if (bound && std::holds_alternative<QString>(*bound)) {
+            // The walk starts at the newest's first sale time (the index's range), and so do the
+            // orders of any day read beside the period.
+            OrderSql newest = select;
+            newest.values[*select.saleTimeFrom] = *bound;
+            newest.narrowed = "o.display_sold_at >= ?" + std::to_string(select.values.size() + 1);
+            newest.narrowedValues = {*bound};
+            QStringList ids = rows(std::move(newest));
+            if (ids.size() == to - from) return ids;
+        }
+    }
+    return rows(select);
+}
+
 }  // namespace
 
-// The count of the newest selection counted, touched only on the thread of the reads. The figures
-// of a filtered selection count its orders; the list of the same selection, asked right after
-// them, and its next pages take that count while nothing was written since, by this connection
-// (its change count) or another (the data version).
+// The count of the newest selection counted. The figures of a filtered selection count its
+// orders; the list's count of the same selection, asked right after them on the same connection,
+// and those of its next pages take that count while nothing was written since, by this
+// connection (its change count) or another (the data version). Read and kept from the threads of
+// more than one connection.
 struct SalesCountMemo {
+    mutable std::mutex guard;
     std::string text, narrowed;
     std::vector<sql::SqlValue> values, narrowedValues;
     // The data version is told by the connection that read it: the read connection's, or the
@@ -182,6 +213,7 @@ struct SalesCountMemo {
     qint64 count = 0;
 
     std::optional<qint64> of(sql::Session& s, const OrderSql& where) const {
+        const std::lock_guard lock(guard);
         if (connection != s.handle() || changes != sqlite3_total_changes64(s.handle()) || dataVersion != s.scalar("PRAGMA data_version") || where.text != text ||
             where.values != values || where.narrowed != narrowed || where.narrowedValues != narrowedValues) {
             return std::nullopt;
@@ -189,6 +221,7 @@ struct SalesCountMemo {
         return count;
     }
     void keep(sql::Session& s, const OrderSql& where, qint64 counted) {
+        const std::lock_guard lock(guard);
         text = where.text;
         values = where.values;
         narrowed = where.narrowed;
@@ -392,6 +425,13 @@ std::optional<qint64> salesKeptCount(sql::Session& s, const sql::sales_days::Sel
     return count;
 }
 
+// The kept days' selection of a list of every status and no fiscal filter (then the statistics'
+// selection), where they serve it.
+std::optional<sql::sales_days::Selection> keptListSelection(const QString& companyId, const AllSalesQuery& query, const SalesSelection& sel) {
+    if (sel.history.deleted || sel.history.fiscal) return std::nullopt;
+    return salesKeptSelectionOf(companyId, query);
+}
+
 // The orders of `ids` whole, with those of them the tax service has not answered.
 OrderSearchPage salesHydrated(sql::Session& s, const QStringList& ids) {
     OrderSearchPage out;
@@ -415,10 +455,29 @@ qint64 salesCountKept(sql::Session& s, SalesCountMemo& counted, const OrderSql& 
     return count;
 }
 
-// The rows `from` to `to` of `count`: a page of `limit` rows, or all of them when they fit in one.
-std::pair<qint64, qint64> salesPageBounds(qint64 count, const AllSalesQuery& query) {
-    if (query.limit >= count) return {0, count};
-    return {qMax<qint64>(0, qint64(query.limit) * (query.page - 1)), qMin<qint64>(count, qint64(query.limit) * query.page)};
+// The rows `from` to `to` of the page asked: a page of `limit` rows, or all of them when they fit
+// in one; of the rows there are where the count is not known.
+std::pair<qint64, qint64> salesPageBounds(std::optional<qint64> count, const AllSalesQuery& query) {
+    const qint64 from = qMax<qint64>(0, qint64(query.limit) * (query.page - 1)), to = qint64(query.limit) * query.page;
+    if (!count) return {from, to};
+    if (query.limit >= *count) return {0, *count};
+    return {from, qMin<qint64>(*count, to)};
+}
+
+// The connection a filtered selection is counted on: its figures count it there, and the list's
+// count asked behind them takes theirs. The list's page reads on the first one, free of both.
+constexpr int kCountConnection = 1;
+
+// The list's count from the kept days where they serve it, else the kept count of `where`, or
+// counted; none when it would have to be counted and `mayCount` is false.
+std::optional<qint64> salesListCount(sql::Session& s, const std::optional<sql::sales_days::Selection>& kept, const QStringList& anyDayIds,
+                                     SalesCountMemo& counted, const OrderSql& where, const std::optional<std::pair<QString, QString>>& saleTimes,
+                                     bool mayCount) {
+    if (kept) {
+        if (const auto count = salesKeptCount(s, *kept, anyDayIds)) return count;
+    }
+    if (!mayCount) return std::nullopt;
+    return salesCountKept(s, counted, where, saleTimes);
 }
 
 }  // namespace
@@ -430,9 +489,7 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
     if (sel.selectDecides()) {
         // The count and the page from the select itself: the period's rows are not read.
         OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, "o.id");
-        // Every status and no fiscal filter: the list is the statistics' selection.
-        std::optional<sql::sales_days::Selection> kept;
-        if (!sel.history.deleted && !sel.history.fiscal) kept = salesKeptSelectionOf(companyId, query);
+        const auto kept = keptListSelection(companyId, query, sel);
         if (kept) {
             auto summing = catchUpKeptDays(*kept);
             co_await std::move(summing);
@@ -440,17 +497,22 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
         auto body = [sql, where = OrderDao::searchOrderRowsWhere(sel.history), saleTimes = sel.saleTimes, query, kept,
                      anyDayIds = sel.history.anyDayIds, counted = counted_](sql::Session& s) {
             const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
-            std::optional<qint64> count;
-            if (kept) count = salesKeptCount(s, *kept, anyDayIds);
-            if (!count) count = salesCountKept(s, *counted, where, saleTimes);
-            const auto [from, to] = salesPageBounds(*count, query);
-            OrderSearchPage out;
-            if (from < to) {
-                OrderSql page = chosen;
-                page.text += " limit " + std::to_string(to - from) + " offset " + std::to_string(from);
-                out = salesHydrated(s, OrderDao::selectOrderIds(s, page));
+            const auto idsOf = [&](const std::optional<qint64>& count) {
+                const auto [from, to] = salesPageBounds(count, query);
+                return from < to ? salesPageIds(s, chosen, saleTimes, from, to) : QStringList();
+            };
+            // A page of ten of a filtered period does not wait for the filter to be tested on
+            // every order of it: its count comes after it.
+            std::optional<qint64> count = salesListCount(s, kept, anyDayIds, *counted, where, saleTimes, !query.countLater);
+            QStringList ids = idsOf(count);
+            if (!count && ids.isEmpty() && query.page > 1) {
+                // Past the last row (a larger page asked): the count tells what is shown.
+                count = salesListCount(s, kept, anyDayIds, *counted, where, saleTimes, true);
+                ids = idsOf(count);
             }
-            out.count = *count;
+            OrderSearchPage out = salesHydrated(s, ids);
+            out.count = count.value_or(0);
+            out.counted = count.has_value();
             return out;
         };
         auto reading = db_->read(std::move(body), wanted);
@@ -470,6 +532,27 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
     page.orders = std::move(read.orders);
     page.fiscalDataMissing = std::move(read.fiscalDataMissing);
     co_return page;
+}
+
+QCoro::Task<qint64> AllSalesDbClient::countOrders(AllSalesQuery query) {
+    const QString companyId = storage_ ? storage_->companyId() : QString();
+    // Asked right behind its page: a newer list makes it old as it makes the page old.
+    const auto wanted = newestOf(listAsked_);
+    const SalesSelection sel = salesSelectionOf(companyId, query, true, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    if (!sel.selectDecides()) {
+        auto matching = matchingRowsWhile(companyId, query, wanted);
+        const QList<MatchedOrder> rows = co_await std::move(matching);
+        co_return rows.size();
+    }
+    const auto kept = keptListSelection(companyId, query, sel);
+    if (kept) {
+        auto summing = catchUpKeptDays(*kept);
+        co_await std::move(summing);
+    }
+    auto body = [where = OrderDao::searchOrderRowsWhere(sel.history), saleTimes = sel.saleTimes, kept, anyDayIds = sel.history.anyDayIds,
+                 counted = counted_](sql::Session& s) { return *salesListCount(s, kept, anyDayIds, *counted, where, saleTimes, true); };
+    auto reading = db_->read(std::move(body), wanted, kCountConnection);
+    co_return co_await std::move(reading);
 }
 
 namespace {
@@ -502,6 +585,7 @@ QCoro::Task<OrderByDateEntity> groupedByDayInPool(OrderSearchPage page) {
     auto grouping = async::runInPool([page = std::move(page), mapped = std::move(mapped)]() mutable {
         OrderByDateEntity out;
         out.count = page.count;
+        out.counted = page.counted;
         qsizetype i = 0;
         for (auto& part : mapped) {
             for (auto& entity : part) {
@@ -633,26 +717,19 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
     OrderSql queuedSql = OrderDao::searchOrderRowsWhere(queued);
     queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
     const OrderSql where = OrderDao::searchOrderRowsWhere(sel.history);
-    // The takings and the goods (every line of the selection) are read side by side with the
-    // rest, each on a read connection of its own.
+    // The goods (every line of the selection) are read beside the totals and the takings, on a
+    // read connection of their own.
     using sql::sales_days::FigureParts;
-    const auto partOf = [&](int part, int connection) {
-        auto read = [where, saleTimes = sel.saleTimes, part](sql::Session& s) {
-            return sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), part);
-        };
-        return db_->read(std::move(read), wanted, connection);
-    };
-    auto payments = partOf(FigureParts::paymentsPart, 1);
-    auto units = partOf(FigureParts::unitsPart, 2);
-    // The count first, in a read of its own: the list of the selection, asked right behind the
-    // figures, takes it and reads its page before the sums, which take longer.
-    auto counting =
-        db_->read([where, saleTimes = sel.saleTimes, counted = counted_](sql::Session& s) { salesCountKept(s, *counted, where, saleTimes); }, wanted);
-    co_await std::move(counting);
+    auto units = db_->read(
+        [where, saleTimes = sel.saleTimes](sql::Session& s) {
+            return sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::unitsPart);
+        },
+        wanted, 2);
     auto body = [where, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
                  counted = counted_](sql::Session& s) {
-        // Summed by SQL over the selection's rows, none of them read here.
-        const sql::sales_days::Figures f = sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), sql::sales_days::totalsPart);
+        // Summed by SQL over the selection's rows (found once for both), none of them read here.
+        const sql::sales_days::Figures f =
+            sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::totalsPart | FigureParts::paymentsPart);
         counted->keep(s, where, f.dayOrders);
         SalesStatusCounts counts;
         counts.add(OutboundEntityStatus::synced, f.daySynced);
@@ -666,9 +743,10 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
         }
         return std::make_pair(counts, f);
     };
-    auto reading = db_->read(std::move(body), wanted);
+    // The totals hold the selection's count: on the count's connection, so that the list's
+    // count asked behind them takes it; the first connection stays free for the list's page.
+    auto reading = db_->read(std::move(body), wanted, kCountConnection);
     auto [counts, figures] = co_await std::move(reading);
-    sql::sales_days::takePart(figures, co_await std::move(payments), FigureParts::paymentsPart);
     sql::sales_days::takePart(figures, co_await std::move(units), FigureParts::unitsPart);
     co_return salesStatsOf(figures.dayOrders, counts, figures);
 }

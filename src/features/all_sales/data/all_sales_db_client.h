@@ -42,6 +42,7 @@ struct SalesCountMemo;
 
 struct OrderSearchPage {
     qint64 count = 0;
+    bool counted = true;  // false: the page came first, `count` not read
     QList<OrderSnapshot> orders;
     QSet<QString> fiscalDataMissing;  // of these orders
 };
@@ -61,6 +62,7 @@ public:
 
     QCoro::Task<OrderSearchPage> searchOrders(QString companyId, AllSalesQuery query);
     QCoro::Task<OrderByDateEntity> getOrders(AllSalesQuery query);
+    QCoro::Task<qint64> countOrders(AllSalesQuery query);
     // Every id the search finds, in list order (the page and limit left aside); those orders.
     QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery query);
     QCoro::Task<OrderByDateEntity> ordersOf(QStringList ids);

@@ -37,6 +37,11 @@ QCoro::Task<OrderByDateEntity> AllSalesRepositoryImpl::getOrdersByDate(AllSalesQ
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<qint64> AllSalesRepositoryImpl::countOrders(AllSalesQuery query) {
+    auto counting = client_->countOrders(std::move(query));
+    co_return co_await std::move(counting);
+}
+
 QCoro::Task<OrdersStatsEntity> AllSalesRepositoryImpl::getOrdersStats(AllSalesQuery query) {
     auto reading = client_->getOrdersStats(std::move(query));
     co_return co_await std::move(reading);

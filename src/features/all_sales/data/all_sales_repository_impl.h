@@ -16,6 +16,7 @@ public:
     explicit AllSalesRepositoryImpl(std::shared_ptr<AllSalesDbClient> client) : client_(std::move(client)) {}
 
     QCoro::Task<OrderByDateEntity> getOrdersByDate(AllSalesQuery query) override;
+    QCoro::Task<qint64> countOrders(AllSalesQuery query) override;
     QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query) override;
     Stream<QList<OrderEntity>> watchOrders(std::function<QStringList()> shownIds) override;
     Stream<QList<ShopEntity>> watchShops() override;

@@ -44,9 +44,12 @@ TOVIX_VALUE(OrderDayGroup, day, orders, fiscalDataMissing)
 struct OrderByDateEntity {
     qint64 count = 0;
     QList<OrderDayGroup> groups;
+    // False when the page came before its selection was counted (asked with `countLater`):
+    // `count` is not known then, and the store's countOrders reads it.
+    bool counted = true;
     bool operator==(const OrderByDateEntity&) const = default;
 };
-TOVIX_VALUE(OrderByDateEntity, count, groups)
+TOVIX_VALUE(OrderByDateEntity, count, groups, counted)
 
 namespace tab_keys {
 inline const QString all = QStringLiteral("all");
@@ -76,9 +79,12 @@ struct AllSalesQuery {
     std::optional<TransactionType> transactionType;
     int limit = 10;
     int page = 1;
+    // The page may come before the selection's count where counting it would hold the rows (a
+    // filter tests every order of the period).
+    bool countLater = false;
     bool operator==(const AllSalesQuery&) const = default;
 };
 TOVIX_VALUE(AllSalesQuery, startDate, endDate, search, paymentTypeIds, sellerId, userId, shopIds, sumFrom, sumTo, status, transactionType,
-            limit, page)
+            limit, page, countLater)
 
 }  // namespace tovix::all_sales

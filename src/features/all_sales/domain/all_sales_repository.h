@@ -23,6 +23,8 @@ public:
     virtual ~AllSalesRepository() = default;
 
     virtual QCoro::Task<OrderByDateEntity> getOrdersByDate(AllSalesQuery query) = 0;
+    // The number of orders the list of `query` holds (its page and limit left aside).
+    virtual QCoro::Task<qint64> countOrders(AllSalesQuery query) = 0;
     virtual QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query) = 0;
     // The orders named by `shownIds` (asked at every read) after each change of the order
     // tables; nothing before the first change.

@@ -80,7 +80,9 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         const int run = ++listRun_;
         if (!event.background) emitSales(emit, [](AllSalesState& s) { s.getOrdersStatus = SubmissionStatus::inProgress; });
         if (emit.isDone()) co_return;
-        const AllSalesQuery query = listQuery(emit.state(), event.tab);
+        AllSalesQuery query = listQuery(emit.state(), event.tab);
+        // The rows first where the selection takes long to count: its count follows.
+        query.countLater = true;
         std::exception_ptr failure;
         OrderByDateEntity answer;
         try {
@@ -100,11 +102,33 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         }
         emitSales(emit, [&](AllSalesState& s) {
             s.getOrdersStatus = SubmissionStatus::success;
-            s.maxOrdersCount = answer.count;
-            s.countStale = false;
+            if (answer.counted) {
+                s.maxOrdersCount = answer.count;
+                s.countStale = false;
+            }
             s.ordersGroups = answer.groups;
         });
         emitSales(emit, [](AllSalesState& s) { s.getOrdersStatus = SubmissionStatus::initial; });
+        if (answer.counted) co_return;
+        // Until the count comes the title shows none and the pager the page shown (a count of the
+        // same selection stays while a page is turned).
+        qint64 count = 0;
+        try {
+            auto counting = deps_.repository->countOrders(query);
+            count = co_await std::move(counting);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (emit.isDone() || run != listRun_) co_return;
+        if (failure) {
+            Log::e(QStringLiteral("count orders error"), failure);
+            reportError(failure);
+            co_return;
+        }
+        emitSales(emit, [&](AllSalesState& s) {
+            s.maxOrdersCount = count;
+            s.countStale = false;
+        });
     });
 
     on<GetOrdersStats>([this](GetOrdersStats, Emitter emit) -> QCoro::Task<void> {
