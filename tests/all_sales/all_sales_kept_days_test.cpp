@@ -3,6 +3,7 @@
 // after every kind of write.
 
 #include "all_sales_fixture.h"
+#include "coro_test.h"
 
 #include "core/database/database_fixture.h"
 #include "core/database_sqlite/bulk_wipe.h"
@@ -157,6 +158,11 @@ protected:
     static AllSalesQuery ofShops(AllSalesQuery q, const char* shops) {
         if (shops) q.shopIds = QString::fromLatin1(shops);
         return q;
+    }
+    // A bulk write notes every day: the database thread sums them all again by itself, its last
+    // (oldest) day too, so that no first read of every day (a payment type's) waits for one.
+    void expectEveryNotedDaySummed(const std::string& after) {
+        EXPECT_TRUE(tovix::test::waitUntil([&] { return count("SELECT count(*) FROM search_index_sales_noted") == 0; })) << after;
     }
     // Every period and shop choice of the fixture gives the rows' figures.
     void expectTheRowsFigures(const std::string& after) {
@@ -362,6 +368,7 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
              }
              EXPECT_TRUE(runTask(orders->importAll(loaded)));
              runTask(orders->restoreIndexesAfterLoad());
+             expectEveryNotedDaySummed("a first load");
          }},
         {"a sign-out that keeps the unsent orders",
          [&] {
@@ -369,6 +376,7 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
                  sql::wipeInBulk(s, [](sql::Session& tx) { OrderDao::clearExcept(tx, {QStringLiteral("sending"), QStringLiteral("refused")}); });
              };
              runTask(db->run(std::move(body)));
+             expectEveryNotedDaySummed("a sign-out");
          }},
     };
     for (const auto& w : writes) {

@@ -8,6 +8,10 @@
 #include "core/database_sqlite/sql_errors.h"
 #include "core/debugging/log.h"
 
+#include <sqlite3.h>
+
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,8 +236,24 @@ void dropAll(Session& s) {
 
 constexpr const char* kKeptTables[] = {kDays, kPayments, kUnits, kFilterDays, kFilterPayments, kFilterUnits};
 
+// The connections whose every day was noted (a first load, a wipe, a build) and not all summed
+// again yet: the database thread sums their days down to the last one.
+struct EveryDayNoted {
+    std::mutex mutex;
+    std::set<sqlite3*> connections;
+};
+EveryDayNoted& everyDayNoted() {
+    static EveryDayNoted noted;
+    return noted;
+}
+
 // Every kept figure let go and every day with orders noted, to be summed again.
 void noteEveryDay(Session& tx) {
+    {
+        auto& all = everyDayNoted();
+        const std::lock_guard lock(all.mutex);
+        all.connections.insert(tx.handle());
+    }
     for (const char* table : kKeptTables) tx.exec(std::string("DELETE FROM ") + table + ";");
     tx.exec(std::string("DELETE FROM ") + kNoted + ";");
     tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
@@ -395,11 +415,18 @@ bool catchUpSliceIn(Session& s, const Selection& sel) {
 
 bool catchUpSlice(Session& s) {
     // The day a sale notes is left to the history's read, which sums it in a few milliseconds:
-    // summed here it would hold up the next scan. The slices are for the many days of a bulk write.
+    // summed here it would hold up the next scan. The slices are for the many days of a bulk write,
+    // and they sum its last day too: left noted, the oldest day would wait for the first read of
+    // every day (a payment type's or a seller's), a second or more where a day holds thousands of
+    // orders.
     const std::string several = std::string("SELECT count(*) FROM (SELECT 1 FROM ") + kNoted + " LIMIT 2)";
     const auto noted = [&] {
         const auto v = s.scalar(several);
-        return v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) == 2;
+        const qint64 days = v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : 0;
+        auto& all = everyDayNoted();
+        const std::lock_guard lock(all.mutex);
+        if (days == 0) all.connections.erase(s.handle());
+        return days >= (all.connections.count(s.handle()) ? 1 : 2);
     };
     try {
         if (!noted() || !ready(s)) return false;
