@@ -619,6 +619,22 @@ TEST_F(AllSalesPeriodListTest, TheMergedListIsThePlainOne) {
     // And with nothing in need of attention.
     snapshots->set({});
     expectEveryChoice("an empty queue");
+
+    // A page that may come before its count does not wait for a sale's day to be summed: it comes
+    // uncounted, and the count asked after it sums the day.
+    put({keptOrder(QStringLiteral("next"), QStringLiteral("2024-05-02 20:00:00"), 1500)});
+    AllSalesQuery first = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
+    first.status = tab_keys::all;
+    first.countLater = true;
+    const QStringList expected = plainList(first);
+    const auto page = runTask(client->searchOrders(QStringLiteral("co-1"), first));
+    EXPECT_FALSE(page.counted);
+    EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day = '2024-05-02'"), 1) << "the page summed no day";
+    QStringList ids;
+    for (const auto& o : page.orders) ids.push_back(o.id.value_or(QString()));
+    EXPECT_EQ(ids, expected.mid(0, first.limit));
+    EXPECT_EQ(runTask(client->countOrders(first)), expected.size());
+    EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day = '2024-05-02'"), 0);
 }
 
 }  // namespace

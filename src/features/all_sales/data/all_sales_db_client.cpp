@@ -490,7 +490,9 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
         // The count and the page from the select itself: the period's rows are not read.
         OrderSql sql = OrderDao::searchOrderRowsSql(sel.history, "o.id");
         const auto kept = keptListSelection(companyId, query, sel);
-        if (kept) {
+        // The kept days brought up to date serve the count alone: a page that may come before its
+        // count reads them as they stand (a day still noted leaves the count to countOrders).
+        if (kept && !query.countLater) {
             auto summing = catchUpKeptDays(*kept);
             co_await std::move(summing);
         }
