@@ -318,16 +318,19 @@ void BM_PeriodYearAfterASale(benchmark::State& state) { salesPeriodChange(state,
 
 // A search or a filter set over the year, as the search bar or the filter panel sends it, and
 // taken off again; the change to it is timed (`filterOf` gives the run's). The figures of such a
-// selection are summed from its rows.
-void salesFilteredYear(benchmark::State& state, int runs, const std::function<SetFilter(int)>& filterOf) {
+// selection are summed from its rows. With `afterSale` a sale of a day of the fixture is written
+// right before each change, as a cashier's sale comes in while a manager looks.
+void salesFilteredYear(benchmark::State& state, int runs, const std::function<SetFilter(int)>& filterOf, bool afterSale = false) {
     auto& f = salesFixture();
     PageDriver page(f.signedIn);
     page.change(periodFilter(QDate(2024, 1, 1), QDate(2024, 12, 31)));
     std::vector<double> list, stats, counts;
     qint64 orders = 0;
+    int sold = 0;
     for (auto _ : state) {
         for (int r = 0; r < runs; ++r) {
             const SetFilter filter = filterOf(r);
+            if (afterSale) salesWait(f.orders->importAll({salesWrittenAfter(sold++, QStringLiteral("filtered"), QStringLiteral("2024-03-01 18:00:00"))}));
             const auto [l, s] = page.change(filter);
             orders = page.bloc->state().maxOrdersCount;
             list.push_back(l);
@@ -432,15 +435,15 @@ void BM_SaleWriteBesideAHistoryRead(benchmark::State& state) {
 // A payment type: a quarter of the orders whatever their day; a seller: an eighth; a total from 500 or a little less:
 // every order; a search: the numbers holding "tx-1" (to "tx-5"). Each run's filter is another, so
 // that none takes what the run before it counted.
-void BM_FilteredYearPaymentType(benchmark::State& state) {
-    salesFilteredYear(state, 5, [](int r) {
-        SetFilter f;
-        f.filter = FilterModel{};
-        const QString type = QStringLiteral("pt-%1").arg((r + 1) % 4);
-        f.filter->selectedPayments = {Option{type, type, std::nullopt}};
-        return f;
-    });
+SetFilter salesPaymentTypeFilter(int r) {
+    SetFilter f;
+    f.filter = FilterModel{};
+    const QString type = QStringLiteral("pt-%1").arg((r + 1) % 4);
+    f.filter->selectedPayments = {Option{type, type, std::nullopt}};
+    return f;
 }
+void BM_FilteredYearPaymentType(benchmark::State& state) { salesFilteredYear(state, 5, salesPaymentTypeFilter); }
+void BM_FilteredYearPaymentTypeAfterASale(benchmark::State& state) { salesFilteredYear(state, 10, salesPaymentTypeFilter, true); }
 void BM_FilteredYearSeller(benchmark::State& state) {
     salesFilteredYear(state, 5, [](int r) {
         SetFilter f;
@@ -624,6 +627,7 @@ BENCHMARK(BM_SearchOrderNumberInTheYear)->Iterations(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_SearchTypedInTheYear)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleWriteBesideAHistoryRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearPaymentType)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredYearPaymentTypeAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSeller)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -164,6 +164,56 @@ protected:
     void expectEveryNotedDaySummed(const std::string& after) {
         EXPECT_TRUE(tovix::test::waitUntil([&] { return count("SELECT count(*) FROM search_index_sales_noted") == 0; })) << after;
     }
+    // The orders a write noted are taken into the kept days by the database thread alone.
+    void expectEveryNotedOrderTakenIn(const std::string& after) {
+        EXPECT_TRUE(tovix::test::waitUntil([&] { return count("SELECT count(*) FROM search_index_sales_noted_orders") == 0; })) << after;
+    }
+    static std::string described(const sql::sales_days::Figures& f) {
+        QStringList parts{QString::number(f.dayOrders), QString::number(f.daySynced), QString::number(f.returns), QString::number(f.exchanges)};
+        for (double v : {f.products, f.services, f.saleSum, f.returnSum, f.exchangeSum, f.exchanged, f.returnedPieces, f.unlined}) {
+            parts.push_back(QString::number(v, 'g', 17));
+        }
+        for (const auto& p : f.payments) parts.push_back(p.name + QLatin1Char('=') + QString::number(p.amount, 'g', 17));
+        for (const auto& u : f.units) parts.push_back(u.unit + QLatin1Char('/') + u.precision.value_or(QStringLiteral("-")) + QLatin1Char('=') + QString::number(u.quantity, 'g', 17));
+        return parts.join(QLatin1Char(' ')).toStdString();
+    }
+    // A write, and in the writer's own transaction right after it (before the database thread
+    // takes its orders in) the kept figures with the noted orders read beside them, against every
+    // day summed again from the rows; for the periods and filters of the fixture.
+    void heldWrite(const std::function<void(sql::Session&)>& write, const std::string& after) {
+        using Sel = sql::sales_days::Selection;
+        auto body = [write](sql::Session& s) {
+            s.transaction([&](sql::Session& tx) { write(tx); });
+            const auto noted = s.scalar("SELECT count(*) FROM search_index_sales_noted_orders");
+            std::vector<Sel> selections;
+            for (const auto& [first, last] : {std::pair("2024-05-01", "2024-05-01"), std::pair("2024-05-01", "2024-05-03"), std::pair("2024-01-01", "2024-12-31")}) {
+                for (const std::optional<QStringList>& shops : {std::optional<QStringList>(), std::optional<QStringList>(QStringList{QStringLiteral("shop-2")})}) {
+                    selections.push_back(Sel{QStringLiteral("co-1"), QString::fromLatin1(first), QString::fromLatin1(last), shops, std::nullopt, false, {}});
+                }
+            }
+            for (const auto& [kind, id] : {std::pair(Sel::paymentType, "Карта"), std::pair(Sel::paymentType, "Наличные"), std::pair(Sel::seller, "seller-1"),
+                                            std::pair(Sel::seller, "seller-2")}) {
+                selections.push_back(Sel{QStringLiteral("co-1"), {}, {}, std::nullopt, Sel::Filter{kind, QString::fromUtf8(id)}, true, {}});
+            }
+            const auto read = [&] {
+                std::vector<std::string> out;
+                for (const auto& sel : selections) out.push_back(described(sql::sales_days::figuresOf(s, sel)) + " of " + std::to_string(sql::sales_days::dayOrdersOf(s, sel)));
+                return out;
+            };
+            const auto beside = read();
+            s.transaction([](sql::Session& tx) {
+                tx.exec("INSERT OR IGNORE INTO search_index_sales_noted (day) SELECT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL");
+                sql::sales_days::catchUp(tx);
+            });
+            return std::make_tuple(noted && std::holds_alternative<qint64>(*noted) ? std::get<qint64>(*noted) : -1, beside, read());
+        };
+        const auto [noted, beside, summed] = runTask(db->run(std::move(body)));
+        EXPECT_GT(noted, 0) << after;
+        EXPECT_EQ(beside, summed) << after;
+    }
+    void putHeld(const QList<OrderSnapshot>& list, const std::string& after) {
+        heldWrite([list](sql::Session& s) { OrderDao::putAll(s, list); }, after);
+    }
     // Every period and shop choice of the fixture gives the rows' figures.
     void expectTheRowsFigures(const std::string& after) {
         const AllSalesQuery periods[] = {period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01")),
@@ -271,12 +321,12 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
         const char* name;
         std::function<void()> write;
     } writes[] = {
-        {"a sale", [&] { put({sale}); }},
+        {"a sale", [&] { putHeld({sale}, "a sale"); }},
         {"a line scanned into it",
          [&] {
              sale.orderDetail->orderItems->push_back(keptLine(QStringLiteral("new-k"), 0.5, 0, "кг"));
              sale.orderDetail->totalPrice = 3500;
-             put({sale});
+             putHeld({sale}, "a line");
          }},
         {"its return",
          [&] {
@@ -286,35 +336,35 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
              back.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("new-back-a"), 0, 1)};
              back.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-back-1"), "Наличные", 1, 1000)};
              sale.orderDetail->orderItems->front().returnedMeasurementValue = 1;
-             put({sale, back});
+             putHeld({sale, back}, "its return");
          }},
         {"its line credited to two sellers",
          [&] {
              sale.orderDetail->orderItems->front() = credited(sale.orderDetail->orderItems->front(), {"seller-2", "seller-1"});
-             put({sale});
+             putHeld({sale}, "two sellers");
          }},
         {"its credits in the other order",
          [&] {
              sale.orderDetail->orderItems->front() = credited(sale.orderDetail->orderItems->front(), {"seller-1", "seller-2"});
-             put({sale});
+             putHeld({sale}, "the other order of credits");
          }},
         {"its payments edited",
          [&] {
              sale.orderDetail->orderPayments =
                  QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-1"), "Карта", 2, 2000), salesPayment(QStringLiteral("new-2"), "Перевод", 4, 1500)};
-             put({sale});
+             putHeld({sale}, "its payments");
          }},
         {"its sale time moved to another day and shop",
          [&] {
              sale.displaySoldAt = QStringLiteral("2024-05-03 08:00:00");
              sale.orderDetail->shopId = QStringLiteral("shop-2");
-             put({sale});
+             putHeld({sale}, "another day");
          }},
         {"its confirmation by the server",
          [&] {
              sale.createdOffline = true;
              sale.serverConfirmedAtMs = 7;
-             put({sale});
+             putHeld({sale}, "its confirmation");
          }},
         {"the queue refusing it and sending the refused one",
          [&] {
@@ -326,7 +376,7 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
         {"its deletion",
          [&] {
              sale.deleted = true;
-             put({sale});
+             putHeld({sale}, "its deletion");
          }},
         {"a page from the server",
          [&] {
@@ -339,22 +389,26 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
         // Child rows written without their order's row.
         {"a payment and a line's unit written alone",
          [&] {
-             auto body = [](sql::Session& s) {
-                 s.exec("UPDATE order_payments SET paid_amount = paid_amount + 1 WHERE order_id = 'late'");
-                 s.exec("UPDATE order_item_products SET measurement_unit_short_name = 'л' WHERE order_id = 'early'");
-                 s.exec("DELETE FROM order_items WHERE order_id = 'back'");
-             };
-             runTask(db->run(std::move(body)));
+             heldWrite(
+                 [](sql::Session& s) {
+                     s.exec("UPDATE order_payments SET paid_amount = paid_amount + 1 WHERE order_id = 'late'");
+                     s.exec("UPDATE order_item_products SET measurement_unit_short_name = 'л' WHERE order_id = 'early'");
+                     s.exec("DELETE FROM order_items WHERE order_id = 'back'");
+                 },
+                 "child rows");
          }},
         {"a payment's type and a line's credits written alone",
          [&] {
-             auto body = [](sql::Session& s) {
-                 s.exec("UPDATE order_payments SET company_payment_type_id = 'Карта' WHERE order_id = 'bare'");
-                 s.exec("DELETE FROM order_item_sellers WHERE order_id = 'late' AND seller_id = 'seller-2'");
-                 s.exec("UPDATE order_item_sellers SET seller_id = 'seller-3' WHERE order_id = 'early' AND seller_id = 'seller-1'");
-             };
-             runTask(db->run(std::move(body)));
+             heldWrite(
+                 [](sql::Session& s) {
+                     s.exec("UPDATE order_payments SET company_payment_type_id = 'Карта' WHERE order_id = 'bare'");
+                     s.exec("DELETE FROM order_item_sellers WHERE order_id = 'late' AND seller_id = 'seller-2'");
+                     s.exec("UPDATE order_item_sellers SET seller_id = 'seller-3' WHERE order_id = 'early' AND seller_id = 'seller-1'");
+                 },
+                 "types and credits");
          }},
+        {"a line's credits moved to another order",
+         [&] { heldWrite([](sql::Session& s) { s.exec("UPDATE order_item_sellers SET order_id = 'confirmed' WHERE order_id = 'swap'"); }, "moved credits"); }},
         {"orders removed", [&] { EXPECT_TRUE(runTask(orders->deleteBulk({QStringLiteral("early"), QStringLiteral("swap")})).has_value()); }},
         {"a first load",
          [&] {
@@ -381,7 +435,10 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
     };
     for (const auto& w : writes) {
         w.write();
+        // Whether or not the database thread has taken the write's orders in yet.
         expectTheRowsFigures(w.name);
+        expectEveryNotedOrderTakenIn(w.name);
+        expectTheRowsFigures(std::string(w.name) + ", taken in");
     }
     EXPECT_EQ(kept(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).count, 2);
 }
@@ -396,11 +453,21 @@ TEST_F(AllSalesKeptDaysTest, AnOlderFileHasItsDaysBuiltWhenOpened) {
         {"a file without the kept days",
          {"DROP TABLE search_index_sales_days", "DROP TABLE search_index_sales_day_payments", "DROP TABLE search_index_sales_day_units",
           "DROP TABLE search_index_sales_noted", "DROP TABLE search_index_sales_filter_days", "DROP TABLE search_index_sales_filter_payments",
-          "DROP TABLE search_index_sales_filter_units", "DROP TRIGGER search_index_sales_orders_after_insert"}},
+          "DROP TABLE search_index_sales_filter_units", "DROP TABLE search_index_sales_noted_orders", "DROP TRIGGER search_index_sales_orders_before_insert"}},
         {"a file with the plain days alone",
          {"DROP TABLE search_index_sales_filter_days", "DROP TABLE search_index_sales_filter_payments", "DROP TABLE search_index_sales_filter_units",
-          "DROP TRIGGER search_index_sales_order_item_sellers_after_insert", "DROP TRIGGER search_index_sales_order_item_sellers_after_update",
-          "DROP TRIGGER search_index_sales_order_item_sellers_after_delete"}},
+          "DROP TRIGGER search_index_sales_order_item_sellers_before_insert", "DROP TRIGGER search_index_sales_order_item_sellers_before_update",
+          "DROP TRIGGER search_index_sales_order_item_sellers_before_update_of_id", "DROP TRIGGER search_index_sales_order_item_sellers_before_delete"}},
+        // An earlier release's: days noted by the writes, the takings without their rows' count,
+        // and a figure no row gives.
+        {"the days as an earlier release kept them",
+         {"DROP TABLE search_index_sales_noted_orders", "DROP TRIGGER search_index_sales_orders_before_insert",
+          "CREATE TRIGGER search_index_sales_orders_after_insert AFTER INSERT ON orders BEGIN INSERT OR IGNORE INTO search_index_sales_noted (day) SELECT "
+          "substr(new.display_sold_at, 1, 10) WHERE new.display_sold_at IS NOT NULL; END",
+          "DROP TABLE search_index_sales_day_payments",
+          "CREATE TABLE search_index_sales_day_payments (day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL, name TEXT NOT NULL, "
+          "type_sequence NOT NULL, amount REAL NOT NULL, PRIMARY KEY (day, company_id, shop_id, name)) WITHOUT ROWID",
+          "INSERT INTO search_index_sales_day_payments VALUES ('2024-05-01', 'co-1', 'shop-1', 'Карта', 2, 7)"}},
         // Figures that are not the rows' any more, in a table of another shape: thrown away.
         {"a filter's table of another shape",
          {"DROP TABLE search_index_sales_filter_days",
@@ -612,27 +679,38 @@ TEST_F(AllSalesPeriodListTest, TheMergedListIsThePlainOne) {
     fromTotal.status = tab_keys::all;
     expectThePlainList(fromTotal, "a sale after the figures");
 
-    // Right after a sale, its day not summed again yet.
+    // Right after a sale (its order maybe not taken in yet), and once it is.
     put({keptOrder(QStringLiteral("new"), QStringLiteral("2024-05-01 20:00:00"), 3000)});
-    EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day = '2024-05-01'"), 1);
     expectEveryChoice("a sale");
+    expectEveryNotedOrderTakenIn("a sale");
+    expectEveryChoice("a sale taken in");
     // And with nothing in need of attention.
     snapshots->set({});
     expectEveryChoice("an empty queue");
 
-    // A page that may come before its count does not wait for a sale's day to be summed: it comes
-    // uncounted, and the count asked after it sums the day.
+    // A sale does not hold the kept count of a page that may come before it: the page comes
+    // counted, the sale in its count.
     put({keptOrder(QStringLiteral("next"), QStringLiteral("2024-05-02 20:00:00"), 1500)});
     AllSalesQuery first = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
     first.status = tab_keys::all;
     first.countLater = true;
     const QStringList expected = plainList(first);
+    const auto idsOfPage = [](const OrderSearchPage& page) {
+        QStringList ids;
+        for (const auto& o : page.orders) ids.push_back(o.id.value_or(QString()));
+        return ids;
+    };
     const auto page = runTask(client->searchOrders(QStringLiteral("co-1"), first));
-    EXPECT_FALSE(page.counted);
+    EXPECT_TRUE(page.counted);
+    EXPECT_EQ(page.count, expected.size());
+    EXPECT_EQ(idsOfPage(page), expected.mid(0, first.limit));
+    // Nor does a day a bulk write left to sum: the page comes uncounted, and the count asked after
+    // it sums the day.
+    runTask(db->run([](sql::Session& s) { s.exec("INSERT INTO search_index_sales_noted (day) VALUES ('2024-05-02')"); }));
+    const auto uncounted = runTask(client->searchOrders(QStringLiteral("co-1"), first));
+    EXPECT_FALSE(uncounted.counted);
     EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day = '2024-05-02'"), 1) << "the page summed no day";
-    QStringList ids;
-    for (const auto& o : page.orders) ids.push_back(o.id.value_or(QString()));
-    EXPECT_EQ(ids, expected.mid(0, first.limit));
+    EXPECT_EQ(idsOfPage(uncounted), expected.mid(0, first.limit));
     EXPECT_EQ(runTask(client->countOrders(first)), expected.size());
     EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day = '2024-05-02'"), 0);
 }

@@ -23,6 +23,10 @@ constexpr const char* kDays = "search_index_sales_days";
 constexpr const char* kPayments = "search_index_sales_day_payments";
 constexpr const char* kUnits = "search_index_sales_day_units";
 constexpr const char* kNoted = "search_index_sales_noted";
+// The orders written since the kept figures took them in: their figures as they were are taken out
+// of the kept ones before the write (by the triggers, in the writer's transaction), and a read sums
+// their rows beside the kept ones until the database thread takes them in again.
+constexpr const char* kNotedOrders = "search_index_sales_noted_orders";
 // The same figures per filter beside the day, company and shop: over the orders that have a
 // payment of a type (by the type's id), and over those with a line first credited to a seller.
 constexpr const char* kFilterDays = "search_index_sales_filter_days";
@@ -121,7 +125,7 @@ std::string totalsOf(const Rows& rows) {
 std::string paymentsOf(const Rows& rows) {
     return "SELECT " + rows.key +
            ", coalesce(t.name, '') AS name, min(coalesce(t.sequence, 9223372036854775807)) AS type_sequence, total((abs(coalesce(p.paid_amount, "
-           "0)) - abs(coalesce(p.returned_amount, 0))) * (CASE WHEN o.order_type = 'RETURN' THEN -1 ELSE 1 END)) AS amount FROM " +
+           "0)) - abs(coalesce(p.returned_amount, 0))) * (CASE WHEN o.order_type = 'RETURN' THEN -1 ELSE 1 END)) AS amount, count(*) AS entries FROM " +
            rows.source +
            " JOIN order_payments p ON p.order_id = o.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id "
            "= p.payment_id WHERE " +
@@ -131,7 +135,7 @@ std::string paymentsOf(const Rows& rows) {
 std::string unitsOf(const Rows& rows) {
     return "SELECT " + rows.key +
            ", coalesce(trim(u.measurement_unit_short_name), '') AS unit, max(u.measurement_unit_precision) AS unit_precision, "
-           "total(coalesce(i.measurement_value, 0)) AS quantity FROM " +
+           "total(coalesce(i.measurement_value, 0)) AS quantity, count(*) AS lines FROM " +
            rows.source +
            " JOIN order_items i ON i.order_id = o.id LEFT JOIN order_item_products u ON u.order_id = i.order_id AND u.item_id = i.item_id WHERE " +
            rows.where + " AND o.order_type IS NOT 'RETURN' AND coalesce(i.product_type_id, '') <> '" + kProductTypeService +
@@ -145,26 +149,92 @@ std::string validDay(const std::string& day) {
            day + ")";
 }
 
-// The day of the order `orderId` noted, when it has one.
-std::string noteDayOf(const std::string& orderId) {
-    return std::string("INSERT OR IGNORE INTO ") + kNoted + " (day) SELECT substr(display_sold_at, 1, 10) FROM orders WHERE id = " + orderId +
-           " AND display_sold_at IS NOT NULL;";
+// A kept table's columns after its keys: those it is grouped by, one kept over its rows (the
+// first type's place, the largest precision) and the sums; the rows it is summed from.
+struct Shape {
+    const char* groups;
+    const char* kept;       // or nullptr
+    const char* takenIn;    // how `kept` takes a new row's
+    std::vector<const char*> sums;
+    std::string (*of)(const Rows&);
+};
+
+const Shape kTotalsShape{"synced, order_type", nullptr, nullptr, {"orders", "total_price", "products", "services", "returned", "unlined"}, totalsOf};
+const Shape kPaymentsShape{"name", "type_sequence", "min(type_sequence, excluded.type_sequence)", {"amount", "entries"}, paymentsOf};
+const Shape kUnitsShape{"unit", "unit_precision", "coalesce(max(unit_precision, excluded.unit_precision), unit_precision, excluded.unit_precision)",
+                        {"quantity", "lines"}, unitsOf};
+
+// The figures of `rows` added to (`sign` 1) or taken out of (-1) the kept table `table` keyed
+// by `keys`.
+std::string changeOf(const char* table, const char* keys, const Shape& shape, const Rows& rows, int sign) {
+    std::string columns = std::string(keys) + ", " + shape.groups, values = columns, update;
+    if (shape.kept) {
+        columns += std::string(", ") + shape.kept;
+        values += std::string(", ") + shape.kept;
+        if (sign > 0) update = std::string(shape.kept) + " = " + shape.takenIn;
+    }
+    for (const char* sum : shape.sums) {
+        columns += std::string(", ") + sum;
+        values += std::string(", ") + (sign > 0 ? "" : "-") + sum;
+        update += (update.empty() ? "" : ", ") + std::string(sum) + " = " + sum + " + excluded." + sum;
+    }
+    return std::string("INSERT INTO ") + table + " (" + columns + ") SELECT " + values + " FROM (" + shape.of(rows) + ") WHERE true ON CONFLICT (" + keys +
+           ", " + shape.groups + ") DO UPDATE SET " + update;
 }
 
-std::string noteDay(const std::string& soldAt) {
-    return std::string("INSERT OR IGNORE INTO ") + kNoted + " (day) SELECT substr(" + soldAt + ", 1, 10) WHERE " + soldAt + " IS NOT NULL;";
+constexpr const char* kDayOf = "substr(o.display_sold_at, 1, 10)";
+constexpr const char* kPlainKeys = "day, company_id, shop_id";
+constexpr const char* kFilterKeyColumns = "filter, filter_id, company_id, day, shop_id";
+
+// The figures of the orders `which` picks added to or taken out of every kept table, on the days
+// that are kept (a noted day is summed again whole): a calendar day for the plain tables, any sale
+// time for the filters'.
+std::vector<std::string> changesOf(const std::string& which, int sign) {
+    const std::string kept = std::string(" AND ") + kDayOf + " NOT IN (SELECT day FROM " + kNoted + ")";
+    const Rows plain = listedRows(which + " AND " + validDay(kDayOf) + kept);
+    std::vector<std::string> out = {changeOf(kDays, kPlainKeys, kTotalsShape, plain, sign), changeOf(kPayments, kPlainKeys, kPaymentsShape, plain, sign),
+                                    changeOf(kUnits, kPlainKeys, kUnitsShape, plain, sign)};
+    for (const auto& filter : kFilters) {
+        const Rows rows = filterRows(filter, which + " AND coalesce(o.display_sold_at, '') <> ''" + kept);
+        out.push_back(changeOf(kFilterDays, kFilterKeyColumns, kTotalsShape, rows, sign));
+        out.push_back(changeOf(kFilterPayments, kFilterKeyColumns, kPaymentsShape, rows, sign));
+        out.push_back(changeOf(kFilterUnits, kFilterKeyColumns, kUnitsShape, rows, sign));
+    }
+    return out;
 }
 
-std::string trigger(const std::string& name, const std::string& when, const std::string& table, const std::string& body) {
-    return "CREATE TRIGGER " + name + " " + when + " ON " + table + " BEGIN " + body + " END";
+// The triggers' bodies for the order `orderId` (an expression of the written row): the first
+// write of it since it was taken in notes it, and where its row is there takes its figures out, as
+// they stand before the write. A new sale's order has nothing to take out.
+std::string noteOrder(const std::string& orderId) { return std::string("INSERT OR IGNORE INTO ") + kNotedOrders + " (order_id) VALUES (" + orderId + ");"; }
+
+std::string takeOutAndNote(const std::string& orderId) {
+    std::string body;
+    for (const auto& sql : changesOf("o.id = " + orderId, -1)) body += sql + "; ";
+    return body + noteOrder(orderId);
+}
+
+std::string whenNotNoted(const std::string& orderId) {
+    return orderId + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + kNotedOrders + " WHERE order_id = " + orderId + ")";
+}
+
+// Whether the order's row is there: the two triggers of a write are never both run, whichever
+// runs first.
+std::string orderThere(const std::string& orderId, bool there) {
+    return std::string(there ? "" : "NOT ") + "EXISTS (SELECT 1 FROM orders WHERE id = " + orderId + ") AND ";
+}
+
+std::string trigger(const std::string& name, const std::string& when, const std::string& table, const std::string& condition, const std::string& body) {
+    return "CREATE TRIGGER " + name + " " + when + " ON " + table + " WHEN " + condition + " BEGIN " + body + " END";
 }
 
 // The figures of a kept row after its key columns: the totals, the takings, the goods.
 constexpr const char* kTotalFigures =
     "synced INTEGER NOT NULL, order_type TEXT NOT NULL, orders INTEGER NOT NULL, total_price REAL NOT NULL, products REAL NOT NULL, services REAL NOT NULL, "
     "returned REAL NOT NULL, unlined REAL NOT NULL";
-constexpr const char* kPaymentFigures = "name TEXT NOT NULL, type_sequence NOT NULL, amount REAL NOT NULL";
-constexpr const char* kUnitFigures = "unit TEXT NOT NULL, unit_precision, quantity REAL NOT NULL";
+// The takings and goods count their rows: a name or unit whose every row was taken out is none.
+constexpr const char* kPaymentFigures = "name TEXT NOT NULL, type_sequence NOT NULL, amount REAL NOT NULL, entries INTEGER NOT NULL";
+constexpr const char* kUnitFigures = "unit TEXT NOT NULL, unit_precision, quantity REAL NOT NULL, lines INTEGER NOT NULL";
 constexpr const char* kDayKeys = "day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL";
 // A filter's rows are read over every day, a day's rows written again by their day.
 constexpr const char* kFilterKeys = "filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL";
@@ -179,6 +249,7 @@ const std::vector<SchemaObject>& tables() {
         keptTable(kPayments, kDayKeys, kPaymentFigures, "day, company_id, shop_id, name"),
         keptTable(kUnits, kDayKeys, kUnitFigures, "day, company_id, shop_id, unit"),
         {kNoted, "table", std::string("CREATE TABLE ") + kNoted + " (day TEXT PRIMARY KEY) WITHOUT ROWID"},
+        {kNotedOrders, "table", std::string("CREATE TABLE ") + kNotedOrders + " (order_id TEXT PRIMARY KEY) WITHOUT ROWID"},
         keptTable(kFilterDays, kFilterKeys, kTotalFigures, "filter, filter_id, company_id, day, shop_id, synced, order_type"),
         keptTable(kFilterPayments, kFilterKeys, kPaymentFigures, "filter, filter_id, company_id, day, shop_id, name"),
         keptTable(kFilterUnits, kFilterKeys, kUnitFigures, "filter, filter_id, company_id, day, shop_id, unit"),
@@ -189,23 +260,30 @@ const std::vector<SchemaObject>& tables() {
     return all;
 }
 
-// A replacing insert removes the old row without delete triggers: the day it had is noted
-// before the insert.
+// Every write of an order's row or of a child row the figures read notes the order before it is
+// written, its figures as they stood taken out. Before the write: a replacing insert removes the
+// old row without delete triggers.
 const std::vector<SchemaObject>& triggers() {
     static const std::vector<SchemaObject> all = [] {
         std::vector<SchemaObject> out;
-        const auto add = [&](const std::string& name, const std::string& when, const std::string& table, const std::string& body) {
-            out.push_back({name, "trigger", trigger(name, when, table, body)});
+        const auto add = [&](const std::string& name, const std::string& when, const std::string& table, const std::string& orderId,
+                             const std::string& condition = {}) {
+            out.push_back({name, "trigger", trigger(name, when, table, condition + orderThere(orderId, true) + whenNotNoted(orderId), takeOutAndNote(orderId))});
+            out.push_back({name + "_new", "trigger", trigger(name + "_new", when, table, condition + orderThere(orderId, false) + whenNotNoted(orderId), noteOrder(orderId))});
         };
-        add("search_index_sales_orders_before_insert", "BEFORE INSERT", "orders", noteDayOf("new.id"));
-        add("search_index_sales_orders_after_insert", "AFTER INSERT", "orders", noteDay("new.display_sold_at"));
-        add("search_index_sales_orders_after_update", "AFTER UPDATE", "orders", noteDay("old.display_sold_at") + " " + noteDay("new.display_sold_at"));
-        add("search_index_sales_orders_after_delete", "AFTER DELETE", "orders", noteDay("old.display_sold_at"));
-        for (const char* table : {"order_items", "order_item_products", "order_item_sellers", "order_payments", "order_payment_company_payment_types"}) {
-            const std::string prefix = std::string("search_index_sales_") + table;
-            add(prefix + "_after_insert", "AFTER INSERT", table, noteDayOf("new.order_id"));
-            add(prefix + "_after_update", "AFTER UPDATE", table, noteDayOf("old.order_id") + " " + noteDayOf("new.order_id"));
-            add(prefix + "_after_delete", "AFTER DELETE", table, noteDayOf("old.order_id"));
+        const std::pair<const char*, const char*> tables[] = {{"orders", "id"},
+                                                              {"order_items", "order_id"},
+                                                              {"order_item_products", "order_id"},
+                                                              {"order_item_sellers", "order_id"},
+                                                              {"order_payments", "order_id"},
+                                                              {"order_payment_company_payment_types", "order_id"}};
+        for (const auto& [table, column] : tables) {
+            const std::string prefix = std::string("search_index_sales_") + table, oldId = std::string("old.") + column,
+                              newId = std::string("new.") + column;
+            add(prefix + "_before_insert", "BEFORE INSERT", table, newId);
+            add(prefix + "_before_update", "BEFORE UPDATE", table, oldId);
+            add(prefix + "_before_update_of_id", "BEFORE UPDATE", table, newId, newId + " IS NOT " + oldId + " AND ");
+            add(prefix + "_before_delete", "BEFORE DELETE", table, oldId);
         }
         return out;
     }();
@@ -225,13 +303,24 @@ bool hasOrderTables(Session& s) {
     return n && std::holds_alternative<qint64>(*n) && std::get<qint64>(*n) == 6;
 }
 
+// The objects of the kept days in the file, by their prefix: an earlier build's too (its triggers
+// would go on noting days beside this build's).
+constexpr const char* kOwnObjects = "SELECT name FROM sqlite_master WHERE substr(name, 1, 19) = 'search_index_sales_'";
+
+std::vector<std::string> namesOf(Session& s, const std::string& sql) {
+    std::vector<std::string> out;
+    auto stmt = s.prepare(sql);
+    while (stmt->step()) out.emplace_back(stmt->utf8(0));
+    return out;
+}
+
 void dropTriggers(Session& s) {
-    for (const auto& o : triggers()) s.exec("DROP TRIGGER IF EXISTS " + o.name + ";");
+    for (const auto& name : namesOf(s, std::string(kOwnObjects) + " AND type = 'trigger'")) s.exec("DROP TRIGGER IF EXISTS \"" + name + "\";");
 }
 
 void dropAll(Session& s) {
     dropTriggers(s);
-    for (const auto& o : tables()) s.exec("DROP " + o.type + " IF EXISTS " + o.name + ";");
+    for (const auto& name : namesOf(s, std::string(kOwnObjects) + " AND type = 'table'")) s.exec("DROP TABLE IF EXISTS \"" + name + "\";");
 }
 
 constexpr const char* kKeptTables[] = {kDays, kPayments, kUnits, kFilterDays, kFilterPayments, kFilterUnits};
@@ -255,6 +344,7 @@ void noteEveryDay(Session& tx) {
         all.connections.insert(tx.handle());
     }
     for (const char* table : kKeptTables) tx.exec(std::string("DELETE FROM ") + table + ";");
+    tx.exec(std::string("DELETE FROM ") + kNotedOrders + ";");
     tx.exec(std::string("DELETE FROM ") + kNoted + ";");
     tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
             " (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL;");
@@ -293,7 +383,32 @@ void sumDayAgain(Session& tx, const QString& day) {
         static const std::vector<std::string> filtered = filterInserts("substr(o.display_sold_at, 1, 10) = ?1");
         for (const auto& sql : filtered) tx.execute(sql, day);
     }
+    // The day's orders noted since are summed with it.
+    static const std::string takenIn = std::string("DELETE FROM ") + kNotedOrders + " WHERE order_id IN (SELECT n.order_id FROM " + kNotedOrders +
+                                       " n JOIN orders o ON o.id = n.order_id WHERE " + kDayOf + " = ?1)";
+    tx.execute(takenIn, day);
     tx.execute(std::string("DELETE FROM ") + kNoted + " WHERE day = ?1", day);
+}
+
+// A few noted orders taken into the kept figures again, as their rows stand; whether more are
+// noted. Those of a noted day are summed with it.
+bool takeInSlice(Session& s) {
+    // About half a millisecond an order: a scan waits for one slice at most.
+    constexpr int kSlice = 16;
+    static const std::string pick = std::string("SELECT order_id FROM ") + kNotedOrders + " LIMIT " + std::to_string(kSlice);
+    QStringList ids;
+    {
+        auto stmt = s.prepare(pick);
+        while (stmt->step()) ids.push_back(stmt->text(0));
+    }
+    if (ids.isEmpty()) return false;
+    const QString list = jsonListText(ids);
+    s.transaction([&list](Session& tx) {
+        static const std::vector<std::string> changes = changesOf("o.id IN (SELECT value FROM json_each(?1))", 1);
+        for (const auto& sql : changes) tx.execute(sql, list);
+        tx.execute(std::string("DELETE FROM ") + kNotedOrders + " WHERE order_id IN (SELECT value FROM json_each(?1))", list);
+    });
+    return ids.size() == kSlice;
 }
 
 void sumAgain(Session& s, const std::string& daysSql, const std::vector<SqlValue>& values) {
@@ -348,7 +463,10 @@ std::vector<SqlValue> notedValuesOf(const Selection& sel) { return {SqlValue(sel
 
 }  // namespace
 
-bool ready(Session& s) { return standAsWritten(s, objects()); }
+bool ready(Session& s) {
+    const auto own = s.scalar(std::string("SELECT count(*) FROM (") + kOwnObjects + ")");
+    return own && std::holds_alternative<qint64>(*own) && std::get<qint64>(*own) == qint64(objects().size()) && standAsWritten(s, objects());
+}
 
 void ensure(Session& s) {
     try {
@@ -414,11 +532,10 @@ bool catchUpSliceIn(Session& s, const Selection& sel) {
 }
 
 bool catchUpSlice(Session& s) {
-    // The day a sale notes is left to the history's read, which sums it in a few milliseconds:
-    // summed here it would hold up the next scan. The slices are for the many days of a bulk write,
-    // and they sum its last day too: left noted, the oldest day would wait for the first read of
-    // every day (a payment type's or a seller's), a second or more where a day holds thousands of
-    // orders.
+    // A sale's order is taken in by its own rows, a fraction of a millisecond. Whole days are
+    // summed for the many of a bulk write, the last of them too: left noted, the oldest day would
+    // wait for the first read of every day (a payment type's or a seller's), a second or more
+    // where a day holds thousands of orders.
     const std::string several = std::string("SELECT count(*) FROM (SELECT 1 FROM ") + kNoted + " LIMIT 2)";
     const auto noted = [&] {
         const auto v = s.scalar(several);
@@ -429,10 +546,11 @@ bool catchUpSlice(Session& s) {
         return days >= (all.connections.count(s.handle()) ? 1 : 2);
     };
     try {
-        if (!noted() || !ready(s)) return false;
+        const bool moreOrders = takeInSlice(s);
+        if (!noted() || !ready(s)) return moreOrders;
         // The newest day first: the newest are the ones looked at.
         sumAgain(s, std::string("SELECT day FROM ") + kNoted + " ORDER BY day DESC LIMIT 1", {});
-        return noted();
+        return noted() || moreOrders;
     } catch (...) {
         auto error = std::current_exception();
         if (describesUnusableDatabaseFile(error)) throw;
@@ -495,27 +613,49 @@ std::string totalsOver(const std::string& rows) {
     return "SELECT extra, synced, order_type, sum(orders), total(total_price), total(products), total(services), total(returned), total(unlined) FROM (" +
            rows + ") GROUP BY 1, 2, 3";
 }
-std::string paymentsOver(const std::string& rows) { return "SELECT name, min(type_sequence), total(amount) FROM (" + rows + ") GROUP BY name ORDER BY 2, 1"; }
-std::string unitsOver(const std::string& rows) { return "SELECT unit, max(unit_precision), total(quantity) FROM (" + rows + ") GROUP BY unit ORDER BY unit"; }
+std::string paymentsOver(const std::string& rows) {
+    return "SELECT name, min(type_sequence), total(amount) FROM (" + rows + ") GROUP BY name HAVING sum(entries) > 0 ORDER BY 2, 1";
+}
+std::string unitsOver(const std::string& rows) {
+    return "SELECT unit, max(unit_precision), total(quantity) FROM (" + rows + ") GROUP BY unit HAVING sum(lines) > 0 ORDER BY unit";
+}
 
 }  // namespace
 
 namespace {
 
 // The three reads of a selection's figures: its kept rows of `days`, `payments` and `units` that
-// `where` picks, and the other orders' own.
+// `where` picks, its noted orders' own (?9) and the other orders' own.
 struct KeptReads {
     std::string totals, payments, units;
 };
 
+constexpr const char* kNotedIds = "o.id IN (SELECT value FROM json_each(?9))";
+
 KeptReads keptReads(const char* days, const char* payments, const char* units, const std::string& where) {
-    return {totalsOver(std::string("SELECT 0 AS extra, synced, order_type, orders, total_price, products, services, returned, unlined FROM ") + days + where +
-                       " UNION ALL SELECT 1, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" +
-                       totalsOf(listedRows(kExtra)) + ")"),
-            paymentsOver(std::string("SELECT name, type_sequence, amount FROM ") + payments + where + " UNION ALL SELECT name, type_sequence, amount FROM (" +
-                         paymentsOf(listedRows(kExtra)) + ")"),
-            unitsOver(std::string("SELECT unit, unit_precision, quantity FROM ") + units + where + " UNION ALL SELECT unit, unit_precision, quantity FROM (" +
-                      unitsOf(listedRows(kExtra)) + ")")};
+    const std::string totals = "synced, order_type, orders, total_price, products, services, returned, unlined";
+    const std::string takings = "name, type_sequence, amount, entries", goods = "unit, unit_precision, quantity, lines";
+    return {totalsOver("SELECT 0 AS extra, " + totals + " FROM " + days + where + " UNION ALL SELECT 0, " + totals + " FROM (" + totalsOf(listedRows(kNotedIds)) +
+                       ") UNION ALL SELECT 1, " + totals + " FROM (" + totalsOf(listedRows(kExtra)) + ")"),
+            paymentsOver("SELECT " + takings + " FROM " + payments + where + " UNION ALL SELECT " + takings + " FROM (" + paymentsOf(listedRows(kNotedIds)) +
+                         ") UNION ALL SELECT " + takings + " FROM (" + paymentsOf(listedRows(kExtra)) + ")"),
+            unitsOver("SELECT " + goods + " FROM " + units + where + " UNION ALL SELECT " + goods + " FROM (" + unitsOf(listedRows(kNotedIds)) +
+                      ") UNION ALL SELECT " + goods + " FROM (" + unitsOf(listedRows(kExtra)) + ")")};
+}
+
+// The noted orders the selection reads in its days: summed from their rows beside the kept days.
+QStringList notedOrdersIn(Session& s, const Selection& sel) {
+    static const std::string all = std::string("SELECT order_id FROM ") + kNotedOrders;
+    QStringList noted;
+    {
+        auto stmt = s.prepare(all);
+        while (stmt->step()) noted.push_back(stmt->text(0));
+    }
+    QStringList out;
+    for (const auto& row : listedAmong(s, sel, noted)) {
+        if (row.inDays) out.push_back(row.id);
+    }
+    return out;
 }
 
 }  // namespace
@@ -526,10 +666,12 @@ Figures figuresOf(Session& s, const Selection& sel) {
     static const KeptReads filtered = keptReads(kFilterDays, kFilterPayments, kFilterUnits, keptFilterDays());
     const KeptReads& reads = sel.filter ? filtered : plain;
     Figures out;
+    const QString noted = jsonListText(notedOrdersIn(s, sel));
     const std::pair<const std::string*, void (*)(Statement&, Figures&)> steps[] = {{&reads.totals, addTotals}, {&reads.payments, addPayments}, {&reads.units, addUnits}};
     for (const auto& [sql, add] : steps) {
         auto stmt = s.prepare(*sql);
         bindSelection(*stmt, sel, sel.extraIds);
+        stmt->bind(9, noted);
         add(*stmt, out);
     }
     return out;
@@ -577,7 +719,7 @@ qint64 dayOrdersOf(Session& s, const Selection& sel) {
     static const std::string filtered = std::string("SELECT coalesce(sum(orders), 0) FROM ") + kFilterDays + keptFilterDays();
     auto stmt = s.prepare(sel.filter ? filtered : plain);
     bindDays(*stmt, sel);
-    return stmt->step() ? stmt->int64(0) : 0;
+    return (stmt->step() ? stmt->int64(0) : 0) + notedOrdersIn(s, sel).size();
 }
 
 QList<Listed> listedAmong(Session& s, const Selection& sel, const QStringList& orderIds) {

@@ -3,11 +3,13 @@
 // The sales history's figures kept per sale day beside the order tables: for each day, company
 // and shop the listed orders' counts and sums by recorded status and order type, the takings by
 // payment type name and the goods by unit, as the statistics of a period count them; and the same
-// figures per payment type and per seller, over the orders that have them. Triggers
-// note the day of every write of an order or of the child rows the figures read, in the
-// writer's transaction; the noted days are summed again from the tables before a read of them
-// (after a bulk write also in slices on the database thread), so a kept day is always a
-// recomputation of its rows.
+// figures per payment type and per seller, over the orders that have them. Triggers note the
+// order of every write of its row or of the child rows the figures read, in the writer's
+// transaction, its figures as they stood taken out of the kept ones; a read sums the noted orders
+// from their rows beside the kept days, and the database thread takes them in again a few a slice.
+// A bulk write notes every day instead: the noted days are summed again whole from the tables
+// before a read of them (and in slices on the database thread). So the kept figures with the
+// noted orders' are always those of the rows.
 // The objects are named with the search index's prefix: schema checks and wipes leave them out.
 
 #include <QList>
@@ -36,7 +38,7 @@ void suspend(Session& s);
 void resume(Session& s);
 // Sums the noted days again, those from `firstDay` to `lastDay` ("yyyy-MM-dd") when given.
 void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days = std::nullopt);
-// One noted day summed again while several are noted (after a bulk write); whether more are.
+// A few noted orders taken in, or one noted day summed again; whether more are noted.
 bool catchUpSlice(Session& s);
 // The selection the kept days answer: a company's listed orders sold from `firstDay` to
 // `lastDay`, in the shops of `shopIds` (none: every shop); beside them the orders of `extraIds`
@@ -59,7 +61,8 @@ struct Selection {
     QStringList extraIds;
 };
 
-// Whether a day the selection reads is noted (its kept figures are not its rows' yet).
+// Whether a day the selection reads is noted (its kept figures are not its rows' yet; a noted
+// order is read beside them).
 bool notedIn(Session& s, const Selection& selection);
 // A few of the noted days the selection reads summed again; whether more of them are noted.
 bool catchUpSliceIn(Session& s, const Selection& selection);

@@ -402,8 +402,8 @@ std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& co
 }
 
 // Whether the kept days can answer the selection's period: built, and none of its days noted
-// (summed again on the database thread before the read: see catchUpKeptDays; a day a write
-// noted since is read from its rows).
+// (a bulk write's, summed again on the database thread before the read: see catchUpKeptDays; a
+// sale notes its order, which the kept days' read sums beside them).
 bool salesKeptDaysCurrent(sql::Session& s, const sql::sales_days::Selection& sel) {
     try {
         return sql::sales_days::ready(s) && !sql::sales_days::notedIn(s, sel);
@@ -688,7 +688,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOf(QString companyId, AllS
     // Only the newest figures are shown: an older read still queued or running stops.
     const auto wanted = newestOf(statsAsked_);
     if (auto plain = salesKeptSelectionOf(companyId, query)) {
-        // A sale written between the days' summing and the read notes its day again: summed once
+        // A bulk write between the days' summing and the read notes its days again: summed once
         // more before the period is read from its rows.
         for (int tries = 0; tries < 2; ++tries) {
             auto summing = catchUpKeptDays(*plain);
