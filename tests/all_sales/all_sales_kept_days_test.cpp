@@ -192,7 +192,7 @@ protected:
                 }
             }
             for (const auto& [kind, id] : {std::pair(Sel::paymentType, "Карта"), std::pair(Sel::paymentType, "Наличные"), std::pair(Sel::seller, "seller-1"),
-                                            std::pair(Sel::seller, "seller-2")}) {
+                                           std::pair(Sel::seller, "seller-2")}) {
                 selections.push_back(Sel{QStringLiteral("co-1"), {}, {}, std::nullopt, Sel::Filter{kind, QString::fromUtf8(id)}, true, {}});
             }
             const auto read = [&] {

@@ -153,16 +153,15 @@ std::string validDay(const std::string& day) {
 // first type's place, the largest precision) and the sums; the rows it is summed from.
 struct Shape {
     const char* groups;
-    const char* kept;       // or nullptr
-    const char* takenIn;    // how `kept` takes a new row's
+    const char* kept;     // or nullptr
+    const char* takenIn;  // how `kept` takes a new row's
     std::vector<const char*> sums;
     std::string (*of)(const Rows&);
 };
 
 const Shape kTotalsShape{"synced, order_type", nullptr, nullptr, {"orders", "total_price", "products", "services", "returned", "unlined"}, totalsOf};
 const Shape kPaymentsShape{"name", "type_sequence", "min(type_sequence, excluded.type_sequence)", {"amount", "entries"}, paymentsOf};
-const Shape kUnitsShape{"unit", "unit_precision", "coalesce(max(unit_precision, excluded.unit_precision), unit_precision, excluded.unit_precision)",
-                        {"quantity", "lines"}, unitsOf};
+const Shape kUnitsShape{"unit", "unit_precision", "coalesce(max(unit_precision, excluded.unit_precision), unit_precision, excluded.unit_precision)", {"quantity", "lines"}, unitsOf};
 
 // The figures of `rows` added to (`sign` 1) or taken out of (-1) the kept table `table` keyed
 // by `keys`.
