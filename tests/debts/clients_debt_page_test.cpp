@@ -537,8 +537,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     debt.status = "partially_paid";
     debt.comment = "";
     debt.orderNumber = "N-7";
-    // Due beyond the days the calendar offers for a new date.
-    const QDate due = ShopClock::today().addYears(3);
+    // Due beyond the days the calendar offers for a new date, on the last day of its year: the
+    // date typed below passes through that year's days on its way, which the field's range (up to
+    // the due date) holds whatever day the test runs.
+    const QDate due(ShopClock::today().year() + 3, 12, 31);
     debt.repaymentDate = due.toString(QStringLiteral("yyyy-MM-dd"));
     QString saleOpened;
     services.openSale = [&](const ClientDebtEntity& d) { saleOpened = d.orderNumber.value_or(QString()); };
@@ -586,8 +588,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(editPages->currentIndex(), 1) << "Alt+2 switches to the details";
     // Digits typed after a click into the due date's day replace the day and go on into the
-    // month and the year, also where a digit on its way makes a day the calendar does not offer.
-    const QDate typed = ShopClock::today().addMonths(6);
+    // month and the year, also where a digit on its way makes a day the calendar does not offer,
+    // and where the day begins with a nought.
+    const QDate sixMonthsOn = ShopClock::today().addMonths(6);
+    const QDate typed(sixMonthsOn.year(), sixMonthsOn.month(), 1);
     auto* dateText = date->findChild<QLineEdit*>();
     ASSERT_NE(dateText, nullptr);
     const int dayEnd = dateText->fontMetrics().horizontalAdvance(date->text().left(2));

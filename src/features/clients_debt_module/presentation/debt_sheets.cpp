@@ -907,6 +907,13 @@ public:
         }
         date_->setDateRange(earliest, latest);
         if (const auto d = bloc_->state().repaymentDate) date_->setDate(d->date());
+        // A click leaves the cursor beside the part clicked: digits typed there would go after
+        // its digits (a nought, the first of a day such as 01, was dropped and the rest went into
+        // the month). The part clicked is selected instead, so that typing replaces it.
+        if (auto* text = date_->findChild<QLineEdit*>()) {
+            dateText_ = text;
+            text->installEventFilter(this);
+        }
         body->addWidget(date_);
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_SELLER")), QStringLiteral("debtSheetCaption"), root));
         seller_ = new QComboBox(root);
@@ -963,6 +970,9 @@ protected:
     // The comment field would take Alt+digit as the digit.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == comment_ && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
+        if (watched == dateText_ && event->type() == QEvent::MouseButtonRelease && date_ && !dateText_->hasSelectedText()) {
+            date_->setSelectedSection(date_->currentSection());
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -1065,6 +1075,7 @@ private:
     QList<PaymentTypeEntity> shownTypes_;
     bool cardsBuilt_ = false;
     QDateEdit* date_ = nullptr;
+    QLineEdit* dateText_ = nullptr;
     QComboBox* seller_ = nullptr;
     QLineEdit* comment_ = nullptr;
     CustomButton* save_ = nullptr;
