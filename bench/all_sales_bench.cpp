@@ -11,6 +11,7 @@
 #include "bench_support.h"
 #include "bench_task_wait.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -571,6 +572,31 @@ void BM_ExportWriterAlone(benchmark::State& state) {
     salesReport(state, ms);
 }
 
+// Every day of the fixture noted and summed again on the database thread, as after a first load
+// or a sign-out's wipe (200 days of 500 orders); timed a day.
+void BM_EveryDaySummedAgain(benchmark::State& state) {
+    auto& f = salesFixture();
+    std::vector<double> ms;
+    qint64 days = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < 3; ++r) {
+            auto body = [](sql::Session& s) {
+                s.exec("INSERT OR IGNORE INTO search_index_sales_noted (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at "
+                       "IS NOT NULL;");
+                const auto noted = s.scalar("SELECT count(*) FROM search_index_sales_noted");
+                const auto start = Clock::now();
+                sql::sales_days::catchUp(s);
+                return std::make_pair(salesMillis(start), noted && std::holds_alternative<qint64>(*noted) ? std::get<qint64>(*noted) : 0);
+            };
+            const auto [took, noted] = salesWait(f.db->run(std::move(body)));
+            days = noted;
+            ms.push_back(took / double(std::max<qint64>(1, noted)));
+        }
+    }
+    state.counters["days"] = double(days);
+    salesReport(state, ms);
+}
+
 // The report reads the signed-in user's name and nothing else.
 class ReportSource final : public ReceiptDataSource {
 public:
@@ -634,6 +660,7 @@ BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryDaySummedAgain)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

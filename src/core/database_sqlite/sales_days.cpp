@@ -349,16 +349,81 @@ void noteEveryDay(Session& tx) {
             " (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL;");
 }
 
-// The inserts of a day's filtered figures, the day's orders picked by `ofDay`.
-std::vector<std::string> filterInserts(const std::string& ofDay) {
-    std::vector<std::string> out;
-    for (const auto& filter : kFilters) {
-        const Rows rows = filterRows(filter, ofDay);
-        out.push_back(std::string("INSERT INTO ") + kFilterDays + " " + totalsOf(rows));
-        out.push_back(std::string("INSERT INTO ") + kFilterPayments + " " + paymentsOf(rows));
-        out.push_back(std::string("INSERT INTO ") + kFilterUnits + " " + unitsOf(rows));
+// A day's listed orders with their own figures, their takings and goods and the filters they
+// have, each read once from the order tables into tables of the connection's own (`temp`): the
+// plain figures and each filter's are summed from them, so that a line is read once, not once
+// for the plain figures and again for every payment type and seller of its order.
+constexpr const char* kDayOrders = "temp.search_index_sales_day_orders";
+constexpr const char* kDayTakings = "temp.search_index_sales_day_takings";
+constexpr const char* kDayGoods = "temp.search_index_sales_day_goods";
+constexpr const char* kDayPairs = "temp.search_index_sales_day_pairs";
+
+void readDay(Session& tx, const std::string& ofDay, const QString& day) {
+    static const std::string create[] = {
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayOrders +
+            " (id TEXT PRIMARY KEY, company_id TEXT, shop_id TEXT, synced INTEGER, order_type TEXT, total_price, products, services, returned, unlined)",
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayTakings + " (order_id TEXT, name TEXT, type_sequence, amount, entries)",
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayGoods + " (order_id TEXT, unit TEXT, unit_precision, quantity, lines)",
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayPairs + " (order_id TEXT, filter TEXT, filter_id TEXT)"};
+    for (const auto& sql : create) tx.exec(sql + ";");
+    for (const char* table : {kDayOrders, kDayTakings, kDayGoods, kDayPairs}) tx.exec(std::string("DELETE FROM ") + table + ";");
+    // The definitions are those of totalsOf, paymentsOf and unitsOf, per order. The day's orders
+    // lead each join (CROSS JOIN keeps them first): the planner knows nothing of a table of the
+    // connection's own and would walk every line of the file instead.
+    tx.execute(std::string("INSERT INTO ") + kDayOrders + " SELECT o.id, o.company_id, coalesce(o.shop_id, ''), " + kSynced +
+                   ", coalesce(o.order_type, ''), o.total_price, o.total_products_measurement_value, o.total_services_measurement_value, CASE WHEN "
+                   "o.order_type IN ('RETURN', 'EXCHANGE') THEN (SELECT total(abs(coalesce(i.returned_measurement_value, 0))) FROM order_items i WHERE "
+                   "i.order_id = o.id) END, CASE WHEN o.order_type IS NOT 'RETURN' AND NOT EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) "
+                   "THEN o.total_products_measurement_value END FROM orders o WHERE " +
+                   ofDay + " AND " + listed(),
+               day);
+    static const std::string takings = std::string("INSERT INTO ") + kDayTakings +
+                                       " SELECT d.id, coalesce(t.name, ''), min(coalesce(t.sequence, 9223372036854775807)), total((abs(coalesce(p.paid_amount, 0)) - "
+                                       "abs(coalesce(p.returned_amount, 0))) * (CASE WHEN d.order_type = 'RETURN' THEN -1 ELSE 1 END)), count(*) FROM " +
+                                       kDayOrders +
+                                       " d CROSS JOIN order_payments p ON p.order_id = d.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = "
+                                       "p.order_id AND t.payment_id = p.payment_id GROUP BY 1, 2";
+    static const std::string goods = std::string("INSERT INTO ") + kDayGoods +
+                                     " SELECT d.id, coalesce(trim(u.measurement_unit_short_name), ''), max(u.measurement_unit_precision), "
+                                     "total(coalesce(i.measurement_value, 0)), count(*) FROM " +
+                                     kDayOrders +
+                                     " d CROSS JOIN order_items i ON i.order_id = d.id LEFT JOIN order_item_products u ON u.order_id = i.order_id AND u.item_id = "
+                                     "i.item_id WHERE d.order_type IS NOT 'RETURN' AND coalesce(i.product_type_id, '') <> '" +
+                                     kProductTypeService + "' GROUP BY 1, 2";
+    static const std::string types = std::string("INSERT INTO ") + kDayPairs + " SELECT DISTINCT p.order_id, '" + kTypeFilter +
+                                     "', p.company_payment_type_id FROM order_payments p WHERE +p.company_payment_type_id IS NOT NULL AND p.order_id IN "
+                                     "(SELECT id FROM " +
+                                     kDayOrders + ")";
+    static const std::string sellers = std::string("INSERT INTO ") + kDayPairs + " SELECT DISTINCT s.order_id, '" + kSellerFilter +
+                                       "', s.seller_id FROM order_item_sellers s WHERE +s.seller_id IS NOT NULL AND s.order_id IN (SELECT id FROM " +
+                                       kDayOrders + ") AND " + kFirstCredit;
+    for (const std::string* sql : {&takings, &goods, &types, &sellers}) tx.exec(*sql + ";");
+}
+
+// The kept rows of `day` from the day's orders read by readDay: the plain ones when `plain`, the
+// filters' always.
+void keepDay(Session& tx, const QString& day, bool plain) {
+    static const std::string totals = "d.synced, d.order_type, count(*), total(d.total_price), total(d.products), total(d.services), total(d.returned), "
+                                      "total(d.unlined)";
+    static const std::string plainRows[] = {
+        std::string("INSERT INTO ") + kDays + " SELECT ?1, d.company_id, d.shop_id, " + totals + " FROM " + kDayOrders + " d GROUP BY 2, 3, 4, 5",
+        std::string("INSERT INTO ") + kPayments + " SELECT ?1, d.company_id, d.shop_id, x.name, min(x.type_sequence), total(x.amount), sum(x.entries) FROM " +
+            kDayTakings + " x JOIN " + kDayOrders + " d ON d.id = x.order_id GROUP BY 2, 3, 4",
+        std::string("INSERT INTO ") + kUnits + " SELECT ?1, d.company_id, d.shop_id, x.unit, max(x.unit_precision), total(x.quantity), sum(x.lines) FROM " +
+            kDayGoods + " x JOIN " + kDayOrders + " d ON d.id = x.order_id GROUP BY 2, 3, 4"};
+    static const std::string filterRows[] = {
+        std::string("INSERT INTO ") + kFilterDays + " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, " + totals + " FROM " + kDayPairs + " f JOIN " +
+            kDayOrders + " d ON d.id = f.order_id GROUP BY 1, 2, 3, 5, 6, 7",
+        std::string("INSERT INTO ") + kFilterPayments +
+            " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, x.name, min(x.type_sequence), total(x.amount), sum(x.entries) FROM " + kDayPairs +
+            " f JOIN " + kDayOrders + " d ON d.id = f.order_id JOIN " + kDayTakings + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6",
+        std::string("INSERT INTO ") + kFilterUnits +
+            " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, x.unit, max(x.unit_precision), total(x.quantity), sum(x.lines) FROM " + kDayPairs +
+            " f JOIN " + kDayOrders + " d ON d.id = f.order_id JOIN " + kDayGoods + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6"};
+    if (plain) {
+        for (const auto& sql : plainRows) tx.execute(sql, day);
     }
-    return out;
+    for (const auto& sql : filterRows) tx.execute(sql, day);
 }
 
 // The figures of one noted day written again from its rows.
@@ -369,22 +434,18 @@ void sumDayAgain(Session& tx, const QString& day) {
     if (valid && std::holds_alternative<qint64>(*valid) && std::get<qint64>(*valid) == 1) {
         // The sale-time index picks the day's rows; any text that starts with the day lies
         // between it and the next one.
-        static const std::string ofDay = "o.display_sold_at >= ?1 AND o.display_sold_at < date(?1, '+1 day') AND substr(o.display_sold_at, 1, 10) = ?1";
-        static const std::string days = std::string("INSERT INTO ") + kDays + " " + totalsOf(listedRows(ofDay));
-        static const std::string payments = std::string("INSERT INTO ") + kPayments + " " + paymentsOf(listedRows(ofDay));
-        static const std::string units = std::string("INSERT INTO ") + kUnits + " " + unitsOf(listedRows(ofDay));
-        for (const std::string* sql : {&days, &payments, &units}) tx.execute(*sql, day);
-        static const std::vector<std::string> filtered = filterInserts(ofDay);
-        for (const auto& sql : filtered) tx.execute(sql, day);
+        readDay(tx, "o.display_sold_at >= ?1 AND o.display_sold_at < date(?1, '+1 day') AND substr(o.display_sold_at, 1, 10) = ?1", day);
+        keepDay(tx, day, true);
     } else if (!day.isEmpty()) {
         // A filter's selection holds every order with a sale time, whatever the text: a day that
         // is no calendar day (rare) is summed for the filters alone, by a walk of the orders.
-        static const std::vector<std::string> filtered = filterInserts("substr(o.display_sold_at, 1, 10) = ?1");
-        for (const auto& sql : filtered) tx.execute(sql, day);
+        readDay(tx, "substr(o.display_sold_at, 1, 10) = ?1", day);
+        keepDay(tx, day, false);
     }
-    // The day's orders noted since are summed with it.
+    // The day's orders noted since are summed with it (the few noted orders lead the join: the
+    // planner would walk every order for the day's).
     static const std::string takenIn = std::string("DELETE FROM ") + kNotedOrders + " WHERE order_id IN (SELECT n.order_id FROM " + kNotedOrders +
-                                       " n JOIN orders o ON o.id = n.order_id WHERE " + kDayOf + " = ?1)";
+                                       " n CROSS JOIN orders o ON o.id = n.order_id WHERE " + kDayOf + " = ?1)";
     tx.execute(takenIn, day);
     tx.execute(std::string("DELETE FROM ") + kNoted + " WHERE day = ?1", day);
 }
