@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 namespace tovix::all_sales::test {
@@ -441,6 +442,68 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
         expectTheRowsFigures(std::string(w.name) + ", taken in");
     }
     EXPECT_EQ(kept(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).count, 2);
+}
+
+// While sales come in one write after another and the database thread takes their orders in
+// between them, every read's snapshot holds the rows' counts and sums: the kept days with the
+// noted orders read beside them, in the same read transaction.
+TEST_F(AllSalesKeptDaysTest, EverySnapshotHoldsTheRowsWhileSalesComeIn) {
+    using Sel = sql::sales_days::Selection;
+    const Sel plain{QStringLiteral("co-1"), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), std::nullopt, std::nullopt, false, {}};
+    const Sel card{QStringLiteral("co-1"), {}, {}, std::nullopt, Sel::Filter{Sel::paymentType, QStringLiteral("Карта")}, true, {}};
+    constexpr int kSales = 80;
+    std::vector<QCoro::Task<void>> sales;
+    for (int i = 0; i < kSales; ++i) {
+        auto o = keptOrder(QStringLiteral("burst-%1").arg(i), QStringLiteral("2024-05-0%1 1%2:00:00").arg(1 + i % 3).arg(i % 10), 100 + i, i % 2 ? "shop-1" : "shop-2");
+        o.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("burst-%1-1").arg(i), i % 2 ? "Карта" : "Наличные", i % 2 ? 2 : 1, 100 + i)};
+        o.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("burst-%1-a").arg(i), 1, 0)};
+        sales.push_back(db->transaction([o](sql::Session& s) { OrderDao::putAll(s, {o}); }));
+    }
+    // The rows' own count and sum of the prices, by SQL of their own.
+    const std::string listed = std::string(OrderDao::listedConditions()) +
+                               " AND (o.deleted IS NULL OR o.deleted = 0) AND (o.order_number_lower IS NOT NULL OR o.customer_name_lower IS NOT NULL OR "
+                               "o.user_name_lower IS NOT NULL) AND o.company_id = 'co-1'";
+    const std::string ofPlain = "SELECT count(*), total(o.total_price) FROM orders o WHERE substr(o.display_sold_at, 1, 10) BETWEEN '2024-05-01' AND '2024-05-03' AND " + listed;
+    const std::string ofCard = "SELECT count(*), total(o.total_price) FROM orders o WHERE coalesce(o.display_sold_at, '') <> '' AND EXISTS (SELECT 1 FROM "
+                               "order_payments p WHERE p.order_id = o.id AND p.company_payment_type_id = 'Карта') AND " +
+                               listed;
+    struct Seen {
+        std::string kept, rows;
+        qint64 noted = 0, sold = 0;
+    };
+    const auto read = [&] {
+        auto body = [plain, card, ofPlain, ofCard](sql::Session& s) {
+            std::vector<Seen> out;
+            for (const auto& [sel, sql] : {std::pair(plain, ofPlain), std::pair(card, ofCard)}) {
+                const auto f = sql::sales_days::figuresOf(s, sel);
+                Seen seen;
+                seen.kept = std::to_string(f.dayOrders) + " " + QString::number(f.saleSum + f.returnSum + f.exchangeSum, 'g', 17).toStdString() + " " +
+                            std::to_string(sql::sales_days::dayOrdersOf(s, sel));
+                auto stmt = s.prepare(sql);
+                if (stmt->step()) seen.rows = std::to_string(stmt->int64(0)) + " " + QString::number(stmt->real(1), 'g', 17).toStdString() + " " + std::to_string(stmt->int64(0));
+                const auto noted = s.scalar("SELECT count(*) FROM search_index_sales_noted_orders");
+                seen.noted = noted && std::holds_alternative<qint64>(*noted) ? std::get<qint64>(*noted) : -1;
+                const auto sold = s.scalar("SELECT count(*) FROM orders WHERE id LIKE 'burst-%'");
+                seen.sold = sold && std::holds_alternative<qint64>(*sold) ? std::get<qint64>(*sold) : -1;
+                out.push_back(seen);
+            }
+            return out;
+        };
+        return runTask(db->read(std::move(body)));
+    };
+    int reads = 0, besideNoted = 0;
+    for (const auto started = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - started < std::chrono::seconds(20); ++reads) {
+        const auto seen = read();
+        for (const auto& one : seen) {
+            EXPECT_EQ(one.kept, one.rows) << "read " << reads << " with " << one.sold << " sales written, " << one.noted << " noted";
+            if (one.noted > 0) ++besideNoted;
+        }
+        if (seen.front().sold == kSales && seen.front().noted == 0) break;
+    }
+    for (auto& t : sales) runTask(std::move(t));
+    EXPECT_GT(besideNoted, 0) << "no read came while orders were noted (" << reads << " reads)";
+    expectEveryNotedOrderTakenIn("the sales");
+    expectTheRowsFigures("the sales");
 }
 
 // A file written before the kept days, or with them not as this build writes them, has them
