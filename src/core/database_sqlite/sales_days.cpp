@@ -361,65 +361,42 @@ constexpr const char* kDayPairs = "temp.search_index_sales_day_pairs";
 void readDay(Session& tx, const std::string& ofDay, const QString& day) {
     static const std::string create[] = {
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayOrders +
-            " (id TEXT PRIMARY KEY, company_id TEXT, shop_id TEXT, synced INTEGER, order_type TEXT, total_price, products, services, returned, unlined)",
-        std::string("CREATE TABLE IF NOT EXISTS ") + kDayTakings + " (order_id TEXT, name TEXT, type_sequence, amount, entries)",
-        std::string("CREATE TABLE IF NOT EXISTS ") + kDayGoods + " (order_id TEXT, unit TEXT, unit_precision, quantity, lines)",
+            " (id TEXT PRIMARY KEY, company_id TEXT, shop_id TEXT, synced INTEGER, order_type TEXT, orders, total_price, products, services, returned, unlined)",
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayTakings + " (order_id TEXT, company_id TEXT, shop_id TEXT, name TEXT, type_sequence, amount, entries)",
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayGoods + " (order_id TEXT, company_id TEXT, shop_id TEXT, unit TEXT, unit_precision, quantity, lines)",
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayPairs + " (order_id TEXT, filter TEXT, filter_id TEXT)"};
     for (const auto& sql : create) tx.exec(sql + ";");
     for (const char* table : {kDayOrders, kDayTakings, kDayGoods, kDayPairs}) tx.exec(std::string("DELETE FROM ") + table + ";");
-    // The definitions are those of totalsOf, paymentsOf and unitsOf, per order. The day's orders
-    // lead each join (CROSS JOIN keeps them first): the planner knows nothing of a table of the
-    // connection's own and would walk every line of the file instead.
-    tx.execute(std::string("INSERT INTO ") + kDayOrders + " SELECT o.id, o.company_id, coalesce(o.shop_id, ''), " + kSynced +
-                   ", coalesce(o.order_type, ''), o.total_price, o.total_products_measurement_value, o.total_services_measurement_value, CASE WHEN "
-                   "o.order_type IN ('RETURN', 'EXCHANGE') THEN (SELECT total(abs(coalesce(i.returned_measurement_value, 0))) FROM order_items i WHERE "
-                   "i.order_id = o.id) END, CASE WHEN o.order_type IS NOT 'RETURN' AND NOT EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) "
-                   "THEN o.total_products_measurement_value END FROM orders o WHERE " +
-                   ofDay + " AND " + listed(),
-               day);
-    static const std::string takings = std::string("INSERT INTO ") + kDayTakings +
-                                       " SELECT d.id, coalesce(t.name, ''), min(coalesce(t.sequence, 9223372036854775807)), total((abs(coalesce(p.paid_amount, 0)) - "
-                                       "abs(coalesce(p.returned_amount, 0))) * (CASE WHEN d.order_type = 'RETURN' THEN -1 ELSE 1 END)), count(*) FROM " +
-                                       kDayOrders +
-                                       " d CROSS JOIN order_payments p ON p.order_id = d.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = "
-                                       "p.order_id AND t.payment_id = p.payment_id GROUP BY 1, 2";
-    static const std::string goods = std::string("INSERT INTO ") + kDayGoods +
-                                     " SELECT d.id, coalesce(trim(u.measurement_unit_short_name), ''), max(u.measurement_unit_precision), "
-                                     "total(coalesce(i.measurement_value, 0)), count(*) FROM " +
-                                     kDayOrders +
-                                     " d CROSS JOIN order_items i ON i.order_id = d.id LEFT JOIN order_item_products u ON u.order_id = i.order_id AND u.item_id = "
-                                     "i.item_id WHERE d.order_type IS NOT 'RETURN' AND coalesce(i.product_type_id, '') <> '" +
-                                     kProductTypeService + "' GROUP BY 1, 2";
-    static const std::string types = std::string("INSERT INTO ") + kDayPairs + " SELECT DISTINCT p.order_id, '" + kTypeFilter +
-                                     "', p.company_payment_type_id FROM order_payments p WHERE +p.company_payment_type_id IS NOT NULL AND p.order_id IN "
-                                     "(SELECT id FROM " +
-                                     kDayOrders + ")";
-    static const std::string sellers = std::string("INSERT INTO ") + kDayPairs + " SELECT DISTINCT s.order_id, '" + kSellerFilter +
-                                       "', s.seller_id FROM order_item_sellers s WHERE +s.seller_id IS NOT NULL AND s.order_id IN (SELECT id FROM " +
-                                       kDayOrders + ") AND " + kFirstCredit;
-    for (const std::string* sql : {&takings, &goods, &types, &sellers}) tx.exec(*sql + ";");
+    // The figures' own definitions, grouped by the order as well.
+    const Rows perOrder{"o.id AS id, o.company_id AS company_id, coalesce(o.shop_id, '') AS shop_id", "orders o", ofDay + " AND " + listed(), 3};
+    std::vector<std::string> reads = {std::string("INSERT INTO ") + kDayOrders + " " + totalsOf(perOrder),
+                                      std::string("INSERT INTO ") + kDayTakings + " " + paymentsOf(perOrder),
+                                      std::string("INSERT INTO ") + kDayGoods + " " + unitsOf(perOrder)};
+    for (const auto& filter : kFilters) {
+        reads.push_back(std::string("INSERT INTO ") + kDayPairs + " SELECT order_id, '" + filter.name + "', filter_id FROM (" + filter.pairs(ofDay) + ")");
+    }
+    for (const auto& sql : reads) tx.execute(sql, day);
 }
 
 // The kept rows of `day` from the day's orders read by readDay: the plain ones when `plain`, the
 // filters' always.
 void keepDay(Session& tx, const QString& day, bool plain) {
-    static const std::string totals = "d.synced, d.order_type, count(*), total(d.total_price), total(d.products), total(d.services), total(d.returned), "
+    static const std::string totals = "d.synced, d.order_type, sum(d.orders), total(d.total_price), total(d.products), total(d.services), total(d.returned), "
                                       "total(d.unlined)";
+    static const std::string takings = "x.name, min(x.type_sequence), total(x.amount), sum(x.entries)";
+    static const std::string goods = "x.unit, max(x.unit_precision), total(x.quantity), sum(x.lines)";
     static const std::string plainRows[] = {
         std::string("INSERT INTO ") + kDays + " SELECT ?1, d.company_id, d.shop_id, " + totals + " FROM " + kDayOrders + " d GROUP BY 2, 3, 4, 5",
-        std::string("INSERT INTO ") + kPayments + " SELECT ?1, d.company_id, d.shop_id, x.name, min(x.type_sequence), total(x.amount), sum(x.entries) FROM " +
-            kDayTakings + " x JOIN " + kDayOrders + " d ON d.id = x.order_id GROUP BY 2, 3, 4",
-        std::string("INSERT INTO ") + kUnits + " SELECT ?1, d.company_id, d.shop_id, x.unit, max(x.unit_precision), total(x.quantity), sum(x.lines) FROM " +
-            kDayGoods + " x JOIN " + kDayOrders + " d ON d.id = x.order_id GROUP BY 2, 3, 4"};
+        std::string("INSERT INTO ") + kPayments + " SELECT ?1, x.company_id, x.shop_id, " + takings + " FROM " + kDayTakings + " x GROUP BY 2, 3, 4",
+        std::string("INSERT INTO ") + kUnits + " SELECT ?1, x.company_id, x.shop_id, " + goods + " FROM " + kDayGoods + " x GROUP BY 2, 3, 4"};
+    // A filter's pairs are of the day's orders, listed or not: the listed ones are those read.
     static const std::string filterRows[] = {
         std::string("INSERT INTO ") + kFilterDays + " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, " + totals + " FROM " + kDayPairs + " f JOIN " +
             kDayOrders + " d ON d.id = f.order_id GROUP BY 1, 2, 3, 5, 6, 7",
-        std::string("INSERT INTO ") + kFilterPayments +
-            " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, x.name, min(x.type_sequence), total(x.amount), sum(x.entries) FROM " + kDayPairs +
-            " f JOIN " + kDayOrders + " d ON d.id = f.order_id JOIN " + kDayTakings + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6",
-        std::string("INSERT INTO ") + kFilterUnits +
-            " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, x.unit, max(x.unit_precision), total(x.quantity), sum(x.lines) FROM " + kDayPairs +
-            " f JOIN " + kDayOrders + " d ON d.id = f.order_id JOIN " + kDayGoods + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6"};
+        std::string("INSERT INTO ") + kFilterPayments + " SELECT f.filter, f.filter_id, x.company_id, ?1, x.shop_id, " + takings + " FROM " + kDayPairs +
+            " f JOIN " + kDayTakings + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6",
+        std::string("INSERT INTO ") + kFilterUnits + " SELECT f.filter, f.filter_id, x.company_id, ?1, x.shop_id, " + goods + " FROM " + kDayPairs + " f JOIN " +
+            kDayGoods + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6"};
     if (plain) {
         for (const auto& sql : plainRows) tx.execute(sql, day);
     }
