@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovix::sql::sales_days {
@@ -217,8 +218,7 @@ std::string whenNotNoted(const std::string& orderId) {
     return orderId + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + kNotedOrders + " WHERE order_id = " + orderId + ")";
 }
 
-// Whether the order's row is there: the two triggers of a write are never both run, whichever
-// runs first.
+// Whether the order's row is there.
 std::string orderThere(const std::string& orderId, bool there) {
     return std::string(there ? "" : "NOT ") + "EXISTS (SELECT 1 FROM orders WHERE id = " + orderId + ") AND ";
 }
@@ -265,10 +265,17 @@ const std::vector<SchemaObject>& tables() {
 const std::vector<SchemaObject>& triggers() {
     static const std::vector<SchemaObject> all = [] {
         std::vector<SchemaObject> out;
-        const auto add = [&](const std::string& name, const std::string& when, const std::string& table, const std::string& orderId,
+        // `arrives`: the write may bring an order's row that was not there (an insert, an id
+        // changed), so an order with nothing to take out is noted by a trigger of its own; the
+        // two exclude each other by whether the row is there, whichever runs first. A child row
+        // of an order whose row is not there counts for nothing until that row arrives.
+        const auto add = [&](const std::string& name, const std::string& when, const std::string& table, const std::string& orderId, bool arrives,
                              const std::string& condition = {}) {
             out.push_back({name, "trigger", trigger(name, when, table, condition + orderThere(orderId, true) + whenNotNoted(orderId), takeOutAndNote(orderId))});
-            out.push_back({name + "_new", "trigger", trigger(name + "_new", when, table, condition + orderThere(orderId, false) + whenNotNoted(orderId), noteOrder(orderId))});
+            if (arrives) {
+                out.push_back(
+                    {name + "_new", "trigger", trigger(name + "_new", when, table, condition + orderThere(orderId, false) + whenNotNoted(orderId), noteOrder(orderId))});
+            }
         };
         const std::pair<const char*, const char*> tables[] = {{"orders", "id"},
                                                               {"order_items", "order_id"},
@@ -279,10 +286,11 @@ const std::vector<SchemaObject>& triggers() {
         for (const auto& [table, column] : tables) {
             const std::string prefix = std::string("search_index_sales_") + table, oldId = std::string("old.") + column,
                               newId = std::string("new.") + column;
-            add(prefix + "_before_insert", "BEFORE INSERT", table, newId);
-            add(prefix + "_before_update", "BEFORE UPDATE", table, oldId);
-            add(prefix + "_before_update_of_id", "BEFORE UPDATE", table, newId, newId + " IS NOT " + oldId + " AND ");
-            add(prefix + "_before_delete", "BEFORE DELETE", table, oldId);
+            const bool ordersRow = std::string_view(table) == "orders";
+            add(prefix + "_before_insert", "BEFORE INSERT", table, newId, ordersRow);
+            add(prefix + "_before_update", "BEFORE UPDATE", table, oldId, false);
+            add(prefix + "_before_update_of_id", "BEFORE UPDATE", table, newId, ordersRow, newId + " IS NOT " + oldId + " AND ");
+            add(prefix + "_before_delete", "BEFORE DELETE", table, oldId, false);
         }
         return out;
     }();
