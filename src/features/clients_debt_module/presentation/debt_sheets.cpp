@@ -967,7 +967,8 @@ protected:
         if (switchByKey(e)) return;
         QWidget::keyPressEvent(e);
     }
-    // The comment field would take Alt+digit as the digit.
+    // The comment field would take Alt+digit as the digit; a click into the date selects the
+    // part clicked (see where the filter is installed).
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == comment_ && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
         if (watched == dateText_ && event->type() == QEvent::MouseButtonRelease && date_ && !dateText_->hasSelectedText()) {
