@@ -149,12 +149,13 @@ protected:
 
     OrdersStatsEntity kept(const AllSalesQuery& q) { return runTask(client->statsOf(QStringLiteral("co-1"), q)); }
     OrdersStatsEntity fromRows(const AllSalesQuery& q) { return runTask(client->statsOfRows(QStringLiteral("co-1"), q)); }
+    // A count read on `s` (-1 when it is none).
+    static qint64 countOn(sql::Session& s, const std::string& sql) {
+        const auto v = s.scalar(sql);
+        return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : -1;
+    }
     qint64 count(const std::string& sql) {
-        auto body = [sql](sql::Session& s) {
-            const auto v = s.scalar(sql);
-            return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : -1;
-        };
-        return runTask(db->run(std::move(body)));
+        return runTask(db->run([sql](sql::Session& s) { return countOn(s, sql); }));
     }
     static AllSalesQuery ofShops(AllSalesQuery q, const char* shops) {
         if (shops) q.shopIds = QString::fromLatin1(shops);
@@ -185,7 +186,7 @@ protected:
         using Sel = sql::sales_days::Selection;
         auto body = [write](sql::Session& s) {
             s.transaction([&](sql::Session& tx) { write(tx); });
-            const auto noted = s.scalar("SELECT count(*) FROM search_index_sales_noted_orders");
+            const qint64 noted = countOn(s, "SELECT count(*) FROM search_index_sales_noted_orders");
             std::vector<Sel> selections;
             for (const auto& [first, last] : {std::pair("2024-05-01", "2024-05-01"), std::pair("2024-05-01", "2024-05-03"), std::pair("2024-01-01", "2024-12-31")}) {
                 for (const std::optional<QStringList>& shops : {std::optional<QStringList>(), std::optional<QStringList>(QStringList{QStringLiteral("shop-2")})}) {
@@ -206,7 +207,7 @@ protected:
                 tx.exec("INSERT OR IGNORE INTO search_index_sales_noted (day) SELECT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL");
                 sql::sales_days::catchUp(tx);
             });
-            return std::make_tuple(noted && std::holds_alternative<qint64>(*noted) ? std::get<qint64>(*noted) : -1, beside, read());
+            return std::make_tuple(noted, beside, read());
         };
         const auto [noted, beside, summed] = runTask(db->run(std::move(body)));
         EXPECT_GT(noted, 0) << after;
@@ -481,10 +482,8 @@ TEST_F(AllSalesKeptDaysTest, EverySnapshotHoldsTheRowsWhileSalesComeIn) {
                             std::to_string(sql::sales_days::dayOrdersOf(s, sel));
                 auto stmt = s.prepare(sql);
                 if (stmt->step()) seen.rows = std::to_string(stmt->int64(0)) + " " + QString::number(stmt->real(1), 'g', 17).toStdString() + " " + std::to_string(stmt->int64(0));
-                const auto noted = s.scalar("SELECT count(*) FROM search_index_sales_noted_orders");
-                seen.noted = noted && std::holds_alternative<qint64>(*noted) ? std::get<qint64>(*noted) : -1;
-                const auto sold = s.scalar("SELECT count(*) FROM orders WHERE id LIKE 'burst-%'");
-                seen.sold = sold && std::holds_alternative<qint64>(*sold) ? std::get<qint64>(*sold) : -1;
+                seen.noted = countOn(s, "SELECT count(*) FROM search_index_sales_noted_orders");
+                seen.sold = countOn(s, "SELECT count(*) FROM orders WHERE id LIKE 'burst-%'");
                 out.push_back(seen);
             }
             return out;
