@@ -179,6 +179,45 @@ protected:
         for (const auto& u : f.units) parts.push_back(u.unit + QLatin1Char('/') + u.precision.value_or(QStringLiteral("-")) + QLatin1Char('=') + QString::number(u.quantity, 'g', 17));
         return parts.join(QLatin1Char(' ')).toStdString();
     }
+    // The figures of selections the kept days do not answer (every order, a total, a shop, the
+    // returns, a sale time's stretch), as the history sums them from its selection's rows with
+    // the orders' own kept figures; and again as while the triggers are away for a bulk write,
+    // every order then summed from its lines and payments. Read in one transaction.
+    static std::pair<std::vector<std::string>, std::vector<std::string>> keptAndLiveOrderFigures(sql::Session& s) {
+        const auto read = [&s] {
+            std::vector<std::string> out;
+            for (const char* where : {"1", "o.total_price >= 700", "coalesce(o.shop_id, '') = 'shop-2'", "o.order_type = 'RETURN'",
+                                      "o.display_sold_at BETWEEN '2024-05-01' AND '2024-05-02 23:59:59'"}) {
+                OrderSql sql;
+                sql.text = where;
+                out.push_back(std::string(where) + ": " + described(sql::sales_days::figuresOf(s, sql)));
+            }
+            return out;
+        };
+        s.exec("SAVEPOINT kept_and_live");
+        const auto kept = read();
+        s.exec("DROP TRIGGER search_index_sales_orders_before_insert");
+        const auto live = read();
+        s.exec("ROLLBACK TO kept_and_live");
+        s.exec("RELEASE kept_and_live");
+        return {kept, live};
+    }
+    void expectTheOrdersKeptFigures(const std::string& after) {
+        const auto [kept, live] = runTask(db->run([](sql::Session& s) { return keptAndLiveOrderFigures(s); }));
+        EXPECT_EQ(kept, live) << after;
+    }
+    // Once taken in, every listed order with a sale time and a payment has its takings kept.
+    void expectEveryOrderKept(const std::string& after) {
+        auto body = [](sql::Session& s) {
+            OrderSql missing;
+            missing.text = "coalesce(o.display_sold_at, '') <> '' AND EXISTS (SELECT 1 FROM order_payments p WHERE p.order_id = o.id) AND NOT EXISTS (SELECT 1 "
+                           "FROM search_index_sales_order_takings k WHERE k.order_id = o.id)";
+            return std::make_pair(sql::sales_days::figuresOf(s, missing).dayOrders, countOn(s, "SELECT count(*) FROM search_index_sales_order_takings"));
+        };
+        const auto [missing, kept] = runTask(db->run(std::move(body)));
+        EXPECT_EQ(missing, 0) << after;
+        EXPECT_GT(kept, 0) << after;
+    }
     // A write, and in the writer's own transaction right after it (before the database thread
     // takes its orders in) the kept figures with the noted orders read beside them, against every
     // day summed again from the rows; for the periods and filters of the fixture.
@@ -203,15 +242,17 @@ protected:
                 return out;
             };
             const auto beside = read();
+            const auto orders = keptAndLiveOrderFigures(s);
             s.transaction([](sql::Session& tx) {
                 tx.exec("INSERT OR IGNORE INTO search_index_sales_noted (day) SELECT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL");
                 sql::sales_days::catchUp(tx);
             });
-            return std::make_tuple(noted, beside, read());
+            return std::make_tuple(noted, beside, read(), orders);
         };
-        const auto [noted, beside, summed] = runTask(db->run(std::move(body)));
+        const auto [noted, beside, summed, orders] = runTask(db->run(std::move(body)));
         EXPECT_GT(noted, 0) << after;
         EXPECT_EQ(beside, summed) << after;
+        EXPECT_EQ(orders.first, orders.second) << after;
     }
     void putHeld(const QList<OrderSnapshot>& list, const std::string& after) {
         heldWrite([list](sql::Session& s) { OrderDao::putAll(s, list); }, after);
@@ -316,6 +357,8 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
 // After each kind of write the kept days are a recomputation of the rows.
 TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
     expectTheRowsFigures("the fixture");
+    expectTheOrdersKeptFigures("the fixture");
+    expectEveryOrderKept("the fixture");
     auto sale = keptOrder(QStringLiteral("new"), QStringLiteral("2024-05-01 20:00:00"), 3000);
     sale.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("new-a"), 1, 0)};
     sale.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("new-1"), "Наличные", 1, 3000)};
@@ -439,8 +482,11 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
         w.write();
         // Whether or not the database thread has taken the write's orders in yet.
         expectTheRowsFigures(w.name);
+        expectTheOrdersKeptFigures(w.name);
         expectEveryNotedOrderTakenIn(w.name);
         expectTheRowsFigures(std::string(w.name) + ", taken in");
+        expectTheOrdersKeptFigures(std::string(w.name) + ", taken in");
+        expectEveryOrderKept(std::string(w.name) + ", taken in");
     }
     EXPECT_EQ(kept(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).count, 2);
 }

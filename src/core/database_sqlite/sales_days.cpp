@@ -33,6 +33,16 @@ constexpr const char* kNotedOrders = "search_index_sales_noted_orders";
 constexpr const char* kFilterDays = "search_index_sales_filter_days";
 constexpr const char* kFilterPayments = "search_index_sales_filter_payments";
 constexpr const char* kFilterUnits = "search_index_sales_filter_units";
+// Each order's own figures that its lines and payments give, kept beside it as the days are:
+// whether it has no lines, its takings by name, its goods by unit. A selection the days cannot
+// answer (a total, a search, a cashier) then reads a row or two an order instead of its lines
+// and payments. An order with a sale time that is not noted, on a day that is not noted, has
+// them (written by its day's sum or its take-in, let go by the triggers with its note); any
+// other is summed from its rows.
+constexpr const char* kOrderUnlined = "search_index_sales_order_unlined";
+constexpr const char* kOrderTakings = "search_index_sales_order_takings";
+constexpr const char* kOrderGoods = "search_index_sales_order_goods";
+constexpr const char* kOrderTables[] = {kOrderUnlined, kOrderTakings, kOrderGoods};
 constexpr const char* kTypeFilter = "type";
 constexpr const char* kSellerFilter = "seller";
 
@@ -53,6 +63,8 @@ constexpr const char* kKey = "substr(o.display_sold_at, 1, 10) AS day, o.company
 struct Rows {
     std::string key, source, where;
     int keys = 3;
+    // Whether the source's orders tell by their column `kept` that their own figures are kept.
+    bool kept = false;
 };
 
 std::string groupedBy(int columns) {
@@ -106,18 +118,25 @@ Rows filterRows(const Filter& filter, const std::string& where) {
 constexpr const char* kSelectedColumns =
     "o.id, o.order_type, o.total_price, o.total_products_measurement_value, o.total_services_measurement_value, o.created_offline, "
     "o.server_confirmed_at_ms";
-Rows selectedRows() { return {"NULL AS day, NULL AS company_id, NULL AS shop_id", "selected o", "1"}; }
+Rows selectedRows(const std::string& where = "1", bool kept = false) { return {"NULL AS day, NULL AS company_id, NULL AS shop_id", "selected o", where, 3, kept}; }
 
 // The figures of the listed orders `where` picks, per day, company and shop. The definitions are
 // the statistics': the returned pieces are the lines of the returns and exchanges, the goods the
 // lines of every order but a return (services apart), an order without lines its stored total.
 std::string totalsOf(const Rows& rows) {
+    // A return's pieces are read from its lines (returns are few); whether an order has lines
+    // is what costs, a lookup an order.
+    const std::string keptUnlined = rows.kept ? std::string("WHEN o.kept THEN (CASE WHEN o.order_type IS NOT 'RETURN' AND o.id IN (SELECT order_id FROM ") +
+                                                    kOrderUnlined + ") THEN o.total_products_measurement_value END) "
+                                              : std::string();
     return "SELECT " + rows.key + ", " + kSynced +
            " AS synced, coalesce(o.order_type, '') AS order_type, count(*) AS orders, total(o.total_price) AS total_price, "
-           "total(o.total_products_measurement_value) AS products, total(o.total_services_measurement_value) AS services, total(CASE WHEN "
-           "o.order_type IN ('RETURN', 'EXCHANGE') THEN (SELECT total(abs(coalesce(i.returned_measurement_value, 0))) FROM order_items i "
-           "WHERE i.order_id = o.id) END) AS returned, total(CASE WHEN o.order_type IS NOT 'RETURN' AND NOT EXISTS (SELECT 1 FROM order_items "
-           "i WHERE i.order_id = o.id) THEN o.total_products_measurement_value END) AS unlined FROM " +
+           "total(o.total_products_measurement_value) AS products, total(o.total_services_measurement_value) AS services, total(CASE "
+           "WHEN o.order_type IN ('RETURN', 'EXCHANGE') THEN (SELECT total(abs(coalesce(i.returned_measurement_value, 0))) FROM order_items i "
+           "WHERE i.order_id = o.id) END) AS returned, total(CASE " +
+           keptUnlined +
+           "WHEN o.order_type IS NOT 'RETURN' AND NOT EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) THEN "
+           "o.total_products_measurement_value END) AS unlined FROM " +
            rows.source + " WHERE " + rows.where + groupedBy(rows.keys + 2);
 }
 
@@ -203,6 +222,25 @@ std::vector<std::string> changesOf(const std::string& which, int sign) {
     return out;
 }
 
+// What is kept of the orders `ids` picks ("= x", "IN (...)") let go.
+std::vector<std::string> orderFiguresLetGo(const std::string& ids) {
+    std::vector<std::string> out;
+    for (const char* table : kOrderTables) out.push_back(std::string("DELETE FROM ") + table + " WHERE order_id " + ids);
+    return out;
+}
+
+// The orders' own figures kept from the reads `totals` (by `id`), `takings` and `goods` (by
+// `order_id`) of the figures' definitions, grouped by the order.
+std::vector<std::string> orderFiguresKept(const std::string& totals, const std::string& takings, const std::string& goods) {
+    return {std::string("INSERT INTO ") + kOrderUnlined + " (order_id) SELECT id FROM " + totals + " WHERE unlined <> 0",
+            std::string("INSERT INTO ") + kOrderTakings + " (order_id, name, type_sequence, amount, entries) SELECT order_id, name, type_sequence, amount, "
+                                                          "entries FROM " +
+                takings,
+            std::string("INSERT INTO ") + kOrderGoods + " (order_id, unit, unit_precision, quantity, lines) SELECT order_id, unit, unit_precision, quantity, "
+                                                        "lines FROM " +
+                goods};
+}
+
 // The triggers' bodies for the order `orderId` (an expression of the written row): the first
 // write of it since it was taken in notes it, and where its row is there takes its figures out, as
 // they stand before the write. A new sale's order has nothing to take out.
@@ -249,6 +287,9 @@ const std::vector<SchemaObject>& tables() {
         keptTable(kUnits, kDayKeys, kUnitFigures, "day, company_id, shop_id, unit"),
         {kNoted, "table", std::string("CREATE TABLE ") + kNoted + " (day TEXT PRIMARY KEY) WITHOUT ROWID"},
         {kNotedOrders, "table", std::string("CREATE TABLE ") + kNotedOrders + " (order_id TEXT PRIMARY KEY) WITHOUT ROWID"},
+        {kOrderUnlined, "table", std::string("CREATE TABLE ") + kOrderUnlined + " (order_id TEXT PRIMARY KEY) WITHOUT ROWID"},
+        keptTable(kOrderTakings, "order_id TEXT NOT NULL", kPaymentFigures, "order_id, name"),
+        keptTable(kOrderGoods, "order_id TEXT NOT NULL", kUnitFigures, "order_id, unit"),
         keptTable(kFilterDays, kFilterKeys, kTotalFigures, "filter, filter_id, company_id, day, shop_id, synced, order_type"),
         keptTable(kFilterPayments, kFilterKeys, kPaymentFigures, "filter, filter_id, company_id, day, shop_id, name"),
         keptTable(kFilterUnits, kFilterKeys, kUnitFigures, "filter, filter_id, company_id, day, shop_id, unit"),
@@ -351,6 +392,7 @@ void noteEveryDay(Session& tx) {
         all.connections.insert(tx.handle());
     }
     for (const char* table : kKeptTables) tx.exec(std::string("DELETE FROM ") + table + ";");
+    for (const char* table : kOrderTables) tx.exec(std::string("DELETE FROM ") + table + ";");
     tx.exec(std::string("DELETE FROM ") + kNotedOrders + ";");
     tx.exec(std::string("DELETE FROM ") + kNoted + ";");
     tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
@@ -409,6 +451,12 @@ void keepDay(Session& tx, const QString& day, bool plain) {
         for (const auto& sql : plainRows) tx.execute(sql, day);
     }
     for (const auto& sql : filterRows) tx.execute(sql, day);
+    static const std::vector<std::string> ordersRows = [] {
+        auto out = orderFiguresLetGo(std::string("IN (SELECT id FROM ") + kDayOrders + ")");
+        for (auto& sql : orderFiguresKept(kDayOrders, kDayTakings, kDayGoods)) out.push_back(std::move(sql));
+        return out;
+    }();
+    for (const auto& sql : ordersRows) tx.exec(sql + ";");
 }
 
 // The figures of one noted day written again from its rows.
@@ -449,7 +497,15 @@ bool takeInSlice(Session& s) {
     if (ids.isEmpty()) return false;
     const QString list = jsonListText(ids);
     s.transaction([&list](Session& tx) {
-        static const std::vector<std::string> changes = changesOf("o.id IN (SELECT value FROM json_each(?1))", 1);
+        static const std::vector<std::string> changes = [] {
+            const std::string ids = "IN (SELECT value FROM json_each(?1))";
+            auto out = changesOf("o.id " + ids, 1);
+            for (auto& sql : orderFiguresLetGo(ids)) out.push_back(std::move(sql));
+            const Rows rows{"o.id AS id", "orders o", "o.id " + ids + " AND " + listed(), 1};
+            const Rows byOrder{"o.id AS order_id", rows.source, rows.where, 1};
+            for (auto& sql : orderFiguresKept("(" + totalsOf(rows) + ")", "(" + paymentsOf(byOrder) + ")", "(" + unitsOf(byOrder) + ")")) out.push_back(std::move(sql));
+            return out;
+        }();
         for (const auto& sql : changes) tx.execute(sql, list);
         tx.execute(std::string("DELETE FROM ") + kNotedOrders + " WHERE order_id IN (SELECT value FROM json_each(?1))", list);
     });
@@ -727,16 +783,35 @@ Figures figuresOf(Session& s, const OrderSql& where, int parts) {
     // Each row of the one read is told by its first column: 0 the totals (as the kept days'
     // read), 1 the takings (sequence, name, amount), 2 the goods (unit, quantity, precision);
     // the takings in the company's order of the types, the goods by unit.
+    // The orders' own kept figures stand for their lines and payments (not while the triggers
+    // are away for a bulk write): a noted order, one of a noted day and one without a sale time
+    // are summed from their rows.
     OrderSql read = where;
-    const Rows rows = selectedRows();
+    const bool kept = ready(s);
+    const Rows rows = selectedRows("1", kept), live = selectedRows("NOT o.kept");
     std::string sums;
     const auto add = [&sums](const std::string& part) { sums += (sums.empty() ? "" : " UNION ALL ") + part; };
     if (parts & totalsPart) add("SELECT 0, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" + totalsOf(rows) + ")");
-    if (parts & paymentsPart) add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + paymentsOf(rows) + ")");
-    if (parts & unitsPart) add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + unitsOf(rows) + ")");
+    if (parts & paymentsPart) {
+        const std::string takings = !kept ? paymentsOf(rows)
+                                          : "SELECT name, min(type_sequence) AS type_sequence, total(amount) AS amount FROM (SELECT name, type_sequence, amount FROM (" +
+                                                paymentsOf(live) + ") UNION ALL SELECT x.name, x.type_sequence, x.amount FROM selected o CROSS JOIN " + kOrderTakings +
+                                                " x ON x.order_id = o.id WHERE o.kept) GROUP BY name";
+        add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + takings + ")");
+    }
+    if (parts & unitsPart) {
+        const std::string goods = !kept ? unitsOf(rows)
+                                        : "SELECT unit, max(unit_precision) AS unit_precision, total(quantity) AS quantity FROM (SELECT unit, unit_precision, quantity FROM (" +
+                                              unitsOf(live) + ") UNION ALL SELECT x.unit, x.unit_precision, x.quantity FROM selected o CROSS JOIN " + kOrderGoods +
+                                              " x ON x.order_id = o.id WHERE o.kept) GROUP BY unit";
+        add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + goods + ")");
+    }
     if (sums.empty()) return {};
-    read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + kSelectedColumns + " FROM orders o WHERE " + where.text + " AND " + listed() +
-                ") " + sums + " ORDER BY 1, 2, 3";
+    static const std::string keptOrder = std::string(", (coalesce(o.display_sold_at, '') <> '' AND NOT EXISTS (SELECT 1 FROM ") + kNotedOrders +
+                                         " n WHERE n.order_id = o.id) AND NOT EXISTS (SELECT 1 FROM " + kNoted + " d WHERE d.day = " + kDayOf + ")) AS kept";
+    const std::string keptColumns = (kept ? keptOrder : std::string(", 0 AS kept")) + " FROM orders o";
+    read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + kSelectedColumns + keptColumns + " WHERE " + where.text + " AND " + listed() + ") " + sums +
+                " ORDER BY 1, 2, 3";
     Figures out;
     auto stmt = OrderDao::prepared(s, read);
     while (stmt->step()) {
