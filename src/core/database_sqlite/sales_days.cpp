@@ -501,7 +501,9 @@ bool takeInSlice(Session& s) {
             const std::string ids = "IN (SELECT value FROM json_each(?1))";
             auto out = changesOf("o.id " + ids, 1);
             for (auto& sql : orderFiguresLetGo(ids)) out.push_back(std::move(sql));
-            const Rows rows{"o.id AS id", "orders o", "o.id " + ids + " AND " + listed(), 1};
+            // Those on a noted day are kept by its sum.
+            const Rows rows{"o.id AS id", "orders o",
+                            "o.id " + ids + " AND coalesce(o.display_sold_at, '') <> '' AND " + kDayOf + " NOT IN (SELECT day FROM " + kNoted + ") AND " + listed(), 1};
             const Rows byOrder{"o.id AS order_id", rows.source, rows.where, 1};
             for (auto& sql : orderFiguresKept("(" + totalsOf(rows) + ")", "(" + paymentsOf(byOrder) + ")", "(" + unitsOf(byOrder) + ")")) out.push_back(std::move(sql));
             return out;
