@@ -719,19 +719,19 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
     OrderSql queuedSql = OrderDao::searchOrderRowsWhere(queued);
     queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
     const OrderSql where = OrderDao::searchOrderRowsWhere(sel.history);
-    // The goods (every line of the selection) are read beside the totals and the takings, on a
-    // read connection of their own.
+    // The takings and the goods (a row or two an order, or every payment and line of those not
+    // kept) are read beside the totals, on a read connection of their own.
     using sql::sales_days::FigureParts;
-    auto units = db_->read(
+    auto takingsAndGoods = db_->read(
         [where, saleTimes = sel.saleTimes](sql::Session& s) {
-            return sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::unitsPart);
+            return sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::paymentsPart | FigureParts::unitsPart);
         },
         wanted, 2);
     auto body = [where, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
                  counted = counted_](sql::Session& s) {
-        // Summed by SQL over the selection's rows (found once for both), none of them read here.
+        // Summed by SQL over the selection's rows, none of them read here.
         const sql::sales_days::Figures f =
-            sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::totalsPart | FigureParts::paymentsPart);
+            sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::totalsPart);
         counted->keep(s, where, f.dayOrders);
         SalesStatusCounts counts;
         counts.add(OutboundEntityStatus::synced, f.daySynced);
@@ -749,7 +749,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
     // count asked behind them takes it; the first connection stays free for the list's page.
     auto reading = db_->read(std::move(body), wanted, kCountConnection);
     auto [counts, figures] = co_await std::move(reading);
-    sql::sales_days::takePart(figures, co_await std::move(units), FigureParts::unitsPart);
+    sql::sales_days::takePart(figures, co_await std::move(takingsAndGoods), FigureParts::paymentsPart | FigureParts::unitsPart);
     co_return salesStatsOf(figures.dayOrders, counts, figures);
 }
 
