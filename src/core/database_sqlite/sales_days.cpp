@@ -780,6 +780,21 @@ Figures figuresOf(Session& s, const Selection& sel) {
     return out;
 }
 
+namespace {
+
+// The takings or goods (`shape`) of the selected orders: those of the orders kept read from their
+// own kept rows in `table` (`over` keeps the first type's place or the largest precision), the
+// others' from their rows.
+std::string selectedOf(const Shape& shape, const char* table, const char* over, bool kept) {
+    if (!kept) return shape.of(selectedRows());
+    const std::string columns = std::string(shape.groups) + ", " + shape.kept + ", " + shape.sums.front();
+    return std::string("SELECT ") + shape.groups + ", " + over + "(" + shape.kept + ") AS " + shape.kept + ", total(" + shape.sums.front() + ") AS " +
+           shape.sums.front() + " FROM (SELECT " + columns + " FROM (" + shape.of(selectedRows("NOT o.kept")) + ") UNION ALL SELECT " + columns +
+           " FROM selected o CROSS JOIN " + table + " x ON x.order_id = o.id WHERE o.kept) GROUP BY " + shape.groups;
+}
+
+}  // namespace
+
 Figures figuresOf(Session& s, const OrderSql& where, int parts) {
     // The selection's rows are found once, for the sums asked: their conditions are what costs.
     // Each row of the one read is told by its first column: 0 the totals (as the kept days'
@@ -790,24 +805,12 @@ Figures figuresOf(Session& s, const OrderSql& where, int parts) {
     // are summed from their rows.
     OrderSql read = where;
     const bool kept = ready(s);
-    const Rows rows = selectedRows("1", kept), live = selectedRows("NOT o.kept");
+    const Rows rows = selectedRows("1", kept);
     std::string sums;
     const auto add = [&sums](const std::string& part) { sums += (sums.empty() ? "" : " UNION ALL ") + part; };
     if (parts & totalsPart) add("SELECT 0, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" + totalsOf(rows) + ")");
-    if (parts & paymentsPart) {
-        const std::string takings = !kept ? paymentsOf(rows)
-                                          : "SELECT name, min(type_sequence) AS type_sequence, total(amount) AS amount FROM (SELECT name, type_sequence, amount FROM (" +
-                                                paymentsOf(live) + ") UNION ALL SELECT x.name, x.type_sequence, x.amount FROM selected o CROSS JOIN " + kOrderTakings +
-                                                " x ON x.order_id = o.id WHERE o.kept) GROUP BY name";
-        add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + takings + ")");
-    }
-    if (parts & unitsPart) {
-        const std::string goods = !kept ? unitsOf(rows)
-                                        : "SELECT unit, max(unit_precision) AS unit_precision, total(quantity) AS quantity FROM (SELECT unit, unit_precision, quantity FROM (" +
-                                              unitsOf(live) + ") UNION ALL SELECT x.unit, x.unit_precision, x.quantity FROM selected o CROSS JOIN " + kOrderGoods +
-                                              " x ON x.order_id = o.id WHERE o.kept) GROUP BY unit";
-        add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + goods + ")");
-    }
+    if (parts & paymentsPart) add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + selectedOf(kPaymentsShape, kOrderTakings, "min", kept) + ")");
+    if (parts & unitsPart) add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + selectedOf(kUnitsShape, kOrderGoods, "max", kept) + ")");
     if (sums.empty()) return {};
     static const std::string keptOrder = std::string(", (coalesce(o.display_sold_at, '') <> '' AND NOT EXISTS (SELECT 1 FROM ") + kNotedOrders +
                                          " n WHERE n.order_id = o.id) AND NOT EXISTS (SELECT 1 FROM " + kNoted + " d WHERE d.day = " + kDayOf + ")) AS kept";
