@@ -511,6 +511,39 @@ void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
     salesReportPair(state, list, stats, 0);
 }
 
+// The bare SQL of a total's figures over the year: the sums by type and the takings by payment
+// type of the orders the history's own conditions select (a total from 500, the period's days),
+// beside what the page's figures read of the same rows.
+void BM_RawFilteredYearTotal(benchmark::State& state) {
+    auto& f = salesFixture();
+    OrderHistoryQuery h;
+    h.companyId = QStringLiteral("co");
+    h.minTotal = 500;
+    h.firstDay = QDate(2024, 1, 1);
+    h.lastDay = QDate(2024, 12, 31);
+    const OrderSql where = OrderDao::searchOrderRowsWhere(h);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int r = 0; r < 5; ++r) {
+            const auto start = Clock::now();
+            auto figures = [where](sql::Session& s) {
+                double sum = 0;
+                for (const char* sql : {"select o.order_type, count(*), sum(o.total_price), sum(o.total_products_measurement_value) from orders o where ",
+                                        "select p.company_payment_type_id, count(*), sum(p.paid_amount) from orders o join order_payments p on p.order_id = o.id where "}) {
+                    OrderSql q = where;
+                    q.text = sql + where.text + " group by 1";
+                    auto stmt = OrderDao::prepared(s, q);
+                    while (stmt->step()) sum += stmt->real(2);
+                }
+                return sum;
+            };
+            benchmark::DoNotOptimize(salesWait(f.db->run(std::move(figures))));
+            ms.push_back(salesMillis(start));
+        }
+    }
+    salesReport(state, ms);
+}
+
 void BM_RawPeriodDay(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 1)); }
 void BM_RawPeriodWeek(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 4), QDate(2024, 3, 10)); }
 void BM_RawPeriodMonth(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 31)); }
@@ -656,6 +689,7 @@ BENCHMARK(BM_FilteredYearPaymentType)->Iterations(1)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_FilteredYearPaymentTypeAfterASale)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSeller)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
