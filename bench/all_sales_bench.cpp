@@ -513,8 +513,9 @@ void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
 
 // The bare SQL of a total's figures over the year: the sums by type and the takings by payment
 // type of the orders the history's own conditions select (a total from 500, the period's days),
-// beside what the page's figures read of the same rows.
-void BM_RawFilteredYearTotal(benchmark::State& state) {
+// beside what the page's figures read of the same rows; on the writer's connection, or on a read
+// connection as the page's figures read.
+void salesRawFilteredYearTotal(benchmark::State& state, bool onReader) {
     auto& f = salesFixture();
     OrderHistoryQuery h;
     h.companyId = QStringLiteral("co");
@@ -537,12 +538,16 @@ void BM_RawFilteredYearTotal(benchmark::State& state) {
                 }
                 return sum;
             };
-            benchmark::DoNotOptimize(salesWait(f.db->run(std::move(figures))));
+            if (onReader) benchmark::DoNotOptimize(salesWait(f.db->read(std::move(figures), {}, 1)));
+            else benchmark::DoNotOptimize(salesWait(f.db->run(std::move(figures))));
             ms.push_back(salesMillis(start));
         }
     }
     salesReport(state, ms);
 }
+
+void BM_RawFilteredYearTotal(benchmark::State& state) { salesRawFilteredYearTotal(state, false); }
+void BM_RawFilteredYearTotalOnAReader(benchmark::State& state) { salesRawFilteredYearTotal(state, true); }
 
 void BM_RawPeriodDay(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 1)); }
 void BM_RawPeriodWeek(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 4), QDate(2024, 3, 10)); }
@@ -690,6 +695,7 @@ BENCHMARK(BM_FilteredYearPaymentTypeAfterASale)->Iterations(1)->Unit(benchmark::
 BENCHMARK(BM_FilteredYearSeller)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFilteredYearTotalOnAReader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
