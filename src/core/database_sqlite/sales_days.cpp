@@ -37,8 +37,8 @@ constexpr const char* kFilterUnits = "search_index_sales_filter_units";
 // whether it has no lines, its takings by name, its goods by unit. A selection the days cannot
 // answer (a total, a search, a cashier) then reads a row or two an order instead of its lines
 // and payments. An order with a sale time that is not noted, on a day that is not noted, has
-// them (written by its day's sum or its take-in, let go by the triggers with its note); any
-// other is summed from its rows.
+// them (written by its day's sum or by its take-in, which lets the earlier ones go; a noted day
+// has every order's let go); any other is summed from its rows.
 constexpr const char* kOrderUnlined = "search_index_sales_order_unlined";
 constexpr const char* kOrderTakings = "search_index_sales_order_takings";
 constexpr const char* kOrderGoods = "search_index_sales_order_goods";

@@ -94,7 +94,8 @@ enum FigureParts : int { totalsPart = 1,
                          unitsPart = 4,
                          everyPart = 7 };
 // The figures of the listed orders `where` picks (a condition over the orders as "o"), summed
-// from their rows; every one of them counts as a day's order. Only the `parts` asked are read.
+// from their rows, or from the takings and goods kept for each order taken in; every one of them
+// counts as a day's order. Only the `parts` asked are read.
 Figures figuresOf(Session& s, const OrderSql& where, int parts = everyPart);
 // The `parts` of `part` put into `into`.
 void takePart(Figures& into, Figures part, int parts);
