@@ -175,13 +175,14 @@ struct Shape {
     const char* groups;
     const char* kept;     // or nullptr
     const char* takenIn;  // how `kept` takes a new row's
+    const char* over;     // the aggregate that keeps `kept` over rows
     std::vector<const char*> sums;
     std::string (*of)(const Rows&);
 };
 
-const Shape kTotalsShape{"synced, order_type", nullptr, nullptr, {"orders", "total_price", "products", "services", "returned", "unlined"}, totalsOf};
-const Shape kPaymentsShape{"name", "type_sequence", "min(type_sequence, excluded.type_sequence)", {"amount", "entries"}, paymentsOf};
-const Shape kUnitsShape{"unit", "unit_precision", "coalesce(max(unit_precision, excluded.unit_precision), unit_precision, excluded.unit_precision)", {"quantity", "lines"}, unitsOf};
+const Shape kTotalsShape{"synced, order_type", nullptr, nullptr, nullptr, {"orders", "total_price", "products", "services", "returned", "unlined"}, totalsOf};
+const Shape kPaymentsShape{"name", "type_sequence", "min(type_sequence, excluded.type_sequence)", "min", {"amount", "entries"}, paymentsOf};
+const Shape kUnitsShape{"unit", "unit_precision", "coalesce(max(unit_precision, excluded.unit_precision), unit_precision, excluded.unit_precision)", "max", {"quantity", "lines"}, unitsOf};
 
 // The figures of `rows` added to (`sign` 1) or taken out of (-1) the kept table `table` keyed
 // by `keys`.
@@ -202,6 +203,14 @@ std::string changeOf(const char* table, const char* keys, const Shape& shape, co
 }
 
 constexpr const char* kDayOf = "substr(o.display_sold_at, 1, 10)";
+
+// Whether the order "o" lies where its own figures are kept once it is taken in: it has a sale
+// time and its day is not noted. The take-in keeps them there and the reads trust them there.
+const std::string& onKeptDay() {
+    static const std::string sql = std::string("coalesce(o.display_sold_at, '') <> '' AND NOT EXISTS (SELECT 1 FROM ") + kNoted + " d WHERE d.day = " + kDayOf + ")";
+    return sql;
+}
+
 constexpr const char* kPlainKeys = "day, company_id, shop_id";
 constexpr const char* kFilterKeyColumns = "filter, filter_id, company_id, day, shop_id";
 
@@ -502,8 +511,7 @@ bool takeInSlice(Session& s) {
             auto out = changesOf("o.id " + ids, 1);
             for (auto& sql : orderFiguresLetGo(ids)) out.push_back(std::move(sql));
             // Those on a noted day are kept by its sum.
-            const Rows rows{"o.id AS id", "orders o",
-                            "o.id " + ids + " AND coalesce(o.display_sold_at, '') <> '' AND " + kDayOf + " NOT IN (SELECT day FROM " + kNoted + ") AND " + listed(), 1};
+            const Rows rows{"o.id AS id", "orders o", "o.id " + ids + " AND " + onKeptDay() + " AND " + listed(), 1};
             const Rows byOrder{"o.id AS order_id", rows.source, rows.where, 1};
             for (auto& sql : orderFiguresKept("(" + totalsOf(rows) + ")", "(" + paymentsOf(byOrder) + ")", "(" + unitsOf(byOrder) + ")")) out.push_back(std::move(sql));
             return out;
@@ -783,12 +791,11 @@ Figures figuresOf(Session& s, const Selection& sel) {
 namespace {
 
 // The takings or goods (`shape`) of the selected orders: those of the orders kept read from their
-// own kept rows in `table` (`over` keeps the first type's place or the largest precision), the
-// others' from their rows.
-std::string selectedOf(const Shape& shape, const char* table, const char* over, bool kept) {
+// own kept rows in `table`, the others' from their rows.
+std::string selectedOf(const Shape& shape, const char* table, bool kept) {
     if (!kept) return shape.of(selectedRows());
     const std::string columns = std::string(shape.groups) + ", " + shape.kept + ", " + shape.sums.front();
-    return std::string("SELECT ") + shape.groups + ", " + over + "(" + shape.kept + ") AS " + shape.kept + ", total(" + shape.sums.front() + ") AS " +
+    return std::string("SELECT ") + shape.groups + ", " + shape.over + "(" + shape.kept + ") AS " + shape.kept + ", total(" + shape.sums.front() + ") AS " +
            shape.sums.front() + " FROM (SELECT " + columns + " FROM (" + shape.of(selectedRows("NOT o.kept")) + ") UNION ALL SELECT " + columns +
            " FROM selected o CROSS JOIN " + table + " x ON x.order_id = o.id WHERE o.kept) GROUP BY " + shape.groups;
 }
@@ -809,11 +816,11 @@ Figures figuresOf(Session& s, const OrderSql& where, int parts) {
     std::string sums;
     const auto add = [&sums](const std::string& part) { sums += (sums.empty() ? "" : " UNION ALL ") + part; };
     if (parts & totalsPart) add("SELECT 0, synced, order_type, orders, total_price, products, services, returned, unlined FROM (" + totalsOf(rows) + ")");
-    if (parts & paymentsPart) add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + selectedOf(kPaymentsShape, kOrderTakings, "min", kept) + ")");
-    if (parts & unitsPart) add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + selectedOf(kUnitsShape, kOrderGoods, "max", kept) + ")");
+    if (parts & paymentsPart) add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + selectedOf(kPaymentsShape, kOrderTakings, kept) + ")");
+    if (parts & unitsPart) add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + selectedOf(kUnitsShape, kOrderGoods, kept) + ")");
     if (sums.empty()) return {};
-    static const std::string keptOrder = std::string(", (coalesce(o.display_sold_at, '') <> '' AND NOT EXISTS (SELECT 1 FROM ") + kNotedOrders +
-                                         " n WHERE n.order_id = o.id) AND NOT EXISTS (SELECT 1 FROM " + kNoted + " d WHERE d.day = " + kDayOf + ")) AS kept";
+    static const std::string keptOrder =
+        ", (" + onKeptDay() + " AND NOT EXISTS (SELECT 1 FROM " + std::string(kNotedOrders) + " n WHERE n.order_id = o.id)) AS kept";
     const std::string keptColumns = (kept ? keptOrder : std::string(", 0 AS kept")) + " FROM orders o";
     read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + kSelectedColumns + keptColumns + " WHERE " + where.text + " AND " + listed() + ") " + sums +
                 " ORDER BY 1, 2, 3";
