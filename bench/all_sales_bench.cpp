@@ -470,11 +470,27 @@ void BM_FilteredYearSearch(benchmark::State& state) {
     });
 }
 
+// The bare SQL of a selection's figures: the count and sums by type and the takings by payment
+// type of the orders `where` picks.
+double salesBareFigures(sql::Session& s, const OrderSql& where) {
+    double sum = 0;
+    for (const auto& [sql, column] : {std::pair("select o.order_type, count(*), sum(o.total_price), sum(o.total_products_measurement_value) from orders o where ", 2),
+                                      std::pair("select p.company_payment_type_id, sum(p.paid_amount) from orders o join order_payments p on p.order_id = o.id where ", 1)}) {
+        OrderSql q = where;
+        q.text = sql + where.text + " group by 1";
+        auto stmt = OrderDao::prepared(s, q);
+        while (stmt->step()) sum += stmt->real(column);
+    }
+    return sum;
+}
+
 // The bare SQL of the same page and figures: the period's count and its first ten rows read
 // whole, then the count, the sums by type and the takings by payment type.
 void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
     auto& f = salesFixture();
     const QString from = first.toString(Qt::ISODate), to = last.addDays(1).toString(Qt::ISODate);
+    OrderSql period;
+    period.text = "o.display_sold_at >= " + period.next(from) + " and o.display_sold_at < " + period.next(to);
     std::vector<double> list, stats;
     for (auto _ : state) {
         for (int r = 0; r < 20; ++r) {
@@ -490,21 +506,7 @@ void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
             benchmark::DoNotOptimize(salesWait(f.db->run(std::move(page))));
             list.push_back(salesMillis(start));
             const auto figuresStart = Clock::now();
-            auto figures = [from, to](sql::Session& s) {
-                double sum = 0;
-                auto byType = s.prepare(
-                    "select order_type, count(*), sum(total_price), sum(total_products_measurement_value) from orders "
-                    "where display_sold_at >= ? and display_sold_at < ? group by 1");
-                byType->bindAll(from, to);
-                while (byType->step()) sum += byType->real(2);
-                auto byPayment = s.prepare(
-                    "select p.company_payment_type_id, sum(p.paid_amount) from orders o join order_payments p on p.order_id = o.id "
-                    "where o.display_sold_at >= ? and o.display_sold_at < ? group by 1");
-                byPayment->bindAll(from, to);
-                while (byPayment->step()) sum += byPayment->real(1);
-                return sum;
-            };
-            benchmark::DoNotOptimize(salesWait(f.db->run(std::move(figures))));
+            benchmark::DoNotOptimize(salesWait(f.db->run([period](sql::Session& s) { return salesBareFigures(s, period); })));
             stats.push_back(salesMillis(figuresStart));
         }
     }
@@ -527,17 +529,7 @@ void salesRawFilteredYearTotal(benchmark::State& state, bool onReader) {
     for (auto _ : state) {
         for (int r = 0; r < 5; ++r) {
             const auto start = Clock::now();
-            auto figures = [where](sql::Session& s) {
-                double sum = 0;
-                for (const char* sql : {"select o.order_type, count(*), sum(o.total_price), sum(o.total_products_measurement_value) from orders o where ",
-                                        "select p.company_payment_type_id, count(*), sum(p.paid_amount) from orders o join order_payments p on p.order_id = o.id where "}) {
-                    OrderSql q = where;
-                    q.text = sql + where.text + " group by 1";
-                    auto stmt = OrderDao::prepared(s, q);
-                    while (stmt->step()) sum += stmt->real(2);
-                }
-                return sum;
-            };
+            auto figures = [where](sql::Session& s) { return salesBareFigures(s, where); };
             if (onReader) benchmark::DoNotOptimize(salesWait(f.db->read(std::move(figures), {}, 1)));
             else benchmark::DoNotOptimize(salesWait(f.db->run(std::move(figures))));
             ms.push_back(salesMillis(start));
