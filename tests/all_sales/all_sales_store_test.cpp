@@ -330,8 +330,9 @@ TEST_F(AllSalesStoreTest, ThePeriodRule) {
     EXPECT_THROW(runTask(repository->getOrdersByDate(broken)), std::exception);
 }
 
-// The period is looked up through the sale-time index: for sale times of every odd shape the
-// selection is the one of the day rule (the first ten characters as a day of the period).
+// The period is looked up through the sale-time index, or read through the table for figures
+// where it holds most of the orders: for sale times of every odd shape the selection is the one
+// of the day rule (the first ten characters as a day of the period) either way.
 TEST_F(AllSalesStoreTest, TheIndexedPeriodSelectsWhatTheDayRuleSelects) {
     const QStringList times = {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01T08:00:00"), QStringLiteral("2024-05-01 23:59:59.999"),
                                QStringLiteral("2024-04-30 23:59:59"), QStringLiteral("2024-05-0"), QStringLiteral("2024-05-02"),
@@ -358,6 +359,12 @@ TEST_F(AllSalesStoreTest, TheIndexedPeriodSelectsWhatTheDayRuleSelects) {
         const QStringList got = listed(period(first.toString(Qt::ISODate), last.toString(Qt::ISODate)));
         EXPECT_EQ(QSet<QString>(got.begin(), got.end()), expected) << first.toString(Qt::ISODate).toStdString() << " .. " << last.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(got.size(), expected.size());
+        // A total the kept days do not keep: counted and summed from the selection's rows.
+        auto byTotal = period(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
+        byTotal.sumFrom = 100;
+        const auto stats = runTask(repository->getOrdersStats(byTotal));
+        EXPECT_EQ(stats.count, expected.size()) << first.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(stats.totalTransactionsSum, 100.0 * expected.size()) << first.toString(Qt::ISODate).toStdString();
     }
 }
 

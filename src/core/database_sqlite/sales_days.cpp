@@ -205,10 +205,12 @@ std::string changeOf(const char* table, const char* keys, const Shape& shape, co
 constexpr const char* kDayOf = "substr(o.display_sold_at, 1, 10)";
 
 // Whether the order "o" lies where its own figures are kept once it is taken in: it has a sale
-// time and its day is not noted. The take-in keeps them there and the reads trust them there.
-const std::string& onKeptDay() {
-    static const std::string sql = std::string("coalesce(o.display_sold_at, '') <> '' AND NOT EXISTS (SELECT 1 FROM ") + kNoted + " d WHERE d.day = " + kDayOf + ")";
-    return sql;
+// time and its day is not noted. The take-in keeps them there and the reads trust them there;
+// a read that sees no day noted leaves the lookup out.
+const std::string& onKeptDay(bool anyDayNoted = true) {
+    static const std::string dated = "coalesce(o.display_sold_at, '') <> ''";
+    static const std::string sql = dated + " AND NOT EXISTS (SELECT 1 FROM " + kNoted + " d WHERE d.day = " + kDayOf + ")";
+    return anyDayNoted ? sql : dated;
 }
 
 constexpr const char* kPlainKeys = "day, company_id, shop_id";
@@ -819,9 +821,18 @@ Figures figuresOf(Session& s, const OrderSql& where, int parts) {
     if (parts & paymentsPart) add("SELECT 1, type_sequence, name, amount, NULL, NULL, NULL, NULL, NULL FROM (" + selectedOf(kPaymentsShape, kOrderTakings, kept) + ")");
     if (parts & unitsPart) add("SELECT 2, NULL, unit, quantity, unit_precision, NULL, NULL, NULL, NULL FROM (" + selectedOf(kUnitsShape, kOrderGoods, kept) + ")");
     if (sums.empty()) return {};
-    static const std::string keptOrder =
-        ", (" + onKeptDay() + " AND NOT EXISTS (SELECT 1 FROM " + std::string(kNotedOrders) + " n WHERE n.order_id = o.id)) AS kept";
-    const std::string keptColumns = (kept ? keptOrder : std::string(", 0 AS kept")) + " FROM orders o";
+    // Days and orders are noted for moments (a bulk write, a sale until its take-in): where the
+    // read's snapshot has none, an order's lookups of them are left out.
+    std::string keptColumns = ", 0 AS kept";
+    if (kept) {
+        static const std::string anyNoted = std::string("SELECT EXISTS (SELECT 1 FROM ") + kNoted + "), EXISTS (SELECT 1 FROM " + kNotedOrders + ")";
+        auto noted = s.prepare(anyNoted);
+        const bool stepped = noted->step();
+        const bool days = !stepped || noted->int64(0) != 0, orders = !stepped || noted->int64(1) != 0;
+        keptColumns = ", (" + onKeptDay(days) +
+                      (orders ? " AND NOT EXISTS (SELECT 1 FROM " + std::string(kNotedOrders) + " n WHERE n.order_id = o.id)" : std::string()) + ") AS kept";
+    }
+    keptColumns += " FROM orders o";
     read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + kSelectedColumns + keptColumns + " WHERE " + where.text + " AND " + listed() + ") " + sums +
                 " ORDER BY 1, 2, 3";
     Figures out;

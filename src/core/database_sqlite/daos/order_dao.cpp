@@ -890,7 +890,8 @@ HistoryParts historyParts(const OrderHistoryQuery& f, bool walked) {
         const QString first = f.firstDay->toString(Qt::ISODate), last = f.lastDay->toString(Qt::ISODate);
         const std::string from = q.next(first);
         q.saleTimeFrom = q.values.size() - 1;
-        out.period = "(o.display_sold_at >= " + from + " and o.display_sold_at < " + q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) +
+        const std::string range = f.throughTable ? "+o.display_sold_at" : "o.display_sold_at";
+        out.period = "(" + range + " >= " + from + " and " + range + " < " + q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) +
                      " and substr(o.display_sold_at, 1, 10) between " + q.next(first) + " and " + q.next(last) +
                      " and date(substr(o.display_sold_at, 1, 10), '+0 days') = substr(o.display_sold_at, 1, 10))";
     } else if (f.dated) {

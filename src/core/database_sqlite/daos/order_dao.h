@@ -68,6 +68,9 @@ struct OrderHistoryQuery {
     bool dated = false;
     // Only these orders of the selection, when given.
     std::optional<QStringList> amongIds;
+    // The period read through the table instead of down the sale-time index: where it holds
+    // most of the orders, the walk's lookup of each one costs more than reading them all.
+    bool throughTable = false;
 };
 
 // The return search's date and shop limits, applied in the statement: the creation day

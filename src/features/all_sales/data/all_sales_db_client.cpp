@@ -166,6 +166,33 @@ OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const 
     return plain;
 }
 
+// A selection's condition built twice: down the sale-time index, and through the table for a
+// period that holds most of the orders (their lookups one by one from the index cost more than
+// reading the table whole). A figure reads every row; a page walks the index for its order.
+struct SalesWhere {
+    OrderSql walked, through;
+    std::optional<std::pair<QString, QString>> saleTimes;
+
+    static SalesWhere of(const OrderHistoryQuery& history, const std::optional<std::pair<QString, QString>>& saleTimes) {
+        OrderHistoryQuery through = history;
+        through.throughTable = true;
+        return {OrderDao::searchOrderRowsWhere(history), OrderDao::searchOrderRowsWhere(through), saleTimes};
+    }
+
+    // The condition for reading every row of the selection.
+    OrderSql forEveryRow(sql::Session& s) const {
+        bool most = false;
+        if (saleTimes) {
+            const auto all = s.scalar("select count(*) from orders");
+            const auto in = s.scalar("select count(*) from orders where display_sold_at >= ? and display_sold_at < ?", saleTimes->first, saleTimes->second);
+            const auto* a = all ? std::get_if<qint64>(&*all) : nullptr;
+            const auto* i = in ? std::get_if<qint64>(&*in) : nullptr;
+            most = a && i && 2 * *i > *a;
+        }
+        return withoutNeedlessNarrowing(s, most ? through : walked, saleTimes);
+    }
+};
+
 // The ids of the rows `from` to `to` of `select`. A search the index narrows to many orders finds
 // its first pages among the period's newest orders, read down the sale-time index: those are
 // tested first, and the index's matches (every one of them looked up and sorted) only read when
@@ -448,10 +475,10 @@ qint64 salesCountOf(sql::Session& s, OrderSql where) {
 }
 
 // The count of `where`: the kept one while nothing was written since, else counted and kept.
-qint64 salesCountKept(sql::Session& s, SalesCountMemo& counted, const OrderSql& where, const std::optional<std::pair<QString, QString>>& saleTimes) {
-    if (const auto kept = counted.of(s, where)) return *kept;
-    const qint64 count = salesCountOf(s, withoutNeedlessNarrowing(s, where, saleTimes));
-    counted.keep(s, where, count);
+qint64 salesCountKept(sql::Session& s, SalesCountMemo& counted, const SalesWhere& where) {
+    if (const auto kept = counted.of(s, where.walked)) return *kept;
+    const qint64 count = salesCountOf(s, where.forEveryRow(s));
+    counted.keep(s, where.walked, count);
     return count;
 }
 
@@ -471,13 +498,12 @@ constexpr int kCountConnection = 1;
 // The list's count from the kept days where they serve it, else the kept count of `where`, or
 // counted; none when it would have to be counted and `mayCount` is false.
 std::optional<qint64> salesListCount(sql::Session& s, const std::optional<sql::sales_days::Selection>& kept, const QStringList& anyDayIds,
-                                     SalesCountMemo& counted, const OrderSql& where, const std::optional<std::pair<QString, QString>>& saleTimes,
-                                     bool mayCount) {
+                                     SalesCountMemo& counted, const SalesWhere& where, bool mayCount) {
     if (kept) {
         if (const auto count = salesKeptCount(s, *kept, anyDayIds)) return count;
     }
     if (!mayCount) return std::nullopt;
-    return salesCountKept(s, counted, where, saleTimes);
+    return salesCountKept(s, counted, where);
 }
 
 }  // namespace
@@ -496,7 +522,7 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
             auto summing = catchUpKeptDays(*kept);
             co_await std::move(summing);
         }
-        auto body = [sql, where = OrderDao::searchOrderRowsWhere(sel.history), saleTimes = sel.saleTimes, query, kept,
+        auto body = [sql, where = SalesWhere::of(sel.history, sel.saleTimes), saleTimes = sel.saleTimes, query, kept,
                      anyDayIds = sel.history.anyDayIds, counted = counted_](sql::Session& s) {
             const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
             const auto idsOf = [&](const std::optional<qint64>& count) {
@@ -505,11 +531,11 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
             };
             // A page of ten of a filtered period does not wait for the filter to be tested on
             // every order of it: its count comes after it.
-            std::optional<qint64> count = salesListCount(s, kept, anyDayIds, *counted, where, saleTimes, !query.countLater);
+            std::optional<qint64> count = salesListCount(s, kept, anyDayIds, *counted, where, !query.countLater);
             QStringList ids = idsOf(count);
             if (!count && ids.isEmpty() && query.page > 1) {
                 // Past the last row (a larger page asked): the count tells what is shown.
-                count = salesListCount(s, kept, anyDayIds, *counted, where, saleTimes, true);
+                count = salesListCount(s, kept, anyDayIds, *counted, where, true);
                 ids = idsOf(count);
             }
             OrderSearchPage out = salesHydrated(s, ids);
@@ -551,8 +577,9 @@ QCoro::Task<qint64> AllSalesDbClient::countOrders(AllSalesQuery query) {
         auto summing = catchUpKeptDays(*kept);
         co_await std::move(summing);
     }
-    auto body = [where = OrderDao::searchOrderRowsWhere(sel.history), saleTimes = sel.saleTimes, kept, anyDayIds = sel.history.anyDayIds,
-                 counted = counted_](sql::Session& s) { return *salesListCount(s, kept, anyDayIds, *counted, where, saleTimes, true); };
+    auto body = [where = SalesWhere::of(sel.history, sel.saleTimes), kept, anyDayIds = sel.history.anyDayIds, counted = counted_](sql::Session& s) {
+        return *salesListCount(s, kept, anyDayIds, *counted, where, true);
+    };
     auto reading = db_->read(std::move(body), wanted, kCountConnection);
     co_return co_await std::move(reading);
 }
@@ -718,21 +745,18 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
     }
     OrderSql queuedSql = OrderDao::searchOrderRowsWhere(queued);
     queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
-    const OrderSql where = OrderDao::searchOrderRowsWhere(sel.history);
+    const SalesWhere figured = SalesWhere::of(sel.history, sel.saleTimes);
     // The takings and the goods (a row or two an order, or every payment and line of those not
     // kept) are read beside the totals, on a read connection of their own.
     using sql::sales_days::FigureParts;
     auto takingsAndGoods = db_->read(
-        [where, saleTimes = sel.saleTimes](sql::Session& s) {
-            return sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::paymentsPart | FigureParts::unitsPart);
-        },
+        [figured](sql::Session& s) { return sql::sales_days::figuresOf(s, figured.forEveryRow(s), FigureParts::paymentsPart | FigureParts::unitsPart); },
         wanted, 2);
-    auto body = [where, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
+    auto body = [figured, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
                  counted = counted_](sql::Session& s) {
         // Summed by SQL over the selection's rows, none of them read here.
-        const sql::sales_days::Figures f =
-            sql::sales_days::figuresOf(s, withoutNeedlessNarrowing(s, where, saleTimes), FigureParts::totalsPart);
-        counted->keep(s, where, f.dayOrders);
+        const sql::sales_days::Figures f = sql::sales_days::figuresOf(s, figured.forEveryRow(s), FigureParts::totalsPart);
+        counted->keep(s, figured.walked, f.dayOrders);
         SalesStatusCounts counts;
         counts.add(OutboundEntityStatus::synced, f.daySynced);
         if (anyQueued) {
