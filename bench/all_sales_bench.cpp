@@ -513,21 +513,21 @@ void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
     salesReportPair(state, list, stats, 0);
 }
 
-// The bare SQL of a total's figures over the year: the sums by type and the takings by payment
-// type of the orders the history's own conditions select (a total from 500, the period's days),
-// beside what the page's figures read of the same rows; on the writer's connection, or on a read
-// connection as the page's figures read.
-void salesRawFilteredYearTotal(benchmark::State& state, bool onReader) {
+// The bare SQL of a filtered selection's figures over the year: the sums by type and the takings
+// by payment type of the orders the history's own conditions select, the run's selection set by
+// `set` (as the page's own runs set theirs), beside what the page's figures read of the same
+// rows; on the writer's connection, or on a read connection as the page's figures read.
+void salesRawFilteredYear(benchmark::State& state, bool onReader, const std::function<void(OrderHistoryQuery&, int)>& set) {
     auto& f = salesFixture();
-    OrderHistoryQuery h;
-    h.companyId = QStringLiteral("co");
-    h.minTotal = 500;
-    h.firstDay = QDate(2024, 1, 1);
-    h.lastDay = QDate(2024, 12, 31);
-    const OrderSql where = OrderDao::searchOrderRowsWhere(h);
     std::vector<double> ms;
     for (auto _ : state) {
         for (int r = 0; r < 5; ++r) {
+            OrderHistoryQuery h;
+            h.companyId = QStringLiteral("co");
+            h.firstDay = QDate(2024, 1, 1);
+            h.lastDay = QDate(2024, 12, 31);
+            set(h, r);
+            const OrderSql where = OrderDao::searchOrderRowsWhere(h);
             const auto start = Clock::now();
             auto figures = [where](sql::Session& s) { return salesBareFigures(s, where); };
             if (onReader) benchmark::DoNotOptimize(salesWait(f.db->read(std::move(figures), {}, 1)));
@@ -538,8 +538,13 @@ void salesRawFilteredYearTotal(benchmark::State& state, bool onReader) {
     salesReport(state, ms);
 }
 
-void BM_RawFilteredYearTotal(benchmark::State& state) { salesRawFilteredYearTotal(state, false); }
-void BM_RawFilteredYearTotalOnAReader(benchmark::State& state) { salesRawFilteredYearTotal(state, true); }
+// A total from 500 (every order of the year), as the total's yardstick; the numbers holding "tx-1"
+// to "tx-5", as the search's, through the search index.
+void salesTotalFrom500(OrderHistoryQuery& h, int) { h.minTotal = 500; }
+void salesNumbersHolding(OrderHistoryQuery& h, int r) { h.searchText = QStringLiteral("tx-%1").arg(r + 1); }
+void BM_RawFilteredYearTotal(benchmark::State& state) { salesRawFilteredYear(state, false, salesTotalFrom500); }
+void BM_RawFilteredYearTotalOnAReader(benchmark::State& state) { salesRawFilteredYear(state, true, salesTotalFrom500); }
+void BM_RawFilteredYearSearch(benchmark::State& state) { salesRawFilteredYear(state, false, salesNumbersHolding); }
 
 void BM_RawPeriodDay(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 1)); }
 void BM_RawPeriodWeek(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 4), QDate(2024, 3, 10)); }
@@ -689,6 +694,7 @@ BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilteredYearTotalOnAReader)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);

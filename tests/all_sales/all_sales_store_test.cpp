@@ -62,6 +62,22 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
     EXPECT_EQ(stats.online, 1);
     EXPECT_EQ(stats.productCount, 12);
     EXPECT_TRUE(stats.paymentTypesStats.isEmpty());
+
+    // Under a search (the statistics summed from the rows) the queue's orders are counted under
+    // their status where the search matches them, and not at all where it does not.
+    const struct {
+        const char* search;
+        qint64 count, fail, success, offline;
+    } searches[] = {{"tx-", 6, 2, 1, 5}, {"TX-s", 1, 0, 0, 1}, {"tx-f", 1, 1, 0, 1}, {"nothing", 0, 0, 0, 0}};
+    for (const auto& c : searches) {
+        auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+        q.search = QString::fromLatin1(c.search);
+        const OrdersStatsEntity found = runTask(repository->getOrdersStats(q));
+        EXPECT_EQ(found.count, c.count) << c.search;
+        EXPECT_EQ(found.fail, c.fail) << c.search;
+        EXPECT_EQ(found.success, c.success) << c.search;
+        EXPECT_EQ(found.offline, c.offline) << c.search;
+    }
 }
 
 OrderItemRecord salesLine(const char* id, double sold, double returned, double price, double total) {

@@ -745,6 +745,10 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
     }
     OrderSql queuedSql = OrderDao::searchOrderRowsWhere(queued);
     queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
+    // Their ids pick them (a thousand at most), each looked up: a search's matches in the search
+    // index would be read whole to be tested against the ids.
+    queuedSql.narrowed.clear();
+    queuedSql.narrowedValues.clear();
     const SalesWhere figured = SalesWhere::of(sel.history, sel.saleTimes);
     // The takings and the goods (a row or two an order, or every payment and line of those not
     // kept) are read beside the totals, on a read connection of their own.
@@ -752,7 +756,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
     auto takingsAndGoods = db_->read(
         [figured](sql::Session& s) { return sql::sales_days::figuresOf(s, figured.forEveryRow(s), FigureParts::paymentsPart | FigureParts::unitsPart); },
         wanted, 2);
-    auto body = [figured, queuedSql, anyQueued = !queued.amongIds->isEmpty(), saleTimes = sel.saleTimes, snapshot = sel.snapshot,
+    auto body = [figured, queuedSql, anyQueued = !queued.amongIds->isEmpty(), snapshot = sel.snapshot,
                  counted = counted_](sql::Session& s) {
         // Summed by SQL over the selection's rows, none of them read here.
         const sql::sales_days::Figures f = sql::sales_days::figuresOf(s, figured.forEveryRow(s), FigureParts::totalsPart);
@@ -760,7 +764,7 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
         SalesStatusCounts counts;
         counts.add(OutboundEntityStatus::synced, f.daySynced);
         if (anyQueued) {
-            OrderDao::eachRow(s, withoutNeedlessNarrowing(s, queuedSql, saleTimes), [&](const sql::Statement& st) {
+            OrderDao::eachRow(s, queuedSql, [&](const sql::Statement& st) {
                 const OutboundEntityStatus recorded =
                     outboundStatusFromOrderOrigin(!st.isNull(1) && st.int64(1) != 0, st.isNull(2) ? std::nullopt : std::optional<qint64>(st.int64(2)));
                 counts.add(recorded, -1);
