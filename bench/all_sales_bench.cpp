@@ -471,11 +471,19 @@ void BM_FilteredYearSearch(benchmark::State& state) {
 }
 
 // The bare SQL of a selection's figures: the count and sums by type and the takings by payment
-// type of the orders `where` picks.
-double salesBareFigures(sql::Session& s, const OrderSql& where) {
+// type of the orders `where` picks; with `goods`, their goods by unit as well (every line of them),
+// as the page's figures show.
+double salesBareFigures(sql::Session& s, const OrderSql& where, bool goods = false) {
+    std::vector<std::pair<const char*, int>> reads = {
+        {"select o.order_type, count(*), sum(o.total_price), sum(o.total_products_measurement_value) from orders o where ", 2},
+        {"select p.company_payment_type_id, sum(p.paid_amount) from orders o join order_payments p on p.order_id = o.id where ", 1}};
+    if (goods) {
+        reads.emplace_back("select coalesce(trim(u.measurement_unit_short_name), ''), sum(i.measurement_value) from orders o join order_items i on i.order_id = o.id "
+                           "left join order_item_products u on u.order_id = i.order_id and u.item_id = i.item_id where ",
+                           1);
+    }
     double sum = 0;
-    for (const auto& [sql, column] : {std::pair("select o.order_type, count(*), sum(o.total_price), sum(o.total_products_measurement_value) from orders o where ", 2),
-                                      std::pair("select p.company_payment_type_id, sum(p.paid_amount) from orders o join order_payments p on p.order_id = o.id where ", 1)}) {
+    for (const auto& [sql, column] : reads) {
         OrderSql q = where;
         q.text = sql + where.text + " group by 1";
         auto stmt = OrderDao::prepared(s, q);
@@ -517,7 +525,7 @@ void salesRawPeriod(benchmark::State& state, QDate first, QDate last) {
 // by payment type of the orders the history's own conditions select, the run's selection set by
 // `set` (as the page's own runs set theirs), beside what the page's figures read of the same
 // rows; on the writer's connection, or on a read connection as the page's figures read.
-void salesRawFilteredYear(benchmark::State& state, bool onReader, const std::function<void(OrderHistoryQuery&, int)>& set) {
+void salesRawFilteredYear(benchmark::State& state, bool onReader, const std::function<void(OrderHistoryQuery&, int)>& set, bool goods = false) {
     auto& f = salesFixture();
     std::vector<double> ms;
     for (auto _ : state) {
@@ -529,7 +537,7 @@ void salesRawFilteredYear(benchmark::State& state, bool onReader, const std::fun
             set(h, r);
             const OrderSql where = OrderDao::searchOrderRowsWhere(h);
             const auto start = Clock::now();
-            auto figures = [where](sql::Session& s) { return salesBareFigures(s, where); };
+            auto figures = [where, goods](sql::Session& s) { return salesBareFigures(s, where, goods); };
             if (onReader) benchmark::DoNotOptimize(salesWait(f.db->read(std::move(figures), {}, 1)));
             else benchmark::DoNotOptimize(salesWait(f.db->run(std::move(figures))));
             ms.push_back(salesMillis(start));
@@ -539,12 +547,15 @@ void salesRawFilteredYear(benchmark::State& state, bool onReader, const std::fun
 }
 
 // A total from 500 (every order of the year), as the total's yardstick; the numbers holding "tx-1"
-// to "tx-5", as the search's, through the search index.
+// to "tx-5", as the search's, through the search index. Each with the goods by unit too: the
+// page's figures whole.
 void salesTotalFrom500(OrderHistoryQuery& h, int) { h.minTotal = 500; }
 void salesNumbersHolding(OrderHistoryQuery& h, int r) { h.searchText = QStringLiteral("tx-%1").arg(r + 1); }
 void BM_RawFilteredYearTotal(benchmark::State& state) { salesRawFilteredYear(state, false, salesTotalFrom500); }
 void BM_RawFilteredYearTotalOnAReader(benchmark::State& state) { salesRawFilteredYear(state, true, salesTotalFrom500); }
 void BM_RawFilteredYearSearch(benchmark::State& state) { salesRawFilteredYear(state, false, salesNumbersHolding); }
+void BM_RawFilteredYearTotalWithGoods(benchmark::State& state) { salesRawFilteredYear(state, false, salesTotalFrom500, true); }
+void BM_RawFilteredYearSearchWithGoods(benchmark::State& state) { salesRawFilteredYear(state, false, salesNumbersHolding, true); }
 
 void BM_RawPeriodDay(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 1), QDate(2024, 3, 1)); }
 void BM_RawPeriodWeek(benchmark::State& state) { salesRawPeriod(state, QDate(2024, 3, 4), QDate(2024, 3, 10)); }
@@ -693,8 +704,10 @@ BENCHMARK(BM_FilteredYearSeller)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilteredYearTotal)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilteredYearTotalOnAReader)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFilteredYearTotalWithGoods)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFilteredYearSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFilteredYearSearchWithGoods)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOfAMonth)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportWriterAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DayReportPdf)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -833,7 +833,9 @@ Figures figuresOf(Session& s, const OrderSql& where, int parts) {
                       (orders ? " AND NOT EXISTS (SELECT 1 FROM " + std::string(kNotedOrders) + " n WHERE n.order_id = o.id)" : std::string()) + ") AS kept";
     }
     keptColumns += " FROM orders o";
-    read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + kSelectedColumns + keptColumns + " WHERE " + where.text + " AND " + listed() + ") " + sums +
+    // The takings and the goods read an order's id and type alone: the fewer columns kept ahead.
+    const char* columns = (parts & totalsPart) ? kSelectedColumns : "o.id, o.order_type";
+    read.text = std::string("WITH selected AS MATERIALIZED (SELECT ") + columns + keptColumns + " WHERE " + where.text + " AND " + listed() + ") " + sums +
                 " ORDER BY 1, 2, 3";
     Figures out;
     auto stmt = OrderDao::prepared(s, read);
