@@ -179,17 +179,27 @@ struct SalesWhere {
         return {OrderDao::searchOrderRowsWhere(history), OrderDao::searchOrderRowsWhere(through), saleTimes};
     }
 
-    // The condition for reading every row of the selection.
+    // The condition for reading every row of the selection. A search the index narrows reads its
+    // matches by their row ids however the period is written: its period is not counted.
     OrderSql forEveryRow(sql::Session& s) const {
-        bool most = false;
-        if (saleTimes) {
-            const auto all = s.scalar("select count(*) from orders");
-            const auto in = s.scalar("select count(*) from orders where display_sold_at >= ? and display_sold_at < ?", saleTimes->first, saleTimes->second);
-            const auto* a = all ? std::get_if<qint64>(&*all) : nullptr;
-            const auto* i = in ? std::get_if<qint64>(&*in) : nullptr;
-            most = a && i && 2 * *i > *a;
-        }
-        return withoutNeedlessNarrowing(s, most ? through : walked, saleTimes);
+        OrderSql chosen = withoutNeedlessNarrowing(s, walked, saleTimes);
+        if (!chosen.narrowed.empty() || !saleTimes || !holdsMostOrders(s)) return chosen;
+        OrderSql whole = through;
+        whole.narrowed.clear();
+        whole.narrowedValues.clear();
+        return whole;
+    }
+
+    // Whether the period holds more than half of the orders (counted no further than that).
+    bool holdsMostOrders(sql::Session& s) const {
+        const auto all = s.scalar("select count(*) from orders");
+        const auto* every = all ? std::get_if<qint64>(&*all) : nullptr;
+        if (!every) return false;
+        const qint64 half = *every / 2;
+        const auto in = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)", saleTimes->first,
+                                 saleTimes->second, half + 1);
+        const auto* count = in ? std::get_if<qint64>(&*in) : nullptr;
+        return count && *count > half;
     }
 };
 
