@@ -149,21 +149,32 @@ QList<SalesSelectedRow> salesSelectedRows(sql::Session& s, const OrderSql& query
     return rows;
 }
 
+// The orders whose sale time lies in `saleTimes`, counted no further than `limit` (down the
+// sale-time index); none where the count fails.
+std::optional<qint64> salesOrdersIn(sql::Session& s, const std::pair<QString, QString>& saleTimes, qint64 limit) {
+    const auto in = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)", saleTimes.first,
+                             saleTimes.second, limit);
+    const auto* count = in ? std::get_if<qint64>(&*in) : nullptr;
+    return count ? std::optional<qint64>(*count) : std::nullopt;
+}
+
+// The select without its condition through the search index (which keeps every row the select
+// keeps, so the answer is the same).
+OrderSql withoutNarrowing(OrderSql query) {
+    query.narrowed.clear();
+    query.narrowedValues.clear();
+    return query;
+}
+
 // A common search text (a prefix every number has) matches most of the search index, and
 // reading those matches costs more than testing the texts of a period that holds few orders:
-// there the sale-time index alone picks the rows. The narrowing keeps every row the select
-// keeps, so the answer is the same either way.
+// there the sale-time index alone picks the rows.
 OrderSql withoutNeedlessNarrowing(sql::Session& s, const OrderSql& query, const std::optional<std::pair<QString, QString>>& saleTimes) {
     if (query.narrowed.empty() || !saleTimes) return query;
     constexpr qint64 kFewOrders = 2000;
-    const auto inPeriod = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)",
-                                   saleTimes->first, saleTimes->second, kFewOrders + 1);
-    const auto* count = inPeriod ? std::get_if<qint64>(&*inPeriod) : nullptr;
+    const auto count = salesOrdersIn(s, *saleTimes, kFewOrders + 1);
     if (!count || *count > kFewOrders) return query;
-    OrderSql plain = query;
-    plain.narrowed.clear();
-    plain.narrowedValues.clear();
-    return plain;
+    return withoutNarrowing(query);
 }
 
 // A selection's condition built twice: down the sale-time index, and through the table for a
@@ -184,10 +195,7 @@ struct SalesWhere {
     OrderSql forEveryRow(sql::Session& s) const {
         OrderSql chosen = withoutNeedlessNarrowing(s, walked, saleTimes);
         if (!chosen.narrowed.empty() || !saleTimes || !holdsMostOrders(s)) return chosen;
-        OrderSql whole = through;
-        whole.narrowed.clear();
-        whole.narrowedValues.clear();
-        return whole;
+        return withoutNarrowing(through);
     }
 
     // Whether the period holds more than half of the orders (counted no further than that).
@@ -196,9 +204,7 @@ struct SalesWhere {
         const auto* every = all ? std::get_if<qint64>(&*all) : nullptr;
         if (!every) return false;
         const qint64 half = *every / 2;
-        const auto in = s.scalar("select count(*) from (select 1 from orders where display_sold_at >= ? and display_sold_at < ? limit ?)", saleTimes->first,
-                                 saleTimes->second, half + 1);
-        const auto* count = in ? std::get_if<qint64>(&*in) : nullptr;
+        const auto count = salesOrdersIn(s, *saleTimes, half + 1);
         return count && *count > half;
     }
 };
@@ -753,12 +759,10 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
     for (const auto& [key, status] : sel.snapshot.statuses()) {
         if (key.kind == OutboundEntityKind::order && !key.entityId.isEmpty()) queued.amongIds->push_back(key.entityId);
     }
-    OrderSql queuedSql = OrderDao::searchOrderRowsWhere(queued);
-    queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
     // Their ids pick them (a thousand at most), each looked up: a search's matches in the search
     // index would be read whole to be tested against the ids.
-    queuedSql.narrowed.clear();
-    queuedSql.narrowedValues.clear();
+    OrderSql queuedSql = withoutNarrowing(OrderDao::searchOrderRowsWhere(queued));
+    queuedSql.text = "select o.id, o.created_offline, o.server_confirmed_at_ms from orders o where " + queuedSql.text;
     const SalesWhere figured = SalesWhere::of(sel.history, sel.saleTimes);
     // The takings and the goods (a row or two an order, or every payment and line of those not
     // kept) are read beside the totals, on a read connection of their own.
