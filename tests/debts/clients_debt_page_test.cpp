@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDialog>
 #include <QPushButton>
@@ -538,8 +539,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     debt.comment = "";
     debt.orderNumber = "N-7";
     // Due beyond the days the calendar offers for a new date, on the last day of its year: the
-    // date typed below passes through that year's days on its way, which the field's range (up to
-    // the due date) holds whatever day the test runs.
+    // date typed below passes through that year's days on its way.
     const QDate due(ShopClock::today().year() + 3, 12, 31);
     debt.repaymentDate = due.toString(QStringLiteral("yyyy-MM-dd"));
     QString saleOpened;
@@ -599,6 +599,8 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     for (const QChar c : typed.toString(QStringLiteral("ddMMyyyy"))) {
         QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, 80);
     }
+    EXPECT_EQ(date->text(), typed.toString(QStringLiteral("dd.MM.yyyy")));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
     EXPECT_EQ(date->date(), typed) << date->text().toStdString();
     comment->setFocus();
     QTest::keyClick(window.windowHandle(), Qt::Key_1, Qt::AltModifier);
@@ -631,6 +633,90 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     QTest::keyClick(saleCard, Qt::Key_Return);
     EXPECT_EQ(saleOpened, "N-7");
     ASSERT_TRUE(waitUntil([&] { return closedDetails.isNull() || !closedDetails->isVisible(); }));
+}
+
+// The due date by keys: a year typed after a click into the day is taken whole; a day past the
+// allowed span (today and the next 365 days) is refused with the span, the field gives back the
+// day taken before as the keys leave it, and a save meanwhile saves nothing. The calendar offers
+// the allowed days only.
+TEST_F(ClientsDebtPageTest, TheDueDateTakesATypedYearWholeOrRefusesItNamingTheAllowedDays) {
+    auto debt = debtOf("d1", 100, 20);
+    debt.status = "partially_paid";
+    debt.orderNumber = "N-8";
+    const QDate today = ShopClock::today();
+    debt.repaymentDate = today.addDays(10).toString(QStringLiteral("yyyy-MM-dd"));
+    debts = {debt};
+    repo->stored = debt;
+    repo->online = debt;
+    repo->updateAnswer = QStringLiteral("corr-1");
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* details = window.findChild<QWidget*>("debtDetailsSheet");
+        return details && details->isVisible();
+    }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    QWidget* editing = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
+    auto* date = editing->findChild<QDateEdit*>("debtDateEdit");
+    auto* refusal = editing->findChild<QLabel*>("debtDateRefusal");
+    ASSERT_TRUE(date && refusal);
+    auto* dateText = date->findChild<QLineEdit*>();
+    ASSERT_NE(dateText, nullptr);
+    // The sheet has slid in: the field lies where a person clicks it.
+    ASSERT_TRUE(waitUntil([&] { return date->isVisible() && window.rect().contains(QRect(date->mapTo(&window, QPoint(0, 0)), date->size())); }));
+    const auto typeDate = [&](const QDate& d) {
+        const int dayEnd = dateText->fontMetrics().horizontalAdvance(date->text().left(2));
+        QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dayEnd + 2, dateText->height() / 2));
+        for (const QChar c : d.toString(QStringLiteral("ddMMyyyy"))) {
+            QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, 20);
+        }
+    };
+    const QString span = Translator::instance().tr(QStringLiteral("DEBT_DATE_OUT_OF_RANGE"), {},
+                                                   {{QStringLiteral("from"), today.toString(QStringLiteral("dd.MM.yyyy"))},
+                                                    {QStringLiteral("to"), today.addDays(365).toString(QStringLiteral("dd.MM.yyyy"))}});
+
+    // An allowed day: taken as the keys leave the field, nothing said.
+    const QDate allowed = today.addDays(40);
+    typeDate(allowed);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(date->date(), allowed) << date->text().toStdString();
+    EXPECT_FALSE(refusal->isVisible());
+
+    // Five years on: the year shows whole, the word names the span.
+    const QDate far(today.year() + 5, 6, 15);
+    typeDate(far);
+    EXPECT_EQ(date->text(), far.toString(QStringLiteral("dd.MM.yyyy"))) << "the year is not cut";
+    EXPECT_TRUE(refusal->isVisible()) << "said as soon as the day is whole";
+    EXPECT_EQ(refusal->text(), span);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(date->date(), allowed) << "the day taken before comes back: " << date->text().toStdString();
+    EXPECT_TRUE(refusal->isVisible()) << "the word stays to be read";
+
+    // A day in the past, and straight away a save: nothing is sent, the field gives the day back.
+    typeDate(today.addDays(-3));
+    EXPECT_TRUE(refusal->isVisible());
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(date->date(), allowed);
+    EXPECT_TRUE(repo->updates.isEmpty()) << "the refused day is not saved as another";
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !repo->updates.isEmpty(); }));
+    EXPECT_EQ(repo->updates.back().repaymentDate, allowed.toString(QStringLiteral("yyyy-MM-dd")));
+
+    // The calendar (the field's arrow) offers today and the next 365 days, whatever the field
+    // takes by keys.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, date->mapTo(&window, QPoint(date->width() - 6, date->height() / 2)));
+    QCalendarWidget* calendar = date->calendarWidget();
+    ASSERT_TRUE(waitUntil([&] { return calendar->isVisible(); }));
+    EXPECT_EQ(calendar->minimumDate(), today);
+    EXPECT_EQ(calendar->maximumDate(), today.addDays(365));
+    EXPECT_EQ(date->date(), allowed) << "opening the calendar moves nothing";
+    QTest::keyClick(calendar->window()->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !calendar->isVisible(); }));
 }
 
 }  // namespace tovix::clients_debt::page_tests

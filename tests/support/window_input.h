@@ -25,6 +25,17 @@ inline QPoint windowPointOver(ScalingBox& box, QWidget* target) {
     return view->viewport()->mapTo(&box, view->mapFromScene(QPointF(inPages)));
 }
 
+// Where `target`, a widget of the box's child, shows in `box`'s window: in a scaled window the
+// rectangle the view draws it in.
+inline QRect windowRectOver(ScalingBox& box, QWidget* target) {
+    QWidget* pages = box.child();
+    const QRect inPages(target->mapTo(pages, QPoint(0, 0)), target->size());
+    if (!box.isScaled()) return QRect(pages->mapTo(&box, inPages.topLeft()), inPages.size());
+    auto* view = box.findChild<QGraphicsView*>();
+    const QRect drawn = view->mapFromScene(QRectF(inPages)).boundingRect();
+    return QRect(view->viewport()->mapTo(&box, drawn.topLeft()), drawn.size());
+}
+
 inline void clickThroughTheWindow(ScalingBox& box, QWidget* target) {
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(target->isVisible());

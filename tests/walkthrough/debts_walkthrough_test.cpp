@@ -157,6 +157,18 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
         << "the filter's choices reach the page";
     QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return page->filterPanel() != nullptr; }));
+    // On the smaller till's screen too the open panel keeps the page inside the window: its
+    // buttons, a card of the list under it, the pager whole and the side menu's foot in view.
+    expectWhollyShown(page->filterPanel()->applyButton(), "the filter's apply button");
+    expectWhollyShown(page->list(), "the list under the filter");
+    EXPECT_GE(page->list()->height(), 80) << "a card of the list shows";
+    for (auto* pager : page->findChildren<QPushButton*>(QStringLiteral("debtPageButton"))) expectWhollyShown(pager, "a pager button");
+    main_page::SupportButton* foot = nullptr;
+    for (auto* b : mainPage()->findChildren<main_page::SupportButton*>()) {
+        if (b->isVisible()) foot = b;
+    }
+    expectWhollyShown(foot, "the side menu's foot");
+    shot(QStringLiteral("debts_filter_open"));
     const bool byType = !page->filterPanel()->paymentsField()->searchOptions(QString()).isEmpty();
     auto* choice = byType ? page->filterPanel()->paymentsField() : page->filterPanel()->shopsField();
     const auto offered = choice->searchOptions(QString());

@@ -57,6 +57,7 @@
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "ui_settle.h"
+#include "window_input.h"
 
 #include <gtest/gtest.h>
 
@@ -279,8 +280,7 @@ protected:
             return;
         }
         checkLayout(step);
-        const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
-        const QImage shown = window_.screen()->grabWindow(0, origin.x(), origin.y(), window_.width(), window_.height()).toImage();
+        const QImage shown = serverPicture();
         EXPECT_TRUE(savePicture(shown, path)) << path.toStdString();
         const test::BlackRegion black = test::largestUnexpectedBlack(shown, drawn.toImage().scaled(shown.size()));
         // A block of 64 by 64 pixels: far more than a missing glyph or a dark photo's corner.
@@ -289,6 +289,34 @@ protected:
             ADD_FAILURE() << step.toStdString() << ": the X server shows a black block at " << black.bounds.x() << "," << black.bounds.y() << " "
                           << black.bounds.width() << "x" << black.bounds.height() << " that the widgets do not draw (" << path.toStdString() << ")";
         }
+    }
+
+    // What the X server shows of the window.
+    QImage serverPicture() {
+        const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
+        return window_.screen()->grabWindow(0, origin.x(), origin.y(), window_.width(), window_.height()).toImage();
+    }
+    // The window as a person sees it now: what the X server shows, or what the widgets draw
+    // offscreen; and the part of it where `w`, a widget of the pages, shows.
+    QImage seen() {
+        settle();
+        return onRealXServer() ? serverPicture() : composed().toImage();
+    }
+    QImage seen(QWidget* w) { return seen().copy(shownRect(w)); }
+    // Where `w`, a widget of the pages, shows in the window.
+    QRect shownRect(QWidget* w) {
+        ScalingBox& box = startup_->rootView()->scalingBox();
+        return test::windowRectOver(box, w).translated(box.mapTo(&window_, QPoint(0, 0)));
+    }
+    // The window keeps the size it was given, and `w` shows whole inside it.
+    void expectWhollyShown(QWidget* w, const char* what) {
+        settle();
+        EXPECT_EQ(window_.size(), walkthroughWindowSize()) << "the window keeps its size";
+        ASSERT_NE(w, nullptr) << what;
+        EXPECT_TRUE(w->isVisible()) << what;
+        const QRect at = shownRect(w);
+        EXPECT_TRUE(window_.rect().contains(at)) << what << " lies at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                                 << ", past the window's " << window_.width() << "x" << window_.height();
     }
 
     // On the shops' screens every sheet and dialog lies inside the window and every text has

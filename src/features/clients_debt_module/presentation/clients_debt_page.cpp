@@ -31,6 +31,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -43,6 +44,8 @@ namespace {
 const ClientDebtStatus kStatusTabs[] = {ClientDebtStatus::all, ClientDebtStatus::overdue, ClientDebtStatus::notPaid, ClientDebtStatus::fullyPaid,
                                         ClientDebtStatus::partialPaid};
 const char* const kStatusTabKeys[] = {"DEBT_TAB_ALL", "DEBT_OVERDUE", "DEBT_NOT_REPAID", "DEBT_REPAID", "DEBT_PARTIALLY_REPAID"};
+// A debt's card in the list.
+constexpr int kDebtCardHeight = 84;
 
 QColor debtStatusColor(ClientDebtStatus status) {
     switch (status) {
@@ -106,7 +109,7 @@ class DebtCardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == 1 ? 44 : 84);
+        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == 1 ? 44 : kDebtCardHeight);
     }
     // Only the toggle folds a group: the rest of its header takes no click.
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override {
@@ -339,6 +342,22 @@ MultiSelectableSearch* debtMultiField(const QString& labelKey, const QString& hi
 
 }  // namespace
 
+namespace {
+
+// A scroll area as tall as what it holds, until the room runs short.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize held = widget() ? widget()->sizeHint() : QSize();
+        return held + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+    // A row of fields at least.
+    QSize minimumSizeHint() const override { return QSize(QScrollArea::minimumSizeHint().width(), 80); }
+};
+
+}  // namespace
+
 ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<UserEntity> users, QList<ShopEntity> shops,
                                    ClientDebtsFilterEntity filter, std::shared_ptr<CustomerSearchRepository> customers,
                                    std::function<void(ClientDebtsFilterEntity)> onApply, QWidget* parent)
@@ -358,9 +377,23 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
                                  "QLabel#debtFilterHeading{color:#6F6F6F;font-size:14px;}"
                                  "QLineEdit#debtSumFrom,QLineEdit#debtSumTo{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
                                  "#debtCustomerTile{background:#F5F5F5;border-radius:12px;}"));
-    // Two columns, so the panel stays short enough to leave room for the list.
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(24, 24, 24, 24);
+    // Two columns, so the panel stays short enough to leave room for the list. Where the window
+    // is too short even so (1366x768), the fields scroll inside the panel and the buttons stay
+    // in view under them: the panel never pushes the page, its pager and the side menu past the
+    // window's edge.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(24);
+    auto* fieldsArea = new FittingScrollArea(this);
+    fieldsArea->setObjectName(QStringLiteral("debtFilterFields"));
+    fieldsArea->setWidgetResizable(true);
+    fieldsArea->setFrameShape(QFrame::NoFrame);
+    fieldsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fieldsArea->setStyleSheet(QStringLiteral("QScrollArea#debtFilterFields,QWidget#debtFilterFieldsBody{background:white;}"));
+    auto* fields = new QWidget(fieldsArea);
+    fields->setObjectName(QStringLiteral("debtFilterFieldsBody"));
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(24);
     const auto changed = [this] { refresh(); };
@@ -449,10 +482,10 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
     connect(apply_, &CustomButton::clicked, this, [this] {
         if (isChanged() && onApply_) onApply_(working());
     });
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    fieldsArea->setWidget(fields);
+    column->addWidget(fieldsArea, 1);
+    column->addLayout(buttons);
     chooseCustomer(customer_);
-    // The panel keeps its full height; the list under it gives way.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 Option ClientDebtFilter::customerOption(const CustomerEntity& customer) {
@@ -803,6 +836,8 @@ void ClientsDebtPage::chooseStatus(int index) {
 
 void ClientsDebtPage::toggleFilter(bool open) {
     closeFilter_->setEnabled(open);
+    // Under the open panel the list keeps a card in view; the panel's fields scroll instead.
+    list_->setMinimumHeight(open ? kDebtCardHeight : 0);
     if (filter_) {
         handKeysHomeBeforeHiding(filter_, {list_, search_});
         filter_->hide();

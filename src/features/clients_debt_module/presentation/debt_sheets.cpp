@@ -22,6 +22,7 @@
 #include "features/clients_debt_module/presentation/debt_editing_bloc.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -49,6 +50,7 @@ const QString kDebtSheetStyle = QStringLiteral(
     "QLabel#debtSheetCaption{color:#6F6F6F;font-size:14px;}"
     "QLabel#debtSheetValue{color:#1F78FF;font-size:18px;font-weight:600;}"
     "QLabel#debtSheetRemaining{color:#E53935;font-size:18px;font-weight:600;}"
+    "QLabel#debtDateRefusal{color:#E53935;font-size:14px;}"
     "QLineEdit,QComboBox,QDateEdit{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
     "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
     "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
@@ -898,23 +900,46 @@ public:
         date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         date_->setCalendarPopup(true);
         date_->setLocale(screenLocale());
-        // A new date is today or within a year; the date the debt has stays shown as it is, also
-        // when it lies outside (the field would show the nearest allowed day instead).
-        QDate earliest = ShopClock::today(), latest = earliest.addDays(365);
+        // A new date is today or within a year; the date the debt has stays as it is, also when
+        // it lies outside. The field itself takes any date, so that a typed year is taken whole
+        // (a field held to the allowed days drops the digit that leaves them and, on leaving,
+        // puts a day of its own choosing); a day outside is then refused with the allowed span.
+        earliest_ = ShopClock::today();
+        latest_ = earliest_.addDays(365);
         if (const auto d = bloc_->state().repaymentDate; d && d->date().isValid()) {
-            earliest = std::min(earliest, d->date());
-            latest = std::max(latest, d->date());
+            ownDate_ = d->date();
+            date_->setDate(*ownDate_);
+        } else {
+            date_->setDate(earliest_);
         }
-        date_->setDateRange(earliest, latest);
-        if (const auto d = bloc_->state().repaymentDate) date_->setDate(d->date());
+        takenDate_ = date_->date();
+        // The date is what the cashier leaves in the field (Tab, Return, a click elsewhere, a
+        // save), not each day the digits pass through on their way.
+        date_->setKeyboardTracking(false);
+        // The calendar offers the allowed days only; the field hands it its own span on every
+        // opening, so it is narrowed once it shows.
+        date_->calendarWidget()->installEventFilter(this);
         // A click leaves the cursor beside the part clicked: digits typed there would go after
         // its digits (a nought, the first of a day such as 01, was dropped and the rest went into
         // the month). The part clicked is selected instead, so that typing replaces it.
         if (auto* text = date_->findChild<QLineEdit*>()) {
             dateText_ = text;
             text->installEventFilter(this);
+            // The word comes as soon as the typed day is whole.
+            connect(text, &QLineEdit::textChanged, this, [this](const QString& t) {
+                const QDate typed = QDate::fromString(t, date_->displayFormat());
+                if (!typed.isValid()) return;
+                if (allowedDate(typed)) {
+                    dateRefusal_->hide();
+                } else {
+                    showDateRefusal();
+                }
+            });
         }
         body->addWidget(date_);
+        dateRefusal_ = sheetLabel(QString(), QStringLiteral("debtDateRefusal"), root);
+        dateRefusal_->hide();
+        body->addWidget(dateRefusal_);
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_SELLER")), QStringLiteral("debtSheetCaption"), root));
         seller_ = new QComboBox(root);
         seller_->setObjectName(QStringLiteral("debtSellerBox"));
@@ -942,7 +967,7 @@ public:
         body->addLayout(buttons);
         connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
         connect(save_, &QAbstractButton::clicked, this, [this] { save(); });
-        connect(date_, &QDateEdit::dateChanged, this, [this](QDate d) { bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d, QTime(0, 0))}); });
+        connect(date_, &QDateEdit::dateChanged, this, [this](QDate d) { dateLeft(d); });
         connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(SetNewCommentToDebtEvent{t}); });
         connect(seller_, &QComboBox::activated, this, [this](int i) {
             const auto& users = bloc_->state().users;
@@ -974,6 +999,11 @@ protected:
         if (watched == dateText_ && event->type() == QEvent::MouseButtonRelease && date_ && !dateText_->hasSelectedText()) {
             date_->setSelectedSection(date_->currentSection());
         }
+        if (date_ && watched == date_->calendarWidget() && event->type() == QEvent::Show) {
+            // Narrowing moves a day outside into the span: that is no choice of the cashier's.
+            const QSignalBlocker quiet(date_->calendarWidget());
+            date_->calendarWidget()->setDateRange(earliest_, latest_);
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -985,7 +1015,35 @@ private:
         return true;
     }
 
+    // A day the debt may take: within the allowed span, or the one it has.
+    bool allowedDate(QDate d) const { return (d >= earliest_ && d <= latest_) || d == ownDate_; }
+
+    // The day left in the field becomes the date when allowed; a refused one does not stay
+    // there: the field shows the date taken before again, and the word stays to be read.
+    void dateLeft(QDate d) {
+        if (!allowedDate(d)) {
+            dateRefused_ = true;
+            const QSignalBlocker quiet(date_);
+            date_->setDate(takenDate_);
+            showDateRefusal();
+            return;
+        }
+        dateRefusal_->hide();
+        takenDate_ = d;
+        bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d, QTime(0, 0))});
+    }
+    void showDateRefusal() {
+        const QString pattern = QStringLiteral("dd.MM.yyyy");
+        dateRefusal_->setText(Translator::instance().tr(QStringLiteral("DEBT_DATE_OUT_OF_RANGE"), {},
+                                                        {{QStringLiteral("from"), earliest_.toString(pattern)},
+                                                         {QStringLiteral("to"), latest_.toString(pattern)}}));
+        dateRefusal_->show();
+    }
     void save() {
+        // What is typed in the date counts; a refused day is not saved as the date taken before it.
+        dateRefused_ = false;
+        if (date_) date_->interpretText();
+        if (dateRefused_) return;
         const auto& s = bloc_->state();
         if (s.editDebtStatus == SubmissionStatus::inProgress || (hasInternet_ && (s.unsettledEdit || s.checkingEdit))) return;
         if (hasInternet_) {
@@ -1077,6 +1135,12 @@ private:
     bool cardsBuilt_ = false;
     QDateEdit* date_ = nullptr;
     QLineEdit* dateText_ = nullptr;
+    QLabel* dateRefusal_ = nullptr;
+    QDate earliest_;
+    QDate latest_;
+    std::optional<QDate> ownDate_;
+    QDate takenDate_;
+    bool dateRefused_ = false;
     QComboBox* seller_ = nullptr;
     QLineEdit* comment_ = nullptr;
     CustomButton* save_ = nullptr;
