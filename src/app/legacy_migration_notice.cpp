@@ -1,6 +1,7 @@
 #include "app/legacy_migration_notice.h"
 
 #include "core/localization/translator.h"
+#include "core/services/session_scope_controller.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 
 #include <QStringList>
@@ -22,10 +23,16 @@ QString legacyMigrationNoticeText(const legacy::LegacyMigrationSummary& summary)
     return t.tr(QStringLiteral("LEGACY_MIGRATION_DONE"), {}, {{QStringLiteral("items"), parts.join(QStringLiteral(", "))}});
 }
 
-void showLegacyMigrationNotice(QWidget* window, const legacy::AppDB& app) {
+void showLegacyMigrationNotice(QWidget* window, const legacy::AppDB& app, SessionScopeController* session) {
     const auto summary = app.broughtOver();
     if (!window || !summary) return;
-    AppFlashBar::show(window, legacyMigrationNoticeText(*summary), FlashBarType::success, 640);
+    auto* notice = AppFlashBar::show(window, legacyMigrationNoticeText(*summary), FlashBarType::success, 640);
+    if (!notice) return;
+    notice->keepOn();
+    if (!session) return;
+    QObject::connect(session, &SessionScopeController::stateChanged, notice, [notice](SessionState state) {
+        if (state == SessionState::active) notice->dismiss();
+    });
 }
 
 }  // namespace tovix::app

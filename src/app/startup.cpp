@@ -308,7 +308,7 @@ QCoro::Task<void> Startup::runner() {
         if (window_) window_->showPage(root);
         outcome_ = Outcome::rootView;
         // 19. The start after an earlier release says what its store brought over.
-        if (window_ && container_.isRegistered<legacy::AppDB>()) showLegacyMigrationNotice(window_.data(), *container_.get<legacy::AppDB>());
+        if (window_ && container_.isRegistered<legacy::AppDB>()) showLegacyMigrationNotice(window_.data(), *container_.get<legacy::AppDB>(), session.get());
     } catch (...) {
         failure = std::current_exception();
     }

@@ -219,6 +219,20 @@ TEST_F(WidgetTest, FlashBarsAreCentredAndHideOnClose) {
     EXPECT_TRUE(first->isVisible());
 }
 
+// A message kept on outlasts the others' five seconds and goes when it is closed.
+TEST_F(WidgetTest, AFlashBarKeptOnStaysUntilClosed) {
+    showWindow();
+    QPointer<AppFlashBar> kept = AppFlashBar::show(window.get(), "Brought over: 30 sales", FlashBarType::success, 600);
+    kept->keepOn();
+    QPointer<AppFlashBar> plain = AppFlashBar::show(window.get(), "Saved", FlashBarType::info);
+    ASSERT_TRUE(test::waitUntil([&] { return plain.isNull(); }, std::chrono::milliseconds(AppFlashBar::kAutoHideMs * 3)));
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_TRUE(kept->isKeptOn());
+    QTest::mouseClick(kept->findChild<QToolButton*>("flashClose"), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return kept.isNull(); }));
+}
+
 // A message over a toolbar takes no click from it: the first click on the covered button presses
 // the button and the message goes.
 TEST_F(WidgetTest, AClickOnAFlashBarReachesTheButtonItCovers) {

@@ -71,12 +71,15 @@ TEST_F(LegacyStoreWalkthrough, TheMigratedSalesReachTheServerOnceAfterTheSignIn)
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->orders, 12);
     EXPECT_EQ(summary->clientDebts, 2);
-    auto* notice = shown<AppFlashBar>();
+    QPointer<AppFlashBar> notice = shown<AppFlashBar>();
     ASSERT_TRUE(notice) << "the first start after the earlier release says what it brought over";
     EXPECT_EQ(notice->message(), legacyMigrationNoticeText(*summary));
     EXPECT_EQ(notice->type(), FlashBarType::success);
+    // It waits for whoever comes to the till, past the five seconds of other messages.
+    EXPECT_TRUE(notice->isKeptOn());
     shot(QStringLiteral("legacy_brought_over"));
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("legacy"));
+    EXPECT_TRUE(waitUntil([&] { return notice.isNull() || !notice->isVisible(); })) << "the sign-in done, the line goes";
 
     auto allSent = [&] {
         for (const auto& id : legacy_.unsentOrderIds) {

@@ -93,8 +93,15 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     slide->setEndValue(end);
     move(end);
     slide->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(kAutoHideMs, this, &AppFlashBar::dismiss);
+    autoHide_ = new QTimer(this);
+    autoHide_->setSingleShot(true);
+    connect(autoHide_, &QTimer::timeout, this, &AppFlashBar::dismiss);
+    autoHide_->start(kAutoHideMs);
 }
+
+void AppFlashBar::keepOn() { autoHide_->stop(); }
+
+bool AppFlashBar::isKeptOn() const { return !autoHide_->isActive() && !dismissing_; }
 
 void AppFlashBar::dismiss() {
     if (dismissing_) return;

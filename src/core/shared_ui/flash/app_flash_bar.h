@@ -2,10 +2,13 @@
 
 // Transient message cards at the top of the window: success, error, warning or information.
 // A card is `width` wide, centred 32 below the top, slides in, and hides itself after 5 s or
-// when its close icon is clicked; another card does not remove it.
+// when its close icon is clicked (one kept on stays until it is closed or dismissed); another
+// card does not remove it.
 
 #include <QFrame>
 #include <QString>
+
+class QTimer;
 
 namespace tovix {
 
@@ -24,6 +27,10 @@ public:
 
     // Shows the (already translated) message over the window of `context`.
     static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type, int width = 420);
+
+    // No hiding after 5 s: for a line the next person at the till should still read.
+    void keepOn();
+    bool isKeptOn() const;
 
     QString message() const { return message_; }
     FlashBarType type() const { return type_; }
@@ -44,6 +51,7 @@ private:
     AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
     QString message_;
     FlashBarType type_;
+    QTimer* autoHide_ = nullptr;
     QPoint pressAt_;
     QPoint restPos_;
     bool pressed_ = false;
