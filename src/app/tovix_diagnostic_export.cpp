@@ -90,15 +90,24 @@ std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit()
     return cubit;
 }
 
-QCoro::Task<void> downloadDiagnosticLogs(QWidget* context) {
-    auto choosing = showDiagnosticExportDialog(context);
-    const std::optional<DiagnosticExportSources> sources = co_await std::move(choosing);
-    if (!sources) co_return;
+namespace {
+
+QCoro::Task<std::optional<QString>> exportDiagnosticLogs(DiagnosticExportSources sources) {
     auto cubit = diagnosticExportCubit();
-    auto sharing = cubit->shareLogs(*sources);
+    auto sharing = cubit->shareLogs(sources);
     co_await std::move(sharing);
     const network_debugger::DiagnosticExportState& state = cubit->state();
     if (state.status == network_debugger::DiagnosticExportStatus::failure) throw DiagnosticExportFailedError(state.failure, state.reason);
+    co_return std::optional<QString>(state.savedPath);
+}
+
+}  // namespace
+
+DiagnosticLogDownload diagnosticLogDownload() {
+    DiagnosticLogDownload d;
+    d.chooseSources = &showDiagnosticExportDialog;
+    d.exportLogs = &exportDiagnosticLogs;
+    return d;
 }
 
 dashboard::LogExport dashboardLogExport() {

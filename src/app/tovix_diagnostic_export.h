@@ -4,6 +4,8 @@
 // the traffic capture, the application log, the legacy store and the main database; and the
 // log-download action that asks for the sources and runs it.
 
+#include "core/services/logging/diagnostic_export_source.h"
+
 #include <QCoroTask>
 
 #include <memory>
@@ -21,9 +23,9 @@ namespace tovix::app {
 
 std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit();
 
-// Shows the sources dialog over `context` and runs the export; fails (with the sanitised
-// reason as its text) when the export ends in failure. Nothing happens when it is dismissed.
-QCoro::Task<void> downloadDiagnosticLogs(QWidget* context);
+// The profile sheet's log download: the sources dialog, then the export over the controller,
+// which fails (DiagnosticExportFailedError, with the sanitised reason) when the export does.
+DiagnosticLogDownload diagnosticLogDownload();
 
 // The first download's log export over the same controller: the sources dialog, the export and
 // a call back each time an export ends in failure.

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QListView>
@@ -150,6 +151,70 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorSavesTheCatalogueAndTheCustome
     shot(QStringLiteral("saves_about"));
     QTest::keyClick(shown<QWidget>(QStringLiteral("appInfoDialog")), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("appInfoDialog")) == nullptr; }, 5s));
+}
+
+// The same till with the archive's password in its environment file.
+class LogDownloadWalkthrough : public SavesAndRightsWalkthrough {
+protected:
+    QByteArray flagServiceLine(const QString& demoBaseUrl) const override {
+        return SavesAndRightsWalkthrough::flagServiceLine(demoBaseUrl) + "LOG_ZIP_PASSWORD=walkthrough-logs\n";
+    }
+    // The profile sheet's log tile tapped, once its choice of contents shows; or null.
+    DiagnosticExportDialog* askForTheLogs(main_page::ProfileSheet* profile) {
+        QTest::mouseClick(profile->logsTile(), Qt::LeftButton);
+        DiagnosticExportDialog* sources = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (sources = shown<DiagnosticExportDialog>()) != nullptr; }, 5s)) << "the archive's contents are asked";
+        return sources;
+    }
+    // The database alone, the other boxes clicked off on their squares.
+    static void chooseTheDatabaseAlone(DiagnosticExportDialog* sources) {
+        for (auto source : {DiagnosticExportSource::tovixLogs, DiagnosticExportSource::networkLogs, DiagnosticExportSource::isar}) {
+            QCheckBox* box = sources->checkBox(source);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        }
+        EXPECT_EQ(sources->chosen(), DiagnosticExportSources{DiagnosticExportSource::sqlite});
+    }
+};
+
+// The tile says "downloading" only once the contents are chosen; the download ends with the
+// archive's path, and a save cancelled with the word that nothing was saved.
+TEST_F(LogDownloadWalkthrough, TheLogDownloadNamesTheArchiveItWrote) {
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("logs"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("logs"));
+    if (HasFatalFailure()) return;
+    QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
+    auto* profile = shown<main_page::ProfileSheet>();
+    DiagnosticExportDialog* sources = askForTheLogs(profile);
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(profile->logsTile()->label(), tr(QStringLiteral("DOWNLOAD_LOGS"))) << "nothing downloads while the contents are chosen";
+    shot(QStringLiteral("logs_sources"));
+    chooseTheDatabaseAlone(sources);
+    QTest::mouseClick(sources->downloadButton(), Qt::LeftButton);
+    QFileDialog* dialog = saveDialog(QStringLiteral("logs_save_dialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(profile->logsTile()->label(), tr(QStringLiteral("DOWNLOADING")));
+    const QString archive = QDir(documentsFolder()).filePath(QStringLiteral("support_logs.zip"));
+    test::answerSaveDialog(dialog, archive);
+    ASSERT_TRUE(waitUntil([&] { return flash() && flash()->type() == FlashBarType::success; }, 30s));
+    EXPECT_EQ(flash()->message(), diagnosticExportSavedText(archive)) << flash()->message().toStdString();
+    EXPECT_TRUE(flash()->message().contains(QDir::toNativeSeparators(archive)));
+    EXPECT_GT(QFileInfo(archive).size(), 0) << archive.toStdString();
+    EXPECT_EQ(profile->logsTile()->label(), tr(QStringLiteral("DOWNLOAD_LOGS")));
+    shot(QStringLiteral("logs_saved"));
+
+    // Cancelled at the save dialog: the word says the archive was not saved.
+    sources = askForTheLogs(profile);
+    ASSERT_NE(sources, nullptr);
+    chooseTheDatabaseAlone(sources);
+    QTest::mouseClick(sources->downloadButton(), Qt::LeftButton);
+    dialog = saveDialog(QStringLiteral("logs_save_dialog_again"));
+    ASSERT_NE(dialog, nullptr);
+    test::cancelSaveDialog(dialog);
+    ASSERT_TRUE(waitUntil([&] { return flash() && flash()->message() == tr(QStringLiteral("DIAGNOSTIC_EXPORT_NOT_SAVED")); }, 30s));
+    EXPECT_EQ(flash()->type(), FlashBarType::info);
+    shot(QStringLiteral("logs_not_saved"));
 }
 
 // The period report's preview holds the period's figures and offers the printers every print

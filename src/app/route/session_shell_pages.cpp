@@ -172,7 +172,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
 
     main_page::MainPage::Services services;
     services.repository = mainRepository();
-    services.downloadLogs = &downloadDiagnosticLogs;
+    services.downloadLogs = diagnosticLogDownload();
     services.storage = storage;
     auto* confirmations = new WebSocketConfirmationSource(socket);
     services.confirmations = confirmations;

@@ -94,7 +94,7 @@ public:
         std::function<std::any(AppPagesEnum page, const MainState& state, bool shopHasWebKassa, bool getUserFromApi)> routeArgument;
         QString appVersion;
         // Asks for the sources and runs the diagnostic export; may be empty.
-        std::function<QCoro::Task<void>(QWidget* context)> downloadLogs;
+        DiagnosticLogDownload downloadLogs;
         QString supportPhone;
         QString telegramUrl;
         QString whatsappUrl;

@@ -266,21 +266,33 @@ QString failureText(const std::exception_ptr& failure) {
 QCoro::Task<void> ProfileSheet::downloadLogs() {
     if (downloading_ || !services_.downloadLogs) co_return;
     QPointer<ProfileSheet> self(this);
+    const DiagnosticLogDownload download = services_.downloadLogs;
+    // Running from the tap on, so a second tap opens no second choice; the tile says so only
+    // once the choice is made and the download really starts.
     downloading_ = true;
-    logs_->setBusy(true, tovix::tr(QStringLiteral("DOWNLOADING")));
     std::exception_ptr failure;
+    std::optional<QString> saved;
     try {
-        auto running = services_.downloadLogs(this);
-        co_await std::move(running);
+        auto choosing = download.chooseSources(this);
+        const std::optional<DiagnosticExportSources> sources = co_await std::move(choosing);
+        if (!self) co_return;
+        if (!sources) {
+            self->downloading_ = false;
+            co_return;
+        }
+        self->logs_->setBusy(true, tovix::tr(QStringLiteral("DOWNLOADING")));
+        auto running = download.exportLogs(*sources);
+        saved = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
-        self->downloading_ = false;
-        self->logs_->setBusy(false, tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
-        if (failure) {
-            AppFlashBar::show(self, failureText(failure), FlashBarType::error, 560);
-        }
+    if (!self) co_return;
+    self->downloading_ = false;
+    self->logs_->setBusy(false, tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
+    if (failure) {
+        AppFlashBar::show(self, failureText(failure), FlashBarType::error, 560);
+    } else {
+        AppFlashBar::show(self, diagnosticExportSavedText(saved), saved ? FlashBarType::success : FlashBarType::info, 560);
     }
 }
 

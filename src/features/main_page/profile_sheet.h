@@ -6,6 +6,7 @@
 #include "shared/domain/entities/option.h"
 
 #include "core/async/subscription.h"
+#include "core/services/logging/diagnostic_export_source.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -70,8 +71,8 @@ class ProfileSheet : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        // Opens the diagnostic export and waits for it; may be empty.
-        std::function<QCoro::Task<void>(QWidget* context)> downloadLogs;
+        // The diagnostic export's choice and run; may be empty.
+        DiagnosticLogDownload downloadLogs;
         QString appVersion;
     };
     ProfileSheet(MainBloc* bloc, Services services, QWidget* parent = nullptr);

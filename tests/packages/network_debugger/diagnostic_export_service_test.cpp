@@ -219,7 +219,7 @@ TEST_F(DiagnosticExportTest, FailuresLeaveNoPartialArchiveAndNoWorkFolder) {
 
 TEST_F(DiagnosticExportTest, TheSavedCopyIsTheArchiveAndCancellingSavesNothing) {
     DiagnosticExportService service(operations());
-    runTask(service.shareLogs({DiagnosticExportSource::sqlite}));
+    EXPECT_EQ(runTask(service.shareLogs({DiagnosticExportSource::sqlite})), std::nullopt) << "nothing written";
     ASSERT_EQ(proposals_.size(), 1);
     EXPECT_TRUE(proposals_[0].contains(QRegularExpression(QStringLiteral("^tovix_logs_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.zip$"))))
         << proposals_[0].toStdString();
@@ -229,7 +229,7 @@ TEST_F(DiagnosticExportTest, TheSavedCopyIsTheArchiveAndCancellingSavesNothing) 
     // An older file at the chosen place is replaced.
     target_ = tempPath(QStringLiteral("saved/support.zip"));
     writeExportFile(*target_, "older");
-    runTask(service.shareLogs({DiagnosticExportSource::sqlite}));
+    EXPECT_EQ(runTask(service.shareLogs({DiagnosticExportSource::sqlite})), target_) << "the path written";
     QFile saved(*target_);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.read(2), QByteArray("PK"));
@@ -255,6 +255,7 @@ TEST_F(DiagnosticExportTest, TheArchiveThroughTheSaveDialogEndsOnCancelOnFailure
     test::cancelSaveDialog(dialog);
     runTask(std::move(cancelled));
     EXPECT_EQ(cubit.state().status, DiagnosticExportStatus::success);
+    EXPECT_EQ(cubit.state().savedPath, std::nullopt);
     EXPECT_TRUE(QDir(tempPath(QStringLiteral("saved"))).isEmpty());
 
     const QString blocker = tempPath(QStringLiteral("not_a_folder"));
@@ -271,6 +272,7 @@ TEST_F(DiagnosticExportTest, TheArchiveThroughTheSaveDialogEndsOnCancelOnFailure
     test::answerSaveDialog(test::shownSaveDialog(), target);
     runTask(std::move(saving));
     EXPECT_EQ(cubit.state().status, DiagnosticExportStatus::success);
+    EXPECT_EQ(cubit.state().savedPath, target);
     EXPECT_EQ(exportNames(exportEntries(target, "support-secret")), std::vector<std::string>{"sqlite/tovix.sqlite"});
 }
 

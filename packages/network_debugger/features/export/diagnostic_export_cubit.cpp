@@ -25,25 +25,26 @@ DiagnosticExportCubit::DiagnosticExportCubit(std::shared_ptr<DiagnosticExportSer
 
 QCoro::Task<void> DiagnosticExportCubit::shareLogs(DiagnosticExportSources sources) {
     if (state().status == DiagnosticExportStatus::inProgress || isClosed()) co_return;
-    emitState({DiagnosticExportStatus::inProgress, {}, {}});
+    emitState({DiagnosticExportStatus::inProgress, {}, {}, std::nullopt});
     // An update restart waits until the export is written.
     const Subscription holdingRestart = UpdateRestartBlockers::hold(QStringLiteral("diagnostic export"));
     QPointer<DiagnosticExportCubit> self(this);
     auto service = service_;
     std::exception_ptr failure;
+    std::optional<QString> saved;
     try {
         auto sharing = service->shareLogs(sources);
-        co_await std::move(sharing);
+        saved = co_await std::move(sharing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     if (!failure) {
-        emitState({DiagnosticExportStatus::success, {}, {}});
+        emitState({DiagnosticExportStatus::success, {}, {}, saved});
         co_return;
     }
     reportError(failure);
-    emitState({DiagnosticExportStatus::failure, NetworkLogSanitizer::safeError(failure), failureOf(failure)});
+    emitState({DiagnosticExportStatus::failure, NetworkLogSanitizer::safeError(failure), failureOf(failure), std::nullopt});
 }
 
 }  // namespace tovix::network_debugger

@@ -22,6 +22,8 @@ struct DiagnosticExportState {
     QString reason;
     // What the last failure was, for the words the user reads.
     DiagnosticExportFailure failure = DiagnosticExportFailure::other;
+    // Where the last export that succeeded wrote the archive; none when its save was cancelled.
+    std::optional<QString> savedPath;
     bool operator==(const DiagnosticExportState&) const = default;
 };
 

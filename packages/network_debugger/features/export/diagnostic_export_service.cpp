@@ -82,21 +82,23 @@ void DiagnosticExportService::copyArchiveTo(const QString& archive, const QStrin
     }
 }
 
-QCoro::Task<void> DiagnosticExportService::shareLogs(DiagnosticExportSources sources) {
+QCoro::Task<std::optional<QString>> DiagnosticExportService::shareLogs(DiagnosticExportSources sources) {
     auto building = getLogsZipPath(sources);
     const QString archive = co_await std::move(building);
     const QString name = proposedName(ops_.now());
     std::exception_ptr failure;
+    std::optional<QString> target;
     try {
         if (!ops_.chooseSaveLocation) throw std::logic_error("no save dialog");
         auto choosing = ops_.chooseSaveLocation(name);
-        const std::optional<QString> target = co_await std::move(choosing);
+        target = co_await std::move(choosing);
         if (target) copyArchiveTo(archive, *target);
     } catch (...) {
         failure = std::current_exception();
     }
     removeQuietly(archive);
     if (failure) std::rethrow_exception(failure);
+    co_return target;
 }
 
 QCoro::Task<QString> DiagnosticExportService::getLogsZipPath(DiagnosticExportSources sources) {

@@ -71,8 +71,9 @@ public:
     explicit DiagnosticExportService(Operations operations);
 
     // Builds the archive, offers the save dialog, copies the archive there and removes the
-    // temporary one on every path. Cancelling the save dialog ends normally.
-    QCoro::Task<void> shareLogs(DiagnosticExportSources sources);
+    // temporary one on every path. The path written; none when the save dialog was cancelled,
+    // which ends normally.
+    QCoro::Task<std::optional<QString>> shareLogs(DiagnosticExportSources sources);
     // Builds the temporary archive and returns its path.
     QCoro::Task<QString> getLogsZipPath(DiagnosticExportSources sources);
     // Writes the archive; a failure removes the partial archive, and the work folder goes always.

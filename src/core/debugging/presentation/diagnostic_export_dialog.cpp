@@ -5,6 +5,7 @@
 #include "core/shared_ui/dialogs/await_dialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,6 +88,11 @@ QString diagnosticExportFailureText(DiagnosticExportFailure failure, const QStri
     const QString text = tr(QStringLiteral("DIAGNOSTIC_EXPORT_FAILED"));
     if (reason.trimmed().isEmpty()) return text;
     return text + QLatin1Char('\n') + Translator::instance().tr(QStringLiteral("DIAGNOSTIC_EXPORT_DETAILS"), {}, {{QStringLiteral("error"), reason.trimmed()}});
+}
+
+QString diagnosticExportSavedText(const std::optional<QString>& path) {
+    if (!path) return tr(QStringLiteral("DIAGNOSTIC_EXPORT_NOT_SAVED"));
+    return Translator::instance().tr(QStringLiteral("DIAGNOSTIC_EXPORT_SAVED"), {}, {{QStringLiteral("path"), QDir::toNativeSeparators(*path)}});
 }
 
 }  // namespace tovix

@@ -44,6 +44,10 @@ private:
 // with the error's text as the details on the next line.
 QString diagnosticExportFailureText(DiagnosticExportFailure failure, const QString& reason);
 
+// The word an export that did not fail ends with: the archive's path, or that it was not saved
+// because no place was chosen.
+QString diagnosticExportSavedText(const std::optional<QString>& path);
+
 // An export that ended in failure, as the profile sheet's action raises it.
 class DiagnosticExportFailedError : public std::runtime_error {
 public:

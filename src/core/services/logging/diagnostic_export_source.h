@@ -2,9 +2,15 @@
 
 // What the diagnostic archive may hold, in the order the export dialog lists it.
 
+#include <QCoroTask>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
 
 namespace tovix {
 
@@ -39,5 +45,15 @@ using DiagnosticExportSources = QSet<DiagnosticExportSource>;
 enum class DiagnosticExportFailure { other,
                                      passwordNotSet,
                                      noApplicationLogs };
+
+// A log download as a screen offers it: first what the archive holds, then the export.
+struct DiagnosticLogDownload {
+    // The sources chosen over `context`; none when the choice was dismissed.
+    std::function<QCoro::Task<std::optional<DiagnosticExportSources>>(QWidget* context)> chooseSources;
+    // The export of those sources: the path written, none when its save was cancelled. Fails
+    // when the export does.
+    std::function<QCoro::Task<std::optional<QString>>(DiagnosticExportSources sources)> exportLogs;
+    explicit operator bool() const { return chooseSources && exportLogs; }
+};
 
 }  // namespace tovix
