@@ -2,6 +2,7 @@
 
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/price_tags/data/price_tag_mapper.h"
@@ -15,6 +16,7 @@
 #include "core/localization/translator.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,46 @@ TEST_F(PriceTagDialogTest, ThePreviewPagesThroughTheProductsAndTheButtonsFollowT
     QTest::keyClick(dialog.get(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return closing.count() == 1; }));
     EXPECT_EQ(printing->writtenFiles().size(), 2);
+}
+
+// The preview counts the labels "print all" sends, in either mode, and the print says how many
+// it sent as the dialog closes.
+TEST_F(PriceTagDialogTest, ThePreviewCountsTheLabelsThatPrintAndThePrintSaysHowMany) {
+    api->templates = {templateDto("t1", "Label 58x40")};
+    auto milk = product("p1", "Milk", "4006381333931");
+    milk.stockByShopId.insert(QStringLiteral("s1"), 4.2);
+    milk.stockByShopId.insert(QStringLiteral("s2"), 50);
+    auto bread = product("p2", "Bread", "400638133393");
+    bread.stockByShopId.insert(QStringLiteral("s1"), 0);
+    auto dialog = open({milk, bread});
+    ASSERT_TRUE(settled(*dialog));
+    const auto labels = [](int n) {
+        return Translator::instance().tr(QStringLiteral("PRICE_TAG_LABELS_TO_PRINT"), {}, {{QStringLiteral("count"), QString::number(n)}});
+    };
+    if (dialog->bloc()->state().quantityMode != PriceTagQuantityMode::leftover) QTest::keyClick(dialog.get(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(dialog->bloc()->state().quantityMode, PriceTagQuantityMode::leftover);
+    EXPECT_EQ(dialog->labelCountText()->text(), labels(5)) << "the shop's stock, rounded up; none for what has none";
+    EXPECT_TRUE(dialog->labelCountText()->isVisible());
+    QTest::keyClick(dialog.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(dialog->labelCountText()->text(), labels(0));
+    QTest::mouseClick(dialog->countField()->input(), Qt::LeftButton);
+    QTest::keyClicks(dialog->countField()->input(), "3");
+    EXPECT_EQ(dialog->labelCountText()->text(), labels(6)) << "three for each product";
+    QTest::keyClick(dialog.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(dialog->labelCountText()->text(), labels(5));
+
+    QSignalSpy closing(dialog.get(), &PriceTagPrintDialog::closeRequested);
+    QTest::mouseClick(dialog->printAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closing.count() == 1; }));
+    ASSERT_EQ(printing->writtenFiles().size(), 1);
+    QFile file(printing->writtenFiles().last());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QObject owner;
+    EXPECT_EQ(readPdf(file.readAll(), &owner)->pageCount(), 5) << "as many labels as the preview said";
+    auto* said = dialog->findChild<AppFlashBar*>();
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->type(), FlashBarType::success);
+    EXPECT_EQ(said->message(), Translator::instance().tr(QStringLiteral("PRICE_TAG_PRINTED"), {}, {{QStringLiteral("count"), QStringLiteral("5")}}));
 }
 
 TEST_F(PriceTagDialogTest, AFailedListTakesTheDropDownsPlaceAndEveryErrorShowsOnce) {

@@ -175,6 +175,10 @@ qint64 PriceTagPrintBloc::totalLabels(const QList<PriceTagPrintItem>& items) {
     return total;
 }
 
+qint64 PriceTagPrintBloc::labelsToPrint(const PriceTagPrintState& s) const {
+    return totalLabels(resolvePrintItems(s.quantityMode, s.manualCount, products_, shopId_));
+}
+
 QCoro::Task<void> PriceTagPrintBloc::testPrintRequested() {
     const int index = state().previewIndex;
     if (index < 0 || index >= products_.size()) co_return;
@@ -250,7 +254,12 @@ QCoro::Task<void> PriceTagPrintBloc::print(QList<PriceTagPrintItem> items, bool 
         emitError(tovix::tr(imageMissing ? QStringLiteral("PRICE_TAG_IMAGE_UNAVAILABLE") : QStringLiteral("PRICE_TAG_PRINT_FAILED")));
         co_return;
     }
-    if (!test) update([](PriceTagPrintState& s) { ++s.printedTick; });
+    if (!test) {
+        update([total](PriceTagPrintState& s) {
+            s.printedLabels = total;
+            ++s.printedTick;
+        });
+    }
 }
 
 }  // namespace tovix::price_tags

@@ -38,6 +38,8 @@ struct PriceTagPrintState {
     std::optional<QString> errorMessage;
     int errorTick = 0;
     int printedTick = 0;
+    // The labels the last full print sent.
+    qint64 printedLabels = 0;
     bool operator==(const PriceTagPrintState&) const = default;
 
     // A template with a usable size, nothing printing and no layout loading.
@@ -77,6 +79,8 @@ public:
     static QList<PriceTagPrintItem> resolvePrintItems(PriceTagQuantityMode mode, const QString& manualCount,
                                                       const QList<PriceTagProductEntity>& products, const QString& shopId);
     static qint64 totalLabels(const QList<PriceTagPrintItem>& items);
+    // The labels "print all" sends in the state's mode and count: what the preview counts.
+    qint64 labelsToPrint(const PriceTagPrintState& s) const;
 
 private:
     QCoro::Task<void> selectTemplate(QString id);

@@ -170,6 +170,11 @@ PriceTagPrintDialog::PriceTagPrintDialog(PriceTagPrintBloc::Deps deps, QList<Pri
     pagerRow->addWidget(right_);
     pagerRow->addStretch();
     previewColumn->addLayout(pagerRow);
+    labelCount_ = new QLabel(this);
+    labelCount_->setObjectName(QStringLiteral("priceTagLabelCount"));
+    labelCount_->setAlignment(Qt::AlignCenter);
+    labelCount_->setStyleSheet(QStringLiteral("font-size: 14px; color: #616161;"));
+    previewColumn->addWidget(labelCount_);
     previewColumn->addStretch();
     body->addLayout(previewColumn, 1);
     column->addLayout(body, 1);
@@ -264,6 +269,8 @@ void PriceTagPrintDialog::render(const PriceTagPrintState& s) {
     pager_->setText(Translator::instance().tr(QStringLiteral("PRICE_TAG_PAGER"), {},
                                               {{QStringLiteral("current"), QString::number(s.previewIndex + 1)},
                                                {QStringLiteral("total"), QString::number(products.size())}}));
+    labelCount_->setText(Translator::instance().tr(QStringLiteral("PRICE_TAG_LABELS_TO_PRINT"), {},
+                                                   {{QStringLiteral("count"), QString::number(bloc_->labelsToPrint(s))}}));
     left_->setEnabled(s.previewIndex > 0);
     right_->setEnabled(s.previewIndex < products.size() - 1);
     last_ = s;
@@ -276,6 +283,12 @@ void PriceTagPrintDialog::react(const PriceTagPrintState& s) {
             shownErrors_.push_back(*s.errorMessage);
             AppFlashBar::show(this, *s.errorMessage, FlashBarType::error);
         }
+    }
+    if (s.printedTick > 0 && s.printedTick != reactedPrintedTick_) {
+        reactedPrintedTick_ = s.printedTick;
+        // Over the window: the dialog goes at once.
+        AppFlashBar::show(this, Translator::instance().tr(QStringLiteral("PRICE_TAG_PRINTED"), {}, {{QStringLiteral("count"), QString::number(s.printedLabels)}}),
+                          FlashBarType::success);
     }
     if (s.printedTick > 0) requestClose();
 }

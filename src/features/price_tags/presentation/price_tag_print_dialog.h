@@ -4,7 +4,8 @@
 
 // Where the user prints price tags for a list of products of one shop: the template, how many
 // labels (one typed count for all, or each product's stock), a preview paged through the
-// products, one test label or all of them.
+// products with the number of labels "print all" sends, one test label or all of them; a full
+// print closes the dialog saying how many labels went to the printer.
 //
 // Keys: Left and Right page the preview (outside the count field), Ctrl+T prints a test label,
 // Ctrl+Return prints all, Ctrl+M switches the quantity mode, Escape closes.
@@ -62,6 +63,8 @@ public:
     PriceTagCanvas* canvas() const { return canvas_; }
     QLabel* previewText() const { return previewText_; }
     QLabel* pagerText() const { return pager_; }
+    // How many labels "print all" sends.
+    QLabel* labelCountText() const { return labelCount_; }
     PriceTagPagerArrow* leftArrow() const { return left_; }
     PriceTagPagerArrow* rightArrow() const { return right_; }
     // The messages shown as error flash bars, in order; for tests.
@@ -82,6 +85,7 @@ private:
     Subscription listening_;
     std::optional<PriceTagPrintState> last_;
     int reactedErrorTick_ = 0;
+    int reactedPrintedTick_ = 0;
     QStringList shownErrors_;
     QAbstractButton* back_ = nullptr;
     CustomButton* test_ = nullptr;
@@ -96,6 +100,7 @@ private:
     QLabel* previewText_ = nullptr;
     PriceTagCanvas* canvas_ = nullptr;
     QLabel* pager_ = nullptr;
+    QLabel* labelCount_ = nullptr;
     PriceTagPagerArrow* left_ = nullptr;
     PriceTagPagerArrow* right_ = nullptr;
 };
