@@ -2,6 +2,7 @@
 
 #include "coro_test.h"
 #include "log_capture.h"
+#include "scoped_shop_zone.h"
 #include "temp_dir.h"
 
 #include "core/utils/printer/receipt_page_format.h"
@@ -170,6 +171,31 @@ TEST(OrderReceipt, PrintsEverySectionInOrderForARealisticSale) {
     // One seller on two lines is named once; the inactive Facebook line hides the link.
     EXPECT_EQ(text.count(QStringLiteral("Dilnoza")), 1);
     EXPECT_FALSE(text.contains(QStringLiteral("Facebook")));
+}
+
+// A parked order has no time of sale: its receipt carries the time it is printed, on the shop's
+// clock (five hours ahead of the machine's here), not an empty date.
+TEST(OrderReceipt, AParkedOrderPrintsTheTimeItIsPrintedOnTheShopsClock) {
+    ReceiptWorld world;
+    const ScopedShopZone zone(QStringLiteral("+05:00"));
+    auto parked = realisticSale();
+    parked.displaySoldAt.reset();
+    parked.parkStatus = QStringLiteral("active");
+    parked.isPaid = false;
+    parked.eposInfo.reset();
+    const QDateTime before = QDateTime::currentDateTimeUtc().toOffsetFromUtc(5 * 3600);
+    auto file = receiptOf(world, parked);
+    const QDateTime after = QDateTime::currentDateTimeUtc().toOffsetFromUtc(5 * 3600);
+    ASSERT_TRUE(file);
+    const QString text = ReadPdf(file->bytes).text();
+    const auto printedAt = [&text](const QDateTime& t) { return text.contains(QStringLiteral("Date: ") + t.toString(QStringLiteral("yyyy-MM-dd HH:mm"))); };
+    EXPECT_TRUE(printedAt(before) || printedAt(after)) << text.toStdString();
+
+    // A sold one keeps its own time whatever the clock says.
+    parked.displaySoldAt = QStringLiteral("2026-12-15 10:20:00");
+    auto sold = receiptOf(world, parked);
+    ASSERT_TRUE(sold);
+    EXPECT_TRUE(ReadPdf(sold->bytes).text().contains(QStringLiteral("Date: 2026-12-15 10:20:00")));
 }
 
 TEST(OrderReceipt, QrCodeIsDrawnBelowTheFiscalLinesAndOnlyWithFiscalData) {

@@ -2,6 +2,8 @@
 
 #include "core/localization/translator.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/functions/shop_clock.h"
 #include "core/utils/printer/pdf_layout.h"
 #include "core/utils/printer/receipt_logo_loader.h"
 #include "shared/domain/entities/cheque_entity.h"
@@ -131,7 +133,12 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReceipt(std::shared_ptr<const Order
         auto asking = self->source_->fiscalDataMissing(*found->id);
         fiscalDataMissing = co_await std::move(asking);
     }
-    const OrderEntity order = withDebtPayment(*found);
+    OrderEntity order = withDebtPayment(*found);
+    // An order not sold yet (a parked one) has no time of sale: its receipt carries the time it
+    // is printed, on the shop's clock as sales are stamped.
+    if (!order.displaySoldAt || order.displaySoldAt->trimmed().isEmpty()) {
+        order.displaySoldAt = ShopClock::now().toString(kLocalDateTimePattern);
+    }
     const QString currency = self->source_->retailCurrency();
     const ShopEntity* shopPtr = shop ? &*shop : nullptr;
     const ChequeEntity* chequePtr = cheque ? &*cheque : nullptr;
