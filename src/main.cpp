@@ -2,24 +2,15 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/localization/translator.h"
+#include "core/shared_ui/styles/app_fonts.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QCommandLineParser>
 #include <QScreen>
-#include <QDir>
-#include <QFontDatabase>
 #include <QTimer>
 
 namespace {
-
-void loadFonts() {
-    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
-    for (const auto& rel : {"roboto/Roboto-Regular.ttf", "roboto/Roboto-Bold.ttf", "roboto/Roboto-Italic.ttf",
-                            "Inter/Inter-Regular.ttf", "Inter/Inter-Bold.ttf"}) {
-        QFontDatabase::addApplicationFont(fonts.filePath(QString::fromLatin1(rel)));
-    }
-}
 
 // Runs start-up; with a screenshot path, renders the first frame after it and exits.
 QCoro::Task<void> launch(tovix::app::Startup* startup, tovix::app::MainWindow* window, QString screenshotPath) {
@@ -47,7 +38,7 @@ int main(int argc, char** argv) {
     parser.addOption(screenshot);
     parser.process(app);
 
-    loadFonts();
+    tovix::loadAppFonts();
     tovix::Translator::instance().load(tovix::Translator::defaultFolder());
 
     tovix::app::MainWindow window;

@@ -24,8 +24,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev unzip xvfb
   # the date-sensitive tests run once more with the machine clock past the shop's midnight
   faketime
-  # fonts shipped beside the program
-  fonts-roboto-unhinted fonts-inter
+  # fonts shipped beside the program (the emoji one draws what the text faces lack)
+  fonts-roboto-unhinted fonts-inter fonts-noto-color-emoji
 )
 
 missing=()

@@ -3,6 +3,7 @@
 // arrow, a dot) is drawn by one of the shipped fonts. A till has no other fonts to fall back on:
 // a symbol missing from them shows as an empty box.
 
+#include "core/shared_ui/styles/app_fonts.h"
 #include "core/shared_ui/styles/app_icons.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,19 @@ TEST(IconSet, EverySymbolInTheScreenTextsIsDrawnByAShippedFont) {
     }
     EXPECT_TRUE(missing.isEmpty()) << "no shipped font draws:\n"
                                    << missing.join(QLatin1Char('\n')).toStdString();
+}
+
+// The emoji face ships beside the program with the text faces and loads with them: a gift typed
+// into a note has a glyph there, drawn in colour.
+TEST(IconSet, TheEmojiFaceShipsAndLoadsWithTheTextFaces) {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts");
+    const QRawFont emoji(folder + QStringLiteral("/noto/NotoColorEmoji.ttf"), 24);
+    ASSERT_TRUE(emoji.isValid());
+    EXPECT_TRUE(emoji.supportsCharacter(char32_t(0x1F381)));
+    const QStringList families = loadAppFonts(folder);
+    EXPECT_TRUE(families.contains(QString::fromLatin1(kEmojiFontFamily))) << families.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(families.contains(QStringLiteral("Roboto")));
+    EXPECT_TRUE(families.contains(QStringLiteral("Inter")));
 }
 
 }  // namespace

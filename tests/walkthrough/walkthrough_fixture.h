@@ -30,6 +30,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/motion.h"
 #include "core/shared_ui/phone/phone_field.h"
+#include "core/shared_ui/styles/app_fonts.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/auth/auth_pages.h"
@@ -132,10 +133,8 @@ protected:
         static bool once = false;
         if (!once) {
             once = true;
-            const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts"));
-            for (const char* rel : {"roboto/Roboto-Regular.ttf", "roboto/Roboto-Bold.ttf", "Inter/Inter-Regular.ttf", "Inter/Inter-Bold.ttf"}) {
-                QFontDatabase::addApplicationFont(fonts.filePath(QString::fromLatin1(rel)));
-            }
+            // The faces the program loads at its start, beside the test program as beside it.
+            loadAppFonts();
             Translator::instance().load(Translator::defaultFolder());
             QDir().mkpath(screenshotFolder());
             // Each step waits for the slides and fades to end before it looks: they only cost time.
