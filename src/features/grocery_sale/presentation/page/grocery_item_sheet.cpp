@@ -244,6 +244,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         l->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout;
         discount_ = sheetField(QStringLiteral("groceryItemDiscount"), page);
+        discount_->installEventFilter(this);
         discount_->setPlaceholderText(tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")));
         row->addWidget(discount_, 1);
         discountType_ = new CustomSwitch(QStringLiteral("%"), currency_, page);
@@ -286,6 +287,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         currentFreePrice_ = sheetText(formatWithCurrency(valueOf(line.freePriceValue), currency_), 16, false, page);
         l->addWidget(currentFreePrice_);
         freePrice_ = sheetField(QStringLiteral("groceryItemFreePrice"), page);
+        freePrice_->installEventFilter(this);
         l->addWidget(freePrice_);
         l->addStretch();
         pages_->addWidget(page);
@@ -389,6 +391,13 @@ void GroceryCartItemActionSheet::endReplacing() {
 void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
     const int k = e->key();
     const int current = int(tabs_.indexOf(input_->state().activeTab));
+    // A character key held with Ctrl, Alt or Meta types nothing (a field refused it and handed it
+    // on): Ctrl+2 is no 2.
+    const bool character = k >= Qt::Key_Space && k < Qt::Key_Escape;
+    if (character && (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
     if (k >= Qt::Key_0 && k <= Qt::Key_9) {
         pressKey(QString(QChar('0' + (k - Qt::Key_0))));
     } else if (k == Qt::Key_Period || k == Qt::Key_Comma) {
@@ -540,6 +549,13 @@ bool GroceryCartItemActionSheet::eventFilter(QObject* watched, QEvent* e) {
     if (watched == quantity_ && e->type() == QEvent::MouseButtonRelease && marked()) {
         editMarkings();
         return true;
+    }
+    // A click into the figure marks it whole, as on opening: the next key, typed or on the
+    // keypad, replaces it. A stretch the cashier dragged over stays theirs.
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && field == activeField() && e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+        !field->isReadOnly() && !field->hasSelectedText()) {
+        markShown();
     }
     return QDialog::eventFilter(watched, e);
 }
