@@ -77,7 +77,9 @@
 #include <QSet>
 #include <QTest>
 #include <QUuid>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tovix::app::walkthrough {
 
@@ -481,6 +483,32 @@ protected:
         return std::string(focused->metaObject()->className()) + " " + focused->objectName().toStdString();
     }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(keyboardFocus(), key, modifiers); }
+
+    // Where the window system shows the point `at` of `w` (its middle unless given): the window
+    // that is clicked and the point in it, also for a widget drawn through the scaled view.
+    static std::pair<QWindow*, QPoint> windowPointOf(QWidget* w, std::optional<QPoint> at = std::nullopt) {
+        QWidget* top = w->window();
+        const QPoint inTop = w->mapTo(top, at.value_or(w->rect().center()));
+        if (QGraphicsProxyWidget* proxy = top->graphicsProxyWidget(); proxy && proxy->scene()) {
+            for (QGraphicsView* view : proxy->scene()->views()) {
+                if (!view->isVisible()) continue;
+                const QPoint inViewport = view->mapFromScene(proxy->mapToScene(QPointF(inTop)));
+                QWidget* viewTop = view->window();
+                return {viewTop->windowHandle(), view->viewport()->mapTo(viewTop, inViewport)};
+            }
+        }
+        return {top->windowHandle(), inTop};
+    }
+    // A click as a person makes it: pressed and released at that point of the window, from where
+    // Qt hands it to what lies there and moves the focus as its policies say.
+    void clickAsAPerson(QWidget* w, std::optional<QPoint> at = std::nullopt) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        const auto [window, point] = windowPointOf(w, at);
+        ASSERT_NE(window, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        settle();
+    }
 
     // What a scanner does: the characters in one fast burst, then Enter, as keys of the keyboard.
     void scan(QWidget* page, const QString& code) {
