@@ -236,39 +236,49 @@ TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadRe
     ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == 1; }, 10s));
     const auto cheque = [&] { return module->bloc()->state().activeCheque()->items; };
     const auto before = cheque();
-    module->searchField()->setFocus();
-    key(Qt::Key_Return);
-    grocery::GroceryCartItemActionSheet* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<grocery::GroceryCartItemActionSheet>()) != nullptr; }, 10s)) << "Enter opens the line's sheet";
-    settle();
+    const auto openSheet = [&]() -> grocery::GroceryCartItemActionSheet* {
+        module->searchField()->setFocus();
+        key(Qt::Key_Return);
+        grocery::GroceryCartItemActionSheet* sheet = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (sheet = shown<grocery::GroceryCartItemActionSheet>()) != nullptr; }, 10s)) << "Enter opens the line's sheet";
+        settle();
+        return sheet;
+    };
+    const auto leave = [&](grocery::GroceryCartItemActionSheet* sheet) {
+        QPointer<grocery::GroceryCartItemActionSheet> open(sheet);
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 5s)) << "Escape leaves it";
+        EXPECT_EQ(cheque(), before) << "unapplied";
+    };
+
+    auto* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
     const auto count = [&] { return sheet->input().state().countText; };
     // The sheet's own keys: 3 replaces the quantity shown; Ctrl+2 is no 2.
     key(Qt::Key_3);
     ASSERT_EQ(count(), QStringLiteral("3"));
     key(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(count(), QStringLiteral("3")) << "Ctrl+2 on the sheet";
-    // Nor in its quantity field, clicked into.
+    // Nor in its quantity field, clicked into: the field refuses it and hands it to no digit key.
     ASSERT_NO_FATAL_FAILURE(clickAsAPerson(sheet->quantityField()));
     ASSERT_TRUE(sheet->quantityField()->hasFocus()) << keyboardFocusName();
-    EXPECT_EQ(sheet->quantityField()->selectedText(), sheet->quantityField()->text()) << "the click marks the quantity";
     key(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(count(), QStringLiteral("3")) << "Ctrl+2 in the field";
+    EXPECT_EQ(sheet->quantityField()->text(), QStringLiteral("3"));
     shot(tag + QStringLiteral("_ctrl_2"));
-    // The quantity marked by the click, the keypad's 7 replaces it.
+    leave(sheet);
+
+    // Opened again its quantity is marked: the keypad's first key replaces it, the next goes on.
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
     auto* keypad = sheet->findChild<CompactNumericKeypad*>(QStringLiteral("groceryItemKeypad"));
     ASSERT_NE(keypad, nullptr);
     ASSERT_NO_FATAL_FAILURE(clickAsAPerson(keypad->findChild<QAbstractButton*>(QStringLiteral("key_7"))));
-    EXPECT_EQ(count(), QStringLiteral("7")) << "not 37";
-    // "5" typed, then a click and the keypad's 4: 4.
-    key(Qt::Key_5);
-    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(sheet->quantityField()));
-    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(keypad->findChild<QAbstractButton*>(QStringLiteral("key_4"))));
-    EXPECT_EQ(count(), QStringLiteral("4"));
+    EXPECT_EQ(count(), QStringLiteral("7")) << "not 17";
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(keypad->findChild<QAbstractButton*>(QStringLiteral("key_5"))));
+    EXPECT_EQ(count(), QStringLiteral("75"));
     shot(tag + QStringLiteral("_keypad"));
-    QPointer<grocery::GroceryCartItemActionSheet> open(sheet);
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 5s));
-    EXPECT_EQ(cheque(), before) << "left unapplied";
+    leave(sheet);
 }
 
 QString CashierKeysWalkthrough::parkASale(new_sale::NewSalePage* page, const QString& code) {

@@ -244,7 +244,6 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         l->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout;
         discount_ = sheetField(QStringLiteral("groceryItemDiscount"), page);
-        discount_->installEventFilter(this);
         discount_->setPlaceholderText(tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")));
         row->addWidget(discount_, 1);
         discountType_ = new CustomSwitch(QStringLiteral("%"), currency_, page);
@@ -287,7 +286,6 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         currentFreePrice_ = sheetText(formatWithCurrency(valueOf(line.freePriceValue), currency_), 16, false, page);
         l->addWidget(currentFreePrice_);
         freePrice_ = sheetField(QStringLiteral("groceryItemFreePrice"), page);
-        freePrice_->installEventFilter(this);
         l->addWidget(freePrice_);
         l->addStretch();
         pages_->addWidget(page);
@@ -549,13 +547,6 @@ bool GroceryCartItemActionSheet::eventFilter(QObject* watched, QEvent* e) {
     if (watched == quantity_ && e->type() == QEvent::MouseButtonRelease && marked()) {
         editMarkings();
         return true;
-    }
-    // A click into the figure marks it whole, as on opening: the next key, typed or on the
-    // keypad, replaces it. A stretch the cashier dragged over stays theirs.
-    auto* field = qobject_cast<QLineEdit*>(watched);
-    if (field && field == activeField() && e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
-        !field->isReadOnly() && !field->hasSelectedText()) {
-        markShown();
     }
     return QDialog::eventFilter(watched, e);
 }
