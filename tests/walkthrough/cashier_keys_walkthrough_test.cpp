@@ -74,30 +74,12 @@ protected:
         }
         return {};
     }
-    // Two piece goods with plenty in stock, by their barcodes.
-    QStringList twoBarcodes() {
-        QStringList out;
-        for (const Json& p : server_->store().products) {
-            if (out.size() == 2) break;
-            if (walkthrough::jsonText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
-            if (walkthrough::jsonText(p, "measurement_type") != QLatin1String("pcs") || walkthrough::jsonText(p, "barcode").isEmpty()) continue;
-            bool stocked = true;
-            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 10;
-            if (stocked) out << walkthrough::jsonText(p, "barcode");
-        }
-        return out;
-    }
     AppFlashBar* flashSaying(const QString& text) {
         for (QWidget* w : QApplication::allWidgets()) {
             auto* bar = qobject_cast<AppFlashBar*>(w);
             if (bar && bar->isVisible() && bar->message() == text) return bar;
         }
         return nullptr;
-    }
-    static bool ringed(QWidget* w) {
-        if (auto* b = qobject_cast<CustomButton*>(w)) return b->showsFocusRing();
-        if (auto* b = qobject_cast<CircularButton*>(w)) return b->showsFocusRing();
-        return false;
     }
 
     // The parked orders by keys and by clicks on their tabs, at the window's size now.
@@ -173,7 +155,7 @@ TEST_F(CashierKeysWalkthrough, LettersAndCtrlDigitsTypedIntoALinesQuantityStayTh
     const QString tag = QStringLiteral("keys_quantity");
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(onTheSaleScreen(tag, page));
-    const QStringList codes = twoBarcodes();
+    const QStringList codes = pieceBarcodes(2, 10);
     ASSERT_EQ(codes.size(), 2);
     for (const auto& code : codes) {
         const auto lines = page->bloc()->state().order.items.size();
@@ -229,7 +211,7 @@ TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadRe
     ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
     window_.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
-    const QString code = twoBarcodes().value(0);
+    const QString code = pieceBarcodes(2, 10).value(0);
     ASSERT_FALSE(code.isEmpty());
     module->searchField()->setFocus();
     scan(page, code);
@@ -301,7 +283,7 @@ QString CashierKeysWalkthrough::parkASale(new_sale::NewSalePage* page, const QSt
 void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(onTheSaleScreen(tag, page));
-    const QStringList codes = twoBarcodes();
+    const QStringList codes = pieceBarcodes(2, 10);
     ASSERT_EQ(codes.size(), 2);
     auto* search = page->body()->leftPanel()->searchBar();
     ASSERT_NE(search, nullptr);
@@ -385,7 +367,7 @@ void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
     key(Qt::Key_Tab);
     key(Qt::Key_Tab);
     EXPECT_EQ(keyboardTarget(), confirm->confirmButton()) << keyboardFocusName();
-    EXPECT_TRUE(ringed(confirm->confirmButton()));
+    EXPECT_TRUE(showsTheFocus(confirm->confirmButton()));
     shot(tag + QStringLiteral("_delete_confirm"));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr; }, 10s)) << "Enter on the ringed button deletes";
@@ -404,7 +386,7 @@ void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
         key(Qt::Key_Tab);
         atTakeOver = keyboardTarget() == order->completeButton();
     }
-    EXPECT_TRUE(atTakeOver && ringed(order->completeButton())) << "Tab reaches the take-over; keys at " << keyboardFocusName();
+    EXPECT_TRUE(atTakeOver && showsTheFocus(order->completeButton())) << "Tab reaches the take-over; keys at " << keyboardFocusName();
     shot(tag + QStringLiteral("_take_over_ringed"));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::SingleDraftPostponePage>() == nullptr; }, 10s)) << "Escape goes back to the list";

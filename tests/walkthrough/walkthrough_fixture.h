@@ -534,6 +534,13 @@ protected:
     main_page::SideNavigationBarItemTile* shownTile(const QString& title) {
         return navigationAtRest() ? mainPage()->navigation()->tile(title) : nullptr;
     }
+    // Whether the widget shows that it has the keys: a button of the kit by its ring, a field or a
+    // control of Qt's own draws its focus itself.
+    static bool showsTheFocus(QWidget* w) {
+        if (auto* b = qobject_cast<CustomButton*>(w)) return b->showsFocusRing();
+        if (auto* b = qobject_cast<CircularButton*>(w)) return b->showsFocusRing();
+        return w && w->hasFocus();
+    }
     // Whether a person could click the widget now: shown, enabled and inside what its parents
     // (a scroll area's view among them) show of it.
     static bool clickable(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->visibleRegion().contains(w->rect().center()); }
@@ -599,15 +606,19 @@ protected:
 
     // A piece product (neither marked nor weighed) with a barcode and at least `stock` of it in
     // every shop, by its barcode.
-    QString pieceBarcode(double stock) {
+    QString pieceBarcode(double stock) { return pieceBarcodes(1, stock).value(0); }
+    // `count` such products (fewer when the catalogue has fewer), by their barcodes.
+    QStringList pieceBarcodes(int count, double stock) {
+        QStringList out;
         for (const Json& p : server_->store().products) {
+            if (out.size() == count) break;
             if (jsonText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
             if (jsonText(p, "measurement_type") != QLatin1String("pcs") || jsonText(p, "barcode").isEmpty()) continue;
             bool stocked = true;
             for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= stock;
-            if (stocked) return jsonText(p, "barcode");
+            if (stocked) out << jsonText(p, "barcode");
         }
-        return {};
+        return out;
     }
     // How many uploads of the order the server kept.
     int uploadsOf(const QString& orderId) {
