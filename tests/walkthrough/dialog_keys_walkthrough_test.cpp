@@ -74,11 +74,6 @@ protected:
         QWidget* keys = widgetWithTheKeys();
         return keys ? std::string(keys->metaObject()->className()) + " " + keys->objectName().toStdString() : std::string("none");
     }
-    static bool ringed(QWidget* w) {
-        if (auto* b = qobject_cast<CustomButton*>(w)) return b->showsFocusRing();
-        if (auto* b = qobject_cast<CircularButton*>(w)) return b->showsFocusRing();
-        return w && w->hasFocus();  // a field or a control of Qt's own draws its focus itself
-    }
     void giveThePageTheKeys() {
         window_.activateWindow();
         EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window_; })) << "the main window has the keyboard again";
@@ -110,7 +105,7 @@ protected:
                 QWidget* reached = widgetWithTheKeys();
                 EXPECT_TRUE(keysOnTheDialog()) << "Tab stays on it: " << keysName();
                 EXPECT_TRUE(qobject_cast<QAbstractButton*>(reached) || (reached && reached->focusPolicy() & Qt::TabFocus)) << keysName();
-                EXPECT_TRUE(ringed(reached)) << "the button Tab reached is ringed: " << keysName();
+                EXPECT_TRUE(showsTheFocus(reached)) << "the button Tab reached is ringed: " << keysName();
                 if (!d.destructive.isEmpty()) {
                     EXPECT_NE(reached ? reached->objectName() : QString(), d.destructive) << "the safe button comes first";
                 }

@@ -105,21 +105,6 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return keysReach() != nullptr && !keysOnAnOverlay(); })) << "the page has the keys again";
         }
     }
-
-
-    // Two plain piece goods with stock in every shop, by their barcodes.
-    QStringList twoBarcodes() {
-        QStringList out;
-        for (const Json& p : server_->store().products) {
-            if (out.size() == 2) break;
-            if (walkthrough::jsonText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
-            if (walkthrough::jsonText(p, "measurement_type") != QLatin1String("pcs") || walkthrough::jsonText(p, "barcode").isEmpty()) continue;
-            bool stocked = true;
-            for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= 3;
-            if (stocked) out << walkthrough::jsonText(p, "barcode");
-        }
-        return out;
-    }
 };
 
 TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCart) {
@@ -129,7 +114,7 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCar
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
     window_.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
-    const QStringList codes = twoBarcodes();
+    const QStringList codes = pieceBarcodes(2, 3);
     ASSERT_EQ(codes.size(), 2);
     for (const auto& code : codes) {
         const auto lines = page->bloc()->state().order.items.size();
@@ -200,7 +185,7 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheGroceryScreensSheetsAndPagesNever
         << "F-keys that got through would add a favourite";
     window_.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
-    const QStringList codes = twoBarcodes();
+    const QStringList codes = pieceBarcodes(2, 3);
     ASSERT_EQ(codes.size(), 2);
     module->searchField()->setFocus();
     for (const auto& code : codes) {

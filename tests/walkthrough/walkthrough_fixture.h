@@ -79,7 +79,9 @@
 #include <QSet>
 #include <QTest>
 #include <QUuid>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tovix::app::walkthrough {
 
@@ -509,6 +511,32 @@ protected:
     }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(keyboardFocus(), key, modifiers); }
 
+    // Where the window system shows the point `at` of `w` (its middle unless given): the window
+    // that is clicked and the point in it, also for a widget drawn through the scaled view.
+    static std::pair<QWindow*, QPoint> windowPointOf(QWidget* w, std::optional<QPoint> at = std::nullopt) {
+        QWidget* top = w->window();
+        const QPoint inTop = w->mapTo(top, at.value_or(w->rect().center()));
+        if (QGraphicsProxyWidget* proxy = top->graphicsProxyWidget(); proxy && proxy->scene()) {
+            for (QGraphicsView* view : proxy->scene()->views()) {
+                if (!view->isVisible()) continue;
+                const QPoint inViewport = view->mapFromScene(proxy->mapToScene(QPointF(inTop)));
+                QWidget* viewTop = view->window();
+                return {viewTop->windowHandle(), view->viewport()->mapTo(viewTop, inViewport)};
+            }
+        }
+        return {top->windowHandle(), inTop};
+    }
+    // A click as a person makes it: pressed and released at that point of the window, from where
+    // Qt hands it to what lies there and moves the focus as its policies say.
+    void clickAsAPerson(QWidget* w, std::optional<QPoint> at = std::nullopt) {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        const auto [window, point] = windowPointOf(w, at);
+        ASSERT_NE(window, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, point);
+        settle();
+    }
+
     // What a scanner does: the characters in one fast burst, then Enter, as keys of the keyboard.
     void scan(QWidget* page, const QString& code) {
         Q_UNUSED(page);
@@ -532,6 +560,13 @@ protected:
     // The navigation's tile of that title, once the navigation is at rest and shows it; or null.
     main_page::SideNavigationBarItemTile* shownTile(const QString& title) {
         return navigationAtRest() ? mainPage()->navigation()->tile(title) : nullptr;
+    }
+    // Whether the widget shows that it has the keys: a button of the kit by its ring, a field or a
+    // control of Qt's own draws its focus itself.
+    static bool showsTheFocus(QWidget* w) {
+        if (auto* b = qobject_cast<CustomButton*>(w)) return b->showsFocusRing();
+        if (auto* b = qobject_cast<CircularButton*>(w)) return b->showsFocusRing();
+        return w && w->hasFocus();
     }
     // Whether a person could click the widget now: shown, enabled and inside what its parents
     // (a scroll area's view among them) show of it.
@@ -598,15 +633,19 @@ protected:
 
     // A piece product (neither marked nor weighed) with a barcode and at least `stock` of it in
     // every shop, by its barcode.
-    QString pieceBarcode(double stock) {
+    QString pieceBarcode(double stock) { return pieceBarcodes(1, stock).value(0); }
+    // `count` such products (fewer when the catalogue has fewer), by their barcodes.
+    QStringList pieceBarcodes(int count, double stock) {
+        QStringList out;
         for (const Json& p : server_->store().products) {
+            if (out.size() == count) break;
             if (jsonText(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
             if (jsonText(p, "measurement_type") != QLatin1String("pcs") || jsonText(p, "barcode").isEmpty()) continue;
             bool stocked = true;
             for (const Json& st : p.value("stocks", Json::array())) stocked = stocked && st.value("total_measurement_value", 0.0) >= stock;
-            if (stocked) return jsonText(p, "barcode");
+            if (stocked) out << jsonText(p, "barcode");
         }
-        return {};
+        return out;
     }
     // How many uploads of the order the server kept.
     int uploadsOf(const QString& orderId) {

@@ -98,6 +98,15 @@ public:
         if (auto tail = tail_) co_await tail->wait();
     }
 
+    // Resolves once nothing is left to run, links enqueued meanwhile included (a link that
+    // queues another as it ends). The caller keeps the chain alive until then.
+    QCoro::Task<void> settle() {
+        while (auto tail = tail_) {
+            if (tail->isCompleted()) break;
+            co_await tail->wait();
+        }
+    }
+
 private:
     std::shared_ptr<Completer<void>> tail_;
 };

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QApplication>
+#include <QGraphicsItem>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -72,8 +73,8 @@ QWidget* firstKeysOf(QWidget* window) {
 // the same precedence: only when that widget does not claim the key for itself.
 // A widget that acts on the release alone leaves the press ignored, and outside a view Qt still
 // hands it the release. In a scene the release goes only to the item that took the press, so
-// such a widget (the side menu's entries) never heard its click in a scaled window. The proxy of
-// the pages takes each press it is given.
+// such a widget (the side menu's entries, a sheet's two-way switch) never heard its click in a
+// scaled window. The proxy of the pages takes each press it is given.
 class PressTakingProxy : public QGraphicsProxyWidget {
 public:
     using QGraphicsProxyWidget::QGraphicsProxyWidget;
@@ -83,6 +84,33 @@ protected:
         QGraphicsProxyWidget::mousePressEvent(event);
         event->accept();
     }
+};
+
+// The same for the window the pages open (a sheet, a dialog): Qt draws it by a proxy of its own,
+// which it makes itself, so this item in the scene takes the presses that proxy is given.
+class PressTaker : public QGraphicsItem {
+public:
+    PressTaker() { setFlag(ItemHasNoContents); }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+    void watch(QGraphicsItem* proxy) {
+        proxy->removeSceneEventFilter(this);
+        proxy->installSceneEventFilter(this);
+    }
+
+protected:
+    bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override {
+        if (event->type() != QEvent::GraphicsSceneMousePress || delivering_ || !scene()) return false;
+        delivering_ = true;
+        scene()->sendEvent(watched, event);
+        delivering_ = false;
+        event->accept();
+        return true;
+    }
+
+private:
+    bool delivering_ = false;
 };
 
 class ScalingView : public QGraphicsView {
@@ -166,6 +194,8 @@ void ScalingBox::embed() {
         view_->setFocusPolicy(Qt::StrongFocus);
         view_->setBackgroundBrush(background_);
         view_->setScene(new QGraphicsScene(view_));
+        pressTaker_ = new PressTaker;
+        view_->scene()->addItem(pressTaker_);
         // A page widget that takes the focus in the scene takes the window's keys with it, as it
         // does in a wide window: they reach it only through the view.
         connect(view_->scene(), &QGraphicsScene::focusItemChanged, view_, [this](QGraphicsItem* now, QGraphicsItem*, Qt::FocusReason reason) {
@@ -213,10 +243,10 @@ bool ScalingBox::eventFilter(QObject* watched, QEvent* event) {
     // bar around it unless told otherwise; a window without a frame keeps none there either.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* shown = static_cast<QWidget*>(watched);
-        if (shown->isWindow() && shown->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-            if (QGraphicsProxyWidget* own = shown->graphicsProxyWidget(); own && own != proxy_ && !own->windowFlags().testFlag(Qt::FramelessWindowHint))
-                own->setWindowFlags(own->windowFlags() | Qt::FramelessWindowHint);
-        }
+        QGraphicsProxyWidget* own = shown->isWindow() ? shown->graphicsProxyWidget() : nullptr;
+        if (own && own != proxy_ && shown->windowFlags().testFlag(Qt::FramelessWindowHint) && !own->windowFlags().testFlag(Qt::FramelessWindowHint))
+            own->setWindowFlags(own->windowFlags() | Qt::FramelessWindowHint);
+        if (own && own != proxy_ && pressTaker_ && own->scene() == pressTaker_->scene()) static_cast<PressTaker*>(pressTaker_)->watch(own);
     }
     // Queued: after the scene's own focus handling and whatever the window focuses as it shows.
     if (view_ && watched == view_->scene() && event->type() == QEvent::ActivationChange)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QGraphicsItem;
 class QGraphicsProxyWidget;
 class QGraphicsView;
 
@@ -49,6 +50,7 @@ private:
     QPointer<QWidget> child_;
     QGraphicsView* view_ = nullptr;
     QGraphicsProxyWidget* proxy_ = nullptr;
+    QGraphicsItem* pressTaker_ = nullptr;  // owned by the scene
     QBrush background_;
     qreal scale_ = 1.0;
     bool relayoutQueued_ = false;

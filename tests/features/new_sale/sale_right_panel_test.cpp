@@ -57,10 +57,16 @@ TEST(SaleBilling, TotalsDiscountAndTheKeysOfThePayBlock) {
     EXPECT_EQ(parks, 1) << "an O typed into a field of the page parks nothing";
     SaleScreenFocus::instance().setHotkeysEnabled(true);
 
+    // While a scan's line is being written F1 is handed on all the same: the page's action waits
+    // for the cart (the key is not lost to it). Without the action on offer it does nothing.
     p.loading = true;
     billing->setParams(p);
     QTest::keyClick(&window, Qt::Key_F1);
-    EXPECT_EQ(quick, 1) << "no quick cash while loading";
+    EXPECT_EQ(quick, 2) << "F1 while the cart is busy";
+    p.quickCash = {};
+    billing->setParams(p);
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(quick, 2) << "no quick cash on offer";
 
     p.enabled = false;
     p.loading = false;

@@ -246,6 +246,18 @@ void CircularButton::paintEvent(QPaintEvent*) {
     }
 }
 
+void CircularButton::keyPressEvent(QKeyEvent* e) {
+    // As a labelled button: Return presses the one the keyboard moved to, not the sheet's own
+    // Return (a back button ringed by Tab goes back, it does not take the order over).
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && keyboardFocus_ && isEnabled() && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        e->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
+
 void CircularButton::focusInEvent(QFocusEvent* e) {
     keyboardFocus_ = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(e);

@@ -113,12 +113,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
     AppIcon icon_;
-    bool keyboardFocus_ = false;  // reached by Tab: ringed
+    bool keyboardFocus_ = false;  // reached by Tab: ringed, and Return presses it
     int padding_ = 16;
     QColor fill_{0xF5, 0xF5, 0xF5};
 };

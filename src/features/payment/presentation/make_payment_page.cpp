@@ -706,10 +706,12 @@ void MakePaymentPage::close(const QString& result) {
 }
 
 void MakePaymentPage::flash(const QString& message, bool error, int width) {
-    // A quick payment's page is never seen and closes with its answer: its messages show over the
-    // window it was opened from, where the cashier looks.
+    // A quick payment's page is never seen and closes with its answer, and a stored payment
+    // closes the page at once: those messages show over the window it was opened from, where the
+    // cashier looks, and stay there once the page is gone.
     QWidget* host = this;
-    if (isQuickPay() && window() != this && window()->parentWidget()) host = window()->parentWidget();
+    const bool leaving = isQuickPay() || closed_ || bloc_->state().makePaymentStatus == SubmissionStatus::success;
+    if (leaving && window() != this && window()->parentWidget()) host = window()->parentWidget();
     AppFlashBar::show(host, message, error ? FlashBarType::error : FlashBarType::success, width);
 }
 

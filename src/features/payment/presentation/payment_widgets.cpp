@@ -5,6 +5,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
+#include "core/shared_ui/keyboard/screen_key_input.h"
 #include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
@@ -24,8 +25,10 @@ namespace tovix::payment {
 
 namespace {
 
-// Set on an amount field while it shows the share the page put there, not one typed.
-constexpr const char* kPrefilledAmount = "tovixPrefilledAmount";
+// Set on an amount field while its whole amount is marked: the share the page put there, or an
+// amount the cashier marked by a click (or by the keys). It outlives the selection itself, which
+// a tap on the keypad takes away with the focus for a moment.
+constexpr const char* kMarkedAmount = "tovixMarkedAmount";
 
 const QColor kText{0x16, 0x16, 0x16};
 const QColor kMuted{0x6F, 0x6F, 0x6F};
@@ -205,11 +208,16 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
 
     connect(input, &QLineEdit::textChanged, this, [this] {
         if (replacing_) return;
-        setPrefilled(false);
+        setMarked(false);
         if (field()->hasFocus()) validateAndUpdate();
     });
+    // The caret placed or the marking changed by the cashier; a field losing the focus loses its
+    // selection too, and keeps its mark.
+    connect(input, &QLineEdit::selectionChanged, this, [this] {
+        if (field()->hasFocus() && !replacing_) setMarked(!field()->text().isEmpty() && field()->selectedText() == field()->text());
+    });
     input->installEventFilter(this);
-    setPrefilled(true);
+    setMarked(true);
     connect(input, &QLineEdit::returnPressed, this, [this] { commit(); });
     connect(input, &QLineEdit::editingFinished, this, [this] {
         QTimer::singleShot(150, this, [this] {
@@ -243,8 +251,8 @@ void SelectedPaymentTypeTile::setHighlighted(bool highlighted) {
     update();
 }
 
-void SelectedPaymentTypeTile::setPrefilled(bool prefilled) {
-    field()->setProperty(kPrefilledAmount, prefilled);
+void SelectedPaymentTypeTile::setMarked(bool marked) {
+    field()->setProperty(kMarkedAmount, marked);
 }
 
 bool SelectedPaymentTypeTile::eventFilter(QObject* watched, QEvent* event) {
@@ -315,7 +323,7 @@ void SelectedPaymentTypeTile::setAmount(double amount) {
         field()->setText(formatNumber(amount));
         field()->setCursorPosition(int(field()->text().size()));
         replacing_ = false;
-        setPrefilled(true);
+        setMarked(true);
         committed_ = amount;
     }
 }
@@ -460,20 +468,20 @@ PaymentScreenKeyboard::PaymentScreenKeyboard(ScreenKeyboardListenerBloc* keyboar
     });
 }
 
-// A prefilled amount (the share a type was given) is replaced by the first digit keyed, as typing
-// over it replaces it (a tap on the keypad takes the field's selection away, so the field's own
-// rule cannot be relied on); any other key goes on from the amount's end.
+// The first key after the amount was marked (the share a type was given, or a click into the
+// amount) acts on the whole amount, as a key typed over the selection does: a digit or the point
+// replaces it, delete clears it. A tap on the keypad takes the field's selection away, so the mark
+// is kept on the field itself.
 bool PaymentScreenKeyboard::typeOverMarkedAmount(const QString& key) {
     const auto& s = keyboard_->state();
     const RegisteredInputField* f = s.activeFieldId ? s.field(*s.activeFieldId) : nullptr;
     QLineEdit* edit = f && f->isEditable ? f->field.data() : nullptr;
-    if (!edit || !edit->property(kPrefilledAmount).toBool()) return false;
-    if (key.size() == 1 && key.front().isDigit()) {
-        edit->setText(key);
-        return true;
-    }
+    if (!edit || !edit->property(kMarkedAmount).toBool() || !isScreenKey(key)) return false;
+    // Typed with the focus, so that the amount reaches the controller as a typed one does.
+    if (!edit->hasFocus()) edit->setFocus(Qt::OtherFocusReason);
+    edit->setText(key == kScreenKeyDelete ? QString() : key);
     edit->end(false);
-    return false;
+    return true;
 }
 
 void PaymentScreenKeyboard::refocus(bool onlyWithoutFocus) {

@@ -85,7 +85,7 @@ private:
     double resolveAmount(const QString& text) const;
     void validateAndUpdate();
     void commit();
-    void setPrefilled(bool prefilled);
+    void setMarked(bool marked);
 
     PaymentTypeEntity type_;
     bool refund_;

@@ -95,6 +95,8 @@ SingleDraftPostponePage::SingleDraftPostponePage(DraftPostponeBloc& bloc, QStrin
     }
     connect(delete_, &QAbstractButton::clicked, this, [this] { confirmDelete(); });
     connect(complete_, &QAbstractButton::clicked, this, [this] { complete(); });
+    // Enter on the order, or on one of its lines, takes it over, as the primary button does.
+    connect(lines_, &return_exchange::PickList::rowActivated, this, [this] { complete(); });
     root->addLayout(buttons);
     sub_ = bloc.listen([this](const DraftPostponeState& s) { onState(s); });
     bloc.add(GetOrder{orderId_});
@@ -195,7 +197,8 @@ void SingleDraftPostponePage::keyPressEvent(QKeyEvent* event) {
         confirmDelete();
         return;
     }
-    if ((event->modifiers() & Qt::ControlModifier) && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // Enter with or without Ctrl: a button the keyboard reached takes its own Enter first.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         complete();
         return;
     }
@@ -429,10 +432,15 @@ void DraftPostponePage::render(const DraftPostponeState& s) {
     list_->setVisible(!none);
     bar_->setVisible(count > 0);
     // The rows take the keys once they show (the list was hidden when the sheet gave it the
-    // focus), so that Enter opens the marked order and the arrows move.
+    // focus), so that Enter opens the marked order and the arrows move. With no rows to pick the
+    // page keeps them itself, also once the rows that had them are hidden: Ctrl+Tab, Tab and
+    // Escape work from the moment the sheet opens, on either tab.
+    QWidget* keys = window()->focusWidget();
+    const bool astray = !keys || keys == window() || !keys->isVisible();
     if (list_->isVisible() && model_->rowCount() > 0) {
-        QWidget* keys = window()->focusWidget();
-        if (!keys || keys == this || keys == window() || bar_->isAncestorOf(keys)) list_->setFocus(Qt::OtherFocusReason);
+        if (astray || keys == this || bar_->isAncestorOf(keys)) list_->setFocus(Qt::OtherFocusReason);
+    } else if (astray || keys == list_ || bar_->isAncestorOf(keys)) {
+        setFocus(Qt::OtherFocusReason);
     }
     pages_->setPages(parked ? s.postponePage : s.draftPage, pageCountFor(int(count), s.limit));
     size_->setLimit(s.limit);

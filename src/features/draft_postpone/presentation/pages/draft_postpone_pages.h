@@ -5,8 +5,8 @@
 // The drafts and parked orders in a side sheet, and one of them in a second sheet over it,
 // from which the cashier takes the order over into the sale or deletes it.
 // List keys: Ctrl+Tab flips the tabs, the arrows pick a row, Enter opens it, PageUp/PageDown
-// turn the page, Escape closes. Order keys: Ctrl+Enter takes it over, Delete deletes it,
-// Escape goes back.
+// turn the page, Escape closes. Order keys: Enter (or Ctrl+Enter) takes it over, Delete deletes
+// it, Escape goes back.
 
 #include "features/draft_postpone/domain/entities/draft_postpone_arguments.h"
 #include "features/draft_postpone/presentation/blocs/draft_postpone_bloc.h"

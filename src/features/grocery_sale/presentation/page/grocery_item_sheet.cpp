@@ -389,6 +389,13 @@ void GroceryCartItemActionSheet::endReplacing() {
 void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
     const int k = e->key();
     const int current = int(tabs_.indexOf(input_->state().activeTab));
+    // A character key held with Ctrl, Alt or Meta types nothing (a field refused it and handed it
+    // on): Ctrl+2 is no 2.
+    const bool character = k >= Qt::Key_Space && k < Qt::Key_Escape;
+    if (character && (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
     if (k >= Qt::Key_0 && k <= Qt::Key_9) {
         pressKey(QString(QChar('0' + (k - Qt::Key_0))));
     } else if (k == Qt::Key_Period || k == Qt::Key_Comma) {

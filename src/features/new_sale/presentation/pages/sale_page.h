@@ -172,8 +172,9 @@ public:
 
     // The pay action of the billing block and the key L.
     void pay();
-    // The quick cash action and the key F1.
-    void quickCashPay();
+    // The quick cash action and the key F1, once the cart has no change left to make: F1 pressed
+    // right after a scan pays with the scan's line, never without it, and is never lost to it.
+    QCoro::Task<void> quickCashPay();
     // The park action of the billing block.
     void park();
     // A code from the scanner.
@@ -272,6 +273,8 @@ private:
     // A payment under way, from the press to the next sale: a second F1 or L pressed before the
     // sheet's window has the keys would open a second sheet paying the same order.
     bool paying_ = false;
+    // F1 waits for the cart's changes to end; a second F1 meanwhile is the same payment.
+    bool quickCashWaiting_ = false;
     // The parked order's id whose receipt waits for the park to succeed.
     std::optional<QString> parkPrintOrderId_;
 

@@ -6,6 +6,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/focus_chain.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
@@ -104,13 +105,24 @@ void NewSalePage::pay() {
     onTapPay(payRequestOf(s));
 }
 
-void NewSalePage::quickCashPay() {
-    if (!bloc_ || bloc_->isClosed() || view_ != View::body) return;
+QCoro::Task<void> NewSalePage::quickCashPay() {
+    if (!bloc_ || bloc_->isClosed() || view_ != View::body || quickCashWaiting_) co_return;
+    QPointer<NewSalePage> self(this);
+    quickCashWaiting_ = true;
+    // A change that failed meanwhile (a scan refused for its stock, say) has the cashier read its
+    // message first: the key does not pay for the cart without that line.
+    bool refused = false;
+    const Subscription watch = bloc_->listen([&refused](const SaleState& now) { refused = refused || now.orderActionStatus == SubmissionStatus::failure; });
+    auto settling = bloc_->cartSettled();
+    co_await std::move(settling);
+    if (!self) co_return;
+    quickCashWaiting_ = false;
+    if (refused || !bloc_ || bloc_->isClosed() || view_ != View::body || modalOver(this)) co_return;
     const auto& s = bloc_->state();
-    if ((s.order.items.isEmpty() && s.returnItems.isEmpty()) || !s.quickCashPayEnabled()) return;
+    if ((s.order.items.isEmpty() && s.returnItems.isEmpty()) || !s.quickCashPayEnabled()) co_return;
     if (!s.cashPaymentType) {
         flash(tovix::tr(QStringLiteral("QUICK_CASH_PAY_NO_CASH_TYPE")), true);
-        return;
+        co_return;
     }
     auto request = payRequestOf(s);
     request.selectedPaymentTypes.put(*s.cashPaymentType, s.order.totalPrice ? s.order.totalPrice->toDouble() : 0.0);

@@ -170,7 +170,8 @@ void BillingWidget::onKey(int key) {
     if (!SaleScreenFocus::instance().hotkeysEnabled() || !isVisible()) return;
     if (key == Qt::Key_L && params_.enabled && params_.pay) {
         params_.pay();
-    } else if (key == Qt::Key_F1 && params_.enabled && !params_.loading && params_.quickCash) {
+    } else if (key == Qt::Key_F1 && params_.quickCash) {
+        // Also while a scan's line is still being written: the action waits for it.
         params_.quickCash();
     } else if (key == Qt::Key_O && params_.enabled && params_.park) {
         // The park button shows the key cap "O": the key does what the cap says.

@@ -66,6 +66,15 @@ void focusTheViewOf(QGraphicsProxyWidget* proxy) {
     }
 }
 
+// A key that types a character, or a character key held with Ctrl, Alt or Meta.
+bool typesCharacter(const QKeyEvent* key) {
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) return true;
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+    // Qt's named keys (arrows, F-keys, Return, Escape) lie above the characters.
+    return key->key() >= Qt::Key_Space && key->key() < Qt::Key_Escape;
+}
+
 // A sheet that closed in the scaled view leaves its scene without a focus item: the view then
 // takes the keys and hands them to no one. The next key goes to the page again.
 void giveTheSceneFocusBack(QWidget* target, QWidget* home) {
@@ -162,8 +171,10 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
     // an earlier listener moved the focus. A key addressed to a field the cashier types in is the
     // field's whatever the flag says: the scanner listener hands a held key on to its field after
     // a moment, when the field may have given the focus up to the list of hits meanwhile.
+    // A character typed into a text field (or a character key with Ctrl, Alt or Meta: the field's
+    // own shortcut, or nothing) stays with the field or is refused there, whatever field it is.
     dispatching_ = true;
-    atPress_ = hotkeysEnabled_ && !isTypingField(target);
+    atPress_ = hotkeysEnabled_ && !isTypingField(target) && !(isEditableText(target) && typesCharacter(key));
     keyTarget_ = target;
     Q_EMIT keyPressed(key->key(), key->text());
     keyTarget_ = nullptr;

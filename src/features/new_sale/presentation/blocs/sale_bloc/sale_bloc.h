@@ -72,6 +72,9 @@ public:
     QCoro::Task<void> refreshProductSettings();
     // The unsent sales of the company; a failure reaches the caller. All zero without a source.
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts();
+    // Resolves once the cart has no change left to make (a scan's line written, the receipt
+    // discount it set off applied).
+    QCoro::Task<void> cartSettled();
     // Correlation ids the controller waits for, with the kind of request ("joinHistory").
     const QHash<QString, QString>& pendingSocketRequests() const { return pendingSocketRequests_; }
     // Each finished ExitCashboxShift, once; the status in the state may be reset by the page

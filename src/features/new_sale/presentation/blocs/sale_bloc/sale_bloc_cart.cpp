@@ -17,6 +17,13 @@ namespace tovix::sale {
 
 using namespace sale_bloc_detail;
 
+QCoro::Task<void> SaleBloc::cartSettled() {
+    // The chain, not the controller, is kept: the controller may close meanwhile.
+    auto chain = cartChain_;
+    auto settling = chain->settle();
+    co_await std::move(settling);
+}
+
 // ---- adding by barcode ----
 
 QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
