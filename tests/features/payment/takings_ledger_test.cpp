@@ -64,8 +64,7 @@ protected:
         demo::DemoShift shift;
         shift.historyId = QStringLiteral("shift-1");
         shift.actionType = QStringLiteral("open");
-        shift.balances = Json::array({{{"currency_id", "UZS"}, {"currency_name", "UZS"}, {"cash_amount", 100000}, {"cashless_amount", 0}, {"frozen_amount", 0},
-                                       {"frozen_cash_amount", 0}, {"frozen_cashless_amount", 0}}});
+        shift.balances = Json::array({{{"currency_id", "UZS"}, {"currency_name", "UZS"}, {"cash_amount", 100000}, {"cashless_amount", 0}, {"frozen_amount", 0}, {"frozen_cash_amount", 0}, {"frozen_cashless_amount", 0}}});
         server->store().shifts.insert(boxId, shift);
         putShop(kShop, QStringLiteral("Main"));
         putProduct(stocked(QStringLiteral("cookies"), 110000, 50));
@@ -132,23 +131,23 @@ TEST_F(TakingsLedgerTest, TheReportsTakingsAndTheShiftsBalancesAreTheLedgers) {
     // The ledger, by hand.
     const QString cardSale = sell({"cookies", "juice"});  // 161 000
     ASSERT_EQ(total(cardSale), 161000);
-    pay(cardSale, {{card, 161000}});                     // card +161 000
-    const QString cashSale = sell({"juice", "tea"});      // 70 000
-    pay(cashSale, {{cash, 100000}}, 30000);               // cash +70 000 (100 000 less 30 000 change)
-    const QString splitSale = sell({"cookies"});          // 110 000
-    pay(splitSale, {{cash, 60000}, {card, 50000}});       // cash +60 000, card +50 000
+    pay(cardSale, {{card, 161000}});                  // card +161 000
+    const QString cashSale = sell({"juice", "tea"});  // 70 000
+    pay(cashSale, {{cash, 100000}}, 30000);           // cash +70 000 (100 000 less 30 000 change)
+    const QString splitSale = sell({"cookies"});      // 110 000
+    pay(splitSale, {{cash, 60000}, {card, 50000}});   // cash +60 000, card +50 000
     // Cookies (110 000) back for juice (51 000): 59 000 back to the card.
     const QString cardExchange = giveBack(cardSale, "cookies", {"juice"});
     ASSERT_EQ(read(cardExchange)->orderType, QStringLiteral("EXCHANGE"));
     ASSERT_EQ(total(cardExchange), -59000);
-    pay(cardExchange, {{card, 59000}});                   // card −59 000
+    pay(cardExchange, {{card, 59000}});  // card −59 000
     // Juice (51 000) back for cookies (110 000): 59 000 more, paid 60 000 in cash.
     const QString cashExchange = giveBack(cashSale, "juice", {"cookies"});
     ASSERT_EQ(total(cashExchange), 59000);
-    pay(cashExchange, {{cash, 60000}}, 1000);             // cash +59 000
+    pay(cashExchange, {{cash, 60000}}, 1000);              // cash +59 000
     const QString cashReturn = giveBack(cashSale, "tea");  // 19 000 back in cash
     ASSERT_EQ(read(cashReturn)->orderType, QStringLiteral("RETURN"));
-    pay(cashReturn, {{cash, 19000}});                     // cash −19 000
+    pay(cashReturn, {{cash, 19000}});  // cash −19 000
     const QMap<QString, double> ledger{{QStringLiteral("Карта"), 161000 + 50000 - 59000}, {QStringLiteral("Наличные"), 70000 + 60000 + 59000 - 19000}};
     ASSERT_EQ(ledger.value(QStringLiteral("Карта")), 152000);
     ASSERT_EQ(ledger.value(QStringLiteral("Наличные")), 170000);
