@@ -60,7 +60,10 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
     EXPECT_EQ(stats.success, 1);
     EXPECT_EQ(stats.offline, 5);
     EXPECT_EQ(stats.online, 1);
-    EXPECT_EQ(stats.productCount, 12);
+    // The goods beside the successful orders (online and synced, two of two pieces each) are
+    // theirs alone: those on their way or refused are not among them.
+    EXPECT_EQ(stats.productCount, 4);
+    EXPECT_EQ(unitQuantitiesText(stats.productUnits), QStringLiteral("4 ") + tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")));
     EXPECT_TRUE(stats.paymentTypesStats.isEmpty());
 
     // Under a search (the statistics summed from the rows) the queue's orders are counted under
@@ -68,7 +71,8 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
     const struct {
         const char* search;
         qint64 count, fail, success, offline;
-    } searches[] = {{"tx-", 6, 2, 1, 5}, {"TX-s", 1, 0, 0, 1}, {"tx-f", 1, 1, 0, 1}, {"nothing", 0, 0, 0, 0}};
+        double goods;
+    } searches[] = {{"tx-", 6, 2, 1, 5, 4}, {"TX-s", 1, 0, 0, 1, 0}, {"tx-f", 1, 1, 0, 1, 0}, {"tx-o", 1, 0, 0, 0, 2}, {"nothing", 0, 0, 0, 0, 0}};
     for (const auto& c : searches) {
         auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
         q.search = QString::fromLatin1(c.search);
@@ -77,6 +81,7 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
         EXPECT_EQ(found.fail, c.fail) << c.search;
         EXPECT_EQ(found.success, c.success) << c.search;
         EXPECT_EQ(found.offline, c.offline) << c.search;
+        EXPECT_EQ(found.productCount, c.goods) << c.search;
     }
 }
 

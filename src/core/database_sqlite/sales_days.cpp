@@ -3,6 +3,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/index_objects.h"
 #include "core/database_sqlite/json_list.h"
+#include "core/database_sqlite/models/payment_takings.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/sql_errors.h"
@@ -140,13 +141,12 @@ std::string totalsOf(const Rows& rows) {
            rows.source + " WHERE " + rows.where + groupedBy(rows.keys + 2);
 }
 
-// What came into the cash box by payment type name: paid less the change, a return's refund
-// counted out; the type's place in the company's order beside it.
+// What came into the cash box by payment type name (the takings' rule); the type's place in the
+// company's order beside it.
 std::string paymentsOf(const Rows& rows) {
-    return "SELECT " + rows.key +
-           ", coalesce(t.name, '') AS name, min(coalesce(t.sequence, 9223372036854775807)) AS type_sequence, total((abs(coalesce(p.paid_amount, "
-           "0)) - abs(coalesce(p.returned_amount, 0))) * (CASE WHEN o.order_type = 'RETURN' THEN -1 ELSE 1 END)) AS amount, count(*) AS entries FROM " +
-           rows.source +
+    static const std::string takings = tovix::takings::sql("o.order_type", "p.paid_amount", "p.returned_amount");
+    return "SELECT " + rows.key + ", coalesce(t.name, '') AS name, min(coalesce(t.sequence, 9223372036854775807)) AS type_sequence, total(" + takings +
+           ") AS amount, count(*) AS entries FROM " + rows.source +
            " JOIN order_payments p ON p.order_id = o.id LEFT JOIN order_payment_company_payment_types t ON t.order_id = p.order_id AND t.payment_id "
            "= p.payment_id WHERE " +
            rows.where + groupedBy(rows.keys + 1);

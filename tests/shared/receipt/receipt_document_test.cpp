@@ -328,6 +328,26 @@ TEST(OrderReceipt, AReturnSaysSoAndPaysItsRefundOut) {
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Thank you")));
 
+    // An exchange that gives money back pays it out as a return does; one that takes a surcharge
+    // takes it in.
+    auto exchange = refund;
+    exchange.orderType = QStringLiteral("EXCHANGE");
+    OrderItemEntity sold = saleLine(QStringLiteral("Juice"), 1, 5000, 0);
+    exchange.orderDetail->orderItems = QList<OrderItemEntity>{line, sold};
+    exchange.orderDetail->totalPrice = -7000;
+    exchange.orderDetail->orderPayments = QList<OrderPaymentEntity>{payment(QStringLiteral("Card"), -7000)};
+    auto back = receiptOf(world, exchange);
+    ASSERT_TRUE(back);
+    const QString backText = ReadPdf(back->bytes).text();
+    EXPECT_TRUE(inOrder(backText, {"2.Juice", "Total", "-7 000 UZS", "Card", "-7 000 UZS"})) << backText.toStdString();
+    exchange.orderDetail->totalPrice = 3000;
+    exchange.orderDetail->orderPayments = QList<OrderPaymentEntity>{payment(QStringLiteral("Card"), 3000)};
+    auto surcharge = receiptOf(world, exchange);
+    ASSERT_TRUE(surcharge);
+    const QString surchargeText = ReadPdf(surcharge->bytes).text();
+    EXPECT_TRUE(inOrder(surchargeText, {"Total", "3 000 UZS", "Card", "3 000 UZS"})) << surchargeText.toStdString();
+    EXPECT_FALSE(surchargeText.contains(QStringLiteral("-3 000")));
+
     // A sale keeps its own receipt: no mark, its closing text.
     auto sale = receiptOf(world, realisticSale());
     ASSERT_TRUE(sale);

@@ -2,6 +2,8 @@
 
 #include "server/http_types.h"
 
+#include "core/database_sqlite/models/payment_takings.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 
@@ -28,9 +30,10 @@ void DemoStore::moveShiftBalances(const Json& order, double sign) {
     auto shift = shifts.find(textOf(detail, "cashbox_id"));
     const QString historyId = textOf(detail, "cashbox_history_id");
     if (shift == shifts.end() || historyId.isEmpty() || shift->historyId != historyId) return;
-    const double direction = textOf(order, "order_type").compare(QLatin1String("return"), Qt::CaseInsensitive) == 0 ? -sign : sign;
+    // The order types come in either case.
+    const QString type = textOf(order, "order_type").toUpper();
     for (const auto& p : detail.value("order_payments", Json::array())) {
-        const double amount = direction * (std::abs(numberOf(p, "paid_amount")) - std::abs(numberOf(p, "returned_amount")));
+        const double amount = sign * takings::of(type, numberOf(p, "paid_amount"), numberOf(p, "returned_amount"));
         addToShiftBalance(*shift, textOf(p, "company_payment_type_id"), amount);
     }
 }
@@ -77,7 +80,7 @@ QString DemoStore::sellingCashBoxOf(qint64 deviceNumber, const QString& userId) 
 void DemoStore::moveShiftBalancesOfRepayment(const QString& cashBoxId, const Json& payments) {
     auto shift = shifts.find(cashBoxId);
     if (shift == shifts.end() || shift->actionType != QLatin1String("open")) return;
-    for (const auto& p : payments) addToShiftBalance(*shift, textOf(p, "company_payment_type_id"), numberOf(p, "amount"));
+    for (const auto& p : payments) addToShiftBalance(*shift, textOf(p, "company_payment_type_id"), takings::of(QString(), numberOf(p, "amount"), 0));
 }
 
 QString DemoStore::retailCurrencyCode() const {

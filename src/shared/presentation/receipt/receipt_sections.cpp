@@ -1,5 +1,6 @@
 #include "shared/presentation/receipt/receipt_sections.h"
 
+#include "core/database_sqlite/models/payment_takings.h"
 #include "core/localization/translator.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/receipt/receipt_helpers.h"
@@ -205,11 +206,13 @@ BlockPtr paymentsSection(const ReceiptFaces& faces, const QString& currency, con
         payments.append(change);
         break;
     }
-    // A refund is money paid out: signed as the return's total is.
-    const double sign = order.orderType == QStringLiteral("RETURN") ? -1 : 1;
+    // A refund is money paid out: signed as the refunding order's total is (a return's, an
+    // exchange's that gives money back).
+    const QString type = text(order.orderType);
     QList<BlockPtr> out;
     for (const auto& p : std::as_const(payments)) {
         const QString name = p.companyPaymentType ? text(p.companyPaymentType->name) : QString();
+        const double sign = p.paidAmount && takings::isRefund(type, *p.paidAmount) ? -1 : 1;
         const QString amount = p.paidAmount ? formatMoneyWithCurrency(sign * std::abs(*p.paidAmount), currency) : QString();
         out.append(amountRow(name, faces.italic, amount, faces.italic));
         out.append(pdf::gap(5));
