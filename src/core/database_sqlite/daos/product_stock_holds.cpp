@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/product_stock_holds.h"
 
+#include "core/database_sqlite/daos/shop_stock.h"
 #include "core/database_sqlite/tables/product_stock_hold_table.h"
 
 #include <QHash>
@@ -59,7 +60,7 @@ void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QS
         for (auto& stock : p.shopStocks) {
             const auto shop = it->constFind(stock.shopId.value_or(QString()));
             if (shop == it->constEnd()) continue;
-            stock.totalActiveMeasurementValue = stock.totalActiveMeasurementValue.value_or(0.0) + *shop;
+            stock = shop_stock::moved(stock, {*shop, 0});
         }
     }
 }
