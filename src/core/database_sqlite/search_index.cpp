@@ -270,7 +270,8 @@ std::string totalsShares(const std::string& where) {
            rows +
            ") s JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
            "(SELECT s.product_id AS product_id, total(CASE WHEN s.simple THEN s.quantity END) AS quantity, total(s.total * "
-           "coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(" + supplyInRetailCurrency("r") + ", 0)) AS supply FROM (" +
+           "coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(" +
+           supplyInRetailCurrency("r") + ", 0)) AS supply FROM (" +
            rows + ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price GROUP BY s.product_id) v ON v.product_id = g.product_id";
 }
 
@@ -315,7 +316,8 @@ std::string totalsSharesOnePass(const std::string& where) {
            "s.inactive AS inactive, s.small_left AS small_left, row_number() OVER w AS n, " +
            productFigures("listed", "s.shop_id IS NOT NULL") + ", " + productFigures("shopless", "s.shop_id IS NULL") +
            ", total(CASE WHEN s.simple THEN s.quantity END) OVER w AS quantity, total(s.total * coalesce(r.retail_price, 0)) OVER w AS retail, "
-           "total(s.total * coalesce(" + supplyInRetailCurrency("r") + ", 0)) OVER w AS supply FROM (" +
+           "total(s.total * coalesce(" +
+           supplyInRetailCurrency("r") + ", 0)) OVER w AS supply FROM (" +
            totalsRows(where) +
            ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price WINDOW w AS (PARTITION BY s.product_id)) s CROSS JOIN (SELECT 0 AS kind UNION "
            "ALL SELECT 1 AS kind UNION ALL SELECT 2 AS kind) k WHERE CASE k.kind WHEN 1 THEN s.shop_id IS NOT NULL WHEN 0 THEN s.n = 1 AND "
@@ -347,7 +349,8 @@ std::string productFiguresOf(const std::string& where) {
     return "SELECT p.rowid AS product_rowid, CASE WHEN p.is_visible = 1 THEN coalesce(sum(CASE WHEN d.code BETWEEN 1 AND " +
            std::to_string(kShopBits) + " THEN 1 << (d.code - 1) END), 0) END AS shops, total(CASE WHEN " + simple +
            " THEN s.total_measurement_value END) AS quantity, total(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)) AS retail, "
-           "total(coalesce(s.total_measurement_value, 0) * coalesce(" + supplyInRetailCurrency("r") + ", 0)) AS supply, " +
+           "total(coalesce(s.total_measurement_value, 0) * coalesce(" +
+           supplyInRetailCurrency("r") + ", 0)) AS supply, " +
            ofSimple("total_measurement_value", ">", "all_quantity") + ofSimple("total_active_measurement_value", ">", "active_quantity") +
            ofSimple("total_inactive_measurement_value", ">", "inactive_quantity") +
            ofSimple("total_active_measurement_value", "<", "negative_quantity") + flag("coalesce(s.small_left_measurement_value, 0) > 0 AND coalesce(s.total_measurement_value, 0) <= coalesce(s.small_left_measurement_value, 0)", kTabSmallLeft) +

@@ -86,7 +86,7 @@ protected:
         catalog::ProductTableContext c;
         c.productsTab = tab;
         const QString text = catalog::productCellText(catalog::ProductSnapshotCatalogMapper::toCatalogProduct(p),
-                                                      {CatalogTableColumnTypes::quantity, {}, {}}, c);
+                                                      {catalog::CatalogTableColumnTypes::quantity, {}, {}}, c);
         QString number;
         for (const QChar ch : text.section(QLatin1Char(' '), 0, -2)) {
             if (ch.isDigit() || ch == QLatin1Char('-') || ch == QLatin1Char('.')) number += ch;
@@ -128,7 +128,7 @@ protected:
         for (const auto& p : rows(ProductStockCondition::any)) {
             const auto row = std::find_if(p.shopStocks.begin(), p.shopStocks.end(), [](const auto& r) { return r.shopId == kShop; });
             const double onHand = row == p.shopStocks.end() ? 0 : row->totalActiveMeasurementValue.value_or(0);
-            EXPECT_EQ(sale::parseFromProduct(p, kShop).totalActiveMeasurementValue.value_or(0), onHand) << p.product.id.toStdString();
+            EXPECT_EQ(sale::SaleHelpers::parseFromProduct(p, kShop).totalActiveMeasurementValue.value_or(0), onHand) << p.product.id.toStdString();
             // The whole stock is what is on hand and what parked sales hold.
             if (row != p.shopStocks.end()) {
                 EXPECT_DOUBLE_EQ(row->totalMeasurementValue.value_or(0), onHand + row->totalInactiveMeasurementValue.value_or(0))

@@ -33,7 +33,8 @@ ProductShopStockTableData moved(const ProductShopStockTableData& row, Move move)
 
 // What a stored row without a stock row for the shop does: stays without one, or gets one that
 // holds the move (few-left threshold 0, no trigger).
-enum class Missing { skip, create };
+enum class Missing { skip,
+                     create };
 
 // Moves the stored row of the product in the shop (a null shop matching a null), inside the
 // caller's transaction; the writers of the product and its stock rows hear of it. Whether a row

@@ -230,7 +230,8 @@ QList<XlsxProductEntity> productsPerShop(const QList<CatalogExportProductEntity>
             if (selection.supply) {
                 const bool hasCurrency = hasPrice && !price->currencyPrices.isEmpty();
                 // A supply price kept in another currency is in it already.
-                const double kept = !hasPrice ? 0 : price->supplyRate != 1 ? price->supplyPrice : price->supplyPrice / rate;
+                const double kept = !hasPrice ? 0 : price->supplyRate != 1 ? price->supplyPrice
+                                                                           : price->supplyPrice / rate;
                 row.set(X::shopSupplyPriceUsd, hasCurrency ? price->currencyPrices.first().supplyPrice : kept);
                 row.set(X::shopRetailPriceUsd, (hasPrice ? price->retailPrice : 0) / rate);
                 row.set(X::shopWholesalePriceUsd, (hasPrice ? price->wholesalePrice : 0) / rate);
