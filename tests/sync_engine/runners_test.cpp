@@ -4,6 +4,7 @@
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/daos/product_stock_holds.h"
+#include "core/database_sqlite/daos/shop_stock.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/schema_catalogue.h"
 #include "core/database_sqlite/search_index.h"
@@ -88,7 +89,7 @@ TEST_F(RunnerTest, TheProductsDeltaKeepsThisTillsSaleTakenUntilAPageAskedAfterIt
     ASSERT_EQ(localStock(), before);
     // This till sells 1: taken here and held, its upload owed.
     auto sell = [id, shop](sql::Session& s) {
-        ProductDao::takeFromShopStock(s, id, shop, 1, 0, false);
+        shop_stock::move(s, id, shop, {-1, 0});
         stock_holds::hold(s, QStringLiteral("o-here"), id, shop, -1, 0);
         s.execute("INSERT INTO outbound_operations (deduplication_key, operation_id, kind, entity_id, status) VALUES (?, ?, ?, ?, ?)",
                   QStringLiteral("order:create:o-here"), QStringLiteral("op-here"), QStringLiteral("orderCreate"), QStringLiteral("o-here"),

@@ -215,6 +215,19 @@ constexpr const char* kTotalsValueColumns[] = {"stock_rows", "listed_count", "li
                                                "listed_supply", "all_quantity", "active_quantity", "inactive_quantity",
                                                "negative_quantity", "small_left_count", "zero_left_count", "scalable_count"};
 
+}  // namespace
+
+std::string supplyRateToRetailCurrency(const std::string& price) {
+    const std::string r = price + ".";
+    return "coalesce((SELECT k.rate FROM company_currency_rates k WHERE " + r + "supply_currency <> coalesce(" + r +
+           "retail_currency, '') AND k.source_currency = " + r + "supply_currency AND k.target_currency = coalesce(" + r +
+           "retail_currency, k.target_currency) AND k.rate > 0 ORDER BY k.rowid LIMIT 1), 1.0)";
+}
+
+std::string supplyInRetailCurrency(const std::string& price) { return "(" + price + ".supply_price * " + supplyRateToRetailCurrency(price) + ")"; }
+
+namespace {
+
 std::string joined(const char* pattern) {
     std::string out;
     for (const char* c : kTotalsValueColumns) {
@@ -257,7 +270,8 @@ std::string totalsShares(const std::string& where) {
            rows +
            ") s JOIN (SELECT 0 AS kind UNION ALL SELECT 1 AS kind) k WHERE s.shop_id IS NOT NULL OR k.kind = 1 GROUP BY 1, 2, 3) g JOIN "
            "(SELECT s.product_id AS product_id, total(CASE WHEN s.simple THEN s.quantity END) AS quantity, total(s.total * "
-           "coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(r.supply_price, 0)) AS supply FROM (" +
+           "coalesce(r.retail_price, 0)) AS retail, total(s.total * coalesce(" +
+           supplyInRetailCurrency("r") + ", 0)) AS supply FROM (" +
            rows + ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price GROUP BY s.product_id) v ON v.product_id = g.product_id";
 }
 
@@ -302,7 +316,8 @@ std::string totalsSharesOnePass(const std::string& where) {
            "s.inactive AS inactive, s.small_left AS small_left, row_number() OVER w AS n, " +
            productFigures("listed", "s.shop_id IS NOT NULL") + ", " + productFigures("shopless", "s.shop_id IS NULL") +
            ", total(CASE WHEN s.simple THEN s.quantity END) OVER w AS quantity, total(s.total * coalesce(r.retail_price, 0)) OVER w AS retail, "
-           "total(s.total * coalesce(r.supply_price, 0)) OVER w AS supply FROM (" +
+           "total(s.total * coalesce(" +
+           supplyInRetailCurrency("r") + ", 0)) OVER w AS supply FROM (" +
            totalsRows(where) +
            ") s LEFT JOIN product_shop_prices r ON r.rowid = s.price WINDOW w AS (PARTITION BY s.product_id)) s CROSS JOIN (SELECT 0 AS kind UNION "
            "ALL SELECT 1 AS kind UNION ALL SELECT 2 AS kind) k WHERE CASE k.kind WHEN 1 THEN s.shop_id IS NOT NULL WHEN 0 THEN s.n = 1 AND "
@@ -334,7 +349,8 @@ std::string productFiguresOf(const std::string& where) {
     return "SELECT p.rowid AS product_rowid, CASE WHEN p.is_visible = 1 THEN coalesce(sum(CASE WHEN d.code BETWEEN 1 AND " +
            std::to_string(kShopBits) + " THEN 1 << (d.code - 1) END), 0) END AS shops, total(CASE WHEN " + simple +
            " THEN s.total_measurement_value END) AS quantity, total(coalesce(s.total_measurement_value, 0) * coalesce(r.retail_price, 0)) AS retail, "
-           "total(coalesce(s.total_measurement_value, 0) * coalesce(r.supply_price, 0)) AS supply, " +
+           "total(coalesce(s.total_measurement_value, 0) * coalesce(" +
+           supplyInRetailCurrency("r") + ", 0)) AS supply, " +
            ofSimple("total_measurement_value", ">", "all_quantity") + ofSimple("total_active_measurement_value", ">", "active_quantity") +
            ofSimple("total_inactive_measurement_value", ">", "inactive_quantity") +
            ofSimple("total_active_measurement_value", "<", "negative_quantity") + flag("coalesce(s.small_left_measurement_value, 0) > 0 AND coalesce(s.total_measurement_value, 0) <= coalesce(s.small_left_measurement_value, 0)", kTabSmallLeft) +
@@ -429,7 +445,26 @@ void addStockTotals(std::vector<IndexObject>& into) {
                      "product_id, shop_id, total_measurement_value, total_active_measurement_value, total_inactive_measurement_value, "
                      "small_left_measurement_value",
                      "product_id", "", "", "");
-    addShareTriggers(into, "product_shop_prices", "product_id, shop_id, retail_price, supply_price", "product_id", "", "", "");
+    addShareTriggers(into, "product_shop_prices", "product_id, shop_id, retail_price, supply_price, retail_currency, supply_currency", "product_id",
+                     "", "", "");
+    // A rate moves the supply sums of every product priced in another currency: their shares
+    // out at the rates they were summed at, and the products noted, as a bulk writer's.
+    {
+        const std::string foreign = "SELECT product_id FROM product_shop_prices WHERE supply_currency <> coalesce(retail_currency, '')";
+        const std::string body = "INSERT INTO search_index_stock_totals (kind, shop_id, " + joined("@") + ") SELECT kind, shop_id, " + joined("-@") +
+                                 " FROM (" + sharesOf("id IN (" + foreign + ") AND " + unnoted("id")) +
+                                 ") WHERE true ON CONFLICT (kind, shop_id) DO UPDATE SET " + joined("@ = @ + excluded.@") +
+                                 "; INSERT OR IGNORE INTO search_index_stock_noted (product_id) " + foreign + ";";
+        const std::string guard = "EXISTS (SELECT 1 FROM product_shop_prices r WHERE r.supply_currency <> coalesce(r.retail_currency, '') AND " +
+                                  unnoted("r.product_id") + ")";
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            std::string lower = event;
+            for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            const std::string name = "search_index_stock_totals_company_currency_rates_before_" + lower;
+            into.push_back({name, "trigger",
+                            "CREATE TRIGGER " + name + " BEFORE " + event + " ON company_currency_rates WHEN " + guard + " BEGIN " + body + " END"});
+        }
+    }
     // A product's own columns: what makes it counted, simple or scalable. A removed product has
     // no share left, and its cascaded child rows add none.
     std::string changed = "old.id IS NOT new.id";

@@ -131,6 +131,12 @@ struct StockTotals {
     ProductCatalogStatistics figures;
 };
 QList<StockTotals> stockTotals(Session& s);
+// A price row's supply price in its retail currency, the currency the statistics sum in: a
+// supply price kept in another currency at the company's rate of that pair (the rate the goods
+// receipt took it back at), as `supplyPriceInRetailCurrency` reads it in memory. `price` is the
+// alias of a product_shop_prices row. The rate alone: 1 for a price kept in the retail currency.
+std::string supplyInRetailCurrency(const std::string& price);
+std::string supplyRateToRetailCurrency(const std::string& price);
 // Beside them, each product's figures in `search_index_product_figures`, keyed by its rowid: the
 // shops of its stock rows as bits of their codes (up to `kShopBits`; NULL for a product not
 // visible), its stock rows' sums, tab quantities and tab flags as the statistics count them. The catch-up writes

@@ -469,7 +469,8 @@ TEST_F(CatalogBlocTest, TheExportUsesOnlyTheShopsThatCountAndReportsFailures) {
     const XlsxProductEntity& row = xlsx->rows.first();
     // Without "product-list" only the user's shop s1 counts, the discount price included.
     EXPECT_EQ(row.valueOf(CatalogXlsxColumn::retailPrice), 5);
-    EXPECT_EQ(row.valueOf(CatalogXlsxColumn::quantity), 3);
+    // The all tab's rows show the whole stock, held goods included.
+    EXPECT_EQ(row.valueOf(CatalogXlsxColumn::quantity), 4);
     EXPECT_EQ(row.valueOf(CatalogXlsxColumn::discountPrice), 0);
 
     repository->permissions->notify({{catalog_permissions::productList, permissionOf(catalog_permissions::productList)}});
@@ -477,7 +478,7 @@ TEST_F(CatalogBlocTest, TheExportUsesOnlyTheShopsThatCountAndReportsFailures) {
     bloc->add(DownloadTableEvent{});
     ASSERT_TRUE(waitUntil([&] { return xlsx->calls == 2 && state().exportStatus == SubmissionStatus::success; }));
     EXPECT_EQ(xlsx->rows.first().valueOf(CatalogXlsxColumn::discountPrice), 6);
-    EXPECT_EQ(xlsx->rows.first().valueOf(CatalogXlsxColumn::quantity), 13);
+    EXPECT_EQ(xlsx->rows.first().valueOf(CatalogXlsxColumn::quantity), 14);
 
     // Per shop: one row per selected shop the user has.
     bloc->add(UpdateTableOptionsEvent{state().tableOptions, true, QStringLiteral("c1"), QStringLiteral("s1")});

@@ -141,10 +141,11 @@ ProductTableColumn column(C type, QString shopId = {}) { return {type, std::move
 
 TEST(ProductTableCells, EachCellReadsTheProductAsItsColumnAndTheContextSay) {
     const QList<CellCase> cases{
-        {"active stock of every shop on the products tab", tea(), column(C::quantity), everyShop(), QStringLiteral("12 pcs")},
-        {"the in-stock tab sums the same", tea(), column(C::quantity), onTab(everyShop(), 1), QStringLiteral("12 pcs")},
+        {"the all tab sums the whole stock of every shop, held goods included", tea(), column(C::quantity), everyShop(), QStringLiteral("15 pcs")},
+        {"the in-stock tab sums the stock on hand", tea(), column(C::quantity), onTab(everyShop(), 1), QStringLiteral("12 pcs")},
         {"the inactive tab sums inactive stock", tea(), column(C::quantity), onTab(everyShop(), 2), QStringLiteral("3 pcs")},
-        {"only the user's own shop without product-list", tea(), column(C::quantity), northOnly(), QStringLiteral("8 pcs")},
+        {"only the user's own shop without product-list", tea(), column(C::quantity), northOnly(), QStringLiteral("10 pcs")},
+        {"and its stock on hand on the in-stock tab", tea(), column(C::quantity), onTab(northOnly(), 1), QStringLiteral("8 pcs")},
         {"a service has no stock", delivery(), column(C::quantity), everyShop(), QStringLiteral("-")},
         {"stock below zero is red, without a unit in pieces", salt(), column(C::quantity), everyShop(),
          QStringLiteral("-3 CATALOG_UNIT_PIECES"), ProductCellTone::negative},

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace tovix::test {
 namespace {
 
@@ -200,6 +203,13 @@ TEST_F(ProductRepositoryDemoTest, AnOnlineCreateSendsTheExactRequestWithItsUploa
     EXPECT_TRUE(stored->categories.isEmpty());
     EXPECT_EQ(stored->product.mainImageUrl, uploaded->fileUrl);
     EXPECT_EQ(product.image, uploaded->fileUrl);
+    // A stock row in every shop the request sends a shipment to.
+    QStringList stockShops;
+    for (const auto& st : stored->shopStocks) {
+        stockShops.push_back(st.shopId.value_or(QString()) + "=" + QString::number(st.totalActiveMeasurementValue.value_or(-1)) + "/" +
+                             QString::number(st.smallLeftMeasurementValue.value_or(-1)));
+    }
+    EXPECT_EQ(stockShops.join(' ').toStdString(), "local-a=0/0 local-b=2/1 elsewhere=4/0");
 }
 
 // A code of the classifier created in each layout of the sheet, through its real controller and
@@ -328,10 +338,16 @@ TEST_F(ProductRepositoryDemoTest, AClassifierProductIsSavedAsEachLayoutOfTheShee
         for (const auto& f : stored->customFields)
             if (f.customFieldSystemName == QStringLiteral("CLASS_CODE")) storedCode = f.customFieldValue.value_or(QString());
         EXPECT_EQ(storedCode, classifier.ikpu) << "the fiscal receipt reads the classifier code from here";
-        double here = -1;
-        for (const auto& st : stored->shopStocks)
-            if (st.shopId == shopId) here = st.totalActiveMeasurementValue.value_or(-1);
-        EXPECT_EQ(here, layout.here);
+        // The stored copy has the stock rows the server made, so that its first page moves no tab.
+        std::map<std::string, std::pair<double, double>> kept, made;  // shop -> (on hand, whole)
+        for (const auto& st : stored->shopStocks) {
+            kept[st.shopId.value_or(QString()).toStdString()] = {st.totalActiveMeasurementValue.value_or(-1), st.totalMeasurementValue.value_or(-1)};
+        }
+        for (const Json& st : (*onServer)["shop_measurement_values"]) {
+            made[st["shop_id"].get<std::string>()] = {st["total_active_measurement_value"].get<double>(), st["total_measurement_value"].get<double>()};
+        }
+        EXPECT_EQ(kept, made);
+        EXPECT_EQ(kept[shopId.toStdString()].first, layout.here);
     }
     int orzu = 0;
     for (const Json& b : server->store().brands) orzu += b["name"] == "Orzu" ? 1 : 0;
@@ -368,6 +384,10 @@ TEST_F(ProductRepositoryDemoTest, AnOfflineProductIsQueuedRefusedAsADuplicateThe
     EXPECT_EQ(stored.product.createdOffline, true);
     EXPECT_EQ(stored.product.outboundShopId, shopId);
     EXPECT_EQ(stored.product.outboundProfitMargin, 55);
+    // A row in every shop of the till, the goods in the current one alone.
+    QStringList stockShops;
+    for (const auto& st : stored.shopStocks) stockShops.push_back(st.shopId.value_or(QString()) + "=" + QString::number(st.totalActiveMeasurementValue.value_or(-1)));
+    EXPECT_EQ(stockShops.join(' '), "local-a=0 local-b=0 " + shopId + "=3");
     ASSERT_EQ(stored.categories.size(), 2);
     EXPECT_EQ(stored.categories[0].categoryId, "cat-drinks");
     EXPECT_EQ(stored.categories[0].name, "Drinks");
@@ -398,7 +418,9 @@ TEST_F(ProductRepositoryDemoTest, AnOfflineProductIsQueuedRefusedAsADuplicateThe
     EXPECT_EQ(stored.product.name, "Black tea");
     EXPECT_EQ(stored.product.measurementUnitShortName, "kg");
     EXPECT_EQ(stored.product.localRevision, 1);
-    EXPECT_EQ(stored.shopStocks.first().totalActiveMeasurementValue, 1);
+    const auto outbound = std::find_if(stored.shopStocks.begin(), stored.shopStocks.end(), [&](const auto& st) { return st.shopId == shopId; });
+    ASSERT_NE(outbound, stored.shopStocks.end());
+    EXPECT_EQ(outbound->totalActiveMeasurementValue, 1);
     EXPECT_EQ(runTask(ops.getByDeduplicationKey(createKey(id)))->status, OutboundOperationStatus::pending);
 
     park(id);

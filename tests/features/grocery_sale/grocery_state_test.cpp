@@ -257,6 +257,10 @@ TEST(GroceryChequeRulesTest, TotalsStockAndCartLines) {
     GrocceryState s;
     s.cheques = {groceryCheque({groceryLine(QStringLiteral("a"), 1, 2)}), groceryCheque({groceryLine(QStringLiteral("a"), 1, 1.5)})};
     EXPECT_DOUBLE_EQ(availableAfterCartItem(s, p), 1.5);
+    // A parked sale taken back: its goods left the stock on hand at the park.
+    s.cheques[1].saleType = SaleType::postponeSale;
+    EXPECT_DOUBLE_EQ(availableAfterCartItem(s, p), 3);
+    s.cheques[1].saleType = SaleType::sale;
     p.totalActiveMeasurementValue = 3.5;
     EXPECT_TRUE(isStockExceeded(s, p, false));
     EXPECT_FALSE(isStockExceeded(s, p, true));

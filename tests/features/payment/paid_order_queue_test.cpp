@@ -5,10 +5,13 @@
 
 #include "app/di/outbound_payment_gateway.h"
 #include "features/payment/data/make_payment_db_client.h"
+#include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sale/sale_store_fixture.h"
 #include "payment_fakes.h"
 
 #include "core/database_sqlite/daos/fiscal_refund_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/session.h"
@@ -184,6 +187,66 @@ TEST_F(PaidOrderQueueTest, AReturnStaysGivenBackUntilTheServerCountsItAndACancel
     serverPage({onServer(QStringLiteral("p1"), 9)}, 1000);
     EXPECT_EQ(stockOf(QStringLiteral("p1")), 9);
     EXPECT_EQ(holds(), 0);
+}
+
+// A product's stock row in the shop: on hand, held for parked sales, and the two together.
+struct Figures {
+    double active, inactive, total;
+    bool operator==(const Figures&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Figures& f) {
+        return os << "on hand " << f.active << ", held " << f.inactive << ", whole " << f.total;
+    }
+};
+
+// A park stays on this till, so the server's pages have its goods on hand: over every page they
+// stay held until the parked order is paid (the sale's hold then takes over) or deleted, and the
+// paid take-over leaves on hand what the park left, which a grocery tile shows.
+TEST_F(PaidOrderQueueTest, AParkedSaleStaysHeldOverServerPagesUntilItIsPaidOrDeleted) {
+    const auto whole = [](const QString& id, double onHand) {
+        auto p = onServer(id, onHand);
+        p.shopStocks.front().totalMeasurementValue = onHand;
+        return p;
+    };
+    const auto figures = [&](const QString& id) {
+        const auto p = product(id);
+        if (!p || p->shopStocks.isEmpty()) return Figures{-1, -1, -1};
+        const auto& row = p->shopStocks.front();
+        EXPECT_EQ(sale::SaleHelpers::parseFromProduct(*p, sale::test::kShop).totalActiveMeasurementValue, row.totalActiveMeasurementValue);
+        return Figures{row.totalActiveMeasurementValue.value_or(0), row.totalInactiveMeasurementValue.value_or(0), row.totalMeasurementValue.value_or(0)};
+    };
+    const QString juice = QStringLiteral("juice"), rice = QStringLiteral("rice");
+    putProduct(whole(juice, 68));
+    putProduct(whole(rice, 99));
+    write(openOrder(QStringLiteral("parked"), {line(QStringLiteral("l1"), juice, 100, 1), line(QStringLiteral("l2"), rice, 100, 1),
+                                               line(QStringLiteral("l3"), juice, 100, 2)}));
+    runTask(client->createPostpone(QStringLiteral("parked"), QStringLiteral("2026-03-02 10:00:00"), QStringLiteral("До завтра")));
+    ASSERT_EQ(figures(juice), (Figures{65, 3, 68}));
+
+    serverPage({whole(juice, 68), whole(rice, 99)}, 1000);
+    EXPECT_EQ(figures(juice), (Figures{65, 3, 68}));
+    EXPECT_EQ(figures(rice), (Figures{98, 1, 99}));
+
+    ASSERT_TRUE(runTask(payments->makePayment(paidInCash(QStringLiteral("parked"), 400))));
+    EXPECT_EQ(figures(juice), (Figures{65, 0, 65}));
+    serverPage({whole(juice, 68), whole(rice, 99)}, 1500);
+    EXPECT_EQ(figures(juice), (Figures{65, 0, 65}));
+    EXPECT_EQ(figures(rice), (Figures{98, 0, 98}));
+    settle(QStringLiteral("parked"), OutboundOperationStatus::succeeded, 2000);
+    serverPage({whole(juice, 65), whole(rice, 98)}, 2500);
+    EXPECT_EQ(figures(juice), (Figures{65, 0, 65}));
+    EXPECT_EQ(holds(), 0);
+
+    // Deleted, a parked order gives its goods back on hand and holds nothing over a page.
+    write(openOrder(QStringLiteral("parked2"), {line(QStringLiteral("l4"), rice, 100, 2)}));
+    runTask(client->createPostpone(QStringLiteral("parked2"), QStringLiteral("2026-03-02 10:00:00"), std::nullopt));
+    serverPage({whole(rice, 98)}, 3000);
+    EXPECT_EQ(figures(rice), (Figures{96, 2, 98}));
+    runTask(db->transaction([](sql::Session& s) {
+        CatalogueTableStockAdjuster catalogue;
+        OrderDao::deleteOrder(s, QStringLiteral("parked2"), catalogue);
+    }));
+    serverPage({whole(rice, 98)}, 3500);
+    EXPECT_EQ(figures(rice), (Figures{98, 0, 98}));
 }
 
 // A refund sent to the fiscal service whose answer never came: its return is written once, marked

@@ -221,7 +221,7 @@ TEST_F(PaidOrderWriteTest, TheStockWriteLeavesEachProductAsARewriteWouldHave) {
     };
     struct Figures {
         const char* productId;
-        std::optional<double> active, inactive;  // in kShop after the payment
+        std::optional<double> active, inactive, total;  // in kShop after the payment; the total moves with both
     };
     struct Case {
         const char* name;
@@ -233,20 +233,20 @@ TEST_F(PaidOrderWriteTest, TheStockWriteLeavesEachProductAsARewriteWouldHave) {
     auto noShopRow = stocked(QStringLiteral("far"), 100, 3);
     noShopRow.shopStocks[0].shopId = other;
     const Case cases[] = {
-        {"a line", {inTwoShops("p", 10.0)}, {sold("p", 2)}, false, {{"p", 8.0, 4.0}}},
-        {"no active quantity stored", {inTwoShops("p", std::nullopt)}, {sold("p", 2)}, false, {{"p", -2.0, 4.0}}},
-        {"a line with goods returned", {inTwoShops("p", 10.0)}, {sold("p", 3, 1)}, false, {{"p", 8.0, 4.0}}},
-        {"one product on two lines", {inTwoShops("p", 10.0)}, {sold("p", 2), sold("p", 0.5)}, false, {{"p", 7.5, 4.0}}},
-        {"a parked order", {inTwoShops("p", 10.0)}, {sold("p", 2)}, true, {{"p", 10.0, 2.0}}},
+        {"a line", {inTwoShops("p", 10.0)}, {sold("p", 2)}, false, {{"p", 8.0, 4.0, 9.0}}},
+        {"no active quantity stored", {inTwoShops("p", std::nullopt)}, {sold("p", 2)}, false, {{"p", -2.0, 4.0, 9.0}}},
+        {"a line with goods returned", {inTwoShops("p", 10.0)}, {sold("p", 3, 1)}, false, {{"p", 8.0, 4.0, 9.0}}},
+        {"one product on two lines", {inTwoShops("p", 10.0)}, {sold("p", 2), sold("p", 0.5)}, false, {{"p", 7.5, 4.0, 8.5}}},
+        {"a parked order", {inTwoShops("p", 10.0)}, {sold("p", 2)}, true, {{"p", 10.0, 2.0, 9.0}}},
         {"a product without a row in the shop", {noShopRow}, {sold("far", 2)}, false, {}},
-        {"a product not stored", {inTwoShops("p", 10.0)}, {sold("gone", 2), sold("p", 1)}, false, {{"p", 9.0, 4.0}}},
+        {"a product not stored", {inTwoShops("p", 10.0)}, {sold("gone", 2), sold("p", 1)}, false, {{"p", 9.0, 4.0, 10.0}}},
         {"a kit and its simple components once each",
          {inTwoShops("a", 20.0, QString::fromLatin1(kProductTypeProduct)), inTwoShops("svc", 20.0, QString::fromLatin1(kProductTypeService)),
           kit("k", {{"a", 2}, {"svc", 1}, {"a", 2}, {"missing", 1}})},
          {sold("k", 3, 1)},
          false,
-         {{"k", 5.0, 4.0}, {"a", 16.0, 4.0}, {"svc", 20.0, 4.0}}},
-        {"a parked kit leaves its components", {inTwoShops("a", 20.0, QString::fromLatin1(kProductTypeProduct)), kit("k", {{"a", 2}})}, {sold("k", 3)}, true, {{"k", 7.0, 1.0}, {"a", 20.0, 4.0}}},
+         {{"k", 5.0, 4.0, 9.0}, {"a", 16.0, 4.0, 7.0}, {"svc", 20.0, 4.0, 11.0}}},
+        {"a parked kit leaves its components", {inTwoShops("a", 20.0, QString::fromLatin1(kProductTypeProduct)), kit("k", {{"a", 2}})}, {sold("k", 3)}, true, {{"k", 7.0, 1.0, 8.0}, {"a", 20.0, 4.0, 11.0}}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -273,6 +273,7 @@ TEST_F(PaidOrderWriteTest, TheStockWriteLeavesEachProductAsARewriteWouldHave) {
                     auto next = row;
                     next.totalActiveMeasurementValue = f.active;
                     next.totalInactiveMeasurementValue = f.inactive;
+                    next.totalMeasurementValue = f.total;
                     return next;
                 });
             }

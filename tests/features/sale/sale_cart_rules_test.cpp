@@ -391,16 +391,11 @@ TEST(ReceiptDiscount, ClearingTheRecordKeepsTheDiscountedLineTotals) {
     EXPECT_EQ(out.orderDetail->orderItems, order.orderDetail->orderItems);
 }
 
-TEST(Parking, MarksTheOrderAndMovesStockToInactive) {
+TEST(Parking, MarksTheOrder) {
     const auto out = parkOrder(orderWith({}), QStringLiteral("2026-01-02 10:00:00"), std::nullopt);
     EXPECT_EQ(out.parkStatus, QStringLiteral("active"));
     EXPECT_EQ(out.futureTime, QStringLiteral("2026-01-02 10:00:00"));
     EXPECT_FALSE(out.orderDetail->comment);
-    ProductShopStockTableData row;
-    row.totalActiveMeasurementValue = 10.0;
-    const auto moved = reserveStock(row, 3);
-    EXPECT_EQ(moved.totalActiveMeasurementValue, 7.0);
-    EXPECT_EQ(moved.totalInactiveMeasurementValue, 3.0);
 }
 
 }  // namespace

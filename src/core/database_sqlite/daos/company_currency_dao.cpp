@@ -40,7 +40,18 @@ void CompanyCurrencyDao::putAll(sql::Session& s, const QList<CompanyCurrencySnap
     if (kept.isEmpty()) return;
     QStringList keys;
     for (const auto& c : kept) keys.push_back(keyOf(c));
-    company_store::deleteIn<CompanyCurrencyRateTable>(s, "company_id", keys);
+    QList<CompanyCurrencyRateTableData> rates;
+    for (const auto& c : kept) {
+        for (const auto& r : keepFirstPerKey(c.currencyRates, pairOf)) {
+            rates.push_back(CompanyCurrencyRateTableData{keyOf(c), r.sourceCurrency, r.targetCurrency, r.rate});
+        }
+    }
+    // The same rates again are left as they are: a rate written values the stock of every product
+    // priced in another currency anew.
+    QList<CompanyCurrencyRateTableData> stored;
+    for (const auto& key : keys) stored += CompanyCurrencyRateTable::select(s, "WHERE \"company_id\" = ? ORDER BY rowid", key);
+    const bool sameRates = stored == rates;
+    if (!sameRates) company_store::deleteIn<CompanyCurrencyRateTable>(s, "company_id", keys);
     company_store::deleteIn<CompanySupplyCurrencyTable>(s, "company_id", keys);
     for (const auto& c : kept) {
         const auto& retail = c.retailCurrency;
@@ -48,13 +59,7 @@ void CompanyCurrencyDao::putAll(sql::Session& s, const QList<CompanyCurrencySnap
                                             keyOf(c), retail ? retail->type : std::nullopt, retail ? retail->code : std::nullopt,
                                             retail ? retail->precision : std::nullopt}));
     }
-    QList<CompanyCurrencyRateTableData> rates;
-    for (const auto& c : kept) {
-        for (const auto& r : keepFirstPerKey(c.currencyRates, pairOf)) {
-            rates.push_back(CompanyCurrencyRateTableData{keyOf(c), r.sourceCurrency, r.targetCurrency, r.rate});
-        }
-    }
-    CompanyCurrencyRateTable::insertAll(s, rates, sql::InsertMode::InsertOrReplace);
+    if (!sameRates) CompanyCurrencyRateTable::insertAll(s, rates, sql::InsertMode::InsertOrReplace);
     QList<CompanySupplyCurrencyTableData> supply;
     for (const auto& c : kept) {
         for (const auto& sc : keepFirstPerKey(c.supplyCurrencies, [](const SupplyCurrencySnapshot& x) { return x.code; })) {

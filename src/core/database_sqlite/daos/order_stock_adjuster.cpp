@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 
+#include "core/database_sqlite/daos/shop_stock.h"
 #include "core/database_sqlite/session.h"
 
 namespace tovix {
@@ -28,18 +29,7 @@ QList<OrderKitComponent> CatalogueTableStockAdjuster::kitComponents(sql::Session
 
 void CatalogueTableStockAdjuster::moveStock(sql::Session& s, const QString& productId, const std::optional<QString>& shopId, double activeDelta,
                                             double inactiveDelta) {
-    if (activeDelta == 0 && inactiveDelta == 0) return;
-    auto stmt = s.prepare(
-        "UPDATE \"product_shop_stocks\" SET "
-        "\"total_active_measurement_value\" = coalesce(\"total_active_measurement_value\", 0) + ?1, "
-        "\"total_inactive_measurement_value\" = CASE WHEN ?2 = 0 THEN \"total_inactive_measurement_value\" "
-        "ELSE coalesce(\"total_inactive_measurement_value\", 0) + ?2 END "
-        "WHERE \"product_id\" = ?3 AND \"shop_id\" IS ?4");
-    stmt->bind(1, activeDelta);
-    stmt->bind(2, inactiveDelta);
-    stmt->bind(3, productId);
-    stmt->bind(4, shopId);
-    if (stmt->run() > 0) s.noteWrite("product_shop_stocks");
+    shop_stock::move(s, productId, shopId, {activeDelta, inactiveDelta});
 }
 
 }  // namespace tovix

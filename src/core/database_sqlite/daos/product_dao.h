@@ -4,8 +4,7 @@
 // and its thirteen child tables.
 //
 // Two kinds of operation. Those taking a Session run on the database thread inside the
-// caller's transaction and let errors through (put, putAll, hydrate, hydrateIds, pairOwner,
-// adjustShopStock, ...). The awaitable ones open their own transaction; the stand-alone writes
+// caller's transaction and let errors through (put, putAll, hydrate, hydrateIds, pairOwner, ...). The awaitable ones open their own transaction; the stand-alone writes
 // and `get` log a failure and answer false or none, the other reads let it through.
 
 #include "core/database_sqlite/daos/product_pending_work.h"
@@ -91,20 +90,6 @@ public:
     // bookkeeping. `nowMs` stamps a product that neither side has confirmed.
     static ProductSnapshot mergeFromServer(bool pending, const std::optional<ProductSnapshot>& stored, const ProductSnapshot& incoming,
                                            qint64 nowMs);
-
-    // The stock rows of one shop of a stored product rewritten through `transform` (the
-    // stock of a sale, a payment write-off or an order's return) and the product written back,
-    // inside the caller's transaction. None when the product is not stored; a shop without a
-    // stock row gets none.
-    using StockTransform = std::function<ProductShopStockTableData(const ProductShopStockTableData&)>;
-    static std::optional<ProductSnapshot> adjustShopStock(sql::Session& s, const QString& productId, const QString& shopId,
-                                                          const StockTransform& transform);
-    // Subtracts `taken` from, then adds `givenBack` to, the active quantity (with `inactive`,
-    // subtracts `taken` from the inactive one) of the product's stock row for `shopId`, a missing
-    // value counted as zero, in the one row alone: the same figures as a rewrite of the whole
-    // product through adjustShopStock, for a fraction of the writes. No row, no change.
-    static void takeFromShopStock(sql::Session& s, const QString& productId, const QString& shopId, double taken, double givenBack,
-                                  bool inactive);
 
     // ---- reads ----
     static QList<ProductSnapshot> hydrate(sql::Session& s, const QList<ProductTableData>& rows);

@@ -848,32 +848,4 @@ QCoro::Task<bool> ProductDao::addBulkPages(QList<QList<ProductSnapshot>> pages, 
     co_return false;
 }
 
-void ProductDao::takeFromShopStock(sql::Session& s, const QString& productId, const QString& shopId, double taken, double givenBack,
-                                   bool inactive) {
-    // Evaluated as the snapshot path computes it, (value - taken) + givenBack, bit for bit.
-    auto stmt = s.prepare(inactive ? "UPDATE \"product_shop_stocks\" SET \"total_inactive_measurement_value\" = "
-                                     "coalesce(\"total_inactive_measurement_value\", 0.0) - ?1 WHERE \"product_id\" = ?3 AND \"shop_id\" = ?4"
-                                   : "UPDATE \"product_shop_stocks\" SET \"total_active_measurement_value\" = "
-                                     "coalesce(\"total_active_measurement_value\", 0.0) - ?1 + ?2 WHERE \"product_id\" = ?3 AND \"shop_id\" = ?4");
-    stmt->bind(1, taken);
-    stmt->bind(2, givenBack);
-    stmt->bind(3, productId);
-    stmt->bind(4, shopId);
-    if (stmt->run() == 0) return;
-    // A product's own watchers read its stock with it.
-    s.noteWrite(ProductShopStockTable::kName);
-    s.noteWrite(ProductTable::kName);
-}
-
-std::optional<ProductSnapshot> ProductDao::adjustShopStock(sql::Session& s, const QString& productId, const QString& shopId,
-                                                           const StockTransform& transform) {
-    return s.transaction([&](sql::Session& tx) -> std::optional<ProductSnapshot> {
-        auto stored = find(tx, productId);
-        if (!stored) return std::nullopt;
-        ProductSnapshot changed = stored->mapShopStock(shopId, transform);
-        put(tx, changed);
-        return changed;
-    });
-}
-
 }  // namespace tovix

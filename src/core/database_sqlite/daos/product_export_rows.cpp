@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/product_export_rows.h"
 
 #include "core/database_sqlite/daos/slice_reads.h"
+#include "core/database_sqlite/search_index.h"
 
 namespace tovix {
 
@@ -86,11 +87,11 @@ Slice readSlice(sql::Session& s, const ProductExportRows::Request& request) {
         [&](const sql::Statement& r) { return Slice::Stock{shopOf(slice, r, 2), real(r, 3), real(r, 4), real(r, 5)}; },
         into(slice.stocks, &Slice::Product::stocks));
     slice_reads::childRowsInStoredOrder(
-        s, "c.shop_id, c.retail_price, c.supply_price, c.min_supply_price, c.max_supply_price, c.wholesale_price, c.promo_price",
+        s, "c.shop_id, c.retail_price, c.supply_price, c.min_supply_price, c.max_supply_price, c.wholesale_price, c.promo_price, " + sql::search_index::supplyRateToRetailCurrency("c"),
         "product_shop_prices", "product_id", order, found,
         [&](const sql::Statement& r) {
             return Slice::Price{shopOf(slice, r, 2), real(r, 3), real(r, 4), real(r, 5),
-                                real(r, 6), real(r, 7), real(r, 8)};
+                                real(r, 6), real(r, 7), real(r, 8), real(r, 9)};
         },
         into(slice.prices, &Slice::Product::prices));
     slice_reads::childRowsInStoredOrder(

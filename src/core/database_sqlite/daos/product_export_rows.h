@@ -36,6 +36,8 @@ struct ProductExportSlice {
         double maxSupplyPrice = 0;
         double wholesalePrice = 0;
         double promoPrice = 0;
+        // Retail currency for one unit of the currency the supply prices are kept in.
+        double supplyRate = 1;
     };
     struct CurrencyPrice {
         int shop = -1;

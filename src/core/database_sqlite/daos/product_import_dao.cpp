@@ -1,4 +1,5 @@
 #include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/daos/shop_stock.h"
 
 #include "core/database_sqlite/query_helpers.h"
 #include "core/database_sqlite/tables/product_import_hidden_column_table.h"
@@ -226,24 +227,16 @@ const char* const kPricedLines =
 
 QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& importId, const QString& shopId) {
     return s.transaction([&](sql::Session& tx) {
-        // The goods are on hand and in the shop's total alike, as a new card's quantity is: the
-        // total is what is on hand plus what is held by sales.
-        tx.execute("UPDATE \"product_shop_stocks\" SET \"total_active_measurement_value\" = "
-                   "COALESCE(\"product_shop_stocks\".\"total_active_measurement_value\", 0.0) + \"r\".\"quantity\", "
-                   "\"total_measurement_value\" = COALESCE(\"product_shop_stocks\".\"total_measurement_value\", 0.0) + \"r\".\"quantity\" "
-                   "FROM (SELECT \"product_id\", SUM(\"measurement_value\") AS \"quantity\" FROM \"product_import_items\" "
-                   "WHERE \"import_id\" = ?1 AND \"measurement_value\" > 0.0 GROUP BY \"product_id\") AS \"r\" "
-                   "WHERE \"product_shop_stocks\".\"product_id\" = \"r\".\"product_id\" AND \"product_shop_stocks\".\"shop_id\" = ?2",
-                   importId, shopId);
-        // New rows in the order of the products' first lines.
-        tx.execute("INSERT INTO \"product_shop_stocks\" (\"product_id\", \"shop_id\", \"small_left_measurement_value\", \"has_trigger\", "
-                   "\"total_active_measurement_value\", \"total_measurement_value\") SELECT \"i\".\"product_id\", ?2, 0.0, 0, "
-                   "SUM(\"i\".\"measurement_value\"), SUM(\"i\".\"measurement_value\") "
-                   "FROM \"product_import_items\" AS \"i\" JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"i\".\"product_id\" "
-                   "WHERE \"i\".\"import_id\" = ?1 AND \"i\".\"measurement_value\" > 0.0 AND NOT EXISTS (SELECT 1 FROM \"product_shop_stocks\" AS \"t\" "
-                   "WHERE \"t\".\"product_id\" = \"i\".\"product_id\" AND \"t\".\"shop_id\" = ?2) "
-                   "GROUP BY \"i\".\"product_id\" ORDER BY MIN(\"i\".\"rowid\")",
-                   importId, shopId);
+        // The goods go on hand in the shop, a row made for a product that has none there, in the
+        // order of the products' first lines.
+        {
+            auto received = tx.prepare("SELECT \"i\".\"product_id\", SUM(\"i\".\"measurement_value\") FROM \"product_import_items\" AS \"i\" "
+                                       "JOIN \"products\" AS \"p\" ON \"p\".\"id\" = \"i\".\"product_id\" "
+                                       "WHERE \"i\".\"import_id\" = ? AND \"i\".\"measurement_value\" > 0.0 "
+                                       "GROUP BY \"i\".\"product_id\" ORDER BY MIN(\"i\".\"rowid\")");
+            received->bind(1, importId);
+            while (received->step()) shop_stock::move(tx, received->text(0), shopId, {received->real(1), 0}, shop_stock::Missing::create);
+        }
         tx.execute(std::string(kPricedLines) +
                        // A receipt's prices are in the retail currency; a supply price kept in
                        // another currency stays in it, taken at the company's rate of that pair.
@@ -270,7 +263,6 @@ QStringList ProductImportDao::receiveLines(sql::Session& s, const QString& impor
         // Watchers of a product follow its products row alone: they hear of it as they did when
         // the whole product was written.
         tx.noteWrite(ProductTable::kName);
-        tx.noteWrite(ProductShopStockTable::kName);
         tx.noteWrite(ProductShopPriceTable::kName);
         QStringList missing;
         auto stmt = tx.prepare("SELECT \"product_id\" FROM \"product_import_items\" WHERE \"import_id\" = ? AND \"measurement_value\" > 0.0 "

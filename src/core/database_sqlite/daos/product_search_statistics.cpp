@@ -106,9 +106,10 @@ SqlText product_search_detail::statisticsStatementWith(const ProductCatalogStati
             "and r.shop_id is s.shop_id order by r.rowid limit 1) as price from b join product_shop_stocks s on s.product_id = b.id where b.listed");
     appendShopIn(sql, q.valueShopIds);
     sql.add("), sums as (select total(v.quantity * coalesce(r.retail_price, 0)) as total_retail_price, total(v.quantity * coalesce(");
-    sql.add(q.supplyFromCurrencyPrice ? "(select cp.supply_price from product_currency_prices cp where cp.product_id = r.product_id and "
-                                        "cp.shop_id is r.shop_id order by cp.rowid limit 1)"
-                                      : "r.supply_price");
+    // In the retail currency the sums are shown in, whatever currency a supply price is kept in.
+    sql.add(q.supplyFromCurrencyPrice ? std::string("(select cp.supply_price from product_currency_prices cp where cp.product_id = r.product_id and "
+                                                    "cp.shop_id is r.shop_id order by cp.rowid limit 1)")
+                                      : sql::search_index::supplyInRetailCurrency("r"));
     sql.add(", 0)) as total_supply_price from valued v join product_shop_prices r on r.rowid = v.price), ");
     sql.add("counted as (select b.id as id, b.simple as simple, b.scalable as scalable, coalesce(s.total_measurement_value, 0) as total, "
             "coalesce(s.total_active_measurement_value, 0) as active, coalesce(s.total_inactive_measurement_value, 0) as inactive, "

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/product_stock_holds.h"
 
+#include "core/database_sqlite/daos/shop_stock.h"
 #include "core/database_sqlite/tables/product_stock_hold_table.h"
 
 #include <QHash>
@@ -19,39 +20,48 @@ void hold(sql::Session& s, const QString& orderId, const QString& productId, con
 }
 
 void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QSet<QString>& keepStored, qint64 askedAtMs) {
-    // Few rows: the orders of this till the server has not been seen to count yet.
-    auto stmt = s.prepare(
-        "SELECT h.\"order_id\", h.\"product_id\", h.\"shop_id\", h.\"active_delta\", o.\"status\", o.\"completed_at_ms\" "
-        "FROM \"product_stock_holds\" h LEFT JOIN \"outbound_operations\" o ON o.\"entity_id\" = h.\"order_id\" AND o.\"kind\" = 'orderCreate'");
-    struct Held {
-        QString orderId, productId, shopId;
-        double delta;
-        bool counted;
-    };
-    QList<Held> rows;
-    while (stmt->step()) {
-        const QString status = stmt->isNull(4) ? QString() : stmt->text(4);
-        // No upload owed (none was queued, or it was dropped or cleared away): nothing to wait for.
-        bool counted = status.isEmpty() || status == QLatin1String("cancelled");
-        if (status == QLatin1String("succeeded")) counted = askedAtMs == 0 || (!stmt->isNull(5) && stmt->int64(5) < askedAtMs);
-        rows.push_back({stmt->text(0), stmt->text(1), stmt->text(2), stmt->real(3), counted});
-    }
-    if (rows.isEmpty()) return;
     QSet<QString> ids;
     for (const auto& p : page) {
         if (!keepStored.contains(p.product.id)) ids.insert(p.product.id);
     }
-    QHash<QString, QHash<QString, double>> held;  // product -> shop -> quantity
+    if (ids.isEmpty()) return;
+    QHash<QString, QHash<QString, shop_stock::Move>> held;  // product -> shop -> what goes back over the page
+
+    // Few rows: the orders of this till the server has not been seen to count yet.
+    auto stmt = s.prepare(
+        "SELECT h.\"order_id\", h.\"product_id\", h.\"shop_id\", h.\"active_delta\", o.\"status\", o.\"completed_at_ms\" "
+        "FROM \"product_stock_holds\" h LEFT JOIN \"outbound_operations\" o ON o.\"entity_id\" = h.\"order_id\" AND o.\"kind\" = 'orderCreate'");
     QList<std::array<QString, 3>> counted;
-    for (const auto& r : rows) {
-        if (!ids.contains(r.productId)) continue;
-        if (r.counted) counted.push_back({r.orderId, r.productId, r.shopId});
-        else held[r.productId][r.shopId] += r.delta;
+    while (stmt->step()) {
+        const QString productId = stmt->text(1);
+        if (!ids.contains(productId)) continue;
+        const QString status = stmt->isNull(4) ? QString() : stmt->text(4);
+        // No upload owed (none was queued, or it was dropped or cleared away): nothing to wait for.
+        bool isCounted = status.isEmpty() || status == QLatin1String("cancelled");
+        if (status == QLatin1String("succeeded")) isCounted = askedAtMs == 0 || (!stmt->isNull(5) && stmt->int64(5) < askedAtMs);
+        if (isCounted) counted.push_back({stmt->text(0), productId, stmt->text(2)});
+        else held[productId][stmt->text(2)].active += stmt->real(3);
     }
     for (const auto& key : counted) {
         s.execute("DELETE FROM \"product_stock_holds\" WHERE \"order_id\" = ? AND \"product_id\" = ? AND \"shop_id\" = ?", key[0], key[1], key[2]);
     }
     if (!counted.isEmpty()) s.noteWrite(ProductStockHoldTable::kName);
+
+    // A park stays on this till: the server has its goods on hand until the order is paid (then
+    // the sale's hold above takes over) or deleted, so what the unpaid parked orders hold goes
+    // from on hand to held again over every page.
+    auto parks = s.prepare(
+        "SELECT i.\"product_id\", o.\"shop_id\", total(i.\"measurement_value\") FROM \"orders\" o JOIN \"order_items\" i ON i.\"order_id\" = o.\"id\" "
+        "WHERE o.\"future_time\" > '' AND coalesce(o.\"is_paid\", 0) = 0 AND coalesce(o.\"deleted\", 0) = 0 GROUP BY 1, 2");
+    while (parks->step()) {
+        const QString productId = parks->isNull(0) ? QString() : parks->text(0);
+        if (!ids.contains(productId)) continue;
+        const double quantity = parks->real(2);
+        auto& move = held[productId][parks->isNull(1) ? QString() : parks->text(1)];
+        move.active -= quantity;
+        move.inactive += quantity;
+    }
+
     if (held.isEmpty()) return;
     for (auto& p : page) {
         const auto it = held.constFind(p.product.id);
@@ -59,7 +69,7 @@ void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QS
         for (auto& stock : p.shopStocks) {
             const auto shop = it->constFind(stock.shopId.value_or(QString()));
             if (shop == it->constEnd()) continue;
-            stock.totalActiveMeasurementValue = stock.totalActiveMeasurementValue.value_or(0.0) + *shop;
+            stock = shop_stock::moved(stock, *shop);
         }
     }
 }

@@ -22,8 +22,9 @@ void hold(sql::Session& s, const QString& orderId, const QString& productId, con
 
 // Puts the held quantities of the orders the page does not count back over the products of a
 // server page (`askedAtMs`: when the page was asked for, 0 when not known, which counts every
-// acknowledged order), and drops the holds of the page's products that it does count. A product
-// of `keepStored` kept its stored stock, which has them already.
+// acknowledged order), and drops the holds of the page's products that it does count; the goods
+// of the unpaid parked orders, which the server never hears of, go from on hand to held over it
+// too. A product of `keepStored` kept its stored stock, which has them already.
 void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QSet<QString>& keepStored, qint64 askedAtMs);
 
 }  // namespace tovix::stock_holds

@@ -243,6 +243,8 @@ double availableAfterCartItem(const GrocceryState& state, const SaleProductEntit
     if (isServiceType(product.productTypeId)) return -1;
     double left = product.totalActiveMeasurementValue.value_or(0);
     for (const auto& c : state.cheques) {
+        // A parked sale taken back holds its goods off the stock on hand already.
+        if (c.saleType == SaleType::postponeSale) continue;
         for (const auto& l : c.items) {
             if (l.id == product.id) left -= chequeNum(l.measurementValue);
         }

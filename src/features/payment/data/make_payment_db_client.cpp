@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_stock_holds.h"
+#include "core/database_sqlite/daos/shop_stock.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
@@ -72,7 +73,7 @@ void writeOffSetProducts(sql::Session& s, OrderStockAdjuster& catalogue, const O
         if (!component || component->productTypeId != QString::fromLatin1(kProductTypeProduct)) continue;
         const double q = row.measurementValue.value_or(0) * net;
         if (q == 0) continue;
-        ProductDao::takeFromShopStock(s, *row.productId, shopId, q, 0, false);
+        shop_stock::move(s, *row.productId, shopId, {-q, 0});
         stock_holds::hold(s, orderId, *row.productId, shopId, -q, nowMs);
     }
 }
@@ -233,8 +234,8 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
         if (!product) continue;
         const double sold = line.measurementValue.value_or(0);
         const double returned = line.returnedMeasurementValue.value_or(0);
-        if (parked) ProductDao::takeFromShopStock(s, productId, shopId, sold, 0, true);
-        else ProductDao::takeFromShopStock(s, productId, shopId, sold, returned, false);
+        // A parked order's goods are taken from what its park held, the others' from what is on hand.
+        shop_stock::move(s, productId, shopId, parked ? shop_stock::Move{0, -sold} : shop_stock::Move{returned - sold, 0});
         // What the server takes off when it counts the order; a parked order's goods left the
         // active stock when it was parked.
         stock_holds::hold(s, paidId, productId, shopId, returned - sold, nowMs);

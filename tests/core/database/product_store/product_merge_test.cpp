@@ -212,24 +212,6 @@ TEST_F(MergeTest, BookkeepingReads) {
     EXPECT_EQ(runTask(dao->deleteById("a")), 0);
 }
 
-TEST_F(MergeTest, StockAdjustmentRewritesOneShop) {
-    ProductSnapshot p = product("p");
-    p.shopStocks = {stock("s1", 5, 5), stock("s2", 1, 1)};
-    store({p});
-    const auto changed = onDb(*db, [](sql::Session& s) {
-        return ProductDao::adjustShopStock(s, "p", "s1", [](ProductShopStockTableData row) {
-            row.totalActiveMeasurementValue = *row.totalActiveMeasurementValue - 2;
-            return row;
-        });
-    });
-    ASSERT_TRUE(changed);
-    const auto back = stored("p");
-    EXPECT_EQ(back->shopStocks[0].totalActiveMeasurementValue, 3);
-    EXPECT_EQ(back->shopStocks[1].totalActiveMeasurementValue, 1);
-    EXPECT_EQ(*back, *changed);
-    EXPECT_EQ(onDb(*db, [](sql::Session& s) { return ProductDao::adjustShopStock(s, "missing", "s1", [](auto r) { return r; }); }), std::nullopt);
-}
-
 // A page of server products, every one stored before with the name "old".
 constexpr int kPageSize = 3000;
 QString pageId(int i) { return QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')); }

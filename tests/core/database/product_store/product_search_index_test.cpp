@@ -1,6 +1,7 @@
 #include "product_store_fixture.h"
 
 #include "core/database_sqlite/daos/product_search_sql.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/search_index.h"
 
 #include <algorithm>
@@ -567,6 +568,18 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
              c.shopPrices = {price(s3, 3, 2)};
              store({c});
          }},
+        {"a supply price kept in dollars", sqlWrite("update product_shop_prices set supply_currency = 'USD', retail_currency = 'UZS' where "
+                                                    "product_id = 'c' and shop_id = 's3'")},
+        {"the company's dollar rate", sqlWrite("insert into company_currencies (company_id) values ('k'); insert into company_currency_rates "
+                                               "(company_id, source_currency, target_currency, rate) values ('k', 'USD', 'UZS', 12650)")},
+        {"the rate moved", sqlWrite("update company_currency_rates set rate = 12700")},
+        {"the same rates written again", [&] {
+             CompanyCurrencySnapshot same;
+             same.companyId = QStringLiteral("k");
+             same.currencyRates = {CurrencyRateSnapshot{QStringLiteral("USD"), QStringLiteral("UZS"), 12700.0}};
+             onDb(*db, [&](sql::Session& s) { CompanyCurrencyDao::putAll(s, {same}); });
+         }},
+        {"the retail currency named on the price alone", sqlWrite("update product_shop_prices set retail_currency = null where product_id = 'c'")},
         {"a price row removed by hand", sqlWrite("delete from product_shop_prices where product_id = 'a' and shop_id = 's2'")},
         {"a stock row moved to another product", sqlWrite("update product_shop_stocks set product_id = 'd' where product_id = 'a' and shop_id = 's2'")},
         {"a product of another type", [&] {
@@ -582,6 +595,9 @@ TEST_F(SearchIndexEquivalenceTest, KeptStockTotalsAnswerAsAFreshSumAfterEveryWri
         {"a stock row in a shop the till does not list", sqlWrite("update product_shop_stocks set shop_id = 's9' where product_id = 'd' and shop_id is null")},
         {"that row removed", sqlWrite("delete from product_shop_stocks where shop_id = 's9'")},
         {"a product removed", [&] { runTask(dao->clearExcept({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("e")})); }},
+        {"a dollar price again", sqlWrite("update product_shop_prices set supply_currency = 'USD', retail_currency = 'UZS', supply_price = 2 where "
+                                          "product_id = 'e'")},
+        {"the rates gone", sqlWrite("delete from company_currencies")},
     };
     const QStringList shops{s1, s2, s3};
     int keptPages = 0;
@@ -1028,7 +1044,7 @@ TEST_F(SearchIndexRepairTest, AMissingDamagedOrStaleIndexIsBuiltAgainAtOpenAndTh
         EXPECT_EQ(raw.one("select group_concat(barcodes) from search_index_products"), "alt-777");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_barcodes%'"), "0");
         EXPECT_EQ(raw.one("select count(*) from sqlite_master where name in ('search_index_stock_values', 'search_index_price_keys')"), "2");
-        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "16");
+        EXPECT_EQ(raw.one("select count(*) from sqlite_master where name like 'search_index_stock_totals%'"), "19");
         EXPECT_EQ(raw.one("pragma user_version"), "22");
     }
 }

@@ -168,7 +168,7 @@ CatalogExportProductEntity CatalogExportProductMapper::toCatalogExportProductEnt
     e.prices.reserve(qsizetype(r.prices.count));
     for (std::size_t i = r.prices.first; i < r.prices.first + r.prices.count; ++i) {
         const auto& p = slice.prices[i];
-        CatalogExportPriceEntity price{shopIds.at(p.shop), p.retailPrice, p.supplyPrice, p.minSupplyPrice, p.maxSupplyPrice, p.wholesalePrice, p.promoPrice, {}};
+        CatalogExportPriceEntity price{shopIds.at(p.shop), p.retailPrice, p.supplyPrice, p.minSupplyPrice, p.maxSupplyPrice, p.wholesalePrice, p.promoPrice, {}, p.supplyRate};
         // The slice keeps one place a shop id, so the same shop is the same place.
         for (std::size_t k = r.currencyPrices.first; k < r.currencyPrices.first + r.currencyPrices.count; ++k) {
             const auto& c = slice.currencyPrices[k];

@@ -39,10 +39,13 @@ struct CatalogExportPriceEntity {
     double wholesalePrice = 0;
     double promoPrice = 0;
     QList<CatalogExportCurrencyPriceEntity> currencyPrices;
+    // Retail currency for one unit of the currency the supply prices are kept in (1 when they are
+    // kept in the retail currency).
+    double supplyRate = 1;
     bool operator==(const CatalogExportPriceEntity&) const = default;
 };
 TOVIX_VALUE(CatalogExportPriceEntity, shopId, retailPrice, supplyPrice, minSupplyPrice, maxSupplyPrice, wholesalePrice, promoPrice,
-            currencyPrices)
+            currencyPrices, supplyRate)
 
 struct CatalogExportProductEntity {
     QString productId;

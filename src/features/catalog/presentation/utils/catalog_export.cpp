@@ -62,7 +62,10 @@ double aggregateQuantity(const CatalogExportProductEntity& r, const CatalogExpor
     double sum = 0;
     for (const auto& m : r.measurements) {
         if (!permits(c, m.shopId)) continue;
-        sum += c.quantityTab == ProductQuantityTab::noneActive ? m.inactiveQuantity : m.activeQuantity;
+        // The figure the tab's rows show.
+        sum += c.quantityTab == ProductQuantityTab::all          ? m.totalQuantity
+               : c.quantityTab == ProductQuantityTab::noneActive ? m.inactiveQuantity
+                                                                 : m.activeQuantity;
     }
     return sum;
 }
@@ -79,14 +82,15 @@ private:
     std::optional<double> lowest_;
 };
 
+// In the company currency, whatever currency a price keeps its supply figures in.
 double localSupplyPrice(const QList<CatalogExportPriceEntity>& prices, double rate) {
     Lowest lowest;
     for (const auto& p : prices) {
         if (rate == 1 || p.currencyPrices.isEmpty()) {
-            lowest << p.minSupplyPrice;
-            lowest << p.maxSupplyPrice;
+            lowest << p.minSupplyPrice * p.supplyRate;
+            lowest << p.maxSupplyPrice * p.supplyRate;
         } else {
-            lowest << p.supplyPrice;
+            lowest << p.supplyPrice * p.supplyRate;
         }
     }
     return lowest.value();
@@ -219,13 +223,16 @@ QList<XlsxProductEntity> productsPerShop(const QList<CatalogExportProductEntity>
             const bool hasPrice = price != r.prices.end();
             row.set(X::shopQuantity, measurement != r.measurements.end() ? measurement->totalQuantity : 0);
             if (selection.retail) {
-                row.set(X::shopSupplyPrice, hasPrice ? price->supplyPrice : 0);
+                row.set(X::shopSupplyPrice, hasPrice ? price->supplyPrice * price->supplyRate : 0);
                 row.set(X::shopRetailPrice, hasPrice ? price->retailPrice : 0);
                 row.set(X::shopWholesalePrice, hasPrice ? price->wholesalePrice : 0);
             }
             if (selection.supply) {
                 const bool hasCurrency = hasPrice && !price->currencyPrices.isEmpty();
-                row.set(X::shopSupplyPriceUsd, hasCurrency ? price->currencyPrices.first().supplyPrice : (hasPrice ? price->supplyPrice : 0) / rate);
+                // A supply price kept in another currency is in it already.
+                const double kept = !hasPrice ? 0 : price->supplyRate != 1 ? price->supplyPrice
+                                                                           : price->supplyPrice / rate;
+                row.set(X::shopSupplyPriceUsd, hasCurrency ? price->currencyPrices.first().supplyPrice : kept);
                 row.set(X::shopRetailPriceUsd, (hasPrice ? price->retailPrice : 0) / rate);
                 row.set(X::shopWholesalePriceUsd, (hasPrice ? price->wholesalePrice : 0) / rate);
             }

@@ -82,11 +82,13 @@ struct PriceSets {
 
 QString quantityText(const CatalogProductEntity& p, const ProductTableContext& c) {
     if (isServiceProduct(p)) return QStringLiteral("-");
-    const bool inactive = c.productsTab == kInactiveStockTab;
+    const auto figure = c.productsTab == kAllStockTab        ? &Stock::totalMeasurementValue
+                        : c.productsTab == kInactiveStockTab ? &Stock::totalInactiveMeasurementValue
+                                                             : &Stock::totalActiveMeasurementValue;
     double sum = 0;
     for (const Stock& stock : p.shopMeasurementValues) {
         if (!countsForTable(c, stock.shopId)) continue;
-        sum += (inactive ? stock.totalInactiveMeasurementValue : stock.totalActiveMeasurementValue).value_or(0);
+        sum += (stock.*figure).value_or(0);
     }
     return formatNumber(sum) + QLatin1Char(' ') + tableUnitOf(p);
 }

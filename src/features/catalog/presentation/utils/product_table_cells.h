@@ -29,11 +29,13 @@ struct ProductTableContext {
     double currencyRate = 1;
     QString retailCurrency = QStringLiteral("UZS");
     QString supplyCurrency = QStringLiteral("USD");
-    // The stock tab of the shown page; the inactive tab sums inactive stock.
+    // The stock tab of the shown page: the all tab sums the whole stock, the inactive tab the
+    // inactive stock, the others the stock on hand, each the figure its tab adds up.
     int productsTab = 0;
     bool operator==(const ProductTableContext&) const = default;
 };
 
+inline constexpr int kAllStockTab = 0;
 inline constexpr int kInactiveStockTab = 2;
 
 // The columns on show: the selected options, without the per-shop ones unless shown by shops

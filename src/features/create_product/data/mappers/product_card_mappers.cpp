@@ -68,6 +68,13 @@ CreateStockPlan planStocks(const CreateProductEntity& values, const QString& cur
     return plan;
 }
 
+CreateStockPlan inEveryShop(const CreateStockPlan& stocks, const QStringList& shopIds) {
+    CreateStockPlan out;
+    out.thresholds = stocks.thresholds;
+    for (const auto& shopId : shopIds) out.quantities.entries.push_back({shopId, stocks.quantities.valueOf(shopId)});
+    return out;
+}
+
 ProductSnapshot buildLocalProduct(const CreateProductEntity& values, const CharacteristicsById& characteristics, const QString& currentShopId,
                                   const QString& productId, const std::optional<QString>& mainImageUrl, const CreateStockPlan& stocks,
                                   const QList<ProductSupplierTableData>& suppliers, const ProductCardSettings& settings) {

@@ -32,6 +32,9 @@ struct CreateStockPlan {
     ShopFigures thresholds;
 };
 CreateStockPlan planStocks(const CreateProductEntity& values, const QString& currentShopId);
+// The plan over every shop a new product goes to (`shopIds`, which hold the plan's shops), in
+// that order, a shop without a quantity at 0: the stock rows the server makes for it.
+CreateStockPlan inEveryShop(const CreateStockPlan& stocks, const QStringList& shopIds);
 
 using CharacteristicsById = QHash<QString, ProductCharacteristicSnapshot>;
 

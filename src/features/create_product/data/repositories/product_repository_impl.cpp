@@ -197,13 +197,18 @@ QCoro::Task<bool> ProductRepositoryImpl::checkPermitNegativeMargin() { co_return
 
 QCoro::Task<sale::SaleProductEntity> ProductRepositoryImpl::createProduct(CreateProductEntity values, QString currentShopId, bool offline,
                                                                           QList<ProductPhotoEntity> photos, bool offlinePlu) {
-    const CreateStockPlan stocks = planStocks(values, currentShopId);
+    const CreateStockPlan planned = planStocks(values, currentShopId);
     if (!values.isScalable) offlinePlu = false;
     const bool online = !offline && !offlinePlu;
     auto resolving = withStoredIds(std::move(values), online);
     values = co_await std::move(resolving);
+    auto targeting = targetShops(planned);
+    const QStringList targets = co_await std::move(targeting);
+    // The stored copy has a stock row in every shop the server gives the product one, so that
+    // the catalogue's tabs read the same before its first page and after.
+    const CreateStockPlan stocks = inEveryShop(planned, targets);
     if (online) {
-        auto creating = createOnlineProduct(std::move(values), std::move(currentShopId), std::move(photos), stocks);
+        auto creating = createOnlineProduct(std::move(values), std::move(currentShopId), std::move(photos), stocks, targets);
         co_return co_await std::move(creating);
     }
     auto storing = createOfflineProduct(std::move(values), std::move(currentShopId), offlinePlu, stocks);
@@ -309,13 +314,7 @@ api::products::CreateProductRequest ProductRepositoryImpl::createRequest(const C
     return r;
 }
 
-QCoro::Task<sale::SaleProductEntity> ProductRepositoryImpl::createOnlineProduct(CreateProductEntity values, QString currentShopId,
-                                                                                QList<ProductPhotoEntity> photos, CreateStockPlan stocks) {
-    auto uploading = uploadPendingPhotos(std::move(photos));
-    const auto uploaded = co_await std::move(uploading);
-    const QList<ImageDto> images = buildImages(uploaded);
-    const std::optional<QString> mainImage = mainImageUrlOf(images);
-
+QCoro::Task<QStringList> ProductRepositoryImpl::targetShops(CreateStockPlan stocks) {
     auto readingShops = d_.db->shopDao().getAll();
     const auto shops = co_await std::move(readingShops);
     QStringList targets;
@@ -323,6 +322,16 @@ QCoro::Task<sale::SaleProductEntity> ProductRepositoryImpl::createOnlineProduct(
         if (!targets.contains(shop.shop.id)) targets.push_back(shop.shop.id);
     for (const auto& e : stocks.quantities.entries)
         if (!targets.contains(e.first)) targets.push_back(e.first);
+    co_return targets;
+}
+
+QCoro::Task<sale::SaleProductEntity> ProductRepositoryImpl::createOnlineProduct(CreateProductEntity values, QString currentShopId,
+                                                                                QList<ProductPhotoEntity> photos, CreateStockPlan stocks,
+                                                                                QStringList targets) {
+    auto uploading = uploadPendingPhotos(std::move(photos));
+    const auto uploaded = co_await std::move(uploading);
+    const QList<ImageDto> images = buildImages(uploaded);
+    const std::optional<QString> mainImage = mainImageUrlOf(images);
 
     auto sending = d_.products->createProduct(createRequest(values, targets, stocks, images));
     const auto answer = co_await std::move(sending);

@@ -91,8 +91,11 @@ public:
 private:
     ProductCardSettings settings() const;
     QCoro::Task<QList<ProductPhotoEntity>> uploadPendingPhotos(QList<ProductPhotoEntity> photos);
+    // The shops a new product goes to: every shop of the till in table order, then those of the
+    // stock plan it lacks.
+    QCoro::Task<QStringList> targetShops(CreateStockPlan stocks);
     QCoro::Task<sale::SaleProductEntity> createOnlineProduct(CreateProductEntity values, QString currentShopId, QList<ProductPhotoEntity> photos,
-                                                             CreateStockPlan stocks);
+                                                             CreateStockPlan stocks, QStringList targets);
     QCoro::Task<sale::SaleProductEntity> createOfflineProduct(CreateProductEntity values, QString currentShopId, bool offlinePlu,
                                                               CreateStockPlan stocks);
     QCoro::Task<CreateProductEntity> withStoredIds(CreateProductEntity values, bool online);

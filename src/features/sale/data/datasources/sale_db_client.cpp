@@ -5,6 +5,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/shop_stock.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -283,37 +284,27 @@ QCoro::Task<OrderSnapshot> SaleDbClient::putOrderItem(QString orderId, QString p
 // ---------------------------------------------------------------- parking
 
 QCoro::Task<void> SaleDbClient::createPostpone(QString orderId, QString futureTime, std::optional<QString> comment) {
-    std::optional<OrderSnapshot> order;
     try {
-        auto park = [orderId, futureTime, comment](sql::Session& s) -> std::optional<OrderSnapshot> {
+        // The goods go from on hand to held in the write that parks the order, one line at a
+        // time, so that two lines of one product both count.
+        auto park = [orderId, futureTime, comment](sql::Session& s) {
             auto stored = OrderDao::get(s, orderId);
-            if (!stored) return std::nullopt;
+            if (!stored) return false;
             OrderDao::putAll(s, {parkOrder(*stored, futureTime, comment)});
-            return stored;
+            const QString shopId = stored->orderDetail ? stored->orderDetail->shopId.value_or(QString()) : QString();
+            const auto lines = stored->orderDetail ? stored->orderDetail->orderItems.value_or(QList<OrderItemRecord>{}) : QList<OrderItemRecord>{};
+            for (const auto& line : lines) {
+                const double quantity = line.measurementValue.value_or(0.0);
+                shop_stock::move(s, line.productId.value_or(QString()), shopId, {-quantity, quantity});
+            }
+            return true;
         };
         auto parking = db_->transaction(std::move(park));
-        order = co_await std::move(parking);
-        if (!order) co_return;
+        if (!co_await std::move(parking)) co_return;
         auto advancing = sequence_->advance();
         co_await std::move(advancing);
     } catch (...) {
         rethrowWith(QStringLiteral("error create postpone: "), std::current_exception());
-    }
-    const QString shopId = order->orderDetail ? order->orderDetail->shopId.value_or(QString()) : QString();
-    const QList<OrderItemRecord> lines = order->orderDetail ? order->orderDetail->orderItems.value_or(QList<OrderItemRecord>{}) : QList<OrderItemRecord>{};
-    // One product at a time, so that two lines of one product both count.
-    for (const auto& line : lines) {
-        const QString productId = line.productId.value_or(QString());
-        const double quantity = line.measurementValue.value_or(0.0);
-        auto reserve = [productId, shopId, quantity](sql::Session& s) {
-            ProductDao::adjustShopStock(s, productId, shopId, [quantity](const ProductShopStockTableData& row) { return reserveStock(row, quantity); });
-        };
-        try {
-            auto reserving = db_->transaction(std::move(reserve));
-            co_await std::move(reserving);
-        } catch (...) {
-            Log::e(QStringLiteral("add update product error"), std::current_exception());
-        }
     }
 }
 

@@ -326,11 +326,4 @@ OrderSnapshot parkOrder(const OrderSnapshot& order, const QString& futureTime, c
     return out;
 }
 
-ProductShopStockTableData reserveStock(const ProductShopStockTableData& row, double quantity) {
-    ProductShopStockTableData out = row;
-    out.totalActiveMeasurementValue = valueOrZero(row.totalActiveMeasurementValue) - quantity;
-    out.totalInactiveMeasurementValue = valueOrZero(row.totalInactiveMeasurementValue) + quantity;
-    return out;
-}
-
 }  // namespace tovix::sale

@@ -102,7 +102,5 @@ OrderSnapshot clearReceiptDiscount(const OrderSnapshot& order);
 // ---- parking ----
 
 OrderSnapshot parkOrder(const OrderSnapshot& order, const QString& futureTime, const std::optional<QString>& comment);
-// The quantity moved from active to inactive stock.
-ProductShopStockTableData reserveStock(const ProductShopStockTableData& row, double quantity);
 
 }  // namespace tovix::sale
