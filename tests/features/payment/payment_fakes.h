@@ -2,7 +2,9 @@
 
 // In-memory stand-ins of the payment's repositories and of the online flag.
 
+#include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/domain/payment_repositories.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "features/payment/presentation/make_payment_bloc.h"
 #include "core/network/http/http_types.h"
 
@@ -233,5 +235,17 @@ inline PaymentTypeEntity debtEntry(double amount) {
     t.initialAmount = amount;
     return t;
 }
+
+// Stores the paid order as the server's copy would hold it; `asSentFromThisTill` marks it as made
+// offline, as the outbound queue takes it.
+struct StoringGateway : PaymentIntentGateway {
+    explicit StoringGateway(bool asSentFromThisTill = false) : offline(asSentFromThisTill) {}
+    void completeOrder(sql::Session& s, const QString&, const OrderSnapshot& order) override {
+        OrderSnapshot stored = order;
+        if (offline) stored.createdOffline = true;
+        OrderDao::putAll(s, {stored});
+    }
+    bool offline;
+};
 
 }  // namespace tovix::payment::test

@@ -34,10 +34,6 @@ using tovix::test::runTask;
 
 const QString kOther = QStringLiteral("shop2");
 
-struct StoringGateway : PaymentIntentGateway {
-    void completeOrder(sql::Session& s, const QString&, const OrderSnapshot& order) override { OrderDao::putAll(s, {order}); }
-};
-
 class StockFiguresTest : public sale::test::SaleStoreTest {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/sale/sale_store_fixture.h"
+#include "payment_fakes.h"
 #include "features/sync_engine/demo_server_client.h"
 
 #include "core/database_sqlite/daos/order_dao.h"
@@ -32,22 +33,13 @@ using sale::test::kShop;
 using tovix::test::runTask;
 using namespace std::chrono_literals;
 
-// The paid order stored as the outbound queue would take it.
-struct StoringGateway : PaymentIntentGateway {
-    void completeOrder(sql::Session& s, const QString&, const OrderSnapshot& order) override {
-        OrderSnapshot stored = order;
-        stored.createdOffline = true;
-        OrderDao::putAll(s, {stored});
-    }
-};
-
 class TakingsLedgerTest : public sale::test::SaleStoreTest {
 protected:
     void SetUp() override {
         SaleStoreTest::SetUp();
         server = tovix::test::startDemoServer();
         http = tovix::test::demoHttpClient(tovix::test::demoAccessToken(*server), 20s);
-        payments = std::make_shared<MakePaymentDbClient>(db, storage, std::make_shared<StoringGateway>(), clock);
+        payments = std::make_shared<MakePaymentDbClient>(db, storage, std::make_shared<StoringGateway>(true), clock);
         for (const auto& t : server->store().paymentTypes) {
             PaymentTypeEntity type;
             type.id = demo::textOf(t, "id");
