@@ -68,6 +68,8 @@ private:
     using Pending = std::shared_ptr<async::Completer<SyncPassReport>>;
 
     QCoro::Task<void> doStart();
+    // The machine is online again or the service answers again.
+    void serviceAnswersAgain();
     QCoro::Task<void> refreshRuntimeState();
     QCoro::Task<SyncPermissionSnapshot> readPermissions();
     QCoro::Task<bool> readFlagInsidePass();
@@ -110,6 +112,8 @@ private:
     InboundSyncProgress errorProgress(int count, SyncResource r, int attempts, const QString& message, InboundSyncFailureReason reason) const;
     InboundSyncFailureReason reasonFor(const InboundSyncResult* result, const ResultMap& results, const CursorMap& cursors) const;
     std::optional<QSet<SyncResource>> resourcesToRetry() const;
+    // Keeps failedOutOfTurn_ after a level: a failure out of turn is kept, any other run ends it.
+    void noteOutOfTurn(const ResultMap& results, const QSet<SyncResource>& outOfTurn);
 
 public:
     // For the first-load view and the tests.
@@ -140,6 +144,11 @@ private:
     // Armed at the start and by a pass whose every run failed; the next pass with an answer
     // reads again whatever is failing.
     bool retryFailedOnAnswer_ = true;
+    // The service answered again while a pass ran: the arming outlives that pass.
+    bool answeredDuringPass_ = false;
+    // Failed when last run out of turn (asked, or read again on an answer): a resource failing on
+    // its own waits out its backoff rather than being read on every answer of the service.
+    QSet<SyncResource> failedOutOfTurn_;
     bool disposed_ = false;
     bool publishing_ = false;
     // First loads asked for while another pass runs: they wait for it, and meanwhile the step
