@@ -215,9 +215,14 @@ TEST_F(EngineTest, TheServiceAnsweringAgainReadsWhatFailedAtOnceButNotOnEveryAns
         runTask(engine->runPeriodicPass());
     }
     ASSERT_GT(failingNow().size(), 10);
+    // The outage goes on: each pass asks one failing resource whether the service answers.
+    for (int pass = 0; pass < 12; ++pass) {
+        clock->now = clock->now.addSecs(15);
+        runTask(engine->runPeriodicPass());
+    }
     runner->scripts.clear();
     runner->calls.clear();
-    clock->now = clock->now.addSecs(20);  // within every backoff; the engine's own tick is an hour away
+    clock->now = clock->now.addSecs(5);  // within every backoff; the engine's own tick is an hour away
     connectivity->answersAgain();
     tovix::test::waitUntil([&] { return failingNow().isEmpty(); });
 

@@ -69,6 +69,11 @@ TEST_F(OutageRecoveryTest, WhenTheServiceAnswersAgainWhatFailedInTheOutageIsRead
     ASSERT_TRUE(failed.contains(SyncResource::customersDelta));
     ASSERT_TRUE(failed.contains(SyncResource::productSettings));
     ASSERT_FALSE(health->isAnswering());
+    // The outage goes on for a few passes, each asking one failing resource.
+    for (int pass = 0; pass < 4; ++pass) {
+        clock->now = clock->now.addSecs(15);
+        runTask(engine->runPeriodicPass());
+    }
 
     // Served again; within every backoff, and the engine's own tick is an hour away.
     server.clearRequests();

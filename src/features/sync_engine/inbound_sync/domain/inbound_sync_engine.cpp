@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <set>
+#include <utility>
 
 namespace tovix::sync {
 
@@ -45,13 +46,13 @@ bool anySuccess(const ResultMap& results) {
 }
 
 // The failing periodic resource to ask the server with: one that needs no other first, then the
-// one tried longest ago; none of those that failed when last asked out of turn.
+// one tried longest ago; none that failed when read again on an answer of the service.
 std::optional<SyncResource> probeOf(const CursorMap& cursors, const std::optional<QSet<SyncResource>>& filter, const SyncResourceGraph& graph,
-                                    const QSet<SyncResource>& failedOutOfTurn) {
+                                    const QSet<SyncResource>& failedWhenReadAgain) {
     std::optional<SyncResource> out;
     std::pair<bool, QDateTime> best;
     for (const auto& [r, c] : cursors) {
-        if (c.consecutiveFailures <= 0 || failedOutOfTurn.contains(r) || (filter && !filter->contains(r)) || !graph.contains(r)) continue;
+        if (c.consecutiveFailures <= 0 || failedWhenReadAgain.contains(r) || (filter && !filter->contains(r)) || !graph.contains(r)) continue;
         const auto& d = graph.descriptorOf(r);
         if (!d.cadence) continue;
         const std::pair<bool, QDateTime> key{!d.dependsOn.isEmpty(), c.lastAttemptAt.value_or(QDateTime())};
@@ -141,8 +142,8 @@ void InboundSyncEngine::serviceAnswersAgain() {
     // What failed meanwhile is read again now, not after its backoff. A pass running now may have
     // read some of it before the answer came: another pass follows it.
     retryFailedOnAnswer_ = true;
+    serviceAnswered_ = true;
     auto running = running_;
-    if (running) answeredDuringPass_ = true;
     auto self = shared_from_this();
     guard([self, running]() -> QCoro::Task<SyncPassReport> {
         if (running) {
@@ -341,17 +342,20 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     // pass, so its failure does not outlive the outage by minutes.
     const bool periodic = phase == SyncPhase::periodic && !force;
     const bool afterOutage = periodic && retryFailedOnAnswer_;
+    // Told that the service answers again: the one asked is read again on that answer.
+    const bool answeredBefore = periodic && std::exchange(serviceAnswered_, false);
     SyncPlan plan = scheduler_.plan(force, flag, cursors, filter, permissions, phase);
-    // The resources this pass runs out of turn: the one asked and those read again on an answer.
-    QSet<SyncResource> outOfTurn;
+    // Read out of turn because the service answered again (the one asked after it was told so,
+    // then every one failing): one that fails there fails on its own.
+    QSet<SyncResource> readAgain;
     if (afterOutage) {
         // While everything failed waits out its backoff, one failed resource asks whether the
         // server answers again, beside whatever is due.
         const auto due = plan.resources();
-        if (const auto probe = probeOf(cursors, filter, *deps_.graph, failedOutOfTurn_); probe && !due.contains(*probe)) {
+        if (const auto probe = probeOf(cursors, filter, *deps_.graph, failedWhenReadAgain_); probe && !due.contains(*probe)) {
             QSet<SyncResource> asked(due.begin(), due.end());
             asked.insert(*probe);
-            outOfTurn.insert(*probe);
+            if (answeredBefore) readAgain.insert(*probe);
             auto skipped = plan.skipped;
             plan = scheduler_.plan(true, flag, cursors, asked, permissions, phase);
             for (const auto& [r, reason] : skipped) plan.skipped.emplace(r, reason);
@@ -382,13 +386,12 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     std::exception_ptr failure;
     try {
         QList<QList<QList<SyncResource>>> waves{plan.levels};
-        QSet<SyncResource> readAgain;
         for (qsizetype wave = 0; wave < waves.size() && !stopped; ++wave) {
             for (const auto& level : waves[wave]) {
                 token.throwIfCancelled();
                 auto running = runLevel(level, &cursors, passId, permissions, planned, &results, token);
                 co_await std::move(running);
-                noteOutOfTurn(results, outOfTurn);
+                noteReadAgain(results, readAgain);
                 if (phase == SyncPhase::initial && hasRequiredFailure(*deps_.graph, results)) {
                     stopped = true;
                     break;
@@ -404,7 +407,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
             if (stopped || !periodic || !retryFailedOnAnswer_ || !anySuccess(results)) continue;
             QSet<SyncResource> failing;
             for (const auto& [r, c] : cursors) {
-                if (c.consecutiveFailures <= 0 || readAgain.contains(r) || failedOutOfTurn_.contains(r) || (filter && !filter->contains(r))) continue;
+                if (c.consecutiveFailures <= 0 || readAgain.contains(r) || failedWhenReadAgain_.contains(r) || (filter && !filter->contains(r))) continue;
                 failing.insert(r);
             }
             const SyncPlan again = failing.isEmpty() ? SyncPlan{} : scheduler_.plan(true, flag, cursors, failing, permissions, phase);
@@ -412,7 +415,6 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
             Log::i(kLog + QStringLiteral("pass ") + passId + QStringLiteral(": the server answers again; ") + QString::number(again.resources().size()) +
                    QStringLiteral(" resource(s) that failed meanwhile are read now"));
             readAgain |= failing;
-            outOfTurn |= failing;
             for (auto r : again.resources()) planned.insert(r);
             for (const auto& [r, reason] : again.skipped) results.emplace(r, InboundSyncResult::skipped(r, reason));
             waves.push_back(again.levels);
@@ -431,8 +433,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
         // An answer that came while this pass ran leaves it armed for the pass that follows.
         const bool answered = anySuccess(results);
         const bool failed = std::any_of(results.begin(), results.end(), [](const auto& e) { return e.second.isFailure(); });
-        if (answeredDuringPass_) answeredDuringPass_ = false;
-        else if (answered) retryFailedOnAnswer_ = false;
+        if (!serviceAnswered_ && answered) retryFailedOnAnswer_ = false;
         else if (failed) retryFailedOnAnswer_ = true;
     }
     bool completed = false;
@@ -449,10 +450,10 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     co_return report;
 }
 
-void InboundSyncEngine::noteOutOfTurn(const ResultMap& results, const QSet<SyncResource>& outOfTurn) {
+void InboundSyncEngine::noteReadAgain(const ResultMap& results, const QSet<SyncResource>& readAgain) {
     for (const auto& [r, result] : results) {
-        if (result.isSuccess() || (result.isFailure() && !outOfTurn.contains(r))) failedOutOfTurn_.remove(r);
-        else if (result.isFailure()) failedOutOfTurn_.insert(r);
+        if (result.isSuccess() || (result.isFailure() && !readAgain.contains(r))) failedWhenReadAgain_.remove(r);
+        else if (result.isFailure()) failedWhenReadAgain_.insert(r);
     }
 }
 
