@@ -40,6 +40,8 @@
 #include "database/user/isar_user.h"
 #include "database/user_permissions/isar_user_permissions.h"
 
+#include <QHash>
+
 #include <iterator>
 #include <vector>
 
@@ -127,15 +129,17 @@ QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
 QCoro::Task<QList<UnpaidDraft>> AppDB::draftsAClearDeletes() {
     const NamedRows graph = co_await unresolvedGraph();
     auto reading = database_->run([kept = graph.orderIds](sql::Session& s) {
+        // The drafts as the drafts sheet lists them (every shop, any customer), less those the
+        // clear keeps: the cashier is never warned of one the sheet cannot show.
+        QStringList ids;
+        for (const QString& id : OrderDao::selectOrderIds(s, OrderDao::draftPostponeIdsSql(QString(), true, {}, QString(), std::nullopt))) {
+            if (!kept.contains(id)) ids.push_back(id);
+        }
+        QHash<QString, UnpaidDraft> byId;
+        for (const auto& row : OrderDao::byIds(s, ids)) byId.insert(row.id, UnpaidDraft{row.orderNumber.value_or(QString()), row.totalPrice.value_or(0.0)});
         QList<UnpaidDraft> out;
-        // The few unpaid orders sorted, rather than every order walked through the sale-time index.
-        auto stmt = s.prepare(
-            "SELECT o.id, o.order_number, o.total_price FROM orders o WHERE o.is_paid = 0 AND "
-            "(o.deleted IS NULL OR o.deleted = 0) AND EXISTS (SELECT 1 FROM order_items i WHERE i.order_id = o.id) "
-            "ORDER BY +o.created_at DESC, o.id");
-        while (stmt->step()) {
-            if (kept.contains(stmt->text(0))) continue;
-            out.push_back(UnpaidDraft{stmt->text(1), stmt->isNull(2) ? 0.0 : stmt->real(2)});
+        for (const QString& id : ids) {
+            if (const auto it = byId.constFind(id); it != byId.constEnd()) out.push_back(*it);
         }
         return out;
     });

@@ -70,6 +70,7 @@ protected:
     ClientsDebtPage* show() {
         auto* page = new ClientsDebtPage(services, &window);
         page->resize(window.size());
+        page->show();  // also a second page in a window already shown
         window.show();
         // The page's keys are its window's, as on a desktop, where the window typed into is active.
         QApplication::setActiveWindow(&window);
@@ -528,6 +529,41 @@ TEST_F(ClientsDebtPageTest, WithoutTheDebtRightNoRepaymentOrEditIsOffered) {
     page->bloc()->add(GetClientDebtsWithFilterEvent{page->bloc()->state().filter, std::nullopt, std::nullopt, 1, std::nullopt, false});
     ASSERT_TRUE(waitUntil([&] { return page->bulkButton()->isVisible(); }));
     EXPECT_EQ(page->list()->model()->index(0, 0).data().toString().split('\n').value(4), tovix::tr("DEBT_REPAY"));
+}
+
+// Rights that keep the debts from coming down: the page names why in place of an empty list, its
+// figures and its filters, and its keys do nothing; rights that let them come down leave it be.
+TEST_F(ClientsDebtPageTest, DebtsWithheldFromTheUserAreNamedInPlaceOfAnEmptyList) {
+    for (const bool withheld : {true, false}) {
+        SCOPED_TRACE(withheld ? "withheld" : "downloaded");
+        services.debtsWithheld = [withheld]() -> QCoro::Task<bool> { co_return withheld; };
+        auto* page = show();
+        ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>("debtsEmpty")->isVisible() || page->withheldNotice(); }));
+        tovix::test::pumpEvents(50ms);
+        if (!withheld) {
+            EXPECT_EQ(page->withheldNotice(), nullptr);
+            EXPECT_TRUE(page->findChild<QLabel*>("debtsEmpty")->isVisible());
+            delete page;
+            continue;
+        }
+        ASSERT_NE(page->withheldNotice(), nullptr);
+        EXPECT_TRUE(page->withheldNotice()->isVisible());
+        const auto* reason = page->withheldNotice()->findChild<QLabel*>("debtsWithheldReason");
+        ASSERT_NE(reason, nullptr);
+        EXPECT_EQ(reason->text(), tovix::tr("DEBT_WITHHELD") + QLatin1Char('\n') + tovix::tr("DEBT_WITHHELD_SUBTITLE"));
+        EXPECT_FALSE(page->findChild<QLabel*>("debtsEmpty")->isVisible()) << "no word of there being no debts";
+        for (const auto* tile : page->statTiles()) EXPECT_FALSE(tile->isVisible()) << "no total of debts never received";
+        EXPECT_FALSE(page->filterButton()->isVisible());
+        EXPECT_FALSE(page->bulkButton()->isVisible());
+        const auto searches = repo->searchedFilters.size();
+        QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);
+        QTest::keyClick(page, Qt::Key_L, Qt::ControlModifier);
+        tovix::test::pumpEvents(100ms);
+        EXPECT_EQ(page->tab(), 0);
+        EXPECT_EQ(page->filterPanel(), nullptr);
+        EXPECT_EQ(repo->searchedFilters.size(), searches);
+        delete page;
+    }
 }
 
 TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsOnline) {

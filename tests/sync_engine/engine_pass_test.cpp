@@ -159,6 +159,88 @@ TEST_F(EngineTest, TheFirstAnswerAfterAnOutageReadsAgainWhatFailedMeanwhile) {
     EXPECT_EQ(runner->count(R::clientDebts), 0) << "its own failure waits out its backoff";
 }
 
+// The service comes back while a pass still runs: what that pass read in the outage, before the
+// answer came, is read again at once, whether the outage was known before the pass (it armed
+// the engine) or only from the service's answer again during it; no failure waits out its backoff.
+TEST_F(EngineTest, WhatAPassReadInTheOutageBeforeTheServiceAnsweredIsReadAgainAtOnce) {
+    for (const bool knownBefore : {true, false}) {
+        SCOPED_TRACE(knownBefore ? "outage known before the pass" : "outage learnt from the answer");
+        runner->scripts.clear();
+        runner->calls.clear();
+        if (engine) runTask(engine->dispose(true));
+        makeEngine();
+        ASSERT_TRUE(runTask(engine->runInitialSync(false)).initialSyncCompleted);
+        for (const auto& d : graph->descriptors()) runner->failAlways(d.resource, QStringLiteral("HTTP 503"));
+        if (knownBefore) {
+            clock->now = clock->now.addDays(1);
+            runTask(engine->runPeriodicPass());
+        }
+        // The last run of the pass is still on its way when the service answers again.
+        runner->hold(R::deletedProductsReconcile);
+        runner->calls.clear();
+        clock->now = clock->now.addDays(1);  // everything due
+        auto pass = engine->runPeriodicPass();
+        tovix::test::waitUntil([&] { return runner->count(R::deletedProductsReconcile) == 1; });
+        const QList<SyncResource> failedBefore = failingNow();
+        ASSERT_TRUE(failedBefore.contains(R::customersDelta));
+        ASSERT_TRUE(failedBefore.contains(R::productSettings));
+        auto held = runner->scripts[R::deletedProductsReconcile];
+        runner->scripts.clear();
+        runner->scripts[R::deletedProductsReconcile] = held;
+        runner->calls.clear();
+        if (!knownBefore) connectivity->answersAgain();
+        runner->release();
+        runTask(std::move(pass));
+        tovix::test::waitUntil([&] { return failingNow().isEmpty(); });
+        runTask(engine->runPeriodicPass());  // whatever followed has ended
+        EXPECT_TRUE(failingNow().isEmpty());
+        for (auto r : failedBefore) {
+            if (r == R::deletedProductsReconcile) continue;  // the run that answered
+            EXPECT_EQ(runner->count(r), 1) << resourceName(r).toStdString() << " is read again once";
+        }
+    }
+}
+
+// The answer again arrives between passes: the failing resources are read at once, without
+// waiting for the next tick. One failing on its own is read again on the first answer only:
+// later answers leave it to its backoff.
+TEST_F(EngineTest, TheServiceAnsweringAgainReadsWhatFailedAtOnceButNotOnEveryAnswer) {
+    makeEngine();
+    ASSERT_TRUE(runTask(engine->runInitialSync(false)).initialSyncCompleted);
+    int passes = 0;
+    auto counting = engine->onPass([&](const SyncPassReport&) { ++passes; });
+    for (const auto& d : graph->descriptors()) runner->failAlways(d.resource, QStringLiteral("HTTP 503"));
+    for (int pass = 0; pass < 3; ++pass) {
+        clock->now = clock->now.addDays(1);
+        runTask(engine->runPeriodicPass());
+    }
+    ASSERT_GT(failingNow().size(), 10);
+    // The outage goes on: each pass asks one failing resource whether the service answers.
+    for (int pass = 0; pass < 12; ++pass) {
+        clock->now = clock->now.addSecs(15);
+        runTask(engine->runPeriodicPass());
+    }
+    runner->scripts.clear();
+    runner->calls.clear();
+    clock->now = clock->now.addSecs(5);  // within every backoff; the engine's own tick is an hour away
+    connectivity->answersAgain();
+    tovix::test::waitUntil([&] { return failingNow().isEmpty(); });
+
+    runner->failAlways(R::clientDebts);
+    clock->now = clock->now.addDays(1);
+    runTask(engine->runPeriodicPass());
+    ASSERT_EQ(failingNow(), QList<SyncResource>{R::clientDebts});
+    runner->calls.clear();
+    for (int answer = 0; answer < 3; ++answer) {
+        const int before = passes;
+        clock->now = clock->now.addSecs(5);
+        connectivity->answersAgain();
+        tovix::test::waitUntil([&] { return passes > before; });
+    }
+    EXPECT_EQ(runner->count(R::clientDebts), graph->descriptorOf(R::clientDebts).maxRetries + 1)
+        << "read again on the first answer, then left to its backoff";
+}
+
 TEST_F(EngineTest, OfflineThePassReportsOfflineWithoutTouchingCursorsButAForcedPassRuns) {
     connectivity->online = false;
     makeEngine();

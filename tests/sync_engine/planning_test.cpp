@@ -54,9 +54,20 @@ TEST(SyncGates, PermissionsDecideWhatMayBeDownloaded) {
         {{"product-list"}, false, true, false, false, false, false},
         {{"catalog-operations"}, false, true, true, false, false, false},
         {{"order-return", "order-debt", "cashbox-shifts"}, false, false, false, true, true, true},
+        // The demo's stock keeper: the catalogue, no debts.
+        {{"product-list", "product-create", "product-edit", "product-supply-price", "catalog-operations", "catalog-statistics", "clients"},
+         false,
+         true,
+         true,
+         false,
+         false,
+         false},
     };
+    // What the pages ask of the registry is what the passes plan; rights not yet stored pass.
+    EXPECT_TRUE(InboundSyncResourceRegistry::downloads(SyncResource::clientDebts, SyncPermissionSnapshot::unloaded()));
     for (const auto& c : cases) {
         const auto s = slugs(c.slugs, c.admin);
+        EXPECT_EQ(InboundSyncResourceRegistry::downloads(SyncResource::clientDebts, s), c.debts);
         EXPECT_EQ(SyncGate::products()(s), c.products);
         EXPECT_EQ(SyncGate::categories()(s), c.products);
         EXPECT_EQ(SyncGate::catalog()(s), c.catalog);

@@ -33,7 +33,18 @@ class FakeConnectivity : public SyncConnectivity {
 public:
     bool online = true;
     bool isOnline() const override { return online; }
-    std::shared_ptr<void> onChange(std::function<void(bool)>) override { return nullptr; }
+    std::shared_ptr<void> onChange(std::function<void(bool)> fn) override {
+        auto watch = std::make_shared<std::function<void(bool)>>(std::move(fn));
+        watches.push_back(watch);
+        return watch;
+    }
+    // The machine online again, or the service answering again, to every watch still held.
+    void answersAgain() {
+        for (const auto& w : watches) {
+            if (auto fn = w.lock()) (*fn)(true);
+        }
+    }
+    QList<std::weak_ptr<std::function<void(bool)>>> watches;
 };
 
 class FakePermissions : public SyncPermissionRepository {
@@ -117,10 +128,11 @@ protected:
         closeDb(db);
         DatabaseTest::TearDown();
     }
-    std::shared_ptr<InboundSyncEngine> makeEngine() {
+    // `watching`: the connectivity the engine follows, the fake one when none is given.
+    std::shared_ptr<InboundSyncEngine> makeEngine(std::shared_ptr<SyncConnectivity> watching = nullptr) {
         InboundSyncEngineDeps d;
         d.clock = clock;
-        d.connectivity = connectivity;
+        d.connectivity = watching ? watching : connectivity;
         d.graph = graph;
         d.cursors = cursors;
         d.permissions = permissions;
@@ -133,6 +145,13 @@ protected:
         return engine;
     }
     InboundSyncCursor cursor(SyncResource r) { return runTask(cursors->read(r)); }
+    QList<SyncResource> failingNow() {
+        QList<SyncResource> out;
+        for (const auto& [r, c] : runTask(cursors->readAll())) {
+            if (c.consecutiveFailures > 0) out << r;
+        }
+        return out;
+    }
     const InboundSyncResult* resultOf(const SyncPassReport& report, SyncResource r) {
         auto it = report.results.find(r);
         return it == report.results.end() ? nullptr : &it->second;

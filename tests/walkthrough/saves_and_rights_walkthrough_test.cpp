@@ -13,6 +13,7 @@
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/all_sales/presentation/preview_dialog.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
+#include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/customers_list/presentation/customers_list_page.h"
 #include "save_dialog_driver.h"
@@ -280,7 +281,7 @@ TEST_F(SavesAndRightsWalkthrough, TheAdministratorPrintsThePeriodReportToTheFold
 }
 
 // The stock keeper holds the catalogue and customers rights: no empty sales group, the customers
-// list beside the debts, and no repayment offered without the debt right.
+// list beside the debts, whose page says they are not downloaded without the debt right.
 TEST_F(SavesAndRightsWalkthrough, TheStockKeeperFindsTheCustomersAndTheDebtsWithoutRepayment) {
     signIn(QStringLiteral("904445566"), QStringLiteral("sklad1234"), QStringLiteral("keeper_menu"));
     if (HasFatalFailure()) return;
@@ -320,33 +321,16 @@ TEST_F(SavesAndRightsWalkthrough, TheStockKeeperFindsTheCustomersAndTheDebtsWith
     ASSERT_TRUE(waitUntil([&] { return router().location() == routes::clientsDebt; }, 5s));
     clients_debt::ClientsDebtPage* debts = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (debts = qobject_cast<clients_debt::ClientsDebtPage*>(router().currentPage())) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return debts->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }, 20s));
+    // Without the debt right the debts never come down to the till: the page says so, with the
+    // right it takes, rather than "no debts" and a total of 0.
+    ASSERT_TRUE(waitUntil([&] { return debts->withheldNotice() && debts->withheldNotice()->isVisible(); }, 10s));
     settle();
+    const auto* reason = debts->withheldNotice()->findChild<QLabel*>(QStringLiteral("debtsWithheldReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().startsWith(tovix::tr(QStringLiteral("DEBT_WITHHELD"))));
     EXPECT_FALSE(debts->bulkButton()->isVisible()) << "no bulk repayment without the debt right";
+    for (const auto* tile : debts->statTiles()) EXPECT_FALSE(tile->isVisible());
     shot(QStringLiteral("keeper_menu_debts"));
-    auto* model = debts->list()->model();
-    int row = -1;
-    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
-        const auto* item = static_cast<clients_debt::ClientDebtsModel*>(model)->rowAt(r);
-        if (item && item->debt && !item->repayment) row = r;
-    }
-    if (row < 0) return;  // the stock keeper's shops hold no debt
-    debts->list()->setFocus();
-    debts->list()->setCurrentIndex(model->index(row, 0));
-    QTest::keyClick(debts->list(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] {
-        auto* sheet = shown<QWidget>(QStringLiteral("debtDetailsSheet"));
-        return sheet && !sheet->findChildren<QLabel*>(QStringLiteral("debtDetailValue")).isEmpty();
-    },
-                          10s))
-        << "the sheet shows the debt";
-    auto* details = shown<QWidget>(QStringLiteral("debtDetailsSheet"));
-    for (const char* name : {"debtRepayButton", "debtEditButton"}) {
-        auto* button = details->findChild<QWidget*>(QString::fromLatin1(name));
-        EXPECT_TRUE(!button || !button->isVisible()) << name << " is not offered";
-    }
-    shot(QStringLiteral("keeper_menu_debt_details"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/http/http_client.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/network/http_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/connectivity_service.h"
@@ -151,7 +152,14 @@ void registerInboundSync(Container& c) {
 
         InboundSyncEngineDeps e;
         e.clock = clock;
-        if (c.isRegistered<ConnectivityService>()) e.connectivity = std::make_shared<ConnectivitySyncConnectivity>(c.get<ConnectivityService>());
+        // A service behind a proxy fails while the machine stays online: its first answer again is
+        // also a moment to read what failed meanwhile.
+        std::shared_ptr<net::ServiceHealth> health;
+        if (c.isRegistered<net::ServiceHealth>()) health = c.get<net::ServiceHealth>();
+        if (c.isRegistered<ConnectivityService>() || health) {
+            e.connectivity = std::make_shared<ConnectivitySyncConnectivity>(c.isRegistered<ConnectivityService>() ? c.get<ConnectivityService>() : nullptr,
+                                                                            health);
+        }
         e.graph = graph;
         e.migration = std::make_shared<LegacyLocalStorageMigrationAdapter>(cursors, storage);
         e.cursors = cursors;

@@ -8,6 +8,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
@@ -17,6 +18,8 @@
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
 #include "features/payment/domain/payment_repositories.h"
+#include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
+#include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "shared/data/customer_search/customer_search_repository.h"
 #include "tovix_client/debts/debts_api_client.h"
@@ -76,6 +79,16 @@ QWidget* clientsDebtPage(AppRouter& router, const std::any&) {
         // The company's one debt right.
         return main && main->bloc() && main->bloc()->state().permissions.isActive(QStringLiteral("order-debt"));
     };
+    // The debts come down only for the rights their download is gated on; the page reads the
+    // same rights through the same gate to say so.
+    if (auto permissions = optionalOf<UserPermissionsDao>(c)) {
+        auto rights = std::make_shared<sync::SyncPermissionRepositoryImpl>(permissions, std::make_shared<sync::SyncSessionContext>(storage));
+        services.debtsWithheld = [rights]() -> QCoro::Task<bool> {
+            auto reading = rights->readSnapshot();
+            const sync::SyncPermissionSnapshot snapshot = co_await std::move(reading);
+            co_return !sync::InboundSyncResourceRegistry::downloads(sync::SyncResource::clientDebts, snapshot);
+        };
+    }
     if (auto outbound = optionalOf<OutboundStatusSnapshots>(c)) {
         services.outbound = [outbound]() -> const OutboundStatusSnapshot* { return &outbound->read(); };
     }

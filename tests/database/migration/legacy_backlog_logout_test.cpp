@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tovix::test {
 namespace {
 
@@ -178,7 +180,9 @@ TEST_F(LegacyBacklogAndLogout, WhileTheMigrationIsUnfinishedLogoutAlsoKeepsTheLe
 
 // A sign-out keeps the orders whose receipts exist: a sale fiscalised before its local write
 // finished and a return whose refund went to the fiscal service. The unpaid drafts with lines go,
-// and are the ones the sign-out names beforehand; an empty draft is not worth naming.
+// and are the ones the sign-out names beforehand, as the drafts sheet lists them; an empty draft
+// is not worth naming, and a return or an exchange cut off before its refund left (the power
+// gone at the pay key) is no draft the cashier could find there.
 TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItDeletes) {
     start();
     auto unpaid = [](const char* id, const char* number, double total, bool withLine) {
@@ -207,8 +211,12 @@ TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItD
     fiscalised.eposInfo = sign;
     auto refunding = unpaid("o-refunding", "N-2", 200, true);
     refunding.orderType = QStringLiteral("RETURN");
+    auto cutReturn = unpaid("o-cut-return", "D478-1000000032", -128000, true);
+    cutReturn.orderType = QStringLiteral("RETURN");
+    auto cutExchange = unpaid("o-cut-exchange", "N-6", 503, true);
+    cutExchange.orderType = QStringLiteral("EXCHANGE");
     const QList<OrderSnapshot> orders{fiscalised, refunding, unpaid("o-draft", "N-3", 301, true), unpaid("o-newer", "N-4", 402, true),
-                                      unpaid("o-empty", "N-5", 0, false)};
+                                      unpaid("o-empty", "N-5", 0, false), cutReturn, cutExchange};
     runTask(till().db->run([orders](sql::Session& s) {
         OrderDao::putAll(s, orders);
         FiscalRefundDao::record(s, FiscalRefundTableData{QStringLiteral("o-refunding"), QStringLiteral("company-1"), QStringLiteral("{}"), 1});
@@ -216,8 +224,18 @@ TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItD
 
     const QList<legacy::UnpaidDraft> drafts = runTask(app().draftsAClearDeletes());
     EXPECT_EQ(drafts, (QList<legacy::UnpaidDraft>{{QStringLiteral("N-4"), 402}, {QStringLiteral("N-3"), 301}}));
+    OrderDao sheet(*till().db);
+    const QStringList onTheSheet = runTask(sheet.draftPostponeIds(QString(), true, {}, QString(), std::nullopt));
+    EXPECT_FALSE(onTheSheet.contains(QStringLiteral("o-cut-return")));
+    EXPECT_FALSE(onTheSheet.contains(QStringLiteral("o-cut-exchange")));
     runTask(app().clear(OutboundRetentionPolicy::keepUnresolved));
-    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (std::vector<std::string>{"o-fiscalised", "o-refunding"}));
+    const std::vector<std::string> kept{"o-fiscalised", "o-refunding"};
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), kept);
+    // Whatever the sheet listed was named beforehand or outlives the sign-out.
+    for (const QString& id : onTheSheet) {
+        const bool named = id == QStringLiteral("o-newer") || id == QStringLiteral("o-draft");
+        EXPECT_TRUE(named || std::find(kept.begin(), kept.end(), id.toStdString()) != kept.end()) << id.toStdString();
+    }
     EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds"), std::vector<std::string>{"o-refunding"});
 }
 

@@ -5,6 +5,7 @@
 
 #include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 
+#include "core/debugging/log.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/focus_chain.h"
@@ -641,11 +642,16 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         "QPushButton#debtBulkButton{min-height:56px;border-radius:12px;background:#1F78FF;color:white;font-size:16px;font-weight:600;}"
         "#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;}"
         "QLabel#debtsEmpty{border:2px dotted #E0E0E0;border-radius:16px;color:#6F6F6F;font-size:18px;min-height:200px;}"
+        "QLabel#debtsWithheldReason{border:2px dotted #E0E0E0;border-radius:16px;color:#6F6F6F;font-size:18px;min-height:200px;padding:24px;}"
         "QListView#debtsList{border:none;}"));
     model_.setCurrency(services_.currency ? services_.currency() : QStringLiteral("UZS"));
     bloc_ = new ClientDebtsBloc(services_.debts, this);
 
-    auto* outer = new QHBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget(this);
+    root->addWidget(content_);
+    auto* outer = new QHBoxLayout(content_);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->setSpacing(24);
     auto* main = new QVBoxLayout;
@@ -808,6 +814,41 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
     load({}, 1, true);
     render();
+    if (services_.debtsWithheld) {
+        [](QPointer<ClientsDebtPage> self, std::function<QCoro::Task<bool>()> asking) -> QCoro::Task<void> {
+            bool withheld = false;
+            try {
+                auto reading = asking();
+                withheld = co_await std::move(reading);
+            } catch (...) {
+                Log::e(QStringLiteral("ClientsDebtPage: the rights behind the debts could not be read"), LogError(std::current_exception()));
+            }
+            if (self && withheld) self->showWithheld();
+        }(QPointer<ClientsDebtPage>(this), services_.debtsWithheld);
+    }
+}
+
+void ClientsDebtPage::showWithheld() {
+    if (withheld_) return;
+    // No list, figures or filters of debts this till never receives: the reason in their place.
+    withheld_ = new QWidget(this);
+    withheld_->setObjectName(QStringLiteral("debtsWithheld"));
+    auto* column = new QVBoxLayout(withheld_);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(24);
+    auto* title = new QLabel(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS")), withheld_);
+    title->setObjectName(QStringLiteral("debtsTitle"));
+    column->addWidget(title);
+    auto* reason = new QLabel(tovix::tr(QStringLiteral("DEBT_WITHHELD")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_WITHHELD_SUBTITLE")), withheld_);
+    reason->setObjectName(QStringLiteral("debtsWithheldReason"));
+    reason->setAlignment(Qt::AlignCenter);
+    reason->setWordWrap(true);
+    column->addWidget(reason);
+    column->addStretch(1);
+    for (QShortcut* shortcut : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) shortcut->setEnabled(false);
+    if (filterButton_->isChecked()) filterButton_->setChecked(false);
+    content_->hide();
+    layout()->addWidget(withheld_);
 }
 
 ClientsDebtPage::~ClientsDebtPage() {

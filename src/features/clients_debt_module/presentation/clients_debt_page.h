@@ -183,6 +183,8 @@ public:
     QPushButton* bulkButton() const { return bulk_; }
     // The statistics tiles of the side column; the second is hidden on the repayments tab.
     const QList<ClientDebtStatTileWidget*>& statTiles() const { return tiles_; }
+    // Shown instead of the page's content when the debts are withheld from this user.
+    QWidget* withheldNotice() const { return withheld_; }
     // The websocket answers the online debt edit waits for.
     void setAnswers(ConfirmationSource* answers) { services_.answers = answers; }
     // The round toggle of a repayment group's header drawn in `row` (the header's rectangle).
@@ -203,8 +205,11 @@ private:
     QCoro::Task<void> openRow(int row);
     QCoro::Task<void> repayRow(int row);
     QCoro::Task<void> bulkRepay();
+    void showWithheld();
 
     DebtScreenServices services_;
+    QWidget* content_ = nullptr;
+    QWidget* withheld_ = nullptr;
     ClientDebtsBloc* bloc_ = nullptr;
     ClientDebtsModel model_;
     int tab_ = 0;

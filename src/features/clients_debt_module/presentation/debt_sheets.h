@@ -34,6 +34,9 @@ struct DebtScreenServices {
     ConfirmationSource* answers = nullptr;
     std::shared_ptr<CustomerSearchRepository> customers;    // the filter's customer picker
     std::function<void(const ClientDebtEntity&)> openSale;  // the debt's sale in the sales history
+    // True when the user's rights keep the debts from coming down to this till: the page then
+    // says so instead of showing an empty list (unset: they come down).
+    std::function<QCoro::Task<bool>()> debtsWithheld;
 
     // Repaying and editing debts are offered only with the right (unset: no check).
     bool repayAllowed() const { return !mayRepay || mayRepay(); }

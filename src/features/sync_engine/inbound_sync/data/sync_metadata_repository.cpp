@@ -5,6 +5,7 @@
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/services/connectivity_service.h"
 
 #include <QTimeZone>
@@ -211,10 +212,21 @@ QCoro::Task<SyncPermissionSnapshot> SyncPermissionRepositoryImpl::readSnapshot()
     co_return failedClosedPermissions();
 }
 
-bool ConnectivitySyncConnectivity::isOnline() const { return service_->isOnline(); }
+bool ConnectivitySyncConnectivity::isOnline() const { return !service_ || service_->isOnline(); }
 
 std::shared_ptr<void> ConnectivitySyncConnectivity::onChange(std::function<void(bool)> fn) {
-    return std::make_shared<Subscription>(service_->onChange(std::move(fn)));
+    struct Watches {
+        Subscription online;
+        Subscription answering;
+    };
+    auto watches = std::make_shared<Watches>();
+    if (service_) watches->online = service_->onChange(fn);
+    if (health_) {
+        watches->answering = health_->onChange([fn](bool answering) {
+            if (answering) fn(true);
+        });
+    }
+    return watches;
 }
 
 }  // namespace tovix::sync

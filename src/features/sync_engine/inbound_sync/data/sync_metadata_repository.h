@@ -16,6 +16,9 @@ class UserPermissionsDao;
 class LocalStorage;
 class ConnectivityService;
 struct UserPermissionsSnapshot;
+namespace net {
+class ServiceHealth;
+}
 }  // namespace tovix
 
 namespace tovix::sync {
@@ -109,18 +112,23 @@ class SyncConnectivity {
 public:
     virtual ~SyncConnectivity() = default;
     virtual bool isOnline() const = 0;
-    // Calls fn(true) when the machine comes online; the returned object ends the watch.
+    // Calls fn(true) when the machine comes online or the service answers again after failing;
+    // the returned object ends the watch.
     virtual std::shared_ptr<void> onChange(std::function<void(bool)> fn) = 0;
 };
 
+// The machine's connectivity, and the service's own health as the program's requests find it
+// (behind a proxy a service that is down still takes connections). Either may be absent.
 class ConnectivitySyncConnectivity : public SyncConnectivity {
 public:
-    explicit ConnectivitySyncConnectivity(std::shared_ptr<ConnectivityService> service) : service_(std::move(service)) {}
+    explicit ConnectivitySyncConnectivity(std::shared_ptr<ConnectivityService> service, std::shared_ptr<net::ServiceHealth> health = nullptr)
+        : service_(std::move(service)), health_(std::move(health)) {}
     bool isOnline() const override;
     std::shared_ptr<void> onChange(std::function<void(bool)> fn) override;
 
 private:
     std::shared_ptr<ConnectivityService> service_;
+    std::shared_ptr<net::ServiceHealth> health_;
 };
 
 }  // namespace tovix::sync

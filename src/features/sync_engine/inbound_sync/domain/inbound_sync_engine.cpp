@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <set>
+#include <utility>
 
 namespace tovix::sync {
 
@@ -45,12 +46,13 @@ bool anySuccess(const ResultMap& results) {
 }
 
 // The failing periodic resource to ask the server with: one that needs no other first, then the
-// one tried longest ago.
-std::optional<SyncResource> probeOf(const CursorMap& cursors, const std::optional<QSet<SyncResource>>& filter, const SyncResourceGraph& graph) {
+// one tried longest ago; none that failed when read again on an answer of the service.
+std::optional<SyncResource> probeOf(const CursorMap& cursors, const std::optional<QSet<SyncResource>>& filter, const SyncResourceGraph& graph,
+                                    const QSet<SyncResource>& failedWhenReadAgain) {
     std::optional<SyncResource> out;
     std::pair<bool, QDateTime> best;
     for (const auto& [r, c] : cursors) {
-        if (c.consecutiveFailures <= 0 || (filter && !filter->contains(r)) || !graph.contains(r)) continue;
+        if (c.consecutiveFailures <= 0 || failedWhenReadAgain.contains(r) || (filter && !filter->contains(r)) || !graph.contains(r)) continue;
         const auto& d = graph.descriptorOf(r);
         if (!d.cadence) continue;
         const std::pair<bool, QDateTime> key{!d.dependsOn.isEmpty(), c.lastAttemptAt.value_or(QDateTime())};
@@ -124,7 +126,7 @@ QCoro::Task<void> InboundSyncEngine::doStart() {
         connectivityWatch_ = deps_.connectivity->onChange([weak](bool online) {
             auto self = weak.lock();
             if (!online || !self || self->disposed_) return;
-            self->guard([self] { return self->runPeriodicPass(); });
+            self->serviceAnswersAgain();
         });
     }
     timer_ = std::make_unique<QTimer>();
@@ -134,6 +136,26 @@ QCoro::Task<void> InboundSyncEngine::doStart() {
         self->guard([self] { return self->runPeriodicPass(); });
     });
     timer_->start(deps_.period);
+}
+
+void InboundSyncEngine::serviceAnswersAgain() {
+    // What failed meanwhile is read again now, not after its backoff. A pass running now may have
+    // read some of it before the answer came: another pass follows it.
+    retryFailedOnAnswer_ = true;
+    serviceAnswered_ = true;
+    auto running = running_;
+    auto self = shared_from_this();
+    guard([self, running]() -> QCoro::Task<SyncPassReport> {
+        if (running) {
+            try {
+                co_await running->wait();
+            } catch (...) {
+            }
+        }
+        auto passing = self->runPeriodicPass();
+        SyncPassReport report = co_await std::move(passing);
+        co_return report;
+    });
 }
 
 QCoro::Task<bool> InboundSyncEngine::readInitialSyncCompleted() {
@@ -318,15 +340,22 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     // After an outage (or at the start of a session, when something failed before) the first
     // answer of the server ends every backoff: what failed meanwhile is read again in the same
     // pass, so its failure does not outlive the outage by minutes.
-    const bool afterOutage = phase == SyncPhase::periodic && !force && retryFailedOnAnswer_;
+    const bool periodic = phase == SyncPhase::periodic && !force;
+    const bool afterOutage = periodic && retryFailedOnAnswer_;
+    // Told that the service answers again: the one asked is read again on that answer.
+    const bool answeredBefore = periodic && std::exchange(serviceAnswered_, false);
     SyncPlan plan = scheduler_.plan(force, flag, cursors, filter, permissions, phase);
+    // Read out of turn because the service answered again (the one asked after it was told so,
+    // then every one failing): one that fails there fails on its own.
+    QSet<SyncResource> readAgain;
     if (afterOutage) {
         // While everything failed waits out its backoff, one failed resource asks whether the
         // server answers again, beside whatever is due.
         const auto due = plan.resources();
-        if (const auto probe = probeOf(cursors, filter, *deps_.graph); probe && !due.contains(*probe)) {
+        if (const auto probe = probeOf(cursors, filter, *deps_.graph, failedWhenReadAgain_); probe && !due.contains(*probe)) {
             QSet<SyncResource> asked(due.begin(), due.end());
             asked.insert(*probe);
+            if (answeredBefore) readAgain.insert(*probe);
             auto skipped = plan.skipped;
             plan = scheduler_.plan(true, flag, cursors, asked, permissions, phase);
             for (const auto& [r, reason] : skipped) plan.skipped.emplace(r, reason);
@@ -362,6 +391,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
                 token.throwIfCancelled();
                 auto running = runLevel(level, &cursors, passId, permissions, planned, &results, token);
                 co_await std::move(running);
+                noteReadAgain(results, readAgain);
                 if (phase == SyncPhase::initial && hasRequiredFailure(*deps_.graph, results)) {
                     stopped = true;
                     break;
@@ -371,15 +401,20 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
                 permissions = co_await readPermissions();
                 co_await refreshRuntimeState();
             }
-            if (wave != 0 || !afterOutage || !anySuccess(results)) continue;
+            // The server answers (an answer in this pass, or one that came while it ran): what
+            // failed meanwhile is read now, also what this pass read before the answer came, each
+            // once a pass.
+            if (stopped || !periodic || !retryFailedOnAnswer_ || !anySuccess(results)) continue;
             QSet<SyncResource> failing;
             for (const auto& [r, c] : cursors) {
-                if (c.consecutiveFailures > 0 && !planned.contains(r) && (!filter || filter->contains(r))) failing.insert(r);
+                if (c.consecutiveFailures <= 0 || readAgain.contains(r) || failedWhenReadAgain_.contains(r) || (filter && !filter->contains(r))) continue;
+                failing.insert(r);
             }
-            if (failing.isEmpty()) continue;
-            Log::i(kLog + QStringLiteral("pass ") + passId + QStringLiteral(": the server answers again; ") + QString::number(failing.size()) +
+            const SyncPlan again = failing.isEmpty() ? SyncPlan{} : scheduler_.plan(true, flag, cursors, failing, permissions, phase);
+            if (again.levels.isEmpty()) continue;
+            Log::i(kLog + QStringLiteral("pass ") + passId + QStringLiteral(": the server answers again; ") + QString::number(again.resources().size()) +
                    QStringLiteral(" resource(s) that failed meanwhile are read now"));
-            const SyncPlan again = scheduler_.plan(true, flag, cursors, failing, permissions, phase);
+            readAgain |= failing;
             for (auto r : again.resources()) planned.insert(r);
             for (const auto& [r, reason] : again.skipped) results.emplace(r, InboundSyncResult::skipped(r, reason));
             waves.push_back(again.levels);
@@ -395,9 +430,10 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
 
     if (phase == SyncPhase::periodic && !stopped) {
         // Failures with no answer at all: the server is out, and its first answer ends the backoffs.
+        // An answer that came while this pass ran leaves it armed for the pass that follows.
         const bool answered = anySuccess(results);
         const bool failed = std::any_of(results.begin(), results.end(), [](const auto& e) { return e.second.isFailure(); });
-        if (answered) retryFailedOnAnswer_ = false;
+        if (!serviceAnswered_ && answered) retryFailedOnAnswer_ = false;
         else if (failed) retryFailedOnAnswer_ = true;
     }
     bool completed = false;
@@ -412,6 +448,13 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     publishProgress(progressFor(report, planned, requests, cursors, permissions));
     if (!closed_) passes_.notify(report);
     co_return report;
+}
+
+void InboundSyncEngine::noteReadAgain(const ResultMap& results, const QSet<SyncResource>& readAgain) {
+    for (const auto& [r, result] : results) {
+        if (result.isSuccess() || (result.isFailure() && !readAgain.contains(r))) failedWhenReadAgain_.remove(r);
+        else if (result.isFailure()) failedWhenReadAgain_.insert(r);
+    }
 }
 
 bool InboundSyncEngine::hasRequiredFailure(const SyncResourceGraph& graph, const ResultMap& results) {

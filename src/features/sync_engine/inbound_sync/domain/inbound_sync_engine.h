@@ -68,6 +68,8 @@ private:
     using Pending = std::shared_ptr<async::Completer<SyncPassReport>>;
 
     QCoro::Task<void> doStart();
+    // The machine is online again or the service answers again.
+    void serviceAnswersAgain();
     QCoro::Task<void> refreshRuntimeState();
     QCoro::Task<SyncPermissionSnapshot> readPermissions();
     QCoro::Task<bool> readFlagInsidePass();
@@ -110,6 +112,9 @@ private:
     InboundSyncProgress errorProgress(int count, SyncResource r, int attempts, const QString& message, InboundSyncFailureReason reason) const;
     InboundSyncFailureReason reasonFor(const InboundSyncResult* result, const ResultMap& results, const CursorMap& cursors) const;
     std::optional<QSet<SyncResource>> resourcesToRetry() const;
+    // Keeps failedWhenReadAgain_ after a level: a failure when read again on an answer is kept,
+    // any other run ends it.
+    void noteReadAgain(const ResultMap& results, const QSet<SyncResource>& readAgain);
 
 public:
     // For the first-load view and the tests.
@@ -140,6 +145,13 @@ private:
     // Armed at the start and by a pass whose every run failed; the next pass with an answer
     // reads again whatever is failing.
     bool retryFailedOnAnswer_ = true;
+    // The service answered again since the last periodic pass began; one that is running stays
+    // armed for the pass that follows.
+    bool serviceAnswered_ = false;
+    // Failed when last read again on an answer of the service: failing on its own, it waits out
+    // its backoff rather than being read on every answer (the service's own failures during an
+    // outage, its probes' included, mark nothing).
+    QSet<SyncResource> failedWhenReadAgain_;
     bool disposed_ = false;
     bool publishing_ = false;
     // First loads asked for while another pass runs: they wait for it, and meanwhile the step

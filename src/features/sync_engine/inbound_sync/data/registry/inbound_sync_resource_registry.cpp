@@ -1,5 +1,7 @@
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
 
+#include "features/sync_engine/inbound_sync/domain/sync_planning.h"
+
 namespace tovix::sync {
 
 namespace {
@@ -90,6 +92,13 @@ QList<SyncResourceDescriptor> InboundSyncResourceRegistry::build() {
     out.reserve(rows.size());
     for (const auto& row : rows) out.push_back(make(row));
     return out;
+}
+
+bool InboundSyncResourceRegistry::downloads(SyncResource resource, const SyncPermissionSnapshot& rights) {
+    for (const auto& d : build()) {
+        if (d.resource == resource) return !isGatedOut(d, rights);
+    }
+    return false;
 }
 
 }  // namespace tovix::sync

@@ -11,6 +11,9 @@ public:
     // The descriptors in registry order: company snapshots, catalogue snapshots, bootstraps,
     // deltas, then the reconciliation.
     static QList<SyncResourceDescriptor> build();
+    // Whether the resource comes down for these rights, as the passes plan it: its gate lets
+    // them through (rights not yet stored let every gate through).
+    static bool downloads(SyncResource resource, const SyncPermissionSnapshot& rights);
 };
 
 }  // namespace tovix::sync
