@@ -408,6 +408,9 @@ void noteEveryDay(Session& tx) {
     tx.exec(std::string("DELETE FROM ") + kNoted + ";");
     tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
             " (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL;");
+    // The database thread starts on them now, not at the next write: none may come before the
+    // first read, which would then sum its days itself.
+    tx.requestFollowUp();
 }
 
 // A day's listed orders with their own figures, their takings and goods and the filters they
