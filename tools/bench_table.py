@@ -399,6 +399,42 @@ def aim_met(aim, fv, ratio):
     return "—"
 
 
+INTRO = [
+    "# Benchmarks",
+    "",
+    "Written by `bash tools/bench.sh` on a fresh clone: a run of every benchmark writes it whole, and",
+    "`--only a,b --docs` replaces the rows of those benchmarks and their line under \"Runs\"; do not",
+    "edit it by hand (`--only` alone writes its table to `build/bench/benchmarks.md`). Each row comes",
+    "from the run its benchmark's line names: the command, the build, the machine and its load.",
+    "Each figure stands beside its bare yardstick: the same work done by the plainest code on the",
+    "same data in the same run (raw SQLite, the library alone, a bare loop). The ratio is figure over",
+    "yardstick, so it says what the project's layers cost and is steadier than the figure when the",
+    "machine is shared. \"Aim met\" holds the figure (or, for an aim in times the yardstick, the",
+    "ratio) to the aim where the aim is such a bound, \"—\" where it is not. How each benchmark is",
+    "built and run is in [testing.md](testing.md#benchmarks).",
+    "",
+    "## Runs",
+    "",
+]
+HEADER = "| benchmark | case | what it measures | aim | figure | yardstick | ratio | aim met |"
+RUN_LINE = re.compile(r"^- ((?:`[^`]+`(?:, )?)+): (.*)$")
+
+
+def read_doc(path):
+    """The run lines ([benchmarks], text) and the table's rows by (benchmark, case) of a written table."""
+    runs, rows = [], {}
+    if not path or not os.path.isfile(path):
+        return runs, rows
+    for line in open(path, encoding="utf-8").read().splitlines():
+        m = RUN_LINE.match(line)
+        if m:
+            runs.append((re.findall(r"`([^`]+)`", m.group(1)), m.group(2)))
+        elif line.startswith("| `"):
+            cells = [c.strip() for c in line.strip("|").split("|")]
+            rows[(cells[0].strip("`"), cells[1])] = line
+    return runs, rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -406,37 +442,28 @@ def main():
     ap.add_argument("--date", required=True)
     ap.add_argument("--mode", required=True)
     ap.add_argument("--machine", required=True)
+    ap.add_argument("--command", default="bash tools/bench.sh", help="the command of the run, as a fresh clone runs it")
+    ap.add_argument("--build", default="the `ci` preset (`-Og`; the legacy store and its two benchmarks at `-O2`)")
+    ap.add_argument("--merge", action="store_true", help="keep the rows and run lines of the benchmarks this run left out")
     ap.add_argument("--note", default="")
     a = ap.parse_args()
     runs, status = load(a.results)
+    ran = [b for b in dict.fromkeys(r[0] for r in ROWS) if b in runs or b in status]
+    kept_runs, kept_rows = read_doc(a.out) if a.merge else ([], {})
 
-    lines = [
-        "# Benchmarks",
-        "",
-        "Written by `bash tools/bench.sh` (every benchmark of `bench/` at its stated size) or",
-        "`bash tools/bench.sh --quick` (smaller sizes where a benchmark takes one), from one run whose",
-        "sizes and load are named below; do not edit by hand (`--only` writes its table to",
-        "`build/bench/benchmarks.md` instead).",
-        "Each figure stands beside its bare yardstick: the same work done by the plainest code on the",
-        "same data in the same run (raw SQLite, the library alone, a bare loop). The ratio is figure over",
-        "yardstick, so it says what the project's layers cost and is steadier than the figure when the",
-        "machine is shared. \"Aim met\" holds the figure (or, for an aim in times the yardstick, the",
-        "ratio) to the aim where the aim is such a bound, \"—\" where it is not. How each benchmark is",
-        "built and run is in [testing.md](testing.md#benchmarks).",
-        "",
-        f"- Run: {a.date}, {a.mode}.",
-        f"- Machine: {a.machine}.",
-        "- Build: the `ci` preset (`-Og`; the legacy store and its two benchmarks at `-O2`).",
-    ]
-    if a.note:
-        lines.append(f"- Note: {a.note}")
-    lines += [
-        "",
-        "| benchmark | case | what it measures | aim | figure | yardstick | ratio | aim met |",
-        "|---|---|---|---|---|---|---|---|",
-    ]
+    lines = list(INTRO)
+    this_run = f"`{a.command}`, {a.date}, {a.mode}; {a.build}; {a.machine}" + (f". {a.note}" if a.note else "")
+    for benches, text in kept_runs:
+        left = [b for b in benches if b not in ran]
+        if left:
+            lines.append("- " + ", ".join(f"`{b}`" for b in left) + ": " + text)
+    lines.append("- " + ", ".join(f"`{b}`" for b in ran) + ": " + this_run)
+    lines += ["", HEADER, "|---|---|---|---|---|---|---|---|"]
     for bench, case, what, aim, fig, yard in ROWS:
         cases = runs.get(bench)
+        if bench not in ran and (bench, case) in kept_rows:
+            lines.append(kept_rows[(bench, case)])
+            continue
         met = "—"
         if cases is None:
             f = y = r = "not run"
@@ -461,7 +488,7 @@ def main():
         "the table) are in `build/bench/` of the tree that ran it.",
         "",
     ]
-    with open(a.out, "w") as out:
+    with open(a.out, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
 
 
