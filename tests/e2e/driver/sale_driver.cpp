@@ -354,6 +354,7 @@ int run(const Options& o) {
     if (!allSettled) describeUnsettled(c);
     // Debt writes go out at once, not queued: any a killed run left without its answer is
     // checked against the server, as the application does at its start.
+    if (allSettled) step(QStringLiteral("settling-debt-writes"));
     const int openDebtWrites = allSettled ? settleDebtWrites(c, 60s) : 0;
     if (openDebtWrites > 0) std::fprintf(stderr, "%d debt writes stayed open\n", openDebtWrites);
     step(QStringLiteral("closing"));
