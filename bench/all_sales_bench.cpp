@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -131,11 +132,16 @@ struct SalesFixture {
         const bool reused = !kept.isEmpty() && QFileInfo::exists(kept) && QFile::copy(kept, file);
         db = salesWait(TovixSqliteDatabase::openFile(file, false));
         orders = std::make_shared<OrderDao>(*db);
+        // Written as a first download writes a shop's sales: the indexes, the search texts and
+        // the sales days built after the load.
+        if (!reused) salesWait(orders->suspendIndexesForLoad());
         for (int start = 0; !reused && start < kOrders; start += kChunk) {
             QList<OrderSnapshot> chunk;
             for (int i = start; i < start + kChunk; ++i) chunk.push_back(salesOrderAt(i));
             if (!salesWait(orders->importAll(chunk))) std::fprintf(stderr, "import failed\n");
         }
+        if (!reused) salesWait(orders->restoreIndexesAfterLoad());
+        settle();
         if (!reused && !kept.isEmpty()) {
             salesWait(db->run([kept](sql::Session& s) { s.execute("VACUUM INTO ?", kept); }));
         }
@@ -145,6 +151,25 @@ struct SalesFixture {
         auto kv = std::make_shared<KeyValueStore>(backend, std::make_shared<NoLegacyStorageMirror>());
         auto storage = salesWait(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
         signedIn = std::make_shared<AllSalesRepositoryImpl>(std::make_shared<AllSalesDbClient>(db, orders, std::make_shared<SalesQueue>(), storage));
+    }
+
+    // Until the database thread has summed the days the load noted, as a till has some seconds
+    // after its first download: the periods are timed on a shop's history, not on the end of the
+    // fixture's own set-up.
+    void settle() {
+        const auto start = Clock::now();
+        const auto noted = [this] {
+            return salesWait(db->read([](sql::Session& s) {
+                const auto days = s.scalar("SELECT (SELECT count(*) FROM search_index_sales_noted) + (SELECT count(*) FROM search_index_sales_noted_orders)");
+                return days && std::holds_alternative<qint64>(*days) ? std::get<qint64>(*days) : qint64(0);
+            }));
+        };
+        while (noted() > 0 && salesMillis(start) < 300'000) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        std::fprintf(stderr, "the sales days summed %.1f s after the load (%lld days and orders left noted)\n", salesMillis(start) / 1000.0, qint64(noted()));
     }
 };
 

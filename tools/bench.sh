@@ -6,12 +6,16 @@
 #   --no-build                     use the binaries already built
 #   --bin DIR                      run the binaries of DIR instead of build/ci/bin (implies --no-build)
 #   --only a,b                     run these benchmarks alone; their table goes to build/bench/benchmarks.md
+#   --docs                         with --only: their rows and their run's line replace theirs in
+#                                  docs/benchmarks.md (run it on a fresh clone: the doc holds what one measures)
 # TOVIX_JOBS sets the build's jobs; TOVIX_BENCH_TIMEOUT the seconds a benchmark may take (3600);
 # TOVIX_BENCH_NOTE a line the table carries under the machine (what was special about the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+command="bash tools/bench.sh${*:+ $*}"
 quick=0
+docs=0
 build=1
 bin="build/ci/bin"
 only=""
@@ -21,6 +25,7 @@ while [[ $# -gt 0 ]]; do
     --no-build) build=0 ;;
     --bin) bin="$2"; build=0; shift ;;
     --only) only="$2"; shift ;;
+    --docs) docs=1 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -58,16 +63,27 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 mode="stated sizes"
 if [[ "$quick" == "1" ]]; then mode="--quick (products 20 000, customers 5 000, legacy orders 10 000, legacy migration a tenth); every other size as the table says"; fi
 
-# A partial run leaves the documented table alone.
+# A partial run leaves the documented table alone, unless told to put its rows there.
 table="docs/benchmarks.md"
-if [[ -n "$only" ]]; then table="$out/benchmarks.md"; fi
+merge=()
+if [[ -n "$only" && "$docs" == "1" ]]; then merge=(--merge); elif [[ -n "$only" ]]; then table="$out/benchmarks.md"; fi
+# The preset the binaries were built with, from their build folder's cache.
+build_desc="the \`ci\` preset (\`-Og\`; the legacy store and its two benchmarks at \`-O2\`)"
+cache="$(dirname "$bin")/CMakeCache.txt"
+if [[ -f "$cache" ]] && grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$cache" && ! grep -q '^CMAKE_CXX_FLAGS_RELEASE:STRING=-Og' "$cache"; then
+  build_desc="the \`release\` preset (\`-O3\`)"
+fi
+# With the run pinned (taskset), the cores it had of the machine's.
+cores="$(nproc) cores"
+[[ "$(nproc)" != "$(nproc --all)" ]] && cores="$(nproc) of $(nproc --all) cores (pinned)"
 
 # The table is written at the end, and also when the run is stopped: what ran is kept.
 write_table() {
   local load_after
   load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-  python3 tools/bench_table.py --results "$out" --out "$table" --date "$started" --mode "$mode" \
-    --note "${TOVIX_BENCH_NOTE:-}" --machine "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load average $load_before at the start and $load_after at the end"
+  python3 tools/bench_table.py --results "$out" --out "$table" --date "$started" --mode "$mode" "${merge[@]}" \
+    --command "$command" --build "$build_desc" --note "${TOVIX_BENCH_NOTE:-}" \
+    --machine "$cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), load average $load_before at the start and $load_after at the end"
   echo "$table written (logs in $out)"
 }
 trap 'write_table; rm -rf "$home"; exit 130' INT TERM

@@ -107,18 +107,30 @@ ROWS = [
      "BM_SearchTypedInTheYear:stats_median_ms", None),
     ("all_sales_bench", "a sale's write beside the longest history read", "a sale written to the order tables while the figures of every order of the year are read; yardstick the same write alone", "within 2x the write alone",
      "BM_SaleWriteBesideAHistoryRead:beside_median_ms", "BM_SaleWriteBesideAHistoryRead:alone_median_ms"),
-    ("all_sales_bench", "filtered figures: a payment type in the year", "the figures of the year under one of four payment types (25 000 orders, any day; another type at each run), from the filter's change", "within the bare SQL of the same rows",
+    ("all_sales_bench", "filtered figures: a payment type in the year", "the figures of the year under one of four payment types (25 000 orders, any day; another type at each run), from the filter's change, from the figures kept per payment type", "under 50 ms",
      "BM_FilteredYearPaymentType:stats_median_ms", None),
-    ("all_sales_bench", "filtered figures: a total in the year", "the same under a total from 500 or a little less (every order of the year); yardstick the bare SQL figures of the same rows", "within the bare SQL of the same rows (ratio 1 or less)",
-     "BM_FilteredYearTotal:stats_median_ms", "BM_RawPeriodYear:stats_median_ms"),
-    ("all_sales_bench", "filtered figures: a search in the year", "the same for the searches \"tx-1\" to \"tx-5\" (11 100 orders each)", "within the bare SQL of the same rows",
-     "BM_FilteredYearSearch:stats_median_ms", None),
-    ("all_sales_bench", "filtered list: a payment type in the year", "the list of the payment type's selection from the same change (after its figures)", "under 16 ms",
-     "BM_FilteredYearPaymentType:list_median_ms", None),
-    ("all_sales_bench", "filtered list: a total in the year", "the list of the total's selection from the same change (after its figures)", "under 16 ms",
-     "BM_FilteredYearTotal:list_median_ms", "BM_RawPeriodYear:list_median_ms"),
-    ("all_sales_bench", "filtered list: a search in the year", "the list of the search's selection from the same change (after its figures)", "under 16 ms",
-     "BM_FilteredYearSearch:list_median_ms", None),
+    ("all_sales_bench", "filtered figures: a payment type after a sale", "the same right after a sale of a day of 500 orders, written before each change", "under 50 ms",
+     "BM_FilteredYearPaymentTypeAfterASale:stats_median_ms", None),
+    ("all_sales_bench", "filtered count: a payment type after a sale", "the title's count of that selection, from the kept rows with the sale's own beside them", "with its figures (under 50 ms)",
+     "BM_FilteredYearPaymentTypeAfterASale:count_median_ms", None),
+    ("all_sales_bench", "filtered figures: a seller in the year", "the same under one of eight sellers (12 500 orders, any day; another seller at each run), from the figures kept per seller", "under 50 ms",
+     "BM_FilteredYearSeller:stats_median_ms", None),
+    ("all_sales_bench", "filtered figures: a total in the year", "the same under a total from 500 or a little less (every order of the year); yardstick the bare SQL of the same rows (`BM_RawFilteredYearTotal`)", "within the bare SQL of the same rows (ratio 1 or less)",
+     "BM_FilteredYearTotal:stats_median_ms", "BM_RawFilteredYearTotal:median_ms"),
+    ("all_sales_bench", "filtered count: a total in the year", "the title's count of that selection, read behind its page", "with its figures",
+     "BM_FilteredYearTotal:count_median_ms", None),
+    ("all_sales_bench", "filtered figures: a search in the year", "the same for the searches \"tx-1\" to \"tx-5\" (11 100 orders each); yardstick the bare SQL of the same rows through the search index (`BM_RawFilteredYearSearch`)", "within the bare SQL of the same rows (ratio 1 or less)",
+     "BM_FilteredYearSearch:stats_median_ms", "BM_RawFilteredYearSearch:median_ms"),
+    ("all_sales_bench", "filtered list: a payment type in the year", "the rows of the payment type's selection from the same change (after its figures); yardstick the year's own list", "under 16 ms",
+     "BM_FilteredYearPaymentType:list_median_ms", "BM_PeriodYear:list_median_ms"),
+    ("all_sales_bench", "filtered list: a seller in the year", "the rows of the seller's selection from the same change (after its figures); yardstick the year's own list", "under 16 ms",
+     "BM_FilteredYearSeller:list_median_ms", "BM_PeriodYear:list_median_ms"),
+    ("all_sales_bench", "filtered list: a total in the year", "the rows of the total's selection from the same change, before its count; yardstick the year's own list", "under 16 ms",
+     "BM_FilteredYearTotal:list_median_ms", "BM_PeriodYear:list_median_ms"),
+    ("all_sales_bench", "filtered list: a search in the year", "the rows of the search's selection from the same change, before its count; yardstick the year's own list", "under 16 ms",
+     "BM_FilteredYearSearch:list_median_ms", "BM_PeriodYear:list_median_ms"),
+    ("all_sales_bench", "every day summed again", "each day of the fixture (200 days of 500 orders) noted and summed again on the database thread, as after a first load or a sign-out's wipe; a day", "no aim stated",
+     "BM_EveryDaySummedAgain:median_ms", None),
     ("all_sales_bench", "export of a month", "15 500 orders, 77 500 lines (a large shop's week) as Ctrl+E writes them, to the saved file", "within 2x the writer alone",
      "BM_ExportOfAMonth:median_ms", "BM_ExportWriterAlone:median_ms"),
     ("local_wipe_bench", "sign-out wipe", "200 000 products, 50 000 customers, 100 000 orders (--quick a tenth) surveyed and cleared as the sign-out does", "under 5 s",
@@ -399,6 +411,42 @@ def aim_met(aim, fv, ratio):
     return "—"
 
 
+INTRO = [
+    "# Benchmarks",
+    "",
+    "Written by `bash tools/bench.sh` on a fresh clone: a run of every benchmark writes it whole, and",
+    "`--only a,b --docs` replaces the rows of those benchmarks and their line under \"Runs\"; do not",
+    "edit it by hand (`--only` alone writes its table to `build/bench/benchmarks.md`). Each row comes",
+    "from the run its benchmark's line names: the command, the build, the machine and its load.",
+    "Each figure stands beside its bare yardstick: the same work done by the plainest code on the",
+    "same data in the same run (raw SQLite, the library alone, a bare loop). The ratio is figure over",
+    "yardstick, so it says what the project's layers cost and is steadier than the figure when the",
+    "machine is shared. \"Aim met\" holds the figure (or, for an aim in times the yardstick, the",
+    "ratio) to the aim where the aim is such a bound, \"—\" where it is not. How each benchmark is",
+    "built and run is in [testing.md](testing.md#benchmarks).",
+    "",
+    "## Runs",
+    "",
+]
+HEADER = "| benchmark | case | what it measures | aim | figure | yardstick | ratio | aim met |"
+RUN_LINE = re.compile(r"^- ((?:`[^`]+`(?:, )?)+): (.*)$")
+
+
+def read_doc(path):
+    """The run lines ([benchmarks], text) and the table's rows by (benchmark, case) of a written table."""
+    runs, rows = [], {}
+    if not path or not os.path.isfile(path):
+        return runs, rows
+    for line in open(path, encoding="utf-8").read().splitlines():
+        m = RUN_LINE.match(line)
+        if m:
+            runs.append((re.findall(r"`([^`]+)`", m.group(1)), m.group(2)))
+        elif line.startswith("| `"):
+            cells = [c.strip() for c in line.strip("|").split("|")]
+            rows[(cells[0].strip("`"), cells[1])] = line
+    return runs, rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -406,37 +454,28 @@ def main():
     ap.add_argument("--date", required=True)
     ap.add_argument("--mode", required=True)
     ap.add_argument("--machine", required=True)
+    ap.add_argument("--command", default="bash tools/bench.sh", help="the command of the run, as a fresh clone runs it")
+    ap.add_argument("--build", default="the `ci` preset (`-Og`; the legacy store and its two benchmarks at `-O2`)")
+    ap.add_argument("--merge", action="store_true", help="keep the rows and run lines of the benchmarks this run left out")
     ap.add_argument("--note", default="")
     a = ap.parse_args()
     runs, status = load(a.results)
+    ran = [b for b in dict.fromkeys(r[0] for r in ROWS) if b in runs or b in status]
+    kept_runs, kept_rows = read_doc(a.out) if a.merge else ([], {})
 
-    lines = [
-        "# Benchmarks",
-        "",
-        "Written by `bash tools/bench.sh` (every benchmark of `bench/` at its stated size) or",
-        "`bash tools/bench.sh --quick` (smaller sizes where a benchmark takes one), from one run whose",
-        "sizes and load are named below; do not edit by hand (`--only` writes its table to",
-        "`build/bench/benchmarks.md` instead).",
-        "Each figure stands beside its bare yardstick: the same work done by the plainest code on the",
-        "same data in the same run (raw SQLite, the library alone, a bare loop). The ratio is figure over",
-        "yardstick, so it says what the project's layers cost and is steadier than the figure when the",
-        "machine is shared. \"Aim met\" holds the figure (or, for an aim in times the yardstick, the",
-        "ratio) to the aim where the aim is such a bound, \"—\" where it is not. How each benchmark is",
-        "built and run is in [testing.md](testing.md#benchmarks).",
-        "",
-        f"- Run: {a.date}, {a.mode}.",
-        f"- Machine: {a.machine}.",
-        "- Build: the `ci` preset (`-Og`; the legacy store and its two benchmarks at `-O2`).",
-    ]
-    if a.note:
-        lines.append(f"- Note: {a.note}")
-    lines += [
-        "",
-        "| benchmark | case | what it measures | aim | figure | yardstick | ratio | aim met |",
-        "|---|---|---|---|---|---|---|---|",
-    ]
+    lines = list(INTRO)
+    this_run = f"`{a.command}`, {a.date}, {a.mode}; {a.build}; {a.machine}" + (f". {a.note}" if a.note else "")
+    for benches, text in kept_runs:
+        left = [b for b in benches if b not in ran]
+        if left:
+            lines.append("- " + ", ".join(f"`{b}`" for b in left) + ": " + text)
+    lines.append("- " + ", ".join(f"`{b}`" for b in ran) + ": " + this_run)
+    lines += ["", HEADER, "|---|---|---|---|---|---|---|---|"]
     for bench, case, what, aim, fig, yard in ROWS:
         cases = runs.get(bench)
+        if bench not in ran and (bench, case) in kept_rows:
+            lines.append(kept_rows[(bench, case)])
+            continue
         met = "—"
         if cases is None:
             f = y = r = "not run"
@@ -461,7 +500,7 @@ def main():
         "the table) are in `build/bench/` of the tree that ran it.",
         "",
     ]
-    with open(a.out, "w") as out:
+    with open(a.out, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
 
 

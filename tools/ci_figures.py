@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
-"""The figures `.ci/run` prints after the test command: the build's CPU seconds from the ninja
-logs and the tests' durations from CTest's JUnit files (one per ctest pass of tools/test.sh), each
-beside its budget, and which of them is over."""
+"""The figures `.ci/run` prints after the test command: the build's CPU seconds (the test command's
+own measure, beside the ninja log's steps) and the tests' durations from CTest's JUnit files (one
+per ctest pass of tools/test.sh), each beside its budget, and on the machine the budgets are for
+which of them is over."""
 
 import argparse
 import functools
 import json
+import os
 import pathlib
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 # The build's CPU seconds (the `ci` build from scratch) and the tests' durations (the normal run
-# and the calendar passes) within which a run on a machine of 2 cores stays inside CI's time.
+# and the calendar passes) within which a run on a machine of 2 cores stays inside CI's time. They
+# are judged on such a machine alone: with more cores the build builds the benchmarks and the
+# tests run side by side, so both figures grow while the run gets shorter.
 BUILD_BUDGET_S = 3600
 TEST_BUDGET_S = 2400
+BUDGET_CORES = 2
 
 # tools/test.sh writes these, in this order; the sanitized pass is counted apart.
 PASSES = [
@@ -47,19 +52,23 @@ def ninja_steps(build_dir, since_ns):
     return list(edges.values())
 
 
-def budget_word(value, budget):
+def budget_word(value, budget, judged):
+    if not judged:
+        return "not judged here"
     if value > budget:
         return f"OVER BUDGET by {value - budget:.0f} s"
     return f"within budget ({budget - value:.0f} s to spare)"
 
 
 def print_build(build_dir, since_ns, title):
+    """The steps' wall times summed, with the slowest units: a loaded machine stretches each step
+    by the time its compiler waited for a core, so this is the build's CPU time only on a calm one."""
     steps = ninja_steps(build_dir, since_ns)
     if steps is None:
         print(f"{title}: no ninja log in {build_dir}")
         return None
     total = sum(s for s, _ in steps)
-    print(f"{title} (sum of the ninja log steps): {total:.0f} s over {len(steps)} steps")
+    print(f"{title} (the ninja log's steps, wall time summed): {total:.0f} s over {len(steps)} steps")
     units = sorted((s for s in steps if s[1].endswith((".o", ".gch"))), reverse=True)[:10]
     if units:
         print("slowest translation units (s):")
@@ -154,15 +163,28 @@ def main():
     parser.add_argument("--since", type=int, required=True, help="start of the run, seconds since the epoch")
     parser.add_argument("--build", default="build/ci")
     parser.add_argument("--asan-build", default="build/asan")
+    parser.add_argument("--build-cpu", type=float, help="the build's processor seconds, user and system (tools/test.sh)")
+    parser.add_argument("--cores", type=int, default=len(os.sched_getaffinity(0)), help="the cores the run had (as nproc counts them)")
     args = parser.parse_args()
     since_ns = args.since * 1_000_000_000
+    judged = args.cores == BUDGET_CORES
+    if judged:
+        print(f"budgets for a machine of {BUDGET_CORES} cores, judged: this run had {args.cores}")
+    else:
+        print(f"budgets for a machine of {BUDGET_CORES} cores, not judged: this run had {args.cores} "
+              "(more cores build the benchmarks and run tests side by side)")
 
-    build_cpu = print_build(args.build, since_ns, "build CPU time")
+    steps_s = print_build(args.build, since_ns, "build steps")
+    # The processor time the build's own processes took; without it (an older test command) the
+    # steps' sum stands in.
+    build_cpu = args.build_cpu if args.build_cpu is not None else steps_s
     if build_cpu is not None:
-        print(f"build CPU time: {build_cpu:.0f} s of a {BUILD_BUDGET_S} s budget: {budget_word(build_cpu, BUILD_BUDGET_S)}")
+        what = "user and system" if args.build_cpu is not None else "the steps' sum"
+        print(f"build CPU time ({what}): {build_cpu:.0f} s of a {BUILD_BUDGET_S} s budget: "
+              f"{budget_word(build_cpu, BUILD_BUDGET_S, judged)}")
     asan_log = pathlib.Path(args.asan_build) / ".ninja_log"
     if asan_log.is_file() and asan_log.stat().st_mtime >= args.since:
-        print_build(args.asan_build, since_ns, "sanitized build CPU time")
+        print_build(args.asan_build, since_ns, "sanitized build steps")
 
     print("---- Test durations (CTest's records) ----")
     junit_dir = pathlib.Path(args.build) / "Testing" / "junit"
@@ -171,13 +193,16 @@ def main():
         asan_junit = None
     tests = print_tests(junit_dir, asan_junit, test_labels(args.build), args.since)
     if tests is not None:
-        print(f"test durations: {tests:.0f} s of a {TEST_BUDGET_S} s budget: {budget_word(tests, TEST_BUDGET_S)}")
+        print(f"test durations: {tests:.0f} s of a {TEST_BUDGET_S} s budget: {budget_word(tests, TEST_BUDGET_S, judged)}")
 
     junit_files = [p for p in sorted(junit_dir.glob("*.xml")) if p.stat().st_mtime >= args.since]
     if asan_junit and asan_junit.is_file():
         junit_files.append(asan_junit)
     print_failures(junit_files)
 
+    if not judged:
+        print(f"figures not judged: the budgets are for a machine of {BUDGET_CORES} cores, this run had {args.cores}")
+        return 0
     over = []
     if build_cpu is not None and build_cpu > BUILD_BUDGET_S:
         over.append(f"build CPU {build_cpu:.0f} s > {BUILD_BUDGET_S} s")

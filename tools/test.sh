@@ -26,8 +26,15 @@ scale=100
 [ "$(nproc)" -lt 8 ] && [ "$mem_gb" -ge $((3 * jobs)) ] && scale=300
 scale="${TOVIX_UNITY_SCALE:-$scale}"
 cmake --preset ci -DTOVIX_BUILD_BENCH=$bench -DTOVIX_UNITY_SCALE="$scale" >/dev/null
-cmake --build --preset ci -j "$jobs"
+# The build's processor time (user and system, of every compiler and linker it waited for), which
+# a loaded machine hardly changes, unlike the wall time of its steps; .ci/run holds it to its budget.
+cpu_file=$(mktemp)
+TIMEFORMAT='%U %S'
+{ time cmake --build --preset ci -j "$jobs" 2>&3; } 3>&2 2>"$cpu_file"
 built=$(date +%s)
+read -r cpu_user cpu_sys <"$cpu_file" || true
+rm -f "$cpu_file"
+echo "build CPU: ${cpu_user:-n/a} s user, ${cpu_sys:-n/a} s system"
 # Widgets draw offscreen; the walkthrough's "xvfb_" tests start an X server of their own (Xvfb)
 # and draw there with the xcb platform.
 export QT_QPA_PLATFORM=offscreen

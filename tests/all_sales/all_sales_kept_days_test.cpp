@@ -454,6 +454,18 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
          }},
         {"a line's credits moved to another order",
          [&] { heldWrite([](sql::Session& s) { s.exec("UPDATE order_item_sellers SET order_id = 'confirmed' WHERE order_id = 'swap'"); }, "moved credits"); }},
+        {"many sales written at once (more noted than a day holds: its read walks the day's orders)",
+         [&] {
+             QList<OrderSnapshot> many;
+             for (int i = 0; i < 120; ++i) {
+                 auto o = keptOrder(QStringLiteral("many-%1").arg(i), QStringLiteral("2024-05-0%1 1%2:00:00").arg(1 + i % 9).arg(i % 10), 200 + i,
+                                    i % 2 ? "shop-1" : "shop-2");
+                 o.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("many-%1-1").arg(i), i % 3 ? "Наличные" : "Карта", i % 3 ? 1 : 2, 200 + i)};
+                 o.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("many-%1-a").arg(i), 1, 0)};
+                 many.push_back(o);
+             }
+             putHeld(many, "many sales");
+         }},
         {"orders removed", [&] { EXPECT_TRUE(runTask(orders->deleteBulk({QStringLiteral("early"), QStringLiteral("swap")})).has_value()); }},
         {"a first load",
          [&] {

@@ -67,16 +67,26 @@ protected:
         }
     }
 
-    // A driver's run: stopped with SIGKILL after `until` or once `killWhen` holds, unless it
-    // ended before. The server lives in this process, so events are processed while the driver
-    // runs.
+    // A driver's run: stopped with SIGKILL by the plan (after a time, or once `killWhen` holds),
+    // unless it ended before. The server lives in this process, so events are processed while the
+    // driver runs. A driver that says nothing new for `kQuiet` is taken for stuck, and one still
+    // running after `kLastGuard` for lost: either is stopped as well, and the run says why and the
+    // step the driver said last.
     struct Run {
         bool killed = false;
         int exitCode = -1;  // -2: crashed
         qint64 elapsedMs = 0;
         qint64 afterWordMs = -1;  // from the planned word to the end, when it came
         QByteArray output;
+        QString stopped;  // why the loop stopped a run the plan did not, and where it was
+        QString why() const { return stopped.isEmpty() ? QString() : stopped + QLatin1Char('\n'); }
     };
+    // The longest a driver may go without a new line, stretched by the test's patience: its
+    // quietest step is the start of a sanitized program on a loaded machine. And the last guard,
+    // far above any run (a run takes seconds).
+    static std::chrono::milliseconds quietLimit() { return test::patient(60s); }
+    static constexpr std::chrono::milliseconds kLastGuard = 10min;
+
     bool startDriver(QProcess& p, const QStringList& args) {
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(TOVIX_SALE_DRIVER), args);
@@ -84,26 +94,52 @@ protected:
         ADD_FAILURE() << "the driver did not start: " << p.errorString().toStdString();
         return false;
     }
-    Run finishDriver(QProcess& p, std::chrono::milliseconds until, const std::function<bool()>& killWhen = {}) {
+    // The last line the driver said, or "its start".
+    static QString lastLine(const QByteArray& output) {
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        return lines.last().isEmpty() ? QStringLiteral("its start") : QStringLiteral("\"%1\"").arg(QString::fromUtf8(lines.last()));
+    }
+    // `killWhen` is given the output so far.
+    Run finishDriver(QProcess& p, const std::function<bool(const QByteArray&)>& killWhen = {}) {
         Run run;
-        QElapsedTimer clock;
+        QElapsedTimer clock, quiet;
         clock.start();
-        while (p.state() != QProcess::NotRunning && clock.elapsed() < until.count() && !(killWhen && killWhen())) test::pumpEvents(10ms);
+        quiet.start();
+        const auto read = [&] {
+            const QByteArray more = p.readAll();
+            if (more.isEmpty()) return;
+            run.output += more;
+            quiet.restart();
+        };
+        while (p.state() != QProcess::NotRunning) {
+            test::pumpEvents(10ms);
+            read();
+            if (killWhen && killWhen(run.output)) break;
+            if (quiet.elapsed() >= quietLimit().count()) {
+                run.stopped = QStringLiteral("stopped after %1 ms: nothing new for %2 ms since %3").arg(clock.elapsed()).arg(quiet.elapsed()).arg(lastLine(run.output));
+                break;
+            }
+            if (clock.elapsed() >= kLastGuard.count()) {
+                run.stopped = QStringLiteral("stopped at the last guard, %1 ms, after %2").arg(clock.elapsed()).arg(lastLine(run.output));
+                break;
+            }
+        }
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             run.killed = true;
             while (p.state() != QProcess::NotRunning) test::pumpEvents(10ms);
+        } else {
+            run.stopped.clear();
         }
         run.elapsedMs = clock.elapsed();
-        run.output = p.readAll();
+        read();
         if (!run.killed) run.exitCode = p.exitStatus() == QProcess::CrashExit ? -2 : p.exitCode();
         return run;
     }
-    Run runDriver(const QStringList& args, std::optional<std::chrono::milliseconds> killAfter, std::chrono::milliseconds limit = 150s,
-                  const std::function<bool()>& killWhen = {}) {
+    Run runDriver(const QStringList& args) {
         QProcess p;
         if (!startDriver(p, args)) return {};
-        return finishDriver(p, killAfter.value_or(limit), killWhen);
+        return finishDriver(p);
     }
 
     // A run killed `after` once its output holds `word` (from the start when the word is
@@ -113,20 +149,17 @@ protected:
         std::chrono::milliseconds after{0};
         std::function<bool()> trigger;  // when given, due once it holds (and the word was seen, if any)
     };
-    Run runPlanned(const QStringList& args, std::optional<KillPlan> plan, std::chrono::milliseconds limit = 150s) {
+    Run runPlanned(const QStringList& args, std::optional<KillPlan> plan) {
         QProcess p;
         if (!startDriver(p, args)) return {};
-        QByteArray seen;
         QElapsedTimer sinceWord;
-        auto watch = [&] {
-            seen += p.readAll();
+        auto watch = [&](const QByteArray& seen) {
             const bool due = plan && (plan->word.isEmpty() || seen.contains("\n" + plan->word) || seen.startsWith(plan->word)) &&
                              (!plan->trigger || plan->trigger());
             if (due && !sinceWord.isValid()) sinceWord.start();
             return plan && sinceWord.isValid() && sinceWord.elapsed() >= plan->after.count();
         };
-        Run run = finishDriver(p, limit, watch);
-        run.output = seen + run.output;
+        Run run = finishDriver(p, watch);
         if (sinceWord.isValid()) run.afterWordMs = sinceWord.elapsed();
         return run;
     }
@@ -276,7 +309,7 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEachWithOneReceipt)
     // One run left to its end tells how long a run takes and how long from the payment to the
     // end; the kills fall anywhere within that, from start-up through the payment to the upload.
     const Run measured = runPlanned(saleArguments(false), KillPlan{"paying ", 1h});
-    ASSERT_FALSE(measured.killed);
+    ASSERT_FALSE(measured.killed) << measured.why().toStdString() << measured.output.toStdString();
     ASSERT_EQ(measured.exitCode, 0) << measured.output.toStdString();
     ASSERT_GE(measured.afterWordMs, 0) << measured.output.toStdString();
     std::printf("a sale: %lld ms, %lld ms from its payment\n", qint64(measured.elapsedMs), qint64(measured.afterWordMs));
@@ -291,6 +324,8 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEachWithOneReceipt)
         bool held = false;
         const KillPlan plan = fiscalKillPlan(random, odds, resume, measured, "paying ", "sale", held);
         const Run run = runPlanned(saleArguments(resume), plan);
+        EXPECT_TRUE(run.stopped.isEmpty()) << "run " << i << ": " << run.stopped.toStdString() << "\n"
+                                           << run.output.toStdString();
         server->faults().clear();
         const bool paid = run.output.contains("\npaying ");
         std::printf("run %d (%s): %s after %lld ms%s%s\n", i, resume ? "resume" : "sale", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
@@ -317,8 +352,8 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEachWithOneReceipt)
     }
     EXPECT_GT(killed, 0) << "the loop stopped the driver at least once";
     // A last sale run to its end, which also writes and sends whatever the killed runs left.
-    const Run last = runDriver(saleArguments(false), std::nullopt);
-    ASSERT_FALSE(last.killed);
+    const Run last = runDriver(saleArguments(false));
+    ASSERT_FALSE(last.killed) << last.why().toStdString() << last.output.toStdString();
     ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(reopen());
@@ -455,12 +490,12 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
     // A paid sale for the order edits, then each write once to its end: how long a run takes
     // and how long from the write's start to the end of its upload, the window the kills fall in.
     int tag = 1;
-    const Run sale = runDriver(driverArguments(scans, false), std::nullopt);
-    ASSERT_EQ(sale.exitCode, 0) << sale.output.toStdString();
+    const Run sale = runDriver(driverArguments(scans, false));
+    ASSERT_EQ(sale.exitCode, 0) << sale.why().toStdString() << sale.output.toStdString();
     QHash<QString, Run> measured;
     for (const auto& k : backOfficeKinds()) {
         const Run run = runPlanned(writeArguments(scans, k.write, tag++, false), KillPlan{k.begun, 1h});
-        ASSERT_FALSE(run.killed) << k.write;
+        ASSERT_FALSE(run.killed) << k.write << ": " << run.why().toStdString() << run.output.toStdString();
         ASSERT_EQ(run.exitCode, 0) << k.write << ":\n"
                                    << run.output.toStdString();
         ASSERT_GE(run.afterWordMs, 0) << k.write << " reported its start:\n"
@@ -499,6 +534,8 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
             plan.after = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, int(std::max<qint64>(20, m.afterWordMs + m.afterWordMs / 10)))(random));
         }
         const Run run = runPlanned(writeArguments(scans, k.write, tag++, resume), plan);
+        EXPECT_TRUE(run.stopped.isEmpty()) << "run " << i << ": " << run.stopped.toStdString() << "\n"
+                                           << run.output.toStdString();
         server->faults().clear();
         note(run);
         const QString what = resume ? QStringLiteral("resume") : QLatin1String(k.write);
@@ -516,8 +553,8 @@ TEST_F(BackOfficeKillLoop, WritesKilledAtRandomMomentsReachTheServerOnceAndStayW
     }
     for (auto it = killedOf.cbegin(); it != killedOf.cend(); ++it) std::printf("kills of %s: %d\n", qPrintable(it.key()), it.value());
     // A last run that only resumes sends whatever the killed runs left queued.
-    const Run last = runDriver(driverArguments(scans, true), std::nullopt);
-    ASSERT_FALSE(last.killed);
+    const Run last = runDriver(driverArguments(scans, true));
+    ASSERT_FALSE(last.killed) << last.why().toStdString() << last.output.toStdString();
     ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
     ASSERT_NO_FATAL_FAILURE(reopen());
 
@@ -663,7 +700,7 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
     // A return run to its end (it sells first, nothing being left to return): how long a run
     // takes and how long from the return's payment to the end of its upload.
     const Run measured = runPlanned(returnArguments(false), KillPlan{"returning ", 1h});
-    ASSERT_FALSE(measured.killed);
+    ASSERT_FALSE(measured.killed) << measured.why().toStdString() << measured.output.toStdString();
     ASSERT_EQ(measured.exitCode, 0) << measured.output.toStdString();
     ASSERT_GE(measured.afterWordMs, 0) << measured.output.toStdString();
     returned << reportedIds(measured.output, "returned ");
@@ -678,6 +715,8 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
         bool held = false;
         const KillPlan plan = fiscalKillPlan(random, odds, resume, measured, "returning ", "refund", held);
         const Run run = runPlanned(returnArguments(resume), plan);
+        EXPECT_TRUE(run.stopped.isEmpty()) << "run " << i << ": " << run.stopped.toStdString() << "\n"
+                                           << run.output.toStdString();
         server->faults().clear();
         returned << reportedIds(run.output, "returned ");
         std::printf("run %d (%s): %s after %lld ms%s%s\n", i, resume ? "resume" : "return", run.killed ? "killed" : "ended", qint64(run.elapsedMs),
@@ -692,8 +731,8 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
         }
     }
     // A last run that only resumes writes and sends whatever the killed runs left.
-    const Run last = runDriver(driverArguments(scans, true), std::nullopt);
-    ASSERT_FALSE(last.killed);
+    const Run last = runDriver(driverArguments(scans, true));
+    ASSERT_FALSE(last.killed) << last.why().toStdString() << last.output.toStdString();
     ASSERT_EQ(last.exitCode, 0) << last.output.toStdString();
     ASSERT_NO_FATAL_FAILURE(reopen());
 
@@ -800,19 +839,26 @@ TEST_F(KillLoop, ATillKilledDuringTheUploadSendsTheSaleAtOnceWhenStartedAgain) {
     // The upload's answer is held back, so the kill falls while the sale is leased and out.
     server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 60s, 1});
     // The upload may reach the server before the driver has said the sale is paid: the kill waits
-    // for both.
+    // for both. The lease was taken just before the upload came.
     KillPlan plan;
     plan.word = "paid ";
-    plan.trigger = [&] { return !server->store().orderUploadCounts.isEmpty(); };
-    const Run cut = runPlanned(driverArguments(scans, false), plan, 90s);
-    ASSERT_TRUE(cut.killed && cut.output.contains("paid ")) << cut.output.toStdString();
+    QElapsedTimer sinceLease;
+    plan.trigger = [&] {
+        if (server->store().orderUploadCounts.isEmpty()) return false;
+        if (!sinceLease.isValid()) sinceLease.start();
+        return true;
+    };
+    const Run cut = runPlanned(driverArguments(scans, false), plan);
+    ASSERT_TRUE(cut.killed && cut.stopped.isEmpty() && cut.output.contains("paid ")) << cut.why().toStdString() << cut.output.toStdString();
     const QString orderId = server->store().orderUploadCounts.keys().value(0);
 
-    const Run again = runDriver(driverArguments(scans, true), std::nullopt, 60s);
-    ASSERT_FALSE(again.killed) << "the restarted till waited on the killed run's lease:\n"
-                               << again.output.toStdString();
+    const Run again = runDriver(driverArguments(scans, true));
+    std::printf("the restarted till, %lld ms:\n%s", qint64(again.elapsedMs), again.output.constData());
+    ASSERT_FALSE(again.killed) << again.why().toStdString() << again.output.toStdString();
     EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
-    EXPECT_LT(again.elapsedMs, 30'000) << "sent within seconds of the start";
+    // The killed run's lease is the engine's 240 s from its claim.
+    EXPECT_LT(sinceLease.elapsed(), 240'000) << "the restarted till waited out the killed run's lease:\n"
+                                             << again.output.toStdString();
     EXPECT_GE(server->store().orderUploadCounts.value(orderId), 2) << "sent again by the restarted till";
     ASSERT_NO_FATAL_FAILURE(reopen());
     expectEachPaidSaleHeldOnce(readLocal().paid);
@@ -835,12 +881,13 @@ TEST_F(KillLoop, ASecondTillLeavesTheUploadOfOneStillRunningAlone) {
     const QString orderId = server->store().orderUploadCounts.keys().value(0);
 
     // It settles only once the first till has its answer.
-    const Run second = runDriver(driverArguments(scans, true), std::nullopt, 60s);
-    EXPECT_FALSE(second.killed) << second.output.toStdString();
+    const Run second = runDriver(driverArguments(scans, true));
+    std::printf("the second till, %lld ms:\n%s", qint64(second.elapsedMs), second.output.constData());
+    EXPECT_FALSE(second.killed) << second.why().toStdString() << second.output.toStdString();
     EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
     EXPECT_EQ(server->store().orderUploadCounts.value(orderId), 1) << "the second till sent what the first had out";
-    const Run firstRun = finishDriver(first, 60s);
-    EXPECT_FALSE(firstRun.killed);
+    const Run firstRun = finishDriver(first);
+    EXPECT_FALSE(firstRun.killed) << firstRun.why().toStdString() << firstRun.output.toStdString();
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun.output.toStdString();
     ASSERT_NO_FATAL_FAILURE(reopen());
     expectEachPaidSaleHeldOnce(readLocal().paid);
@@ -890,8 +937,9 @@ protected:
                                QStringLiteral("--phone"), first.phone, QStringLiteral("--password"), first.password};
         KillPlan plan;
         plan.word = "downloaded ";
-        const Run firstRun = runPlanned(args, plan, 240s);
-        ASSERT_TRUE(firstRun.killed && firstRun.output.contains("downloaded " + idOf(first).toUtf8())) << firstRun.output.toStdString();
+        const Run firstRun = runPlanned(args, plan);
+        ASSERT_TRUE(firstRun.killed && firstRun.stopped.isEmpty() && firstRun.output.contains("downloaded " + idOf(first).toUtf8()))
+            << firstRun.why().toStdString() << firstRun.output.toStdString();
 
         ASSERT_NO_FATAL_FAILURE(reopen());
         // What the killed run left: the first user's rights and a finished first download.

@@ -408,6 +408,9 @@ void noteEveryDay(Session& tx) {
     tx.exec(std::string("DELETE FROM ") + kNoted + ";");
     tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
             " (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL;");
+    // The database thread starts on them now, not at the next write: none may come before the
+    // first read, which would then sum its days itself.
+    tx.requestFollowUp();
 }
 
 // A day's listed orders with their own figures, their takings and goods and the filters they
@@ -756,16 +759,39 @@ KeptReads keptReads(const char* days, const char* payments, const char* units, c
                       ") UNION ALL SELECT " + goods + " FROM (" + unitsOf(listedRows(kExtra)) + ")")};
 }
 
+qint64 countOf(Session& s, const std::string& sql, const std::vector<SqlValue>& values) {
+    auto stmt = s.prepare(sql);
+    for (std::size_t i = 0; i < values.size(); ++i) stmt->bind(int(i + 1), values[i]);
+    return stmt->step() ? stmt->int64(0) : 0;
+}
+
 // The noted orders the selection reads in its days: summed from their rows beside the kept days.
+// They are walked from the smaller side: the noted orders themselves (a sale's few until their
+// take-in), or the orders of the period down the sale-time index where more are noted than the
+// period holds (a write of thousands of orders notes each: a day's read would look every one up).
 QStringList notedOrdersIn(Session& s, const Selection& sel) {
+    static const std::string countNoted = std::string("SELECT count(*) FROM ") + kNotedOrders;
+    const qint64 noted = countOf(s, countNoted, {});
+    if (noted == 0) return {};
+    static const std::string periodOrders = "FROM orders o WHERE o.display_sold_at >= ?1 AND o.display_sold_at < date(?2, '+1 day')";
+    static const std::string countPeriod = "SELECT count(*) FROM (SELECT 1 " + periodOrders + " LIMIT ?3)";
+    // A few are looked up faster than the period is counted.
+    constexpr qint64 kFew = 64;
+    const bool byPeriod = !sel.everyDay && noted > kFew && countOf(s, countPeriod, {SqlValue(sel.firstDay), SqlValue(sel.lastDay), SqlValue(noted)}) < noted;
     static const std::string all = std::string("SELECT order_id FROM ") + kNotedOrders;
-    QStringList noted;
+    static const std::string ofPeriod =
+        "SELECT o.id " + periodOrders + " AND EXISTS (SELECT 1 FROM " + kNotedOrders + " n WHERE n.order_id = o.id)";
+    QStringList candidates;
     {
-        auto stmt = s.prepare(all);
-        while (stmt->step()) noted.push_back(stmt->text(0));
+        auto stmt = s.prepare(byPeriod ? ofPeriod : all);
+        if (byPeriod) {
+            stmt->bind(1, sel.firstDay);
+            stmt->bind(2, sel.lastDay);
+        }
+        while (stmt->step()) candidates.push_back(stmt->text(0));
     }
     QStringList out;
-    for (const auto& row : listedAmong(s, sel, noted)) {
+    for (const auto& row : listedAmong(s, sel, candidates)) {
         if (row.inDays) out.push_back(row.id);
     }
     return out;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the driver's writes share: a failed step ends the run with its reason, waits process
-// events, and each reported step is one line on stdout that the kill loop reads.
+// events, and each reported step is one line on stdout that the kill loop reads (its progress:
+// the loop stops a driver only once it says nothing new for long).
 
 #include "coro_test.h"
 
@@ -35,5 +36,19 @@ inline void report(const char* word, const QString& id) {
     std::printf("%s %s\n", word, qPrintable(id));
     std::fflush(stdout);
 }
+
+// The run's clock, from the driver's start.
+inline QElapsedTimer& runClock() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock;
+}
+
+// "step <what> <ms>": the step the run has reached and when. The kill loop takes a driver that
+// says nothing new for long for stuck, and names the last step it said.
+inline void step(const QString& what) { report("step", what + QLatin1Char(' ') + QString::number(runClock().elapsed()) + QStringLiteral(" ms")); }
 
 }  // namespace tovix::e2e

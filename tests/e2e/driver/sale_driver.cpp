@@ -2,7 +2,7 @@
 // given, does one write (a paid sale of the given codes by default, or a back-office write, see
 // back_office_writes.h) unless told to only resume, and syncs until no operation of any kind
 // waits for the server and no debt write's outcome is open. Exits 0 then; any failure exits
-// non-zero with the reason.
+// non-zero with the reason. Says each step it reaches ("step <what> <ms>") as it goes.
 //
 //   e2e_sale_driver --port N --cashbox ID --shop ID [--resume] [--write KIND] [--tag N]
 //                   [--receipt ID,ID,ID] [--phone P --password W] CODE...
@@ -102,7 +102,16 @@ void signIn(di::Container& c, const Options& o) {
 void downloadAndStay(di::Container& c) {
     auto progress = c.get<FirstLoadProgress>();
     progress->start();
-    require(await([&] { return progress->status().isCompleted || progress->status().failed; }, 180s), "the first download ended");
+    int done = -1;
+    require(await(
+                [&] {
+                    const FirstLoadStatus status = progress->status();
+                    if (status.completedRequests != done) step(QStringLiteral("downloading %1 of %2").arg(status.completedRequests).arg(status.totalRequests));
+                    done = status.completedRequests;
+                    return status.isCompleted || status.failed;
+                },
+                180s),
+            "the first download ended");
     require(progress->status().isCompleted, "the first download completed");
     report("downloaded", c.get<LocalStorage>()->userId());
     await([] { return false; }, std::chrono::minutes(10));
@@ -287,11 +296,13 @@ void describeUnsettled(di::Container& c) {
 }
 
 int run(const Options& o) {
+    step(QStringLiteral("started"));
     Translator::instance().load(Translator::defaultFolder());
     api::setComputeHook(api::backgroundWorkerHook());
     if (!Log::network()) Log::setNetwork(std::make_shared<network_debugger::NetworkDebugger>(nullptr));
     di::Container& c = app::getIt();
     runTask(app::configureDependencies(c), 30s);
+    step(QStringLiteral("composed"));
     ServerHosts hosts = ServerHosts::build();
     hosts.developmentApiUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(o.port);
     hosts.developmentWebSocketUrl = QStringLiteral("ws://127.0.0.1:%1/ws").arg(o.port);
@@ -300,14 +311,19 @@ int run(const Options& o) {
         s.lazy<net::ApiUrls>([hosts](di::Container& s) { return std::make_shared<net::ApiUrls>(s.get<ServerConfig>(), hosts); });
     });
     runTask(std::move(pushing));
-    if (c.get<LocalStorage>()->tovixAccessToken().isEmpty()) signIn(c, o);
+    if (c.get<LocalStorage>()->tovixAccessToken().isEmpty()) {
+        signIn(c, o);
+        step(QStringLiteral("signed-in"));
+    }
     auto session = c.get<SessionScopeController>();
     runTask(session->begin(), 30s);
     require(session->state() == SessionState::active, "the session began");
+    step(QStringLiteral("session-began"));
     // What the main page does when it is made: a sale or a return whose receipt went to the fiscal
     // service before a killed run could write it is written now.
     const int completed = runTask(c.get<payment::MakePaymentRepository>()->completeInterruptedPayments(), 30s);
     if (completed > 0) report("completed-payments", QString::number(completed));
+    step(QStringLiteral("payments-checked"));
 
     if (!o.resume) {
         const QString& w = o.write;
@@ -323,19 +339,27 @@ int run(const Options& o) {
         else throw std::runtime_error("an unknown write");
     }
     auto engine = c.get<OutboundSyncEngine>();
+    // Each change of the count is progress.
+    int unsettled = -1;
     const bool allSettled = await(
         [&] {
             engine->wake(QStringLiteral("driver"));
             test::pumpEvents(100ms);
-            return unsettledOperations(c) == 0;
+            const int now = unsettledOperations(c);
+            if (now != unsettled) step(QStringLiteral("unsettled ") + QString::number(now));
+            unsettled = now;
+            return now == 0;
         },
         90s);
     if (!allSettled) describeUnsettled(c);
     // Debt writes go out at once, not queued: any a killed run left without its answer is
     // checked against the server, as the application does at its start.
+    if (allSettled) step(QStringLiteral("settling-debt-writes"));
     const int openDebtWrites = allSettled ? settleDebtWrites(c, 60s) : 0;
     if (openDebtWrites > 0) std::fprintf(stderr, "%d debt writes stayed open\n", openDebtWrites);
+    step(QStringLiteral("closing"));
     while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+    step(QStringLiteral("closed"));
     require(allSettled, "every queued operation reached the server");
     require(openDebtWrites == 0, "every debt write settled with the server");
     return 0;
@@ -345,6 +369,7 @@ int run(const Options& o) {
 }  // namespace tovix::e2e
 
 int main(int argc, char** argv) {
+    tovix::e2e::runClock();
     // Started by the tests, which set this already; started by hand it must not reach the desktop either.
     tovix::test::leaveDesktopSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -804,6 +804,9 @@ QCoro::Task<void> InboundSyncEngine::dispose(bool sessionEnded) {
     for (const auto& t : tokens_) t.cancel();
 
     auto allDone = std::make_shared<async::Completer<void>>();
+    // The limit on the wait below; cancelled once the passes end first, so that no timer and no
+    // waiting frame outlive the engine.
+    const async::CancelToken waited;
     auto self = shared_from_this();
     auto started = started_;
     auto running = running_;
@@ -834,11 +837,12 @@ QCoro::Task<void> InboundSyncEngine::dispose(bool sessionEnded) {
         }
         allDone->complete();
     });
-    launch([allDone]() -> QCoro::Task<void> {
-        co_await async::delay(std::chrono::seconds(5));
-        allDone->complete();
+    launch([allDone, waited]() -> QCoro::Task<void> {
+        auto limit = async::delay(std::chrono::seconds(5), waited);
+        if (co_await std::move(limit)) allDone->complete();
     });
     co_await allDone->wait();
+    waited.cancel();
 
     if (sessionEnded) {
         try {
