@@ -759,11 +759,7 @@ KeptReads keptReads(const char* days, const char* payments, const char* units, c
                       ") UNION ALL SELECT " + goods + " FROM (" + unitsOf(listedRows(kExtra)) + ")")};
 }
 
-qint64 countOf(Session& s, const std::string& sql, const std::vector<SqlValue>& values) {
-    auto stmt = s.prepare(sql);
-    for (std::size_t i = 0; i < values.size(); ++i) stmt->bind(int(i + 1), values[i]);
-    return stmt->step() ? stmt->int64(0) : 0;
-}
+qint64 countOf(const std::optional<SqlValue>& v) { return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : 0; }
 
 // The noted orders the selection reads in its days: summed from their rows beside the kept days.
 // They are walked from the smaller side: the noted orders themselves (a sale's few until their
@@ -771,13 +767,13 @@ qint64 countOf(Session& s, const std::string& sql, const std::vector<SqlValue>& 
 // period holds (a write of thousands of orders notes each: a day's read would look every one up).
 QStringList notedOrdersIn(Session& s, const Selection& sel) {
     static const std::string countNoted = std::string("SELECT count(*) FROM ") + kNotedOrders;
-    const qint64 noted = countOf(s, countNoted, {});
+    const qint64 noted = countOf(s.scalar(countNoted));
     if (noted == 0) return {};
     static const std::string periodOrders = "FROM orders o WHERE o.display_sold_at >= ?1 AND o.display_sold_at < date(?2, '+1 day')";
     static const std::string countPeriod = "SELECT count(*) FROM (SELECT 1 " + periodOrders + " LIMIT ?3)";
     // A few are looked up faster than the period is counted.
     constexpr qint64 kFew = 64;
-    const bool byPeriod = !sel.everyDay && noted > kFew && countOf(s, countPeriod, {SqlValue(sel.firstDay), SqlValue(sel.lastDay), SqlValue(noted)}) < noted;
+    const bool byPeriod = !sel.everyDay && noted > kFew && countOf(s.scalar(countPeriod, sel.firstDay, sel.lastDay, noted)) < noted;
     static const std::string all = std::string("SELECT order_id FROM ") + kNotedOrders;
     static const std::string ofPeriod =
         "SELECT o.id " + periodOrders + " AND EXISTS (SELECT 1 FROM " + kNotedOrders + " n WHERE n.order_id = o.id)";
