@@ -50,7 +50,8 @@ pictures=(
 
 # A test's screenshots are numbered from 01 in its own run: the newest of a step's name is the
 # run's just made.
-newest() { ls -t "$1"/[0-9]*_"$2".png 2>/dev/null | head -1; }
+# (Only the number before the step's name: another test's step may end with the same words.)
+newest() { ls -t "$1"/*_"$2".png 2>/dev/null | grep -E "/[0-9]+_$2\.png$" | head -1; }
 
 if [[ -z "$from" ]]; then
   [[ -x "$program" ]] || { echo "No $program: build the ci preset first" >&2; exit 1; }
