@@ -9,7 +9,10 @@
 - the repository paths and relative links the pages give exist;
 - the test programs, benchmarks, presets, TOVIX_* variables, .env keys, script options, demo
   server options and routes they name exist, and so do the test suites and tests they name;
-- the Russian texts they quote are texts of the program.
+- the Russian texts they quote are texts of the program (a text with a placeholder, such as
+  "Показать по {limit}", read with any figure in its place);
+- the user guide's pictures are the ones tools/docs_screenshots.sh takes, each once, from a
+  walkthrough test and step that exist.
 Prints each false claim with its page and line; exits 1 when there is one.
 """
 import argparse
@@ -54,6 +57,7 @@ class Checker:
         self._tests = None
         self._listed = {}
         self._bench_built = None
+        self._filled = None
 
     def fail(self, page, line, text):
         self.failures.append(f"{os.path.relpath(page, ROOT)}:{line}: {text}")
@@ -221,8 +225,53 @@ class Checker:
                 if "://" not in target and not os.path.exists(os.path.join(os.path.dirname(page), target)):
                     self.fail(page, n, f"no file {target} for its link")
             for quoted in re.findall(r"\"([^\"]*[А-Яа-яЁё][^\"]*)\"", line):
-                if json.dumps(quoted, ensure_ascii=False)[1:-1] not in ru and quoted not in self.sources():
+                if json.dumps(quoted, ensure_ascii=False)[1:-1] not in ru and quoted not in self.sources() and not self.filled_text(quoted):
                     self.fail(page, n, f"the program has no text \"{quoted}\"")
+
+    def filled_text(self, quoted):
+        """Whether the quoted text is one of the program's texts with a figure in a placeholder's place."""
+        if self._filled is None:
+            texts = json.loads(read(os.path.join(ROOT, "assets", "translations", "ru.json"))).values()
+            self._filled = [re.compile("".join(r"-?[\d  ,.]+" if part.startswith("{") else re.escape(part) for part in re.split(r"(\{\w+\})", t)))
+                            for t in texts if isinstance(t, str) and re.search(r"\{\w+\}", t)]
+        return any(r.fullmatch(quoted) for r in self._filled)
+
+    def check_pictures(self):
+        """The guide's pictures against the list of tools/docs_screenshots.sh: each made once, by a
+        walkthrough test that exists and a step that test (or the fixture it calls) names."""
+        script = os.path.join(ROOT, "tools", "docs_screenshots.sh")
+        guide = os.path.join(ROOT, "docs", "user-guide.md")
+        listed = [(n, *m.groups()) for n, l in enumerate(read(script).splitlines(), 1) if (m := re.fullmatch(r"\s+(\w+)\.(\w+):(\w+):([\w-]+)", l))]
+        tests, _ = self.test_names()
+        fixture = read(os.path.join(ROOT, "tests", "walkthrough", "walkthrough_fixture.h"))
+        made = {}
+        for n, suite, name, step, picture in listed:
+            where = f"the picture {picture}"
+            if picture in made:
+                self.fail(script, n, f"{where} is made twice")
+            made[picture] = step
+            if (suite, name) not in tests:
+                self.fail(script, n, f"{where}: no test {suite}.{name}")
+                continue
+            body = next((read(p) for p in source_files(("tests",), (".cpp",)) if re.search(rf"\bTEST_F\(\s*{suite}\s*,\s*{name}\b", read(p))), "")
+            parts = step.split("_")
+            named = f'"{step}"' in body or any(f'"{"_".join(parts[:i])}"' in body and f'"_{"_".join(parts[i:])}"' in body + fixture
+                                               for i in range(1, len(parts)))
+            if not named:
+                self.fail(script, n, f"{where}: the walkthrough of {suite}.{name} names no step {step}")
+            if not os.path.exists(os.path.join(ROOT, "docs", "images", picture + ".jpg")):
+                self.fail(script, n, f"{where}: no docs/images/{picture}.jpg")
+        shown = {}
+        for n, line in enumerate(read(guide).splitlines(), 1):
+            for picture in re.findall(r"\]\(images/([\w-]+)\.jpg\)", line):
+                if picture in shown:
+                    self.fail(guide, n, f"images/{picture}.jpg shows a second time")
+                shown.setdefault(picture, n)
+                if picture not in made:
+                    self.fail(guide, n, f"images/{picture}.jpg is not one tools/docs_screenshots.sh takes")
+        for n, _, _, _, picture in listed:
+            if picture not in shown:
+                self.fail(script, n, f"the picture {picture} is not shown in docs/user-guide.md")
 
 
 def main():
@@ -233,6 +282,7 @@ def main():
     checker = Checker(os.path.abspath(a.build), a.require_build)
     for page in pages():
         checker.check_page(page)
+    checker.check_pictures()
     for f in checker.failures:
         print(f)
     print(f"{len(pages())} pages checked, {len(checker.failures)} false claims")

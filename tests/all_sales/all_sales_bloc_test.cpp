@@ -256,7 +256,7 @@ TEST_F(AllSalesBlocTest, ExportWritesTheAllTabPageIntoDocuments) {
     EXPECT_EQ(opener->opened, QStringList{docs.path()});
     EXPECT_TRUE(QFile::exists(exporting.lastExportPath()));
     EXPECT_TRUE(exporting.lastExportPath().endsWith(QStringLiteral("_uuid-1.xlsx")));
-    EXPECT_EQ(exporting.state().exportedFile, QFileInfo(exporting.lastExportPath()).fileName());
+    EXPECT_EQ(exporting.state().exportedFile, QDir::toNativeSeparators(exporting.lastExportPath())) << "the end message names the whole path";
     EXPECT_EQ(repo->lists.back().query.status, tab_keys::all);
 
     // The progress counts the orders written of the search's count, slice by slice.

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -91,6 +93,41 @@ TEST(OverlayWindowTest, ADialogIsCentredAtItsOwnHeightAndTheFullHeightSheetFills
     EXPECT_EQ(payment.page()->height(), payment.height());
     const QImage clear = payment.grab().toImage();
     EXPECT_GT(clear.pixelColor(payment.width() / 2, payment.height() - 4).red(), 150) << "a transparent surface leaves the window in view";
+}
+
+// A sheet's page that keeps the keys pressed at it, all but Escape.
+class KeysPage : public QWidget {
+public:
+    KeysPage() { setFocusPolicy(Qt::StrongFocus); }
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) return event->ignore();
+        keys << event->key();
+    }
+};
+
+// The page's widget with the keys hidden (its rows emptied by an answer), the sheet itself is
+// left with them: a key pressed then is the page's, and what the page leaves is the sheet's.
+TEST(OverlayWindowTest, KeysTheSheetItselfHoldsReachItsPageAndEscapeStillClosesIt) {
+    ComposingForced opaque(false);
+    RedWindow below;
+    auto* page = new KeysPage;
+    auto* rows = new QLineEdit(page);
+    BarrierSheet sheet(&below.window, page, 200, BarrierSheet::Placement::right);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    rows->setFocus();
+    rows->hide();
+    sheet.setFocus();
+    ASSERT_EQ(sheet.focusWidget(), &sheet);
+    QTest::keyClick(&sheet, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(page->keys.contains(Qt::Key_Tab)) << "Ctrl+Tab reaches the page";
+    EXPECT_TRUE(sheet.isVisible());
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible()) << "Escape, which the page leaves, closes the sheet";
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
 }
 
 }  // namespace

@@ -187,6 +187,16 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     const QString file = page->bloc()->lastExportPath();
     EXPECT_TRUE(QFileInfo(file).isFile() && QFileInfo(file).size() > 0) << file.toStdString();
     EXPECT_TRUE(file.startsWith(tempPath())) << "Documents of this user's home";
+    // Its end message names the file where it lies, whether or not a file manager showed the folder.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto widgets = QApplication::allWidgets();
+        return std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) {
+            auto* bar = qobject_cast<AppFlashBar*>(w);
+            return bar && bar->isVisible() && bar->message().contains(QDir::toNativeSeparators(file));
+        });
+    },
+                          5s))
+        << "the message names " << file.toStdString();
     shot(QStringLiteral("sales_history_exported"));
 
     // The period report's preview with Ctrl+P.

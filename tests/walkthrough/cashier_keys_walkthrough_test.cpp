@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 
 namespace tovix::app::cashier_keys {
 namespace {
@@ -48,7 +49,7 @@ protected:
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         if (!QGuiApplication::focusWindow()) window_.activateWindow();
         keyToTheFocusWindow(k, modifiers);
-        pumpEvents(new_sale::ScannerBurstListener::kGap + 50ms);
+        waitOutTheScannersGap();
         settle();
     }
     void digits(const QString& number) {
@@ -80,6 +81,14 @@ protected:
             if (bar && bar->isVisible() && bar->message() == text) return bar;
         }
         return nullptr;
+    }
+
+    // Whether the keys reach the sheet `w` lies on, or a widget of it (in a scaled window,
+    // through the view).
+    bool holdsTheKeys(QWidget* w) {
+        QWidget* keys = keyboardTarget();
+        QWidget* sheet = w->window();
+        return keys && (keys == sheet || sheet->isAncestorOf(keys));
     }
 
     // The parked orders by keys and by clicks on their tabs, at the window's size now.
@@ -162,7 +171,8 @@ TEST_F(CashierKeysWalkthrough, LettersAndCtrlDigitsTypedIntoALinesQuantityStayTh
         scan(page, code);
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == lines + 1; }, 10s)) << code.toStdString();
     }
-    pumpEvents(200ms);
+    ASSERT_TRUE(waitUntil([&] { return cartShows(page, {productOf(codes[0]), productOf(codes[1])}); }, 10s))
+        << "the lines are drawn and no field has the keys; they are at " << keyboardFocusName();
     auto* cart = page->body()->leftPanel();
     // A marked line, as the arrows leave it: a D that got through would remove it.
     key(Qt::Key_Down);
@@ -299,8 +309,13 @@ void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
         },
                               10s))
             << "the parked orders open";
-        if (!sheet) shot(tag + QStringLiteral("_not_opened"));
+        if (!sheet) {
+            shot(tag + QStringLiteral("_not_opened"));
+            return nullptr;
+        }
         settle();
+        // A person presses the sheet's keys once it is there to take them.
+        EXPECT_TRUE(waitUntil([&] { return holdsTheKeys(sheet); }, 10s)) << "the sheet takes the keys; they are at " << keyboardFocusName();
         return sheet;
     };
 
@@ -344,6 +359,13 @@ void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
         if (!list) return nullptr;
         key(Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(list->tab(), 1);
+        // The parked rows shown, and marked, before the arrows and Enter.
+        EXPECT_TRUE(waitUntil([&] {
+            auto* rows = list->findChild<QAbstractItemView*>(QStringLiteral("draftPostponeOrders"));
+            return rows && rows->isVisible() && rows->currentIndex().isValid() && holdsTheKeys(list);
+        },
+                              10s))
+            << "the parked rows take the keys; they are at " << keyboardFocusName();
         int row = -1;
         const auto& parked = list->bloc()->state().postpones;
         for (int i = 0; i < int(parked.size()); ++i) {
@@ -426,9 +448,9 @@ TEST_F(CashierKeysWalkthrough, F1RightAfterAScanPaysForTheScannedLineEveryTime) 
         ASSERT_FALSE(orderId.isEmpty());
         ASSERT_TRUE(page->bloc()->state().order.items.isEmpty());
         if (!QGuiApplication::focusWindow()) window_.activateWindow();
-        // The scanner's burst and, within a tenth of a second, F1.
-        for (const QChar c : code) keyToTheFocusWindow(Qt::Key(Qt::Key_0 + c.digitValue()));
-        keyToTheFocusWindow(Qt::Key_Return);
+        // The scanner's burst, which reaches the program in one piece even while it is busy (its
+        // keys wait in the window system's queue), and, within a tenth of a second, F1.
+        scan(page, code);
         pumpEvents(std::chrono::milliseconds((round % 5) * 20));
         keyToTheFocusWindow(Qt::Key_F1);
         ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return now.has_value() && now != orderId; }, 30s))

@@ -1384,7 +1384,8 @@ TEST_F(SaleWalkthrough, WordsTypedIntoTheSearchNeverActOnTheCart) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[0].productId) != nullptr; }, 10s));
     ASSERT_NO_FATAL_FAILURE(scanThroughTheKeyboard(scans[1].code));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans[1].productId) != nullptr; }, 10s));
-    pumpEvents(200ms);
+    ASSERT_TRUE(waitUntil([&] { return cartShows(page, {scans[0].productId, scans[1].productId}); }, 10s))
+        << "the lines are drawn and no field has the keys; they are at " << keyboardFocusName();
     auto* cart = page->findChild<new_sale::SaleLeftPanel*>();
     auto* search = page->findChild<new_sale::ProductSearchField*>();
     ASSERT_TRUE(cart && search);
@@ -1426,6 +1427,10 @@ TEST_F(SaleWalkthrough, WordsTypedIntoTheSearchNeverActOnTheCart) {
         EXPECT_EQ(shown<payment::MakePaymentPage>(), nullptr) << "no payment opened";
         EXPECT_EQ(shown<new_sale::CreatePostponeSheet>(), nullptr) << "no sale parked";
         shot(tag + QStringLiteral("_") + QString::fromLatin1(QByteArray(w.word).toHex().left(8)));
+        // Escape once the list has the keys, as a person who sees the cursor in its field.
+        EXPECT_TRUE(waitUntil([&] { return hits && keyboardTarget() == hits->field(); }, 10s))
+            << "the list takes the keys; they are at " << keyboardFocusName() << " in "
+            << (keyWindow() ? keyWindow()->objectName().toStdString() + " " + keyWindow()->metaObject()->className() : std::string("no window"));
         ASSERT_NO_FATAL_FAILURE(pressAsAPerson(Qt::Key_Escape));
         ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductSearchDialog>() == nullptr; }, 5s)) << "Escape closes the list";
         EXPECT_EQ(search->input()->text(), QString()) << "and empties the search";

@@ -93,7 +93,8 @@ protected:
                 // A digit waits out the scanner's gap, as a person's next key does, so that each
                 // goes on alone; the other keys pass at once and need only their posted events.
                 const bool held = modifiers == Qt::NoModifier && key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde;
-                pumpEvents(held ? new_sale::ScannerBurstListener::kGap + 10ms : 10ms);
+                if (held) waitOutTheScannersGap();
+                else pumpEvents(10ms);
             }
             over.leave();
             ASSERT_TRUE(waitUntil([&] { return !over.isOpen(); }, 10s)) << "it is left by its key";
@@ -102,7 +103,8 @@ protected:
             // The page takes the keys again, as it does once a sheet is gone.
             window_.activateWindow();
             new_sale::SaleScreenFocus::instance().requestMainFocus();
-            EXPECT_TRUE(waitUntil([&] { return keysReach() != nullptr && !keysOnAnOverlay(); })) << "the page has the keys again";
+            EXPECT_TRUE(waitUntil([&] { return keysReach() != nullptr && !keysOnAnOverlay(); })) << "the page has the keys again; they are at "
+                                                                                                 << (keysReach() ? keysReach()->metaObject()->className() : "none");
         }
     }
 };

@@ -43,6 +43,11 @@
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/widgets/cart_item_product.h"
+#include "features/new_sale/presentation/widgets/sale_body.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/order_single/presentation/order_page.h"
 #include "features/sync_engine/data/outbound_intent_service.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
@@ -443,6 +448,9 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return gate->bloc()->state().getCashboxStatus == SubmissionStatus::success; }, 10s));
             QTest::mouseClick(gate->amountField()->input(), Qt::LeftButton);
             QTest::keyClicks(gate->amountField()->input(), QStringLiteral("100000"));
+            // The scanner listener of the form holds a fast burst of digits for its gap: the
+            // amount shows once it hands them on.
+            EXPECT_TRUE(waitUntil([&] { return !gate->amountField()->input()->text().isEmpty(); }, 5s)) << "the amount typed shows";
             shot(tag + QStringLiteral("_shift_gate"));
             QTest::mouseClick(gate->actionButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return page->lastGateReason() == QStringLiteral("ready"); }, 30s)) << page->lastGateReason().toStdString();
@@ -537,7 +545,37 @@ protected:
         settle();
     }
 
+    // A person's next key comes after the scanner's gap: the key just pressed went on alone, once
+    // no scanner listener holds it any more (on a loaded machine its timer fires late).
+    void waitOutTheScannersGap() {
+        pumpEvents(new_sale::ScannerBurstListener::kGap);
+        // In a scaled window the pages lie in the view's scene, a window of their own.
+        EXPECT_TRUE(waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (const auto* listener : top->findChildren<new_sale::ScannerBurstListener*>()) {
+                    if (listener->heldCount() > 0) return false;
+                }
+            }
+            return true;
+        })) << "the scanner listener hands the key on";
+    }
+
+    // The cart as a person looks at it before the next key: each of these products' lines drawn,
+    // and the keys in no field (the page's key feed hears them wherever else they are).
+    bool cartShows(new_sale::NewSalePage* page, const QStringList& productIds) {
+        auto* cart = page->body() ? page->body()->leftPanel() : nullptr;
+        if (!cart) return false;
+        for (const auto& id : productIds) {
+            auto* line = cart->saleLine(id);
+            if (!line || !line->isVisible()) return false;
+        }
+        QWidget* keys = keyboardTarget();
+        return !keys || !new_sale::isEditableText(keys);
+    }
+
     // What a scanner does: the characters in one fast burst, then Enter, as keys of the keyboard.
+    // Its keys reach the program in one piece even while it is busy (they wait in the window
+    // system's queue), so no event is handled between them.
     void scan(QWidget* page, const QString& code) {
         Q_UNUSED(page);
         QTest::keyClicks(keyboardFocus(), code);

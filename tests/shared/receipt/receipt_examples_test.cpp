@@ -44,6 +44,8 @@ TEST(ReceiptExamples, SalesReportPrintsThePeriodCountsAndIsWrittenAsPng) {
     EXPECT_TRUE(text.contains(QStringLiteral("1 234 for 0"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("3 for 45 000")));
     EXPECT_TRUE(text.contains(QStringLiteral("Aziza Karimova")));
+    // The cash-box block says what it counts: a shift's cash also counts the debts repaid in it.
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("The period's order payments, debt repayments not included"))) << text.toStdString();
     EXPECT_TRUE(text.contains(ShopClock::today().toString(QStringLiteral("dd.MM.yyyy"))));
     EXPECT_TRUE(text.contains(ShopClock::today().toString(QStringLiteral("yyyy.MM.dd"))));
     EXPECT_TRUE(pdf.image(3).save(QDir(examplesFolder()).filePath(QStringLiteral("sales_report_80mm.png"))));

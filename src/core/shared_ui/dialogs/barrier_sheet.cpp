@@ -4,6 +4,8 @@
 #include <QAbstractScrollArea>
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -63,6 +65,22 @@ void BarrierSheet::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+// The sheet itself holds the keys when the page's widget that had them went (rows an answer
+// emptied and hid, in a scaled window's scene, leave them to the sheet's window): a dialog hands
+// no key on to its children, and a key pressed the moment the sheet shows would be lost. They
+// are the page's, as if pressed there; what the page leaves comes back here (Escape, Return).
+void BarrierSheet::keyPressEvent(QKeyEvent* event) {
+    if (handingOn_ || !page_ || focusWidget() != this) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    QWidget* keys = page_->focusWidget();
+    if (!keys || !keys->isVisible() || !keys->isEnabled() || (keys != page_ && !page_->isAncestorOf(keys))) keys = page_;
+    handingOn_ = true;
+    QCoreApplication::sendEvent(keys, event);
+    handingOn_ = false;
 }
 
 void BarrierSheet::paintEvent(QPaintEvent*) {

@@ -26,6 +26,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void leaveTheSurfaceUnderScrollAreas();
@@ -34,6 +35,7 @@ private:
     Placement placement_;
     QColor surface_ = Qt::white;
     bool dismissible_;
+    bool handingOn_ = false;
 };
 
 }  // namespace tovix

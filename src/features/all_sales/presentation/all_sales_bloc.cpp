@@ -8,6 +8,7 @@
 
 #include "core/async/pool_sequence.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -268,10 +269,13 @@ AllSalesBloc::AllSalesBloc(Deps deps, QObject* parent)
         }
         if (failure) Log::e(QStringLiteral("Error exporting orders"), failure);
         if (emit.isDone()) co_return;
-        if (!failure) lastExport_ = path;
+        if (!failure) {
+            lastExport_ = path;
+            Log::i(QStringLiteral("sales exported to %1").arg(QDir::toNativeSeparators(path)));
+        }
         emitSales(emit, [&](AllSalesState& s) {
             s.exportOrdersStatus = failure ? SubmissionStatus::failure : SubmissionStatus::success;
-            s.exportedFile = failure ? QString() : QFileInfo(path).fileName();
+            s.exportedFile = failure ? QString() : QDir::toNativeSeparators(path);
         });
         emitSales(emit, [](AllSalesState& s) { s.exportOrdersStatus = SubmissionStatus::initial; });
     });

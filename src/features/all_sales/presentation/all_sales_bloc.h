@@ -27,7 +27,7 @@ struct AllSalesState {
     // The export under way: the orders written of its count; the file's name once it is saved.
     qint64 exportedOrders = 0;
     qint64 exportTotal = 0;
-    QString exportedFile;
+    QString exportedFile;  // the written spreadsheet's whole path
     QList<OrderDayGroup> ordersGroups;
     OrdersStatsEntity stats;
     qint64 maxOrdersCount = 0;

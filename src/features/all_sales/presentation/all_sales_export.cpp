@@ -4,6 +4,7 @@
 
 #include "core/async/async.h"
 #include "core/localization/translator.h"
+#include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 
@@ -165,7 +166,8 @@ QCoro::Task<OrderByDateEntity> everyOrderOf(std::shared_ptr<AllSalesRepository> 
 }
 
 QCoro::Task<void> DesktopFolderOpener::openFolder(QString path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A desktop without a file manager opens nothing: the end message names the file all the same.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) Log::w(QStringLiteral("the export's folder %1 could not be shown").arg(QDir::toNativeSeparators(path)));
     co_return;
 }
 

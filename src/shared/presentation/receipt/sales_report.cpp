@@ -96,7 +96,10 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTim
     blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_RETURNED"), formatNumber(returned));
     blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_NET"), formatNumber(sold - returned));
     blocks << dashedRule() << pdf::gap(10);
-    blocks << pdf::text({{tr(QStringLiteral("REPORT_CASHBOX")), regular12}}) << pdf::gap(5);
+    blocks << pdf::text({{tr(QStringLiteral("REPORT_CASHBOX")), regular12}});
+    // The block counts the period's orders only, while a shift's cash also counts the debts
+    // repaid in it: the line says so, so that a drawer is not checked against it as it stands.
+    blocks << pdf::text({{tr(QStringLiteral("REPORT_CASHBOX_ORDERS_ONLY")), regular10}}) << pdf::gap(5);
     for (const auto& entry : stats.paymentTypesStats) {
         blocks << pdf::labelAmount({{entry.name.value_or(QString()), regular12}}, {{formatNumber(orZero(entry.amount)), regular12}},
                                    false);

@@ -1,5 +1,7 @@
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 
+#include "core/shared_ui/focus_chain.h"
+
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
@@ -428,6 +430,11 @@ void DraftPostponePage::render(const DraftPostponeState& s) {
     model_->setRows(std::move(rows), loading, in_.currency);
     if (!loading && model_->rowCount() > 0) list_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
     const bool none = count == 0 && !loading;
+    // Rows that hide with the keys would hand them on to the next widget of the chain, or in a
+    // scaled window's scene to no one, and a key pressed as the empty tab shows would be lost:
+    // the page takes them first. (An answer that comes after the sheet is shown hides them.)
+    if (none) handKeysHomeBeforeHiding(list_, {this});
+    if (count == 0) handKeysHomeBeforeHiding(bar_, {this});
     empty_->setVisible(none);
     list_->setVisible(!none);
     bar_->setVisible(count > 0);
