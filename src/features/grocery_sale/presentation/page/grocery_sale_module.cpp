@@ -810,7 +810,8 @@ QCoro::Task<void> GrocerySaleModule::park() {
     std::optional<std::tuple<QString, QString, bool>> answer;
     {
         ModalScope scope(this);
-        auto opening = services_.callbacks.openPostponeSheet(this);
+        // The sheet's note starts with the cheque's, which parking would otherwise replace.
+        auto opening = services_.callbacks.openPostponeSheet(this, cheque.note);
         answer = co_await std::move(opening);
     }
     if (!self || !answer) co_return;
@@ -854,7 +855,8 @@ QCoro::Task<void> GrocerySaleModule::openParked() {
     {
         ModalScope scope(this);
         auto opening = panels.openParkedOrders(this, sale.user.currentShopId.value_or(QString()), sale.permissions);
-        choice = co_await std::move(opening);
+        // The grocery cheques are no stored orders: a deletion there leaves them as they are.
+        choice = (co_await std::move(opening)).takeOver;
     }
     if (!self || !choice) co_return;
     self->bloc_->add(SetPostponeOrderEvent{choice->order, choice->customer, choice->isPostpone});
