@@ -92,7 +92,7 @@ TEST(CreatePostponeSheet, TheNoteStartsWithTheSalesNote) {
     const QString gift = QStringLiteral("Подарок 🎁 упаковать");
     const Case cases[] = {
         {"untouched", gift, {}, gift},
-        {"added to", gift, [](QPlainTextEdit* note) { QTest::keyClicks(note, QStringLiteral(", до 18:00")); }, gift + QStringLiteral(", до 18:00")},
+        {"added to", gift, [](QPlainTextEdit* note) { note->insertPlainText(QStringLiteral(", до 18:00")); }, gift + QStringLiteral(", до 18:00")},
         {"cleared", gift, [](QPlainTextEdit* note) { note->clear(); }, QString()},
         {"a sale without a note", QString(), {}, QString()},
     };

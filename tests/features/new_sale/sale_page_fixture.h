@@ -331,7 +331,7 @@ protected:
     std::optional<open_cashbox::OpenCashboxPage::Arguments> gateArguments;
     QList<payment::MakePaymentPageInputs> paymentInputs;
     std::optional<NewSalePageServices::Postpone> parkAnswer;
-    QStringList parkSheetNotes;  // the note each park sheet started with
+    QStringList parkSheetNotes;                    // the note each park sheet started with
     QList<PaymentTypeEntity> companyPaymentTypes;  // none: the controller has no quick-cash type
     QStringList analytics;
     int parkedRefusals = 0;

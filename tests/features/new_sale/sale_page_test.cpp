@@ -341,7 +341,9 @@ TEST_F(SalePageFlow, DeletingTheOpenSalesDraftStartsANewSale) {
         scan(QStringLiteral("4600001"));
         const QString open = page->bloc()->state().order.orderId.value_or(QString());
         ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1"), open) == (own ? 1 : 2); })) << own;
-        if (own) EXPECT_EQ(storedQuantity(QStringLiteral("p1"), orderId), 1) << "the deleted order takes no further line";
+        if (own) {
+            EXPECT_EQ(storedQuantity(QStringLiteral("p1"), orderId), 1) << "the deleted order takes no further line";
+        }
         page = nullptr;
         window.reset();
     }

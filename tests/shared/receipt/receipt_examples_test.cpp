@@ -60,9 +60,9 @@ TEST(ReceiptExamples, SalesReportPrintsThePeriodCountsAndIsWrittenAsPng) {
     ReadPdf unitsPdf(units->bytes);
     const QString unitsText = unitsPdf.text();
     const QString pieces = tovix::tr(QStringLiteral("SHARED_UNITS_SHORT"));
-    const QStringList rows = {tovix::tr(QStringLiteral("REPORT_PRODUCTS_SOLD")),     QStringLiteral("11 %1 + 1.25 кг").arg(pieces),
+    const QStringList rows = {tovix::tr(QStringLiteral("REPORT_PRODUCTS_SOLD")), QStringLiteral("11 %1 + 1.25 кг").arg(pieces),
                               tovix::tr(QStringLiteral("REPORT_PRODUCTS_RETURNED")), QStringLiteral("1 %1").arg(pieces),
-                              tovix::tr(QStringLiteral("REPORT_PRODUCTS_NET")),      QStringLiteral("10 %1 + 1.25 кг").arg(pieces)};
+                              tovix::tr(QStringLiteral("REPORT_PRODUCTS_NET")), QStringLiteral("10 %1 + 1.25 кг").arg(pieces)};
     qsizetype at = 0;
     for (const auto& row : rows) {
         at = unitsText.indexOf(row, at);

@@ -726,7 +726,11 @@ QCoro::Task<OrderByDateEntity> AllSalesDbClient::ordersOf(QStringList ids) {
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::withReportGoods(AllSalesQuery query, OrdersStatsEntity stats) {
     const QString companyId = storage_ ? storage_->companyId() : QString();
     const SalesSelection sel = salesSelectionOf(companyId, query, false, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
-    const SalesWhere figured = SalesWhere::of(sel.history, sel.saleTimes);
+    // The period's orders alone: those that need attention are listed whatever their day, but a
+    // report of the period counts no other day's goods.
+    OrderHistoryQuery ofPeriod = sel.history;
+    ofPeriod.anyDayIds.clear();
+    const SalesWhere figured = SalesWhere::of(ofPeriod, sel.saleTimes);
     // Read when the report is asked for, not with every refresh of the figures: every order of
     // the period counts, and a return's goods are read from its lines.
     auto body = [figured](sql::Session& s) {

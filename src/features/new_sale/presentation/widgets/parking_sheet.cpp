@@ -176,7 +176,8 @@ int ignoreAnswer(EditDisabledPostponeDialog*, int) { return 0; }
 }  // namespace
 
 QCoro::Task<std::optional<PostponeAnswer>> CreatePostponeSheet::open(QWidget* parent, PrintDefault printDefault, QString note) {
-    auto* sheet = new CreatePostponeSheet(std::move(printDefault), parent, [] { return ShopClock::now(); }, std::move(note));
+    auto* sheet = new CreatePostponeSheet(
+        std::move(printDefault), parent, [] { return ShopClock::now(); }, std::move(note));
     auto waiting = parts::awaitAnswer<CreatePostponeSheet, std::optional<PostponeAnswer>>(sheet, &readAnswer);
     auto out = co_await std::move(waiting);
     co_return out;
