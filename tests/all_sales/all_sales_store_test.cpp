@@ -140,6 +140,43 @@ TEST_F(AllSalesStoreTest, TheGoodsTileAddsUpTheRowsInTheirUnits) {
     EXPECT_EQ(unitQuantitiesText(quiet.productUnits), QStringLiteral("0 ") + pieces);
 }
 
+// The period report's goods by unit: every order of the period, a failed one too, with a sale
+// without lines in pieces; the returns' goods taken back by unit; weights and pieces never summed
+// into one number.
+TEST_F(AllSalesStoreTest, TheReportsGoodsAreCountedInTheirUnits) {
+    auto mixed = salesOrder(QStringLiteral("mixed"), QStringLiteral("2024-05-01 09:00:00"));
+    mixed.orderDetail->totalProductsMeasurementValue = 12.25;
+    mixed.orderDetail->orderItems = QList<OrderItemRecord>{salesLine("piece", 11, 0, 1000, 11000), salesWeighed("apples", 1.25, "кг", "0.000")};
+    auto weighed = salesOrder(QStringLiteral("weighed"), QStringLiteral("2024-05-01 10:00:00"));
+    weighed.orderDetail->orderItems = QList<OrderItemRecord>{salesWeighed("pears", 0.5, " кг ", "0.000")};
+    auto service = salesLine("delivery", 1, 0, 5000, 5000);
+    service.productTypeId = QString::fromLatin1(kProductTypeService);
+    weighed.orderDetail->orderItems->push_back(service);
+    auto bare = salesOrder(QStringLiteral("bare"), QStringLiteral("2024-05-01 11:00:00"));
+    // A return whose own total of goods says 1, as a return completed after a restart stored it:
+    // its goods are those taken back, never goods sold.
+    auto back = salesOrder(QStringLiteral("back"), QStringLiteral("2024-05-01 12:00:00"));
+    back.orderType = QStringLiteral("RETURN");
+    back.orderDetail->totalProductsMeasurementValue = 1;
+    back.orderDetail->orderItems = QList<OrderItemRecord>{salesWeighed("apples-r", 0, "кг", "0.000"), salesLine("piece-r", 0, 1, 1000, -1000)};
+    back.orderDetail->orderItems->front().returnedMeasurementValue = 0.25;
+    put({mixed, weighed, bare, back});
+    snapshots->set({{QStringLiteral("weighed"), OutboundEntityStatus::failed}});
+
+    const QString pieces = tovix::tr(QStringLiteral("SHARED_UNITS_SHORT"));
+    const auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+    const auto stats = runTask(repository->withReportGoods(q, runTask(repository->getOrdersStats(q))));
+    EXPECT_EQ(unitQuantitiesText(stats.productUnits), QStringLiteral("13 ") + pieces + QStringLiteral(" + 1.25 кг")) << "the tile: successful orders";
+    EXPECT_EQ(unitQuantitiesText(stats.reportSoldUnits), QStringLiteral("13 ") + pieces + QStringLiteral(" + 1.75 кг"));
+    EXPECT_EQ(unitQuantitiesText(stats.reportReturnedUnits), QStringLiteral("1 ") + pieces + QStringLiteral(" + 0.25 кг"));
+    EXPECT_EQ(stats.count, runTask(repository->getOrdersStats(q)).count) << "the other figures stay";
+
+    const auto quiet = period(QStringLiteral("2024-06-01"), QStringLiteral("2024-06-01"));
+    const auto none = runTask(repository->withReportGoods(quiet, runTask(repository->getOrdersStats(quiet))));
+    EXPECT_EQ(unitQuantitiesText(none.reportSoldUnits), QStringLiteral("0 ") + pieces);
+    EXPECT_EQ(unitQuantitiesText(none.reportReturnedUnits), QStringLiteral("0 ") + pieces);
+}
+
 // Sales, returns and an exchange in cash and by card, with a sale outside the period and a
 // deleted one: the report and the export count each order once, by its own type, and every
 // figure adds up to the rows of the database it comes from.

@@ -344,6 +344,8 @@ TEST_F(DebtEditingTest, OnlineEditWaitsForItsAnswerEarlyOrLate) {
         ASSERT_TRUE(waitUntil([&] { return bloc->state().getDebtStatus == SubmissionStatus::success; })) << c.name;
         bloc->add(UpdateDebtTransactionPaymentEvent{{paid(20, "cash", "Cash"), paid(30, "card", "Card")}, debt.transactions->front()});
         bloc->add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{"u2", "Other", "Other", {}}});
+        bloc->add(SetNewCommentToDebtEvent{"wrap it"});
+        bloc->add(SetRepaymentDateToDebtEvent{QDateTime(QDate(2025, 4, 1), QTime(0, 0))});
         if (c.early) c.early();
         QList<SubmissionStatus> seen;
         QString error;
@@ -360,11 +362,21 @@ TEST_F(DebtEditingTest, OnlineEditWaitsForItsAnswerEarlyOrLate) {
         EXPECT_EQ(error, c.error) << c.name;
         const auto sent = repo->updates.back();
         EXPECT_EQ(sent.customerId, "cu1") << c.name;
-        EXPECT_EQ(sent.repaymentDate, "2025-03-20") << c.name;
+        EXPECT_EQ(sent.repaymentDate, "2025-04-01") << c.name;
+        EXPECT_EQ(sent.comment, "wrap it") << c.name;
         EXPECT_EQ(sent.transactions->front().payments.size(), 2) << c.name;
         if (c.outcome == SubmissionStatus::success) {
+            // What the server confirmed is what the store and the sheet's answer keep: a copy as
+            // loaded would put the old comment and date back on the details and in the next edit.
             ASSERT_FALSE(repo->writtenDebts.isEmpty()) << c.name;
-            EXPECT_EQ(repo->writtenDebts.back().transactions->front().amount, 50) << c.name << ": amounts follow the payments";
+            const auto& written = repo->writtenDebts.back();
+            EXPECT_EQ(written.transactions->front().amount, 50) << c.name << ": amounts follow the payments";
+            EXPECT_EQ(written.comment, "wrap it") << c.name;
+            EXPECT_EQ(written.repaymentDate, "2025-04-01") << c.name;
+            EXPECT_EQ(written.createdBy, debt.createdBy) << c.name << ": the server's edit carries no seller";
+            EXPECT_EQ(bloc->state().clientDebt, written) << c.name;
+        } else {
+            EXPECT_EQ(bloc->state().clientDebt.comment, "first") << c.name << ": a refused edit changes nothing stored";
         }
         repo->updates.clear();
     }
@@ -388,7 +400,7 @@ TEST_F(DebtEditingTest, OfflineEditRewritesDebtAndOrderOrKeepsTheEdit) {
     EXPECT_EQ(written.createdBy, ClientDebtCreatedBy{}) << "no seller: four empty fields";
     EXPECT_EQ(written.transactions->front().payments.front().amount, 60) << "a negative amount was refused";
     EXPECT_EQ(bloc->state().successmessage, kUpdatedSuccessfully);
-    EXPECT_EQ(bloc->state().clientDebt.comment, "first") << "the state keeps the debt as loaded";
+    EXPECT_EQ(bloc->state().clientDebt, written) << "the sheet hands back the debt as saved";
 
     repo->transactionAnswer = false;
     auto second = make(false);
@@ -435,6 +447,49 @@ TEST(DebtDetailsBlocTest, OnlyASyncedSaleIsReadFromTheServer) {
         EXPECT_EQ(bloc.state().clientDebt.comment.has_value(), c.fromServer) << c.name;
         EXPECT_EQ(repo->writtenDebts.size(), c.fromServer ? 1 : 0) << c.name << ": an online answer is stored";
         EXPECT_EQ(bloc.canEditWithoutConnection(), c.editOffline) << c.name;
+    }
+}
+
+// The debt an edit saved is shown at once, before the reload answers, and stays where the
+// reload cannot read the debt; a reload that reads it shows what it read.
+TEST(DebtDetailsBlocTest, ASavedEditShowsAtOnceAndStaysWhereTheReloadFindsNone) {
+    struct Case {
+        const char* name;
+        bool synced;
+        bool found;  // the store or the server has the debt
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"read from the store", false, true, "stored"},
+        {"not in the store", false, false, "saved"},
+        {"read from the server", true, true, "stored"},
+        {"the server does not answer", true, false, "saved"},
+    };
+    for (const auto& c : cases) {
+        auto repo = std::make_shared<FakeClientDebtRepository>();
+        auto debt = debtOf("d1", 10);
+        debt.orderCreatedOffline = true;
+        debt.comment = "old";
+        auto saved = debt;
+        saved.comment = "saved";
+        auto reread = debt;
+        reread.comment = "stored";
+        if (c.found) (c.synced ? repo->online : repo->stored) = reread;
+        OutboundEntityStatuses statuses;
+        if (!c.synced) statuses[{*debt.orderId, OutboundEntityKind::order}] = OutboundEntityStatus::sending;
+        else statuses[{*debt.orderId, OutboundEntityKind::order}] = OutboundEntityStatus::synced;
+        OutboundStatusSnapshot snapshot(std::nullopt, statuses, {}, {});
+        DebtDetailsBloc bloc(debt, {repo, [&] { return &snapshot; }, [] { return true; }});
+        QStringList seen;
+        auto watch = bloc.listen([&](const DebtDetailsState& s) {
+            const QString comment = s.clientDebt.comment.value_or(QString());
+            if (seen.isEmpty() || seen.back() != comment) seen << comment;
+        });
+        bloc.add(GetCurrentDebtDetailsEvent{"d1", saved});
+        ASSERT_TRUE(waitUntil([&] { return bloc.state().getOrderStatus != SubmissionStatus::inProgress && !seen.isEmpty(); })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !bloc.state().checking; })) << c.name;
+        EXPECT_EQ(seen.front(), "saved") << c.name << ": shown before the reload answers";
+        EXPECT_EQ(bloc.state().clientDebt.comment, c.shown) << c.name;
     }
 }
 

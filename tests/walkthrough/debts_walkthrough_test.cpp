@@ -16,6 +16,8 @@
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QUuid>
@@ -259,6 +261,24 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_TRUE(waitUntil([&] { return !editing->isEnabled(); }, 5s));
     shot(QStringLiteral("debts_edit_waiting_for_answer"));
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtEditingSheet")) == nullptr; }, 20s));
+    // The saved comment shows in the details at once and stays there, and the editor opened
+    // again starts from it, so a second save keeps it.
+    const auto detailValues = [&] {
+        QStringList values;
+        for (auto* l : details->findChildren<QLabel*>(QStringLiteral("debtDetailValue"))) {
+            if (!l->isHidden()) values << l->text();
+        }
+        return values;
+    };
+    ASSERT_TRUE(waitUntil([&] { return detailValues().contains(QStringLiteral("Pays on Friday")); }, 10s)) << detailValues().join('|').toStdString();
+    QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && editing->isEnabled(); }, 10s));
+    auto* again = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), QStringLiteral("Pays on Friday")) << "the editor opens on what was saved";
+    shot(QStringLiteral("debts_edit_opened_again"));
+    closeModal(editing);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtEditingSheet")) == nullptr; }, 10s));
     closeModal(details);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
 

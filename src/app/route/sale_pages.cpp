@@ -106,9 +106,9 @@ QCoro::Task<std::optional<new_sale::ReturnChoice>> openReturnSheet(QWidget* pare
     co_return new_sale::ReturnChoice{answer->order, answer->items};
 }
 
-QCoro::Task<std::optional<new_sale::ParkedChoice>> openParkedSheet(QWidget* parent, QString shopId, sale::PermissionMap permissions) {
+QCoro::Task<new_sale::ParkedOutcome> openParkedSheet(QWidget* parent, QString shopId, sale::PermissionMap permissions) {
     auto& c = getIt();
-    if (!c.isRegistered<draft_postpone::DraftPostponeRepository>()) co_return std::nullopt;
+    if (!c.isRegistered<draft_postpone::DraftPostponeRepository>()) co_return new_sale::ParkedOutcome{};
     draft_postpone::DraftPostponePageInputs inputs;
     inputs.repository = c.get<draft_postpone::DraftPostponeRepository>();
     inputs.customers = optionalOf<CustomerSearchRepository>(c);
@@ -117,8 +117,10 @@ QCoro::Task<std::optional<new_sale::ParkedChoice>> openParkedSheet(QWidget* pare
     if (auto storage = optionalOf<LocalStorage>(c)) inputs.currency = storage->retailCurrency();
     auto opening = draft_postpone::DraftPostponePage::open(parent, std::move(inputs));
     const auto result = co_await std::move(opening);
-    if (!result.takeOver) co_return std::nullopt;
-    co_return new_sale::ParkedChoice{result.takeOver->order, result.takeOver->customer, result.takeOver->isPostpone};
+    new_sale::ParkedOutcome out;
+    if (result.deleted) out.deletedOrderId = result.deletedOrderId;
+    if (result.takeOver) out.takeOver = new_sale::ParkedChoice{result.takeOver->order, result.takeOver->customer, result.takeOver->isPostpone};
+    co_return out;
 }
 
 // The payment service's dialog for one order; a closed dialog pays nothing.

@@ -871,6 +871,20 @@ Figures figuresOf(Session& s, const OrderSql& where, int parts) {
     return out;
 }
 
+QList<UnitTotal> returnedUnitsOf(Session& s, const OrderSql& where) {
+    OrderSql read = where;
+    read.text = std::string("WITH selected AS MATERIALIZED (SELECT o.id FROM orders o WHERE ") + where.text + " AND " + listed() +
+                " AND o.order_type IN ('RETURN', 'EXCHANGE')) SELECT coalesce(trim(u.measurement_unit_short_name), '') AS unit, "
+                "max(u.measurement_unit_precision), total(abs(coalesce(i.returned_measurement_value, 0))) FROM selected o JOIN order_items i ON "
+                "i.order_id = o.id LEFT JOIN order_item_products u ON u.order_id = i.order_id AND u.item_id = i.item_id WHERE "
+                "coalesce(i.returned_measurement_value, 0) <> 0 AND coalesce(i.product_type_id, '') <> '" +
+                std::string(kProductTypeService) + "' GROUP BY 1 ORDER BY 1";
+    QList<UnitTotal> out;
+    auto stmt = OrderDao::prepared(s, read);
+    while (stmt->step()) out.push_back(unitAt(*stmt, 0, 1, 2));
+    return out;
+}
+
 void takePart(Figures& into, Figures part, int parts) {
     if (parts & paymentsPart) into.payments = std::move(part.payments);
     if (parts & unitsPart) into.units = std::move(part.units);

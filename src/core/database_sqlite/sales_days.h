@@ -97,6 +97,9 @@ enum FigureParts : int { totalsPart = 1,
 // from their rows, or from the takings and goods kept for each order taken in; every one of them
 // counts as a day's order. Only the `parts` asked are read.
 Figures figuresOf(Session& s, const OrderSql& where, int parts = everyPart);
+// The goods the returns and exchanges of the listed orders `where` picks took back, by unit
+// (services apart): read from their lines, for the period report.
+QList<UnitTotal> returnedUnitsOf(Session& s, const OrderSql& where);
 // The `parts` of `part` put into `into`.
 void takePart(Figures& into, Figures part, int parts);
 // The number of listed orders of the selection's days alone (what figuresOf counts as dayOrders).

@@ -111,7 +111,7 @@ protected:
         SaleStoreTest::TearDown();
     }
 
-    void open(bool manualDiscount = true) {
+    void open(bool manualDiscount = true, std::function<void(GroceryModuleServices&)> tailor = {}) {
         GroceryModuleServices services;
         services.storage = storage;
         services.callbacks.pay = [this](new_sale::SalePayRequest r) -> QCoro::Task<void> {
@@ -157,6 +157,7 @@ protected:
             s.financesEnabled = financesEnabled;
             return std::make_unique<GrocceryBloc>(std::move(deps), std::move(s));
         };
+        if (tailor) tailor(services);
         module = std::make_unique<GrocerySaleModule>(std::move(services));
         module->resize(1440, 860);
         module->show();
@@ -504,6 +505,47 @@ TEST_F(GrocerySaleModuleTest, ANoteTwoChequesAndThePaymentHandOver) {
     payments.front().onFinished();
     ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 1; }));
     EXPECT_NE(active().chequeId, first) << "the paid cheque's tab is closed";
+}
+
+// The park sheet starts with the cheque's note; a cheque whose order is deleted from the drafts
+// closes, while another order's deletion leaves the cheques as they are.
+TEST_F(GrocerySaleModuleTest, TheParkSheetKeepsTheNoteAndADeletedChequesOrderClosesIt) {
+    QStringList parkNotes;
+    QString toDelete;
+    open(true, [&](GroceryModuleServices& services) {
+        services.callbacks.openPostponeSheet = [&](QWidget*, QString note) -> QCoro::Task<std::optional<std::tuple<QString, QString, bool>>> {
+            parkNotes << note;
+            co_return std::nullopt;
+        };
+        services.callbacks.panels.openParkedOrders = [&](QWidget*, QString, sale::PermissionMap) -> QCoro::Task<new_sale::ParkedOutcome> {
+            co_return new_sale::ParkedOutcome{std::nullopt, toDelete};
+        };
+    });
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; }));
+    module->bloc()->add(SaveNoteEvent{QStringLiteral("Подарок 🎁 упаковать")});
+    ASSERT_TRUE(waitUntil([&] { return active().note == QStringLiteral("Подарок 🎁 упаковать"); }));
+    auto* menu = button(QStringLiteral("grocery_action_menu_button"));
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuPostpone")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !parkNotes.isEmpty(); }));
+    EXPECT_EQ(parkNotes, QStringList{QStringLiteral("Подарок 🎁 упаковать")});
+
+    const QString first = active().chequeId;
+    for (const QString& deleted : {QStringLiteral("another order"), first}) {
+        toDelete = deleted;
+        if (module->leftPage() != GrocerySaleModule::actionMenu) QTest::mouseClick(menu, Qt::LeftButton);
+        ASSERT_EQ(module->leftPage(), GrocerySaleModule::actionMenu);
+        QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuParked")), Qt::LeftButton);
+        if (deleted == first) {
+            ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 1 && active().chequeId != first; })) << "a new cheque in its place";
+            EXPECT_TRUE(active().items.isEmpty());
+        } else {
+            tovix::test::pumpEvents(100ms);
+            EXPECT_EQ(active().chequeId, first) << "another order's deletion";
+            EXPECT_EQ(quantityOf(QStringLiteral("p1")), 1);
+        }
+    }
 }
 
 // The favourites come from the store on the database file, drained to the demo server.

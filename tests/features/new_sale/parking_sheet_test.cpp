@@ -80,6 +80,39 @@ TEST(CreatePostponeSheet, ApplyAnswersTheNoteTheTimeAndThePrintChoice) {
     delete sheet;
 }
 
+// The sheet's note replaces the order's: it starts with the sale's note, which an untouched
+// note keeps, a changed one replaces and a cleared one drops.
+TEST(CreatePostponeSheet, TheNoteStartsWithTheSalesNote) {
+    struct Case {
+        const char* name;
+        QString saleNote;
+        std::function<void(QPlainTextEdit*)> edit;
+        QString answered;
+    };
+    const QString gift = QStringLiteral("Подарок 🎁 упаковать");
+    const Case cases[] = {
+        {"untouched", gift, {}, gift},
+        {"added to", gift, [](QPlainTextEdit* note) { note->insertPlainText(QStringLiteral(", до 18:00")); }, gift + QStringLiteral(", до 18:00")},
+        {"cleared", gift, [](QPlainTextEdit* note) { note->clear(); }, QString()},
+        {"a sale without a note", QString(), {}, QString()},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.show();
+        auto asking = CreatePostponeSheet::open(&window, fixedDefault(false), c.saleNote);
+        auto* sheet = window.findChild<CreatePostponeSheet*>();
+        ASSERT_NE(sheet, nullptr) << c.name;
+        EXPECT_EQ(sheet->noteField()->toPlainText(), c.saleNote) << c.name;
+        sheet->noteField()->setFocus();
+        if (c.edit) c.edit(sheet->noteField());
+        QTest::mouseClick(sheet->presetButtons().at(0), Qt::LeftButton);
+        QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
+        const auto answer = runTask(std::move(asking));
+        ASSERT_TRUE(answer.has_value()) << c.name;
+        EXPECT_EQ(answer->comment, c.answered) << c.name;
+    }
+}
+
 TEST(CreatePostponeSheet, TheCashiersToggleWinsOverALateDefault) {
     async::Completer<bool> later;
     CreatePostponeSheet sheet([later]() -> QCoro::Task<bool> {

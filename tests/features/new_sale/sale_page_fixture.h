@@ -192,7 +192,8 @@ protected:
             paymentInputs.append(inputs);
             return nullptr;  // replaced per test where the page must open
         };
-        s.openPostponeSheet = [this](QWidget*, std::function<QCoro::Task<bool>()>) -> QCoro::Task<std::optional<NewSalePageServices::Postpone>> {
+        s.openPostponeSheet = [this](QWidget*, QString note, std::function<QCoro::Task<bool>()>) -> QCoro::Task<std::optional<NewSalePageServices::Postpone>> {
+            parkSheetNotes << note;
             auto answer = parkAnswer;
             co_return answer;
         };
@@ -330,6 +331,7 @@ protected:
     std::optional<open_cashbox::OpenCashboxPage::Arguments> gateArguments;
     QList<payment::MakePaymentPageInputs> paymentInputs;
     std::optional<NewSalePageServices::Postpone> parkAnswer;
+    QStringList parkSheetNotes;                    // the note each park sheet started with
     QList<PaymentTypeEntity> companyPaymentTypes;  // none: the controller has no quick-cash type
     QStringList analytics;
     int parkedRefusals = 0;

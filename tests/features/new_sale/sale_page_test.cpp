@@ -16,6 +16,7 @@
 #include "features/payment/payment_fakes.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/shared_ui/scaling_box.h"
 
 #include <QAbstractButton>
@@ -248,10 +249,14 @@ TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocke
     ASSERT_TRUE(waitUntil([&] { return lineCount() == 2; }));
     const auto parkedLines = page->bloc()->state().order.items;
     const auto parkedNumber = page->bloc()->state().order.orderNumber;
+    page->bloc()->add(sale::SetCommentEvent{QStringLiteral("gift, wrap it")});
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.comment == QStringLiteral("gift, wrap it"); }));
     parkAnswer = NewSalePageServices::Postpone{QStringLiteral("back at five"), QStringLiteral("2026-03-01 17:00:00"), true};
     auto* park = page->body()->billing()->parkButton();
     ASSERT_TRUE(park && park->isEnabled());
     QTest::mouseClick(park, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !parkSheetNotes.isEmpty(); }));
+    EXPECT_EQ(parkSheetNotes, QStringList{QStringLiteral("gift, wrap it")}) << "the park sheet starts with the sale's note";
 
     const QString created = Translator::instance().tr(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {},
                                                       {{QStringLiteral("number"), parkedNumber.value_or(QString())}});
@@ -296,6 +301,52 @@ TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocke
     ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
     EXPECT_EQ(paymentInputs.last().order.orderId, orderId);
     finishPayment(QString());
+}
+
+// The drafts sheet deletes a draft: when it is the open sale's own, the screen starts a new empty
+// sale and the next scan goes there, never into the deleted order; another draft's deletion
+// leaves the open sale as it is.
+TEST_F(SalePageFlow, DeletingTheOpenSalesDraftStartsANewSale) {
+    for (const bool own : {true, false}) {
+        auto services = payingServices();
+        QString deleted;
+        services.panels.openParkedOrders = [&](QWidget*, QString, sale::PermissionMap) -> QCoro::Task<ParkedOutcome> {
+            const QString id = own ? page->bloc()->state().order.orderId.value_or(QString()) : QStringLiteral("other");
+            if (own) co_await OrderDao(*db).deleteOrder(id);
+            deleted = id;
+            co_return ParkedOutcome{std::nullopt, id};
+        };
+        open({}, std::move(services));
+        grant({QStringLiteral("manual-discount"), QStringLiteral("order-return")});
+        ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body && page->bloc()->state().order.orderId; })) << own;
+        orderId = *page->bloc()->state().order.orderId;
+        focusPage();
+        scan(QStringLiteral("4600001"));
+        ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; })) << own;
+        auto* drafts = page->findChild<QAbstractButton*>(QStringLiteral("sale_parked_button"));
+        ASSERT_NE(drafts, nullptr);
+        QTest::mouseClick(drafts, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !deleted.isEmpty(); })) << own;
+        if (own) {
+            ASSERT_TRUE(waitUntil([&] {
+                const auto& s = page->bloc()->state();
+                return s.order.orderId && *s.order.orderId != orderId && s.order.items.isEmpty();
+            })) << "a new empty sale";
+            EXPECT_EQ(lineCount(), 0);
+        } else {
+            pumpEvents(std::chrono::milliseconds(100));
+            EXPECT_EQ(page->bloc()->state().order.orderId, orderId) << "another draft's deletion leaves the sale";
+        }
+        focusPage();
+        scan(QStringLiteral("4600001"));
+        const QString open = page->bloc()->state().order.orderId.value_or(QString());
+        ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1"), open) == (own ? 1 : 2); })) << own;
+        if (own) {
+            EXPECT_EQ(storedQuantity(QStringLiteral("p1"), orderId), 1) << "the deleted order takes no further line";
+        }
+        page = nullptr;
+        window.reset();
+    }
 }
 
 // Parking that fails on the store: no "parked" receipt, no fresh sale, the error is shown.

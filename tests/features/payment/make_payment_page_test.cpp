@@ -546,5 +546,44 @@ TEST(OnScreenReceipt, RowsFollowTheTemplateTheLinesAndTheTotals) {
     saveRender(&bare, QStringLiteral("on_screen_receipt_refund_without_template.png"));
 }
 
+// The on-screen receipt names a refund and an exchange as the printed one does: goods sold
+// against a return make it an exchange even while the open order still says "RETURN".
+TEST(OnScreenReceipt, ARefundAndAnExchangeAreTitledAsTheyAre) {
+    sale::SaleOrderItemEntity back;
+    back.price = 477000;
+    back.returnedMeasurementValue = 1;
+    back.totalPrice = 477000;
+    sale::SaleProductEntity coat;
+    coat.name = QStringLiteral("Coat");
+    back.product = coat;
+    struct Case {
+        const char* name;
+        const char* type;
+        bool returned, sold;
+        QString title;  // none: no title row
+    };
+    const Case cases[] = {
+        {"sale", "SALE", false, true, {}},
+        {"return", "RETURN", true, false, QStringLiteral("RECEIPT_RETURN_TITLE")},
+        {"goods sold against a return", "RETURN", true, true, QStringLiteral("RECEIPT_EXCHANGE_TITLE")},
+        {"stored exchange", "EXCHANGE", true, true, QStringLiteral("RECEIPT_EXCHANGE_TITLE")},
+    };
+    for (const auto& c : cases) {
+        ReceiptInputs in;
+        in.order = twoLineOrder();
+        in.order.orderType = QString::fromLatin1(c.type);
+        if (!c.sold) in.order.items = {};
+        if (c.returned) in.returnItems = {back};
+        in.itemsTotal = (c.sold ? 220 : 0) - (c.returned ? 477000 : 0);
+        in.order.totalPrice = in.itemsTotal;
+        const auto rows = receiptRows(in, receiptHeader(in, QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
+        QStringList titles;
+        for (const auto& r : rows) {
+            if (r.kind == ReceiptRow::Kind::title && r.left.startsWith(QStringLiteral("RECEIPT_"))) titles << r.left;
+        }
+        EXPECT_EQ(titles, c.title.isEmpty() ? QStringList{} : QStringList{c.title}) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tovix::payment::test

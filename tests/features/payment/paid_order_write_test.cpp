@@ -361,14 +361,24 @@ TEST_F(PaidOrderWriteTest, PayingAPaidOrderChangesNothing) {
     EXPECT_EQ(gateway->completed.size(), 1);
 }
 
-TEST_F(PaidOrderWriteTest, AMissingOrderFailsAndWritesNothing) {
-    try {
-        runTask(payments->makePayment(request(QStringLiteral("nope"), split({{cash(), 1}}))));
-        ADD_FAILURE();
-    } catch (const net::DbException& e) {
-        EXPECT_EQ(e.toString(), QStringLiteral("DbException{message: make payment error: order nope could not be read}"));
+// A missing order, and one deleted (a draft deleted from the drafts while it was open), is
+// not paid: nothing is written, queued or taken off the stock.
+TEST_F(PaidOrderWriteTest, AMissingOrDeletedOrderFailsAndWritesNothing) {
+    putProduct(stocked(QStringLiteral("p1"), 100, 10));
+    auto gone = openOrder(QStringLiteral("gone"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 100, 2)});
+    gone.deleted = true;
+    write(gone);
+    for (const char* id : {"nope", "gone"}) {
+        try {
+            runTask(payments->makePayment(request(QLatin1String(id), split({{cash(), 1}}))));
+            ADD_FAILURE() << id;
+        } catch (const net::DbException& e) {
+            EXPECT_EQ(e.toString(), QStringLiteral("DbException{message: make payment error: order %1 could not be read}").arg(QLatin1String(id)));
+        }
     }
     EXPECT_TRUE(gateway->completed.isEmpty());
+    EXPECT_EQ(read(QStringLiteral("gone"))->isPaid, gone.isPaid);
+    EXPECT_EQ(active(QStringLiteral("p1")), 10);
 }
 
 TEST_F(PaidOrderWriteTest, TheDebtStaysOnlyWhileThePaymentTakesAPartOnCredit) {

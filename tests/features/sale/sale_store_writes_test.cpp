@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sale/data/repositories/sale_repository_impl.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
@@ -91,6 +92,37 @@ TEST_F(SaleStoreWritesTest, ParkingReservesEveryLinesQuantityAndConsumesASequenc
 
     runTask(client->createPostpone(QStringLiteral("missing"), QStringLiteral("2026-03-02 09:30:00"), std::nullopt));
     EXPECT_EQ(storage->orderSequence(), 8);
+}
+
+// A draft deleted from the drafts while it is the open sale gives its goods back; no write of the
+// sale screen goes into it after that: each fails as for a missing order, and neither the order
+// nor the stock changes.
+TEST_F(SaleStoreWritesTest, ADeletedOrderTakesNoFurtherWrite) {
+    putProduct(stocked(QStringLiteral("p"), 100, 10));
+    write(openOrder(QStringLiteral("o1")));
+    runTask(client->addItem(false, {}, std::nullopt, QStringLiteral("o1"), QStringLiteral("p"), {kCashier}, 2, false, false));
+    OrderDao orders(*db);
+    runTask(orders.deleteOrder(QStringLiteral("o1")));
+    const auto deleted = read(QStringLiteral("o1"));
+    ASSERT_TRUE(deleted && deleted->deleted == true);
+    const auto stockAfterDelete = product(QStringLiteral("p"))->shopStocks.front();
+    SaleRepositoryImpl repo(client);
+    EXPECT_FALSE(runTask(repo.orderExists(QStringLiteral("o1")))) << "a deleted order is gone for the sale screen";
+
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"a scan", [&] { runTask(client->addItem(false, {}, std::nullopt, QStringLiteral("o1"), QStringLiteral("p"), {kCashier}, 1, false, false)); }},
+        {"clearing the cart", [&] { runTask(client->clearItems(QStringLiteral("o1"))); }},
+        {"a line discount", [&] { runTask(client->setDiscount(QStringLiteral("PERCENTAGE"), 10, QStringLiteral("o1"), QStringLiteral("p"))); }},
+        {"a receipt discount", [&] { runTask(client->setTotalDiscount(QStringLiteral("PERCENTAGE"), true, QStringLiteral("o1"), true, 10)); }},
+        {"a customer", [&] { runTask(client->removeCustomer(QStringLiteral("o1"))); }},
+    };
+    for (const auto& [name, run] : writes) {
+        EXPECT_TRUE(failureOf(run).endsWith(QStringLiteral("order not found}"))) << name << ": " << failureOf(run).toStdString();
+        EXPECT_EQ(read(QStringLiteral("o1")), deleted) << name;
+    }
+    runTask(client->createPostpone(QStringLiteral("o1"), QStringLiteral("2026-03-02 09:30:00"), QStringLiteral("later")));
+    EXPECT_EQ(read(QStringLiteral("o1")), deleted) << "a park";
+    EXPECT_EQ(product(QStringLiteral("p"))->shopStocks.front(), stockAfterDelete) << "no goods held or taken again";
 }
 
 TEST_F(SaleStoreWritesTest, ALineDiscountGivesATypedPriceItsWholesalePriceBackInTheCurrentShop) {

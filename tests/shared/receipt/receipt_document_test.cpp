@@ -302,10 +302,11 @@ TEST(OrderReceipt, SellersFallBackToTheCashierAndReturnsCountNetQuantities) {
     EXPECT_FALSE(text.contains(QStringLiteral("Discount 0")));
     EXPECT_FALSE(text.contains(QStringLiteral("Discount percent")));
 
+    // An exchange's subtotal is what its lines add up to: 3 sold less 1 given back.
     sale.orderType = QStringLiteral("EXCHANGE");
     auto exchange = receiptOf(world, sale);
     ASSERT_TRUE(exchange);
-    EXPECT_TRUE(inOrder(ReadPdf(exchange->bytes).text(), {"Subtotal", "0 UZS"}));
+    EXPECT_TRUE(inOrder(ReadPdf(exchange->bytes).text(), {"Subtotal", "2 000 UZS"}));
 }
 
 // A refund's receipt says it is one, names its customer, pays out what its total takes
@@ -339,7 +340,11 @@ TEST(OrderReceipt, AReturnSaysSoAndPaysItsRefundOut) {
     auto back = receiptOf(world, exchange);
     ASSERT_TRUE(back);
     const QString backText = ReadPdf(back->bytes).text();
-    EXPECT_TRUE(inOrder(backText, {"2.Juice", "Total", "-7 000 UZS", "Card", "-7 000 UZS"})) << backText.toStdString();
+    // Titled an exchange, its subtotal the sum of the goods given back and sold.
+    EXPECT_TRUE(inOrder(backText, {"EXCHANGE", "1.Milk", "-12 000 UZS", "2.Juice", "5 000 UZS", "Subtotal", "-7 000 UZS", "Total", "-7 000 UZS", "Card",
+                                   "-7 000 UZS"}))
+        << backText.toStdString();
+    EXPECT_FALSE(backText.contains(QStringLiteral("RETURN")));
     exchange.orderDetail->totalPrice = 3000;
     exchange.orderDetail->orderPayments = QList<OrderPaymentEntity>{payment(QStringLiteral("Card"), 3000)};
     auto surcharge = receiptOf(world, exchange);

@@ -1,5 +1,6 @@
 // Writes example receipts and a period report as PNG pages into the build folder for review.
 
+#include "core/localization/translator.h"
 #include "core/utils/functions/shop_clock.h"
 #include "receipt_fixture.h"
 
@@ -49,6 +50,29 @@ TEST(ReceiptExamples, SalesReportPrintsThePeriodCountsAndIsWrittenAsPng) {
     EXPECT_TRUE(text.contains(ShopClock::today().toString(QStringLiteral("dd.MM.yyyy"))));
     EXPECT_TRUE(text.contains(ShopClock::today().toString(QStringLiteral("yyyy.MM.dd"))));
     EXPECT_TRUE(pdf.image(3).save(QDir(examplesFolder()).filePath(QStringLiteral("sales_report_80mm.png"))));
+
+    // Goods in two units: each unit on its own, sold, taken back and what is left, never one
+    // sum of kilograms and pieces.
+    stats.totalProductsMeasurementValue = 12.25;
+    stats.totalReturnedMeasurementValue = 1;
+    stats.reportSoldUnits = {{QString(), std::nullopt, 11}, {QStringLiteral("кг"), QStringLiteral("0.000"), 1.25}};
+    stats.reportReturnedUnits = {{QString(), std::nullopt, 1}};
+    auto units = runTask(world.files->ordersReportReceiptFile(from, to, stats, 80), 30s);
+    ASSERT_TRUE(units);
+    ReadPdf unitsPdf(units->bytes);
+    const QString unitsText = unitsPdf.text();
+    const QString pieces = tovix::tr(QStringLiteral("SHARED_UNITS_SHORT"));
+    const QStringList rows = {tovix::tr(QStringLiteral("REPORT_PRODUCTS_SOLD")), QStringLiteral("11 %1 + 1.25 кг").arg(pieces),
+                              tovix::tr(QStringLiteral("REPORT_PRODUCTS_RETURNED")), QStringLiteral("1 %1").arg(pieces),
+                              tovix::tr(QStringLiteral("REPORT_PRODUCTS_NET")), QStringLiteral("10 %1 + 1.25 кг").arg(pieces)};
+    qsizetype at = 0;
+    for (const auto& row : rows) {
+        at = unitsText.indexOf(row, at);
+        ASSERT_GE(at, 0) << row.toStdString() << " in " << unitsText.toStdString();
+        at += row.size();
+    }
+    EXPECT_FALSE(unitsText.contains(QStringLiteral("12.25"))) << unitsText.toStdString();
+    EXPECT_TRUE(unitsPdf.image(3).save(QDir(examplesFolder()).filePath(QStringLiteral("sales_report_units_80mm.png"))));
 }
 
 }  // namespace

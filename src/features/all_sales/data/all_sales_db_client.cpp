@@ -723,6 +723,29 @@ QCoro::Task<OrderByDateEntity> AllSalesDbClient::ordersOf(QStringList ids) {
     co_return co_await std::move(grouping);
 }
 
+QCoro::Task<OrdersStatsEntity> AllSalesDbClient::withReportGoods(AllSalesQuery query, OrdersStatsEntity stats) {
+    const QString companyId = storage_ ? storage_->companyId() : QString();
+    const SalesSelection sel = salesSelectionOf(companyId, query, false, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
+    // The period's orders alone: those that need attention are listed whatever their day, but a
+    // report of the period counts no other day's goods.
+    OrderHistoryQuery ofPeriod = sel.history;
+    ofPeriod.anyDayIds.clear();
+    const SalesWhere figured = SalesWhere::of(ofPeriod, sel.saleTimes);
+    // Read when the report is asked for, not with every refresh of the figures: every order of
+    // the period counts, and a return's goods are read from its lines.
+    auto body = [figured](sql::Session& s) {
+        const OrderSql where = figured.forEveryRow(s);
+        using sql::sales_days::FigureParts;
+        const sql::sales_days::Figures f = sql::sales_days::figuresOf(s, where, FigureParts::totalsPart | FigureParts::unitsPart);
+        return std::make_pair(salesUnitsShown(f.units, f.unlined), salesUnitsShown(sql::sales_days::returnedUnitsOf(s, where), 0));
+    };
+    auto reading = db_->read(std::move(body));
+    auto [sold, returned] = co_await std::move(reading);
+    stats.reportSoldUnits = std::move(sold);
+    stats.reportReturnedUnits = std::move(returned);
+    co_return stats;
+}
+
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery query) {
     auto counting = statsOf(storage_ ? storage_->companyId() : QString(), std::move(query));
     co_return co_await std::move(counting);

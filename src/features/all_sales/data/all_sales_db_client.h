@@ -67,6 +67,8 @@ public:
     QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery query);
     QCoro::Task<OrderByDateEntity> ordersOf(QStringList ids);
     QCoro::Task<OrdersStatsEntity> getOrdersStats(AllSalesQuery query);
+    // `stats` with the period report's goods per unit of the selection, read from its rows.
+    QCoro::Task<OrdersStatsEntity> withReportGoods(AllSalesQuery query, OrdersStatsEntity stats);
     // From the kept sales days where the selection is a plain period, or one payment type or a
     // seller (and they are there), else from the selection's rows; the same figures either way.
     QCoro::Task<OrdersStatsEntity> statsOf(QString companyId, AllSalesQuery query);

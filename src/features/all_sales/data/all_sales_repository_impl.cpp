@@ -82,6 +82,11 @@ Stream<QList<PaymentTypeEntity>> AllSalesRepositoryImpl::getCompanyPaymentTypes(
 
 Stream<Permissions> AllSalesRepositoryImpl::getUserPermissions() { return client_->getUserPermissions(); }
 
+QCoro::Task<OrdersStatsEntity> AllSalesRepositoryImpl::withReportGoods(AllSalesQuery query, OrdersStatsEntity stats) {
+    auto reading = client_->withReportGoods(std::move(query), std::move(stats));
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<std::optional<QStringList>> AllSalesRepositoryImpl::everyOrderId(AllSalesQuery query) {
     auto reading = client_->everyOrderId(std::move(query));
     co_return co_await std::move(reading);

@@ -26,6 +26,7 @@ public:
     QCoro::Task<QString> getOrderPrefix() override;
     QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery query) override;
     QCoro::Task<OrderByDateEntity> ordersOf(QStringList ids) override;
+    QCoro::Task<OrdersStatsEntity> withReportGoods(AllSalesQuery query, OrdersStatsEntity stats) override;
 
     const std::shared_ptr<AllSalesDbClient>& client() const { return client_; }
 

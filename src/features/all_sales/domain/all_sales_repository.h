@@ -39,6 +39,9 @@ public:
     // orders whole by day: the export's reads. None: the search is read page by page instead.
     virtual QCoro::Task<std::optional<QStringList>> everyOrderId(AllSalesQuery) { co_return std::nullopt; }
     virtual QCoro::Task<OrderByDateEntity> ordersOf(QStringList) { co_return OrderByDateEntity{}; }
+    // `stats` of `query` with the period report's goods per unit (reportSoldUnits,
+    // reportReturnedUnits); as given where they cannot be read.
+    virtual QCoro::Task<OrdersStatsEntity> withReportGoods(AllSalesQuery, OrdersStatsEntity stats) { co_return stats; }
 };
 
 }  // namespace tovix::all_sales

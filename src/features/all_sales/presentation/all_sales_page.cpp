@@ -5,6 +5,7 @@
 #include "shared/presentation/widgets/orders/order_card_logic.h"
 
 #include "core/localization/translator.h"
+#include "core/services/logging/log.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/buttons/widget_button.h"
@@ -572,10 +573,25 @@ void AllSalesPage::exportOrders() {
     bloc_->add(ExportOrdersInExcel{});
 }
 
-void AllSalesPage::openReport() {
-    const auto& s = bloc_->state();
-    if (!s.can(QStringLiteral("report-print")) || !services_.openReport) return;
-    services_.openReport(this, s.stats, s.startDate, s.endDate);
+QCoro::Task<void> AllSalesPage::openReport() {
+    const AllSalesState s = bloc_->state();
+    if (!s.can(QStringLiteral("report-print")) || !services_.openReport || reportOpening_) co_return;
+    QPointer<AllSalesPage> self(this);
+    OrdersStatsEntity stats = s.stats;
+    // The report's goods per unit are read for it from the period's rows; without them it
+    // prints the figures it has.
+    if (services_.repository) {
+        reportOpening_ = true;
+        try {
+            auto reading = services_.repository->withReportGoods(bloc_->statsQuery(s), stats);
+            stats = co_await std::move(reading);
+        } catch (...) {
+            Log::e(QStringLiteral("the report's goods could not be read"), LogError(std::current_exception()));
+        }
+        if (!self) co_return;
+        reportOpening_ = false;
+    }
+    services_.openReport(this, stats, s.startDate, s.endDate);
 }
 
 void AllSalesPage::activateRow(int row) {

@@ -121,7 +121,7 @@ public:
     void toggleFilter();
     bool isFilterOpen() const { return filter_ != nullptr; }
     void exportOrders();
-    void openReport();
+    QCoro::Task<void> openReport();
     void activateRow(int row);
 
     PageTitleBar* titleBar() const { return titleBar_; }
@@ -159,6 +159,7 @@ private:
     int tab_ = 0;
     bool filterPulse_ = false;
     bool permissionsPulse_ = false;
+    bool reportOpening_ = false;  // the report's goods are being read
     std::optional<AllSalesState> last_;
     PageTitleBar* titleBar_ = nullptr;
     PageTabSelection* tabs_ = nullptr;

@@ -19,6 +19,7 @@ DebtDetailsBloc::DebtDetailsBloc(ClientDebtEntity debt, Services services, QObje
     on<GetCurrentDebtDetailsEvent>([this](GetCurrentDebtDetailsEvent e, Emitter emit) -> QCoro::Task<void> {
         auto next = emit.state();
         next.getOrderStatus = SubmissionStatus::inProgress;
+        if (e.saved) next.clientDebt = *e.saved;
         emit(next);
         QPointer<DebtDetailsBloc> self(this);
         try {

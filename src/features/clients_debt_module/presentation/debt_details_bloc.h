@@ -29,6 +29,8 @@ TOVIX_VALUE(DebtDetailsState, getOrderStatus, clientDebt, errorMessage, errorTex
 
 struct GetCurrentDebtDetailsEvent {
     QString debtId;
+    // The debt as just saved: shown before the reload, and kept where the reload finds none.
+    std::optional<ClientDebtEntity> saved = std::nullopt;
 };
 // Asks the server again about the debt's open write.
 // `asked`: by the cashier, whose check settles on what the server shows now.

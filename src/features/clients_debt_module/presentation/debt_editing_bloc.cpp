@@ -44,6 +44,16 @@ ClientDebtEntity withRecountedRepayments(ClientDebtEntity debt) {
     return debt;
 }
 
+// The debt as the edit leaves it: its comment and repayment date (its own date when none was
+// chosen), and its seller where the edit carries one (the local edit; the server's takes none).
+ClientDebtEntity editedDebtOf(const DebtEditingState& state, bool withSeller) {
+    auto edited = state.clientDebt;
+    edited.comment = state.note;
+    if (state.repaymentDate) edited.repaymentDate = state.repaymentDate->toString(QStringLiteral("yyyy-MM-dd"));
+    if (withSeller) edited.createdBy = state.seller ? *state.seller : ClientDebtCreatedBy{};
+    return edited;
+}
+
 }  // namespace
 
 DebtEditingState DebtEditingState::init(const ClientDebtEntity& debt, bool connected) {
@@ -189,19 +199,17 @@ DebtEditingBloc::DebtEditingBloc(ClientDebtEntity debt, bool connected, Services
         [this](UpdateOfflineDebtEvent, Emitter emit) -> QCoro::Task<void> {
             if (s_.mayEdit && !s_.mayEdit()) co_return failEdit(emit, QStringLiteral("DEBT_NO_PERMISSION"));
             emitEditing(emit, [](DebtEditingState& s) { s.editDebtStatus = SubmissionStatus::inProgress; });
-            const auto state = emit.state();
-            auto edited = state.clientDebt;
-            edited.comment = state.note;
-            if (state.repaymentDate) edited.repaymentDate = state.repaymentDate->toString(QStringLiteral("yyyy-MM-dd"));
-            edited.createdBy = state.seller ? *state.seller : ClientDebtCreatedBy{};
+            const auto edited = editedDebtOf(emit.state(), true);
             QPointer<DebtEditingBloc> self(this);
             try {
                 auto writing = s_.debts->updateDebtTransaction(edited, edited.orderId.value_or(QString()));
                 const bool written = co_await std::move(writing);
                 if (written) {
-                    emitEditing(emit, [](DebtEditingState& s) {
+                    // The sheet hands back what was saved, so the details show it at once.
+                    emitEditing(emit, [&](DebtEditingState& s) {
                         s.editDebtStatus = SubmissionStatus::success;
                         s.successmessage = kUpdatedSuccessfully;
+                        s.clientDebt = edited;
                     });
                 } else {
                     emitEditing(emit, [&](DebtEditingState& s) {
@@ -283,11 +291,16 @@ QCoro::Task<void> DebtEditingBloc::saveOnline(Emitter emit) {
     if (!self) co_return;
     if (outcome == Outcome::refused && !acknowledged) co_return failEdit(emit, kErrorUpdatingDebt);
     if (outcome == Outcome::confirmed) {
-        auto writing = s_.debts->updateOfflineDebtDetails(withRecountedRepayments(emit.state().clientDebt));
+        // The local copy takes the edit the server confirmed, not the debt as it was loaded: a
+        // debt read from the store would show the old comment and date, and the next edit start
+        // from them.
+        const ClientDebtEntity saved = withRecountedRepayments(editedDebtOf(state, false));
+        auto writing = s_.debts->updateOfflineDebtDetails(saved);
         co_await std::move(writing);
-        emitEditing(emit, [](DebtEditingState& s) {
+        emitEditing(emit, [&](DebtEditingState& s) {
             s.editDebtStatus = SubmissionStatus::success;
             s.successmessage = kUpdatedSuccessfully;
+            s.clientDebt = saved;
         });
     } else {
         emitEditing(emit, [](DebtEditingState& s) {
@@ -328,6 +341,8 @@ void DebtEditingBloc::applyReview(const Emitter& emit, const DebtWriteReview& re
             s.editDebtStatus = SubmissionStatus::success;
             s.successmessage = kUpdatedSuccessfully;
             s.notice = QStringLiteral("DEBT_EDIT_CONFIRMED_BY_SERVER");
+            // The server's copy holds the edit (the check stored it): the sheet hands it back.
+            if (review.debt) s.clientDebt = *review.debt;
         } else if (own) {
             s.editDebtStatus = SubmissionStatus::failure;
             s.errorMessage = QStringLiteral("DEBT_EDIT_NOT_APPLIED");

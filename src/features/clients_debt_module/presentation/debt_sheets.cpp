@@ -726,7 +726,8 @@ private:
         const auto edited = co_await std::move(editing);
         if (self && edited) {
             changed_ = true;
-            bloc_->add(GetCurrentDebtDetailsEvent{bloc_->state().clientDebt.id.value_or(QString())});
+            // The saved edit is shown at once, and stays where the reload cannot read the debt.
+            bloc_->add(GetCurrentDebtDetailsEvent{bloc_->state().clientDebt.id.value_or(QString()), *edited});
         }
     }
 
@@ -840,7 +841,9 @@ private:
 
 class DebtEditingSheet : public QWidget {
 public:
-    DebtEditingSheet(DebtScreenServices services, ClientDebtEntity debt) : services_(std::move(services)) {
+    // `saved` receives the debt as saved when the sheet closes on a save.
+    DebtEditingSheet(DebtScreenServices services, ClientDebtEntity debt, std::shared_ptr<std::optional<ClientDebtEntity>> saved = {})
+        : services_(std::move(services)), saved_(std::move(saved)) {
         QWidget* root = nullptr;
         QVBoxLayout* body = nullptr;
         sheetRoot(root, body);
@@ -1074,6 +1077,7 @@ private:
         banner_->render(s.unsettledEdit, s.checkingEdit);
         if (s.editDebtStatus == SubmissionStatus::success && s.successmessage == kUpdatedSuccessfully && !closing_) {
             closing_ = true;
+            if (saved_) *saved_ = s.clientDebt;
             const QString saved = s.notice.isEmpty() ? QStringLiteral("DEBT_EDIT_SAVED") : s.notice;
             AppFlashBar::show(window(), tovix::tr(saved), FlashBarType::success);
             closeModal(this, QVariant::fromValue(true));
@@ -1124,6 +1128,7 @@ private:
     }
 
     DebtScreenServices services_;
+    std::shared_ptr<std::optional<ClientDebtEntity>> saved_;
     bloc::Owned<DebtEditingBloc> bloc_;
     UnsettledWriteBanner* banner_ = nullptr;
     bool hasInternet_ = true;
@@ -1317,11 +1322,12 @@ QCoro::Task<bool> openDebtDetails(QWidget* context, DebtScreenServices services,
 QCoro::Task<std::optional<ClientDebtEntity>> openDebtEditing(QWidget* context, DebtScreenServices services, ClientDebtEntity debt) {
     auto options = debtSheetOptions(context, 768);
     options.barrierDismissible = false;
+    auto saved = std::make_shared<std::optional<ClientDebtEntity>>();
     auto waiting = showModalSheet<bool>(
-        context, [=] { return new DebtEditingSheet(services, debt); }, options);
+        context, [=] { return new DebtEditingSheet(services, debt, saved); }, options);
     const auto result = co_await std::move(waiting);
     if (!result.value_or(false)) co_return std::nullopt;
-    co_return debt;
+    co_return saved->value_or(debt);
 }
 
 QCoro::Task<bool> openBulkRepayment(QWidget* context, DebtScreenServices services) {

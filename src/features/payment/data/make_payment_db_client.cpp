@@ -137,6 +137,8 @@ bool MakePaymentDbClient::writePaidOrder(sql::Session& s, const MakePaymentReque
         if (call && !call->writtenAtMs) FiscalRefundDao::forget(s, request.orderId);
         return false;
     }
+    // A deleted order (a draft deleted while it was open) is not paid into.
+    if (stored->deleted == true) throw missingOrder(request.orderId);
     if (call && hasFiscalData(request.eposInfo)) FiscalRefundDao::forget(s, request.orderId);
     else if (call) FiscalRefundDao::markWrittenWithoutAnswer(s, request.orderId, context.nowMs);
     OrderSnapshot order = *stored;

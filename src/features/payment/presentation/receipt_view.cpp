@@ -105,8 +105,12 @@ QList<ReceiptRow> receiptRows(const ReceiptInputs& in, const ReceiptHeader& head
     const auto rate = receiptVatRateFor(in.shop.nds, shopReceiptEpos(&in.shop));
     const QString logo = in.cheque ? in.cheque->logoUrl.value_or(QString()) : QString();
     if (logo.isEmpty()) rows.push_back({K::placeholder, tr(QStringLiteral("MAKE_PAYMENT_LOGO_PLACEHOLDER")), {}});
-    const bool isReturn = in.order.orderType == QStringLiteral("RETURN");
+    // Goods sold against a return make it an exchange, whatever type the open order still names;
+    // the title says which, as the printed receipt's does.
+    const bool isExchange = in.order.orderType == QStringLiteral("EXCHANGE") || (!in.returnItems.isEmpty() && !in.order.items.isEmpty());
+    const bool isReturn = !isExchange && in.order.orderType == QStringLiteral("RETURN");
     if (isReturn) rows.push_back({K::title, tr(QStringLiteral("RECEIPT_RETURN_TITLE")), {}});
+    if (isExchange) rows.push_back({K::title, tr(QStringLiteral("RECEIPT_EXCHANGE_TITLE")), {}});
     if (in.cheque && in.cheque->hasInformationBlock == true) {
         rows.push_back({K::info, tr(QStringLiteral("RECEIPT_TRANSACTION")) + QStringLiteral(": #"), in.order.orderNumber.value_or(QString())});
         for (const auto& [name, text] : header.information) rows.push_back({K::info, name + QStringLiteral(": "), text});

@@ -47,12 +47,17 @@ struct OrdersStatsEntity {
     QList<PaymentTypeStatsEntity> paymentTypesStats;
     // The goods the sales and exchanges gave out, per unit, pieces first.
     QList<UnitQuantityEntity> productUnits;
+    // The period report's goods per unit, read for it alone: those every order of the period gave
+    // out and those its returns and exchanges took back. Empty: the report prints the totals above.
+    QList<UnitQuantityEntity> reportSoldUnits;
+    QList<UnitQuantityEntity> reportReturnedUnits;
 
     bool operator==(const OrdersStatsEntity&) const = default;
 };
 TOVIX_VALUE(OrdersStatsEntity, count, fail, success, online, offline, productCount, serviceCount, returnOrderCount,
             returnOrderSum, exchangeOrderCount, exchangeOrderSum, totalTransactionsSum, totalReturnalsCount,
             totalReturnalsSum, totalExchangesCount, totalExchangesSum, totalProductsMeasurementValue,
-            totalReturnedMeasurementValue, totalExchangeMeasurementValue, paymentTypesStats, productUnits)
+            totalReturnedMeasurementValue, totalExchangeMeasurementValue, paymentTypesStats, productUnits, reportSoldUnits,
+            reportReturnedUnits)
 
 }  // namespace tovix

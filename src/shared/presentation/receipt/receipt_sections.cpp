@@ -98,9 +98,12 @@ BlockPtr informationSection(const ReceiptFaces& faces, const ChequeEntity* chequ
 
     const bool block = cheque && cheque->hasInformationBlock == true;
     QList<BlockPtr> out;
-    // A refund's receipt says so first, whatever the template shows.
-    if (order.orderType == QStringLiteral("RETURN")) {
-        out.append(pdf::text({{tr(QStringLiteral("RECEIPT_RETURN_TITLE")), faces.bold}}, Qt::AlignHCenter));
+    // A refund's or an exchange's receipt says so first, whatever the template shows.
+    const QString title = order.orderType == QStringLiteral("RETURN")     ? QStringLiteral("RECEIPT_RETURN_TITLE")
+                          : order.orderType == QStringLiteral("EXCHANGE") ? QStringLiteral("RECEIPT_EXCHANGE_TITLE")
+                                                                          : QString();
+    if (!title.isEmpty()) {
+        out.append(pdf::text({{tr(title), faces.bold}}, Qt::AlignHCenter));
         out.append(pdf::gap(5));
     }
     if (block) {
@@ -170,6 +173,9 @@ BlockPtr pricesSection(const ReceiptFaces& faces, const QString& currency, std::
     double printed = 0;
     if (type == QStringLiteral("SALE")) printed = subtotal;
     else if (type == QStringLiteral("RETURN")) printed = std::abs(subtotal) - std::abs(returned);
+    // An exchange's lines are its goods given back and those sold: its subtotal is their sum, as
+    // the lines above show it, rather than a 0 over amounts that add up to its total.
+    else if (type == QStringLiteral("EXCHANGE")) printed = subtotal + returned;
 
     QList<BlockPtr> out;
     out.append(amountRow(tr(QStringLiteral("RECEIPT_SUBTOTAL")), faces.regular, formatMoneyWithCurrency(printed, currency),

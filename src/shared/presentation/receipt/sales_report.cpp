@@ -9,6 +9,7 @@
 #include "shared/presentation/receipt/app_files.h"
 #include "shared/presentation/receipt/receipt_fonts.h"
 #include "shared/presentation/receipt/receipt_helpers.h"
+#include "shared/presentation/widgets/orders/order_card_logic.h"
 
 #include <algorithm>
 
@@ -19,6 +20,22 @@ namespace {
 QString countForSum(double count, double sum) {
     return Translator::instance().tr(QStringLiteral("REPORT_COUNT_FOR_SUM"), {},
                                      {{QStringLiteral("count"), formatNumber(count)}, {QStringLiteral("sum"), formatNumber(sum)}});
+}
+
+// The goods given out less those taken back, unit by unit: the units sold in their order, then
+// those only taken back.
+QList<UnitQuantityEntity> netUnits(const QList<UnitQuantityEntity>& sold, const QList<UnitQuantityEntity>& returned) {
+    QList<UnitQuantityEntity> out = sold;
+    for (const auto& r : returned) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return u.unit == r.unit; });
+        if (it == out.end()) {
+            out.push_back(UnitQuantityEntity{r.unit, r.precision, -r.quantity});
+        } else {
+            it->quantity -= r.quantity;
+            if (!it->precision) it->precision = r.precision;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -92,9 +109,17 @@ QCoro::Task<GeneratedPdfFile> AppFiles::buildReport(QDateTime firstDay, QDateTim
                        countForSum(orZero(stats.exchangeOrderCount), orZero(stats.exchangeOrderSum)));
     blocks << dashedRule() << pdf::gap(8);
     blocks << pdf::text({{tr(QStringLiteral("REPORT_PRODUCTS")), bold12}}) << pdf::gap(5);
-    blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_SOLD"), formatNumber(sold));
-    blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_RETURNED"), formatNumber(returned));
-    blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_NET"), formatNumber(sold - returned));
+    if (!stats.reportSoldUnits.isEmpty() || !stats.reportReturnedUnits.isEmpty()) {
+        // Goods in several units do not add up into one number: each unit on its own, as the
+        // sales history shows them (1.25 kg + 11 pcs).
+        blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_SOLD"), unitQuantitiesText(stats.reportSoldUnits));
+        blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_RETURNED"), unitQuantitiesText(stats.reportReturnedUnits));
+        blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_NET"), unitQuantitiesText(netUnits(stats.reportSoldUnits, stats.reportReturnedUnits)));
+    } else {
+        blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_SOLD"), formatNumber(sold));
+        blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_RETURNED"), formatNumber(returned));
+        blocks << valueRow(QStringLiteral("REPORT_PRODUCTS_NET"), formatNumber(sold - returned));
+    }
     blocks << dashedRule() << pdf::gap(10);
     blocks << pdf::text({{tr(QStringLiteral("REPORT_CASHBOX")), regular12}});
     // The block counts the period's orders only, while a shift's cash also counts the debts

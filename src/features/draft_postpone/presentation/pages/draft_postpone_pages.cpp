@@ -311,7 +311,7 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
     root->addWidget(bar_);
 
     openOrder = [this](QWidget* parent, QString orderId, bool isPostpone) -> QCoro::Task<DraftPostponeResult> {
-        auto* page = new SingleDraftPostponePage(*bloc_, std::move(orderId), isPostpone, in_.permissions, in_.currency);
+        auto* page = new SingleDraftPostponePage(*bloc_, orderId, isPostpone, in_.permissions, in_.currency);
         QPointer<BarrierSheet> sheet = new BarrierSheet(parent->window(), page, kWidth, BarrierSheet::Placement::right, true);
         sheet->setObjectName(QStringLiteral("parkedOrderSheet"));
         auto result = std::make_shared<DraftPostponeResult>();
@@ -319,8 +319,9 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
             result->takeOver = std::move(a);
             if (sheet) sheet->accept();
         });
-        connect(page, &SingleDraftPostponePage::deleted, sheet, [sheet, result] {
+        connect(page, &SingleDraftPostponePage::deleted, sheet, [sheet, result, orderId] {
             result->deleted = true;
+            result->deletedOrderId = orderId;
             if (sheet) sheet->accept();
         });
         connect(page, &SingleDraftPostponePage::back, sheet, [sheet] {
@@ -457,8 +458,10 @@ QCoro::Task<void> DraftPostponePage::openRow(int row) {
     const OrderRow* r = model_->rowAt(row);
     if (!r || !openOrder) co_return;
     QPointer<DraftPostponePage> self(this);
-    auto opening = openOrder(this, r->order.id.value_or(QString()), tab_ == 1);
-    const DraftPostponeResult result = co_await std::move(opening);
+    const QString orderId = r->order.id.value_or(QString());
+    auto opening = openOrder(this, orderId, tab_ == 1);
+    DraftPostponeResult result = co_await std::move(opening);
+    if (result.deleted && result.deletedOrderId.isEmpty()) result.deletedOrderId = orderId;
     if (self && (result.takeOver || result.deleted)) Q_EMIT self->finished(result);
 }
 

@@ -43,10 +43,11 @@ namespace tovix::draft_postpone {
 
 using Permissions = QHash<QString, PermissionEntity>;
 
-// What the list sheet answers: an order taken over, a deletion, or nothing.
+// What the list sheet answers: an order taken over, a deletion (of `deletedOrderId`), or nothing.
 struct DraftPostponeResult {
     std::optional<DraftPostponeArguments> takeOver;
     bool deleted = false;
+    QString deletedOrderId;
 };
 
 struct DraftPostponePageInputs {

@@ -810,7 +810,8 @@ QCoro::Task<void> GrocerySaleModule::park() {
     std::optional<std::tuple<QString, QString, bool>> answer;
     {
         ModalScope scope(this);
-        auto opening = services_.callbacks.openPostponeSheet(this);
+        // The sheet's note starts with the cheque's, which parking would otherwise replace.
+        auto opening = services_.callbacks.openPostponeSheet(this, cheque.note);
         answer = co_await std::move(opening);
     }
     if (!self || !answer) co_return;
@@ -850,13 +851,19 @@ QCoro::Task<void> GrocerySaleModule::openParked() {
     if (!panels.openParkedOrders) co_return;
     QPointer<GrocerySaleModule> self(this);
     const auto sale = saleState();
-    std::optional<new_sale::ParkedChoice> choice;
+    new_sale::ParkedOutcome outcome;
     {
         ModalScope scope(this);
         auto opening = panels.openParkedOrders(this, sale.user.currentShopId.value_or(QString()), sale.permissions);
-        choice = co_await std::move(opening);
+        outcome = co_await std::move(opening);
     }
-    if (!self || !choice) co_return;
+    if (!self) co_return;
+    // A cheque's order is listed there once its lines were written (a payment opened and closed);
+    // deleted there, its cheque closes rather than go on writing into a deleted order.
+    const QString& deleted = outcome.deletedOrderId;
+    if (!deleted.isEmpty() && self->bloc_->state().chequeIndexOf(deleted) >= 0) self->bloc_->add(DeleteChequeEvent{false, deleted});
+    const auto& choice = outcome.takeOver;
+    if (!choice) co_return;
     self->bloc_->add(SetPostponeOrderEvent{choice->order, choice->customer, choice->isPostpone});
     self->showLeftPage(products);
 }

@@ -45,7 +45,7 @@ QCoro::Task<void> groceryPrint(QPointer<NewSalePage> page, QString orderId, bool
     co_await std::move(printing);
 }
 
-using PostponeOpener = std::function<QCoro::Task<std::optional<NewSalePageServices::Postpone>>(QWidget*, std::function<QCoro::Task<bool>()>)>;
+using PostponeOpener = std::function<QCoro::Task<std::optional<NewSalePageServices::Postpone>>(QWidget*, QString, std::function<QCoro::Task<bool>()>)>;
 
 QCoro::Task<bool> groceryPrintsParked(QPointer<PrintReceiptCubit> print) {
     if (!print) co_return false;
@@ -55,10 +55,10 @@ QCoro::Task<bool> groceryPrintsParked(QPointer<PrintReceiptCubit> print) {
 }
 
 QCoro::Task<std::optional<std::tuple<QString, QString, bool>>> groceryPostpone(PostponeOpener open, QPointer<PrintReceiptCubit> print,
-                                                                               QWidget* parent) {
+                                                                               QWidget* parent, QString note) {
     if (!open) co_return std::nullopt;
     std::function<QCoro::Task<bool>()> printDefault = [print] { return groceryPrintsParked(print); };
-    auto opening = open(parent, printDefault);
+    auto opening = open(parent, note, printDefault);
     const auto answer = co_await std::move(opening);
     if (!answer) co_return std::nullopt;
     co_return std::make_tuple(answer->comment, answer->time, answer->print);
@@ -549,8 +549,8 @@ void NewSalePage::ensureBody() {
         callbacks.print = [self](QString orderId, bool showCheque) { return groceryPrint(self, std::move(orderId), showCheque); };
         callbacks.saleBloc = bloc_.get();
         callbacks.panels = services_.panels;
-        callbacks.openPostponeSheet = [open = services_.openPostponeSheet, print = QPointer<PrintReceiptCubit>(print_.get())](QWidget* parent) {
-            return groceryPostpone(open, print, parent);
+        callbacks.openPostponeSheet = [open = services_.openPostponeSheet, print = QPointer<PrintReceiptCubit>(print_.get())](QWidget* parent, QString note) {
+            return groceryPostpone(open, print, parent, std::move(note));
         };
         callbacks.selectProduct = services_.selectProduct;
         callbacks.showUnknownBarcodeFlow = [flow = services_.showUnknownBarcodeFlow](QWidget* context, const UnknownBarcodeRequest& request) {

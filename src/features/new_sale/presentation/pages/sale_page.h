@@ -77,8 +77,8 @@ struct GroceryCallbacks {
     std::function<QCoro::Task<void>(QString orderId, bool showCheque)> print;
     QPointer<sale::SaleBloc> saleBloc;
     SalePanelServices panels;
-    // The park sheet: (comment, time, print) when applied.
-    std::function<QCoro::Task<std::optional<std::tuple<QString, QString, bool>>>(QWidget* parent)> openPostponeSheet;
+    // The park sheet, its note starting with the cheque's `note`: (comment, time, print) when applied.
+    std::function<QCoro::Task<std::optional<std::tuple<QString, QString, bool>>>(QWidget* parent, QString note)> openPostponeSheet;
     std::function<QCoro::Task<std::optional<sale::SaleProductEntity>>(QWidget* parent, QList<sale::SaleProductEntity> products,
                                                                       bool wholesale)>
         selectProduct;
@@ -123,13 +123,14 @@ struct NewSalePageServices {
     std::function<QCoro::Task<std::optional<sale::SaleProductEntity>>(QWidget* parent, QList<sale::SaleProductEntity> products,
                                                                       bool wholesale)>
         selectProduct;
-    // The park sheet: (comment, time, print) when applied.
+    // The park sheet, its note starting with the sale's `note`: (comment, time, print) when applied.
     struct Postpone {
         QString comment;
         QString time;
         bool print = false;
     };
-    std::function<QCoro::Task<std::optional<Postpone>>(QWidget* parent, std::function<QCoro::Task<bool>()> printDefault)> openPostponeSheet;
+    std::function<QCoro::Task<std::optional<Postpone>>(QWidget* parent, QString note, std::function<QCoro::Task<bool>()> printDefault)>
+        openPostponeSheet;
     // The receipt preview of a paid sale: true prints.
     std::function<QCoro::Task<bool>(QWidget* parent, std::function<QCoro::Task<std::optional<QByteArray>>(int)> render)> previewReceipt;
     // The search bar's cash-box popup: changing the cash box and leaving the shift.
@@ -233,7 +234,7 @@ private:
     QCoro::Task<void> pickFromSameBarcode(sale::SaleState s);
     void addProduct(const sale::SaleProductEntity& product, const sale::SaleState& s, std::optional<QStringList> codes);
     void startUnknownBarcodeFlow(const sale::SaleState& s);
-    QCoro::Task<void> parkFlow(std::optional<QString> orderId);
+    QCoro::Task<void> parkFlow(std::optional<QString> orderId, QString note);
     void clientSelected(std::optional<CustomerEntity> customer);
     SalePayRequest payRequestOf(const sale::SaleState& s) const;
     void endQuickCashPay(bool started);

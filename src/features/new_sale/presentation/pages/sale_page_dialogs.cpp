@@ -21,8 +21,8 @@ QCoro::Task<std::optional<SellerChoice>> selectSeller(QWidget* parent, QList<Use
     co_return SellerChoice{picked->seller, picked->colorIndex};
 }
 
-QCoro::Task<std::optional<NewSalePageServices::Postpone>> openPostpone(QWidget* parent, std::function<QCoro::Task<bool>()> printDefault) {
-    auto opening = CreatePostponeSheet::open(parent, printDefault);
+QCoro::Task<std::optional<NewSalePageServices::Postpone>> openPostpone(QWidget* parent, QString note, std::function<QCoro::Task<bool>()> printDefault) {
+    auto opening = CreatePostponeSheet::open(parent, printDefault, note);
     const auto answer = co_await std::move(opening);
     if (!answer) co_return std::nullopt;
     co_return NewSalePageServices::Postpone{answer->comment, answer->time, answer->print};

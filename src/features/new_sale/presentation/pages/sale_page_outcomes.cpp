@@ -233,16 +233,19 @@ QCoro::Task<void> NewSalePage::changeCashBox(std::function<void()> onNewSale) {
 
 void NewSalePage::park() {
     if (!bloc_ || bloc_->isClosed() || blockedByPostpone()) return;
-    parkFlow(bloc_->state().order.orderId);
+    const auto& order = bloc_->state().order;
+    parkFlow(order.orderId, order.comment.value_or(QString()));
 }
 
-QCoro::Task<void> NewSalePage::parkFlow(std::optional<QString> orderId) {
+// The park sheet's note replaces the order's: it starts with the sale's note, so that parking
+// keeps it unless the cashier changes it there.
+QCoro::Task<void> NewSalePage::parkFlow(std::optional<QString> orderId, QString note) {
     if (!services_.openPostponeSheet) co_return;
     QPointer<NewSalePage> self(this);
     QPointer<PrintReceiptCubit> print(print_.get());
     std::function<QCoro::Task<bool>()> printDefault = [print] { return printsPostponedSale(print); };
     auto open = services_.openPostponeSheet;
-    auto opening = open(this, printDefault);
+    auto opening = open(this, note, printDefault);
     const auto answer = co_await std::move(opening);
     if (!self || !answer || !self->bloc_ || self->bloc_->isClosed()) co_return;
     // The receipt waits for the park to succeed (see the reaction to createPostponeStatus).

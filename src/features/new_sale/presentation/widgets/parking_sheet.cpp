@@ -24,7 +24,7 @@ constexpr qint64 kWeek = 604800;
 constexpr int kCalendarDays = 1000;
 }  // namespace
 
-CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* parent, std::function<QDateTime()> now)
+CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* parent, std::function<QDateTime()> now, QString note)
     : QDialog(parent), now_(std::move(now)) {
     setObjectName(QStringLiteral("postponeSheet"));
     parts::whiteFrame(this, 768);
@@ -73,6 +73,8 @@ CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* par
     note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #EAEAEA; border-radius: 16px; padding: 8px; font-size: 16px; }"));
     column->addWidget(note_);
     connect(note_, &QPlainTextEdit::textChanged, this, [this] { comment_ = note_->toPlainText(); });
+    note_->setPlainText(note);
+    note_->moveCursor(QTextCursor::End);
 
     printBox_ = new QCheckBox(tovix::tr(QStringLiteral("NEW_SALE_POSTPONE_PRINT_RECEIPT")), this);
     printBox_->setObjectName(QStringLiteral("postponePrint"));
@@ -173,8 +175,9 @@ std::optional<PostponeAnswer> readAnswer(CreatePostponeSheet* d, int code) {
 int ignoreAnswer(EditDisabledPostponeDialog*, int) { return 0; }
 }  // namespace
 
-QCoro::Task<std::optional<PostponeAnswer>> CreatePostponeSheet::open(QWidget* parent, PrintDefault printDefault) {
-    auto* sheet = new CreatePostponeSheet(std::move(printDefault), parent);
+QCoro::Task<std::optional<PostponeAnswer>> CreatePostponeSheet::open(QWidget* parent, PrintDefault printDefault, QString note) {
+    auto* sheet = new CreatePostponeSheet(
+        std::move(printDefault), parent, [] { return ShopClock::now(); }, std::move(note));
     auto waiting = parts::awaitAnswer<CreatePostponeSheet, std::optional<PostponeAnswer>>(sheet, &readAnswer);
     auto out = co_await std::move(waiting);
     co_return out;

@@ -34,12 +34,13 @@ class CreatePostponeSheet : public QDialog {
     Q_OBJECT
 public:
     using PrintDefault = std::function<QCoro::Task<bool>()>;
-    // `now` stands for the clock (tests fix it).
+    // `now` stands for the clock (tests fix it); `note` is the sale's note, which the sheet's note
+    // starts with, so that parking keeps it unless the cashier changes it.
     explicit CreatePostponeSheet(
         PrintDefault printDefault, QWidget* parent = nullptr,
-        std::function<QDateTime()> now = [] { return ShopClock::now(); });
+        std::function<QDateTime()> now = [] { return ShopClock::now(); }, QString note = {});
     // The answer when applied, none when closed otherwise.
-    static QCoro::Task<std::optional<PostponeAnswer>> open(QWidget* parent, PrintDefault printDefault);
+    static QCoro::Task<std::optional<PostponeAnswer>> open(QWidget* parent, PrintDefault printDefault, QString note = {});
 
     // The date field's choice: none clears it; a past day or one beyond next year is refused.
     void onSelectedDate(std::optional<QDateTime> date);

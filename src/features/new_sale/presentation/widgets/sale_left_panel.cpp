@@ -635,9 +635,18 @@ QCoro::Task<void> SaleLeftPanel::runParkedFlow() {
     QPointer<SaleLeftPanel> self(this);
     const SaleState state = bloc_->state();
     auto opening = services_.openParkedOrders(this, state.user.currentShopId.value_or(QString()), state.permissions);
-    const auto choice = co_await std::move(opening);
-    if (!self || !choice || !self->bloc_ || !self->isVisible()) co_return;
-    self->bloc_->add(SetPostponeOrder{choice->order, choice->customer, choice->isPostpone});
+    const ParkedOutcome outcome = co_await std::move(opening);
+    if (!self || !self->bloc_) co_return;
+    const auto& open = self->bloc_->state().order.orderId;
+    if (!outcome.deletedOrderId.isEmpty() && open && *open == outcome.deletedOrderId) {
+        // The open sale's own draft is gone: the screen starts a new sale rather than go on
+        // writing into the deleted order.
+        self->bloc_->add(ClearStateEvent{});
+        self->bloc_->add(GetUserSelfEvent{false});
+    }
+    if (!outcome.takeOver || !self->isVisible()) co_return;
+    const auto& choice = *outcome.takeOver;
+    self->bloc_->add(SetPostponeOrder{choice.order, choice.customer, choice.isPostpone});
 }
 
 QCoro::Task<void> SaleLeftPanel::addSeller() {

@@ -38,6 +38,13 @@ struct ParkedChoice {
     bool isPostpone = false;
 };
 
+// What the drafts and parked orders answer: the order taken over, if any, and the id of an order
+// deleted there (it may be the open sale's own draft).
+struct ParkedOutcome {
+    std::optional<ParkedChoice> takeOver;
+    QString deletedOrderId;
+};
+
 // A seller added from the seller list, with its colour index.
 struct SellerChoice {
     UserEntity seller;
@@ -64,8 +71,8 @@ struct SalePanelServices {
     std::function<QCoro::Task<std::optional<QHash<QString, QStringList>>>(QWidget* parent, QList<OrderItemEntity> items,
                                                                           bool eposEnabled)>
         collectReturnMarkingCodes;
-    // The drafts and parked orders (the parked ones of the shop): the order taken over, or none.
-    std::function<QCoro::Task<std::optional<ParkedChoice>>(QWidget* parent, QString shopId, sale::PermissionMap permissions)> openParkedOrders;
+    // The drafts and parked orders (the parked ones of the shop): the order taken over or deleted.
+    std::function<QCoro::Task<ParkedOutcome>(QWidget* parent, QString shopId, sale::PermissionMap permissions)> openParkedOrders;
     std::function<QCoro::Task<std::optional<SellerChoice>>(QWidget* parent, QList<UserEntity> users, QList<sale::SellerChip> sellers)>
         selectSeller;
     // Another seller for the lines of a removed one: the chosen user id.

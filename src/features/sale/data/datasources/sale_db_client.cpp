@@ -40,8 +40,16 @@ QString causeText(std::exception_ptr error) {
 
 [[noreturn]] void orderNotFound() { throw DbException(QStringLiteral("order not found")); }
 
-OrderSnapshot readOrder(sql::Session& s, const QString& id) {
+// The order the sale screen may write into: a deleted one (its draft deleted from the drafts,
+// its goods given back) is none, so no line, price or park goes into it.
+std::optional<OrderSnapshot> liveOrder(sql::Session& s, const QString& id) {
     auto order = OrderDao::get(s, id);
+    if (order && order->deleted == true) return std::nullopt;
+    return order;
+}
+
+OrderSnapshot readOrder(sql::Session& s, const QString& id) {
+    auto order = liveOrder(s, id);
     if (!order) orderNotFound();
     return *order;
 }
@@ -205,7 +213,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::updateOrder(SaleOrderEntity entity, QSt
     rw.times = rewriteTimes(clock_->nowUtc(), clock_->utcOffsetSeconds(), storage_->timeZone());
     auto newId = newId_;
     auto body = [entity, rw, newId](sql::Session& s) {
-        auto stored = OrderDao::get(s, entity.orderId.value_or(QString()));
+        auto stored = liveOrder(s, entity.orderId.value_or(QString()));
         if (!stored) throw DbException(QStringLiteral("error while updating order: order not found"));
         const OrderSnapshot out = rewriteOrder(*stored, entity, rw, newId);
         OrderDao::putAll(s, {out});
@@ -288,7 +296,7 @@ QCoro::Task<void> SaleDbClient::createPostpone(QString orderId, QString futureTi
         // The goods go from on hand to held in the write that parks the order, one line at a
         // time, so that two lines of one product both count.
         auto park = [orderId, futureTime, comment](sql::Session& s) {
-            auto stored = OrderDao::get(s, orderId);
+            auto stored = liveOrder(s, orderId);
             if (!stored) return false;
             OrderDao::putAll(s, {parkOrder(*stored, futureTime, comment)});
             const QString shopId = stored->orderDetail ? stored->orderDetail->shopId.value_or(QString()) : QString();

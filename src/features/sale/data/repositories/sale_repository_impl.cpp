@@ -22,7 +22,8 @@ QCoro::Task<bool> SaleRepositoryImpl::orderExists(QString orderId) {
     if (orderId.isEmpty()) co_return false;
     auto reading = db_->getOrder(orderId);
     const auto order = co_await std::move(reading);
-    co_return order.has_value();
+    // A deleted order is gone for the sale screen: it is not written into again.
+    co_return order.has_value() && order->deleted != true;
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::updateOrder(SaleOrderEntity entity, QString cashboxHistoryId, QString cashboxId,
