@@ -11,16 +11,25 @@ namespace tovix::app {
 QString legacyMigrationNoticeText(const legacy::LegacyMigrationSummary& summary) {
     const Translator& t = Translator::instance();
     if (summary.broughtOver() == 0) return t.tr(QStringLiteral("LEGACY_MIGRATION_NOTHING_NEW"));
-    QStringList parts;
-    auto add = [&](const char* key, qint64 count) {
+    auto add = [&](QStringList& parts, const char* key, qint64 count) {
         if (count > 0) parts << t.plural(QString::fromLatin1(key), double(count), {{QStringLiteral("count"), QString::number(count)}});
     };
-    add("LEGACY_MIGRATION_SALES", summary.orders);
-    add("LEGACY_MIGRATION_CUSTOMERS", summary.customers);
-    add("LEGACY_MIGRATION_DEBTS", summary.clientDebts);
-    add("LEGACY_MIGRATION_PRODUCTS", summary.products);
-    add("LEGACY_MIGRATION_OPERATIONS", summary.operations);
-    return t.tr(QStringLiteral("LEGACY_MIGRATION_DONE"), {}, {{QStringLiteral("items"), parts.join(QStringLiteral(", "))}});
+    QStringList copied;
+    add(copied, "LEGACY_MIGRATION_SALES", summary.orders);
+    add(copied, "LEGACY_MIGRATION_CUSTOMERS", summary.customers);
+    add(copied, "LEGACY_MIGRATION_DEBTS", summary.clientDebts);
+    add(copied, "LEGACY_MIGRATION_PRODUCTS", summary.products);
+    // What goes to the server is counted by what it is, whichever operations will carry it.
+    QStringList unsent;
+    add(unsent, "LEGACY_MIGRATION_SALES", summary.unsentOrders);
+    add(unsent, "LEGACY_MIGRATION_CUSTOMERS", summary.unsentCustomers);
+    add(unsent, "LEGACY_MIGRATION_PRODUCTS", summary.unsentProducts);
+    // Operations naming none of these (a goods receipt's acceptance) are counted as they are.
+    if (unsent.isEmpty()) add(copied, "LEGACY_MIGRATION_OPERATIONS", summary.operations);
+    QStringList sentences;
+    if (!copied.isEmpty()) sentences << t.tr(QStringLiteral("LEGACY_MIGRATION_DONE"), {}, {{QStringLiteral("items"), copied.join(QStringLiteral(", "))}});
+    if (!unsent.isEmpty()) sentences << t.tr(QStringLiteral("LEGACY_MIGRATION_TO_SEND"), {}, {{QStringLiteral("items"), unsent.join(QStringLiteral(", "))}});
+    return sentences.join(QLatin1Char(' '));
 }
 
 void showLegacyMigrationNotice(QWidget* window, const legacy::AppDB& app, SessionScopeController* session) {

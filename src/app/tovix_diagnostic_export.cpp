@@ -6,7 +6,7 @@
 #include "core/debugging/presentation/diagnostic_export_dialog.h"
 #include "core/di/container.h"
 #include "core/services/logging/log.h"
-#include "core/utils/functions/shop_clock.h"
+#include "core/services/logging/application_log.h"
 #include "database/legacy_collections.h"
 #include "database/legacy_support_copy.h"
 #include "features/dashboard/download_data_dialog.h"
@@ -68,25 +68,29 @@ QCoro::Task<void> shareDashboardLogs(QStringList keys) {
 
 }  // namespace
 
+network_debugger::DiagnosticExportService::Operations diagnosticExportOperations() {
+    network_debugger::DiagnosticExportService::Operations ops;
+    ops.worker = []() -> network_debugger::FileLogWorker* {
+        auto network = Log::network();
+        return network ? network->worker() : nullptr;
+    };
+    ops.flushApplicationLogs = [] { return Log::flushApplicationLogs(); };
+    ops.copyLegacyStore = &copyLegacyStoreTo;
+    ops.snapshotDatabase = &snapshotMainDatabase;
+    ops.captureDropped = [] {
+        auto network = Log::network();
+        return network ? network->droppedCount() : qint64(0);
+    };
+    ops.chooseSaveLocation = network_debugger::DiagnosticExportService::fileDialogSaveLocation(nullptr);
+    // Named on the log's own clock, from the first download (before the company's zone is
+    // known) as from the profile: the name reads as the lines inside it.
+    ops.now = &applicationLogClock;
+    return ops;
+}
+
 std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit() {
-    static const auto cubit = [] {
-        network_debugger::DiagnosticExportService::Operations ops;
-        ops.worker = []() -> network_debugger::FileLogWorker* {
-            auto network = Log::network();
-            return network ? network->worker() : nullptr;
-        };
-        ops.flushApplicationLogs = [] { return Log::flushApplicationLogs(); };
-        ops.copyLegacyStore = &copyLegacyStoreTo;
-        ops.snapshotDatabase = &snapshotMainDatabase;
-        ops.captureDropped = [] {
-            auto network = Log::network();
-            return network ? network->droppedCount() : qint64(0);
-        };
-        ops.chooseSaveLocation = network_debugger::DiagnosticExportService::fileDialogSaveLocation(nullptr);
-        // The archive's name carries the shop's date and time, as every file the till writes.
-        ops.now = [] { return ShopClock::now(); };
-        return std::make_shared<network_debugger::DiagnosticExportCubit>(std::make_shared<network_debugger::DiagnosticExportService>(ops));
-    }();
+    static const auto cubit =
+        std::make_shared<network_debugger::DiagnosticExportCubit>(std::make_shared<network_debugger::DiagnosticExportService>(diagnosticExportOperations()));
     return cubit;
 }
 

@@ -5,6 +5,7 @@
 // log-download action that asks for the sources and runs it.
 
 #include "core/services/logging/diagnostic_export_source.h"
+#include "network_debugger/features/export/diagnostic_export_service.h"
 
 #include <QCoroTask>
 
@@ -21,6 +22,8 @@ struct LogExport;
 
 namespace tovix::app {
 
+// What the process's export service is built with; one set for every screen that exports.
+network_debugger::DiagnosticExportService::Operations diagnosticExportOperations();
 std::shared_ptr<network_debugger::DiagnosticExportCubit> diagnosticExportCubit();
 
 // The profile sheet's log download: the sources dialog, then the export over the controller,

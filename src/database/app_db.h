@@ -68,7 +68,8 @@ struct UnpaidDraft {
 };
 
 // What one start's migration brought over from the legacy store: the rows copied into SQLite
-// and the queued operations moved, beside how many the legacy store held of them.
+// and the queued operations moved, beside how many the legacy store held of them; and what of
+// it still goes to the server, whether its upload was queued there or only marked unsent.
 struct LegacyMigrationSummary {
     qint64 products = 0;
     qint64 orders = 0;
@@ -76,6 +77,9 @@ struct LegacyMigrationSummary {
     qint64 clientDebts = 0;
     qint64 operations = 0;
     qint64 held = 0;
+    qint64 unsentOrders = 0;
+    qint64 unsentCustomers = 0;
+    qint64 unsentProducts = 0;
     qint64 broughtOver() const { return products + orders + customers + clientDebts + operations; }
     bool operator==(const LegacyMigrationSummary&) const = default;
 };

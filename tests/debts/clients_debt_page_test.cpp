@@ -286,7 +286,9 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     QLineEdit* cash = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr && cash->hasFocus(); }))
         << "the amount of the type just chosen has the keys";
-    for (const char c : std::string("100000")) QTest::keyClick(keys, c);  // over the proposed amount
+    // Over the proposed amount; the letters between the digits are refused, not read as 0.
+    for (const char c : std::string("1a0b0000")) QTest::keyClick(keys, c);
+    EXPECT_EQ(cash->text(), "100 000");
     QTest::keyClick(keys, Qt::Key_Return);
     QTest::keyClick(keys, Qt::Key_2, Qt::AltModifier);  // card takes what is left
     ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QLineEdit*>("debtAmountEdit").size() == 2; }));

@@ -4,6 +4,8 @@
 #include "core/localization/translator.h"
 #include "features/printer_settings/printer_settings_repository.h"
 
+#include <limits>
+
 namespace tovix::test {
 namespace {
 
@@ -41,28 +43,37 @@ TEST(PriceTagCounts, TheModeDecidesTheCopiesAndTheirSumNeverWraps) {
     c.stockByShopId.insert(QStringLiteral("s2"), 50);
     const QList<catalog::PriceTagProductEntity> three{a, b, c};
     using M = PriceTagQuantityMode;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    // `total` is what the printed items hold (each capped one above the limit), `requested`
+    // what the count asks for in all, which the preview shows and the limit is held against.
     struct Case {
         M mode;
         const char* count;
         qint64 total;
+        qint64 requested;
         int items;
     } cases[] = {
-        {M::manual, " 5 ", 15, 3},
-        {M::manual, "0", 0, 0},
-        {M::manual, "-2", 0, 0},
-        {M::manual, "abc", 0, 0},
-        {M::manual, "", 0, 0},
-        {M::manual, "1.5", 0, 0},
-        {M::manual, "1234567890123456789012345", 0, 0},  // beyond 64 bits: refused, not wrapped
-        {M::manual, "9223372036854775807", 3 * (PriceTagPrintBloc::kMaxLabels + 1), 3},
-        {M::manual, "334", 1002, 3},
-        {M::leftover, "99", 3, 1},  // 2.3 rounds up; 0, -1 and the other shop's stock print nothing
+        {M::manual, " 5 ", 15, 15, 3},
+        {M::manual, "0", 0, 0, 0},
+        {M::manual, "-2", 0, 0, 0},
+        {M::manual, "abc", 0, 0, 0},
+        {M::manual, "", 0, 0, 0},
+        {M::manual, "1.5", 0, 0, 0},
+        {M::manual, "1234567890123456789012345", 0, 0, 0},                                     // beyond 64 bits: refused, not wrapped
+        {M::manual, "9223372036854775807", 3 * (PriceTagPrintBloc::kMaxLabels + 1), most, 3},  // three times that saturates
+        {M::manual, "334", 1002, 1002, 3},
+        {M::manual, "2000", 3 * (PriceTagPrintBloc::kMaxLabels + 1), 6000, 3},
+        {M::leftover, "99", 3, 3, 1},  // 2.3 rounds up; 0, -1 and the other shop's stock print nothing
     };
     for (const auto& k : cases) {
         const auto items = PriceTagPrintBloc::resolvePrintItems(k.mode, QString::fromLatin1(k.count), three, QStringLiteral("s1"));
         EXPECT_EQ(PriceTagPrintBloc::totalLabels(items), k.total) << k.count;
+        EXPECT_EQ(PriceTagPrintBloc::requestedLabels(k.mode, QString::fromLatin1(k.count), three, QStringLiteral("s1")), k.requested) << k.count;
         EXPECT_EQ(items.size(), k.items) << k.count;
     }
+    auto stocked = a;
+    stocked.stockByShopId.insert(QStringLiteral("s1"), 1500.2);
+    EXPECT_EQ(PriceTagPrintBloc::requestedLabels(M::leftover, {}, {stocked, b}, QStringLiteral("s1")), 1501) << "a stock past the limit counts whole";
 }
 
 TEST_F(PriceTagPrintBlocTest, TheStoredTemplateIsChosenAndOnlyTheNewestSelectionLands) {

@@ -124,6 +124,36 @@ TEST_F(PriceTagDialogTest, ThePreviewCountsTheLabelsThatPrintAndThePrintSaysHowM
     EXPECT_EQ(said->message(), Translator::instance().tr(QStringLiteral("PRICE_TAG_PRINTED"), {}, {{QStringLiteral("count"), QStringLiteral("5")}}));
 }
 
+// A count past the limit is shown as typed, with the limit beside it, and "print all" refuses it.
+TEST_F(PriceTagDialogTest, ACountPastTheLimitShowsTheTrueCountAndTheLimit) {
+    api->templates = {templateDto("t1", "Label 58x40")};
+    auto dialog = open({product("p1", "Milk", "4006381333931")});
+    ASSERT_TRUE(settled(*dialog));
+    if (dialog->bloc()->state().quantityMode != PriceTagQuantityMode::manual) QTest::keyClick(dialog.get(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(dialog->bloc()->state().quantityMode, PriceTagQuantityMode::manual);
+    const auto over = [](const char* n) {
+        return Translator::instance().tr(QStringLiteral("PRICE_TAG_LABELS_OVER_LIMIT"), {},
+                                         {{QStringLiteral("count"), QString::fromLatin1(n)}, {QStringLiteral("limit"), QStringLiteral("1000")}});
+    };
+    const auto labels = [](const char* n) {
+        return Translator::instance().tr(QStringLiteral("PRICE_TAG_LABELS_TO_PRINT"), {}, {{QStringLiteral("count"), QString::fromLatin1(n)}});
+    };
+    struct Typed {
+        const char* text;
+        QString shown;
+    } typed[] = {{"1000", labels("1000")}, {"1001", over("1001")}, {"2000", over("2000")}, {"99999999999", over("99999999999")}};
+    for (const auto& t : typed) {
+        dialog->countField()->input()->clear();
+        QTest::mouseClick(dialog->countField()->input(), Qt::LeftButton);
+        QTest::keyClicks(dialog->countField()->input(), t.text);
+        EXPECT_EQ(dialog->labelCountText()->text(), t.shown) << t.text;
+    }
+    QTest::mouseClick(dialog->printAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->shownErrors().isEmpty(); }));
+    EXPECT_EQ(dialog->shownErrors().last(), Translator::instance().tr(QStringLiteral("PRICE_TAG_TOO_MANY"), {}, {{QStringLiteral("count"), QStringLiteral("1000")}}));
+    EXPECT_TRUE(printing->writtenFiles().isEmpty());
+}
+
 TEST_F(PriceTagDialogTest, AFailedListTakesTheDropDownsPlaceAndEveryErrorShowsOnce) {
     api->failing = true;
     auto dialog = open({product("p1", "Milk", "")});

@@ -203,6 +203,34 @@ TEST_F(DraftPageTest, TheColumnsButtonCoversNoColumnName) {
     EXPECT_GE(header->viewport()->width() - header->sectionViewportPosition(last), laidOut.last() + 24);
 }
 
+// A long document name stays whole and its title takes one line cut with an ellipsis: the page
+// never grows past a 1366-pixel window for it.
+TEST(ProductImportDraftTitle, ALongNameIsKeptWholeAndItsTitleFitsTheWindow) {
+    const QString longName = QString(QStringLiteral("Поставка от 12 марта, склад на Чиланзаре ")).repeated(8).left(300);
+    ASSERT_EQ(longName.size(), 300);
+    auto repo = std::make_shared<FakeProductImportRepository>();
+    ProductImportDraftPage::Services services;
+    services.createBloc = [repo, longName] {
+        ProductImportEntity d;
+        d.id = QStringLiteral("d1");
+        d.name = longName;
+        d.shopId = QStringLiteral("s1");
+        return std::make_unique<ProductImportDraftBloc>(d, nullptr, repo);
+    };
+    ProductImportDraftPage page(std::move(services));
+    page.resize(1366, 768);
+    page.show();
+    waitUntil([&] { return repo->rows.listening() > 0; });
+    repo->rows.push({{pageRow("p1", 2, 100)}, 1, 1});
+    pumpEvents(20ms);
+    auto* title = page.findChild<QLabel*>(QStringLiteral("productImportDocumentName"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), longName) << "the name is kept whole";
+    EXPECT_LE(page.minimumSizeHint().width(), 1366) << "the title gives up width instead of widening the page";
+    EXPECT_LE(title->geometry().right(), page.width());
+    EXPECT_LE(title->height(), 2 * title->fontMetrics().height()) << "one line";
+}
+
 TEST(ProductImportTableLayout, GrowingColumnsShareTheSpareWidth) {
     const QList<ProductImportTableColumn> columns(std::begin(kDocumentColumns), std::end(kDocumentColumns));
     EXPECT_EQ(columnWidthsFor(columns, 1256, 24, 32)[1], 144);

@@ -32,6 +32,7 @@
 #include "features/dashboard/download_data_dialog.h"
 #include "features/main_page/main_page.h"
 #include "features/shared/first_load_progress.h"
+#include "features/sync_engine/inbound_sync/data/sync_metadata_repository.h"
 #include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 #include "tovix_client/customers/customers_api_client.h"
 #include "tovix_client/products/products_api_client.h"
@@ -62,6 +63,12 @@ std::shared_ptr<dashboard::DashboardDbClient> dashboardDbClient(Container& c) {
         auto current = reader ? reader->current() : std::nullopt;
         return current.value_or(EntityStatusSnapshot{});
     };
+    // The groups the user's rights keep from the till read through the inbound gates.
+    if (c.isRegistered<UserPermissionsDao>()) {
+        auto rights = std::make_shared<sync::SyncPermissionRepositoryImpl>(c.get<UserPermissionsDao>(),
+                                                                           std::make_shared<sync::SyncSessionContext>(stores.storage));
+        stores.rights = [rights] { return rights->readSnapshot(); };
+    }
     return std::make_shared<dashboard::DashboardDbClient>(std::move(stores));
 }
 

@@ -164,6 +164,14 @@ QCoro::Task<void> AppDB::performMigrationDB() {
     auto readingRepull = sync.readCustomersRepullPending();
     if (co_await std::move(readingRepull)) co_await repullCustomers();
 
+    // What the legacy store still owes the server, read before the queue move marks its rows
+    // queued: the notice counts what will be sent, not how many operations carried it.
+    auto owing = legacyBacklog(false);
+    const LegacyBacklog owed = co_await std::move(owing);
+    summary_.unsentOrders = owed.orderIds.size();
+    summary_.unsentCustomers = owed.customerIds.size();
+    summary_.unsentProducts = owed.productIds.size();
+
     auto readingAdoption = sync.readLegacyRowAdoptionPending();
     if (co_await std::move(readingAdoption)) {
         co_await adoptRowsTheQueueNames();

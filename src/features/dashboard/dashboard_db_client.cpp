@@ -10,6 +10,7 @@
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
 #include "core/shared_ui/status/outbound_status.h"
+#include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
 
 namespace tovix::dashboard {
 
@@ -164,18 +165,23 @@ QCoro::Task<SyncSplit> DashboardDbClient::getOrderSyncCounts(std::optional<QStri
 QCoro::Task<int> DashboardDbClient::getSettings() {
     std::shared_ptr<TovixSqliteDatabase> db = s_.db;
     std::shared_ptr<LocalStorage> storage = s_.storage;
+    using sync::SyncResource;
     int count = 0;
     try {
-        if (!(co_await db->shopDao().getAll()).isEmpty()) ++count;
-        if (co_await db->companyPaymentTypeDao().count() > 0) ++count;
-        if (co_await db->userDao().count() > 0) ++count;
-        if (co_await db->userPermissionsDao().count() > 0) ++count;
-        if (!(co_await db->companyDao().getAll()).isEmpty()) ++count;
-        if (co_await db->companyCurrencyDao().count() > 0) ++count;
-        if (co_await db->chequeDao().count() > 0) ++count;
-        if (!(co_await db->cashboxDao().getAll()).isEmpty()) ++count;
-        if (!(co_await db->applicationDao().getAll()).isEmpty()) ++count;
-        if (storage && !storage->orderPrefix().isEmpty()) ++count;
+        sync::SyncPermissionSnapshot rights = sync::SyncPermissionSnapshot::unloaded();
+        if (s_.rights) rights = co_await s_.rights();
+        const auto withheld = [&rights](SyncResource r) { return !sync::InboundSyncResourceRegistry::downloads(r, rights); };
+        // In registry order of their downloads; a read that fails stops the count there.
+        if (withheld(SyncResource::shops) || !(co_await db->shopDao().getAll()).isEmpty()) ++count;
+        if (withheld(SyncResource::companyPaymentTypes) || co_await db->companyPaymentTypeDao().count() > 0) ++count;
+        if (withheld(SyncResource::users) || co_await db->userDao().count() > 0) ++count;
+        if (withheld(SyncResource::userPermissions) || co_await db->userPermissionsDao().count() > 0) ++count;
+        if (withheld(SyncResource::company) || !(co_await db->companyDao().getAll()).isEmpty()) ++count;
+        if (withheld(SyncResource::companyCurrencies) || co_await db->companyCurrencyDao().count() > 0) ++count;
+        if (withheld(SyncResource::cheques) || co_await db->chequeDao().count() > 0) ++count;
+        if (withheld(SyncResource::cashBoxes) || !(co_await db->cashboxDao().getAll()).isEmpty()) ++count;
+        if (withheld(SyncResource::applications) || !(co_await db->applicationDao().getAll()).isEmpty()) ++count;
+        if (withheld(SyncResource::orderPrefix) || (storage && !storage->orderPrefix().isEmpty())) ++count;
     } catch (...) {
         Log::e(QStringLiteral("get settings error"), std::current_exception());
     }

@@ -3,6 +3,7 @@
 // The dashboard's local reads and its two server totals.
 
 #include "features/dashboard/dashboard_bloc.h"
+#include "features/sync_engine/inbound_sync/domain/sync_types.h"
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ public:
         std::shared_ptr<LocalStorage> storage;
         // The outbound status reader's current snapshot; the empty one when none.
         std::function<EntityStatusSnapshot()> outboundSnapshot;
+        // The signed-in user's rights as the inbound gates read them; none gates nothing.
+        std::function<QCoro::Task<sync::SyncPermissionSnapshot>()> rights;
     };
     explicit DashboardDbClient(Stores stores);
 
@@ -55,7 +58,8 @@ public:
     QCoro::Task<SyncSplit> getProductSyncCounts();
     QCoro::Task<SyncSplit> getCustomerSyncCounts();
     QCoro::Task<SyncSplit> getOrderSyncCounts(std::optional<QString> shopId);
-    // How many of the ten reference groups a working till needs are stored (0 to 10).
+    // How many of the ten reference groups a working till needs are stored (0 to 10); a group
+    // the user's rights keep from the till counts as in, since nothing more of it can come.
     QCoro::Task<int> getSettings();
     QCoro::Task<int> getProductCount();
     QCoro::Task<int> getCustomerCount();

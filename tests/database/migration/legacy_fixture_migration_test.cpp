@@ -111,6 +111,12 @@ TEST_F(LegacyFixtureMigration, EverySaleReturnAndDebtArrivesAsItsLegacyRowMaps) 
     EXPECT_EQ(summary->clientDebts, 6);
     EXPECT_EQ(summary->products, 40);
     EXPECT_EQ(summary->operations, 6) << "five sales and the customer one of them waits for";
+    // What goes to the server: every unsent sale, queued or only marked, and both offline customers.
+    EXPECT_EQ(summary->unsentOrders, 10);
+    EXPECT_EQ(summary->unsentOrders, fixture.unsentOrderIds.size());
+    EXPECT_EQ(summary->unsentCustomers, 2);
+    EXPECT_EQ(summary->unsentCustomers, fixture.unsentCustomerIds.size());
+    EXPECT_EQ(summary->unsentProducts, 0);
 }
 
 TEST_F(LegacyFixtureMigration, TheSalesAreInTheHistoryOnTheirDaysAndTheDebtsUnderTheirCustomerAndShop) {

@@ -51,11 +51,12 @@ protected:
         closeDb(db);
         tovix::test::DatabaseTest::TearDown();
     }
-    void make(std::map<QString, QString> settingsRows) {
+    void make(std::map<QString, QString> settingsRows, std::optional<sync::SyncPermissionSnapshot> rights = std::nullopt) {
         settings = std::make_unique<tovix::test::MemorySettings>(std::move(settingsRows));
         DashboardDbClient::Stores stores;
         stores.db = db;
         stores.storage = settings->storage;
+        if (rights) stores.rights = [r = *rights]() -> QCoro::Task<sync::SyncPermissionSnapshot> { co_return r; };
         client = std::make_unique<DashboardDbClient>(stores);
     }
     void addCompany() {
@@ -96,6 +97,36 @@ TEST_F(DashboardDbClientTest, SettingsCountTheGroupsPresentAndStopAtAFailedRead)
         s.exec("DROP TABLE \"company_currencies\"");
     });
     EXPECT_EQ(runTask(client->getSettings()), 2);
+}
+
+// A group the user's rights keep from the till (a stock keeper gets no cash boxes) counts as in,
+// so the sync bar can reach its end; with the right, or rights not read yet, it counts when stored.
+TEST_F(DashboardDbClientTest, AGroupTheRightsWithholdCountsAsIn) {
+    sync::SyncPermissionSnapshot keeper;
+    keeper.loaded = true;
+    keeper.slugs = {QStringLiteral("catalog-operations")};
+    sync::SyncPermissionSnapshot cashier = keeper;
+    cashier.slugs.insert(QStringLiteral("cashbox-shifts"));
+    sync::SyncPermissionSnapshot admin;
+    admin.loaded = true;
+    admin.admin = true;
+    addCompany();
+    addShop(QStringLiteral("s-1"), QStringLiteral("North"));
+    const struct {
+        const char* who;
+        std::optional<sync::SyncPermissionSnapshot> rights;
+        int count;
+    } cases[] = {
+        {"no rights given", std::nullopt, 3},
+        {"rights not read yet", sync::SyncPermissionSnapshot::unloaded(), 3},
+        {"the stock keeper", keeper, 4},
+        {"a cashier with shifts", cashier, 3},
+        {"an administrator", admin, 3},
+    };
+    for (const auto& k : cases) {
+        make({{QStringLiteral("orderPrefix"), QStringLiteral("A")}}, k.rights);
+        EXPECT_EQ(runTask(client->getSettings()), k.count) << k.who;
+    }
 }
 
 TEST_F(DashboardDbClientTest, ShopsAndTheSignedInUserFollowTheStore) {

@@ -81,6 +81,28 @@ TEST_F(DemoUploadsTest, TheSameOrderTwiceIsAcceptedOnceAndAClosedShiftRefusesIt)
     EXPECT_EQ(state()["counts"]["uploaded_orders"], 1);
 }
 
+// A fiscalised sale stays fiscalised on the service whichever comes first, its fiscal log or the
+// order being kept (a refused sale sent again after its receipt was signed).
+TEST_F(DemoUploadsTest, AnOrderCountsTheFiscalLogsSentForIt) {
+    signInAsAdmin();
+    const auto sendLog = [&](const char* orderId) {
+        return runTask(sendApi("POST", "v1/order/add-e-pos-log", {{"order_id", orderId}, {"fiscal_sign", "F-1"}})).statusCode;
+    };
+    const auto eposOf = [&](const QString& id) {
+        for (const auto& o : server->store().orders)
+            if (o.value("id", "") == id.toStdString()) return o.value("epos_log_qty", -1);
+        return -2;
+    };
+    ASSERT_EQ(sendLog("order-before"), 200);
+    upload(offlineOrder(QStringLiteral("order-before"), 1));
+    upload(offlineOrder(QStringLiteral("order-after"), 1));
+    upload(offlineOrder(QStringLiteral("order-none"), 1));
+    ASSERT_EQ(sendLog("order-after"), 200);
+    EXPECT_EQ(eposOf(QStringLiteral("order-before")), 1) << "the log came before the order was kept";
+    EXPECT_EQ(eposOf(QStringLiteral("order-after")), 1) << "the log came after";
+    EXPECT_EQ(eposOf(QStringLiteral("order-none")), 0) << "no log, no fiscal receipt";
+}
+
 // The payment step registers the open order before its QR payment's precheck; the paid copy that
 // follows (or a registration after a change of the lines) replaces the unpaid one, and the
 // stock moves once for the lines finally sold.

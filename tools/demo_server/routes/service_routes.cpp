@@ -209,6 +209,13 @@ void addServiceRoutes(Router& r, DemoContext& c) {
         const Json body = req.json();
         if (qtext(body, "order_id").isEmpty()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"order_id", "required"}});
         c.store.eposLogs.push_back(body);
+        // The kept order counts its fiscal logs from now on, and a later read carries the count.
+        const QString orderId = qtext(body, "order_id");
+        for (auto& order : c.store.orders) {
+            if (qtext(order, "id") != orderId) continue;
+            order["epos_log_qty"] = c.store.eposLogCountOf(orderId);
+            order["updated_at"] = DemoStore::nowText().toStdString();
+        }
         return DemoResponse::message(QStringLiteral("Fiscal log saved"));
     });
 

@@ -139,6 +139,13 @@ void DemoStore::settleShopPrice(Json& row) const {
     else if (row.value("promos", Json::array()).empty()) row["promo_price"] = nullptr;
 }
 
+int DemoStore::eposLogCountOf(const QString& orderId) const {
+    return int(std::count_if(eposLogs.begin(), eposLogs.end(), [&orderId](const Json& log) {
+        const auto id = log.find("order_id");
+        return id != log.end() && id->is_string() && QString::fromStdString(id->get<std::string>()) == orderId;
+    }));
+}
+
 QString DemoStore::nowText() {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

@@ -144,6 +144,9 @@ public:
     QList<Json> uploadedProducts;
     QList<Json> goodsReceipts;
     QList<Json> eposLogs;
+    // The fiscal logs the till sent for an order: its "epos_log_qty" as the service counts them,
+    // whether the log came before the order was kept or after.
+    int eposLogCountOf(const QString& orderId) const;
     QList<Json> fiscalTransactions;
     // Every invoice made, with its status: a withdrawn one stays listed as "revert" with
     // "withdrawn" true.

@@ -58,6 +58,8 @@ void debugConsole(const QString& text) { qCDebug(tovixConsole).noquote() << text
 
 }  // namespace
 
+QDateTime applicationLogClock() { return QDateTime::currentDateTime(); }
+
 struct ApplicationLog::State {
     struct Command {
         std::optional<ConsoleLogEntry> console;           // a console block, when the entry has one
@@ -77,7 +79,7 @@ struct ApplicationLog::State {
     qint64 dropped = 0;
     std::thread thread;
 
-    QDateTime now() const { return options.now ? options.now() : QDateTime::currentDateTime(); }
+    QDateTime now() const { return options.now ? options.now() : applicationLogClock(); }
 
     void push(Command command) {
         {

@@ -27,12 +27,17 @@ struct ConsoleLogEntry {
     QString text;
 };
 
+// The clock the log stamps its lines and names its files by: the machine's. Whatever is named
+// after the log (the support archive) takes it too, so a name matches the lines inside it before
+// and after the company's zone is known.
+QDateTime applicationLogClock();
+
 class ApplicationLog {
 public:
     struct Options {
         // The Documents folder; empty means none (console only).
         QString documentsFolder;
-        // The present local time; the system clock when not set.
+        // The present local time; applicationLogClock when not set.
         std::function<QDateTime()> now;
         // Whether blocks also go to the developer console (tests keep it quiet).
         bool console = true;

@@ -15,6 +15,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/functions/shop_clock.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "features/clients_debt_module/presentation/customers_with_debt_cubit.h"
@@ -319,7 +320,8 @@ private:
             for (int i = 0; i < now.size(); ++i) {
                 const auto type = now[i];
                 chosen_->addWidget(new QLabel(type.name.value_or(QString()), this), i, 0);
-                auto* edit = new QLineEdit(this);
+                // Digits grouped as typed; a letter or a second point is refused, never read as 0.
+                auto* edit = FormattedLineEdit::sumField(true, std::nullopt, this);
                 edit->setObjectName(QStringLiteral("debtAmountEdit"));
                 edit->installEventFilter(this);
                 chosen_->addWidget(edit, i, 1);

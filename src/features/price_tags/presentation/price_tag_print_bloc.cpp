@@ -7,16 +7,36 @@
 #include "features/price_tags/data/price_tag_layout.h"
 #include "features/printer_settings/printer_settings_repository.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tovix::price_tags {
 
 namespace {
 
 // Copies of one label, capped one above the limit so sums stay small and exact.
-int cappedCopies(double copies) {
-    constexpr double cap = double(PriceTagPrintBloc::kMaxLabels + 1);
-    return copies >= cap ? int(cap) : int(copies);
+int cappedCopies(qint64 copies) {
+    constexpr qint64 cap = PriceTagPrintBloc::kMaxLabels + 1;
+    return int(std::min(copies, cap));
+}
+
+// The typed count: 0 when it is no integer, below 1, or above what 64 bits hold (toLongLong
+// refuses those instead of wrapping them).
+qint64 typedCount(const QString& manualCount) {
+    bool ok = false;
+    const qint64 n = manualCount.trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+// The labels the mode asks of one product: the typed count, or its stock in the shop rounded up.
+qint64 copiesOf(PriceTagQuantityMode mode, qint64 typed, const PriceTagProductEntity& p, const QString& shopId) {
+    if (mode == PriceTagQuantityMode::manual) return typed;
+    const double stock = p.stockByShopId.value(shopId, 0);
+    if (!std::isfinite(stock) || stock <= 0) return 0;
+    const double copies = std::ceil(stock);
+    constexpr auto most = std::numeric_limits<qint64>::max();
+    return copies >= double(most) ? most : qint64(copies);
 }
 
 }  // namespace
@@ -153,17 +173,10 @@ void PriceTagPrintBloc::previewIndexChanged(int index) {
 QList<PriceTagPrintItem> PriceTagPrintBloc::resolvePrintItems(PriceTagQuantityMode mode, const QString& manualCount,
                                                               const QList<PriceTagProductEntity>& products, const QString& shopId) {
     QList<PriceTagPrintItem> items;
-    if (mode == PriceTagQuantityMode::manual) {
-        bool ok = false;
-        // toLongLong refuses what 64 bits cannot hold instead of wrapping it.
-        const qint64 n = manualCount.trimmed().toLongLong(&ok);
-        if (!ok || n < 1) return items;
-        for (const auto& p : products) items.push_back({p, cappedCopies(double(n))});
-        return items;
-    }
+    const qint64 typed = typedCount(manualCount);
+    if (mode == PriceTagQuantityMode::manual && typed < 1) return items;
     for (const auto& p : products) {
-        const double stock = p.stockByShopId.value(shopId, 0);
-        const double copies = std::isfinite(stock) && stock > 0 ? std::ceil(stock) : 0;
+        const qint64 copies = copiesOf(mode, typed, p, shopId);
         if (copies > 0) items.push_back({p, cappedCopies(copies)});
     }
     return items;
@@ -175,8 +188,21 @@ qint64 PriceTagPrintBloc::totalLabels(const QList<PriceTagPrintItem>& items) {
     return total;
 }
 
+qint64 PriceTagPrintBloc::requestedLabels(PriceTagQuantityMode mode, const QString& manualCount, const QList<PriceTagProductEntity>& products,
+                                          const QString& shopId) {
+    constexpr auto most = std::numeric_limits<qint64>::max();
+    const qint64 typed = typedCount(manualCount);
+    qint64 total = 0;
+    for (const auto& p : products) {
+        const qint64 copies = copiesOf(mode, typed, p, shopId);
+        // Past what 64 bits hold the sum stays at the most they hold: far beyond the limit anyway.
+        total = copies > most - total ? most : total + copies;
+    }
+    return total;
+}
+
 qint64 PriceTagPrintBloc::labelsToPrint(const PriceTagPrintState& s) const {
-    return totalLabels(resolvePrintItems(s.quantityMode, s.manualCount, products_, shopId_));
+    return requestedLabels(s.quantityMode, s.manualCount, products_, shopId_);
 }
 
 QCoro::Task<void> PriceTagPrintBloc::testPrintRequested() {
@@ -188,18 +214,17 @@ QCoro::Task<void> PriceTagPrintBloc::testPrintRequested() {
 
 QCoro::Task<void> PriceTagPrintBloc::printAllRequested() {
     const auto s = state();
-    const QList<PriceTagPrintItem> items = resolvePrintItems(s.quantityMode, s.manualCount, products_, shopId_);
-    const qint64 total = totalLabels(items);
+    const qint64 total = labelsToPrint(s);
     if (total == 0) {
         emitError(tovix::tr(s.quantityMode == PriceTagQuantityMode::manual ? QStringLiteral("PRICE_TAG_NO_QUANTITY")
                                                                            : QStringLiteral("PRICE_TAG_NO_REMAINS")));
         co_return;
     }
     if (total > kMaxLabels) {
-        emitError(Translator::instance().tr(QStringLiteral("PRICE_TAG_TOO_MANY"), {}, {{QStringLiteral("count"), QStringLiteral("1000")}}));
+        emitError(Translator::instance().tr(QStringLiteral("PRICE_TAG_TOO_MANY"), {}, {{QStringLiteral("count"), QString::number(kMaxLabels)}}));
         co_return;
     }
-    auto printing = print(items, false);
+    auto printing = print(resolvePrintItems(s.quantityMode, s.manualCount, products_, shopId_), false);
     co_await std::move(printing);
 }
 

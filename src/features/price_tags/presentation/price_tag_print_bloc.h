@@ -79,7 +79,10 @@ public:
     static QList<PriceTagPrintItem> resolvePrintItems(PriceTagQuantityMode mode, const QString& manualCount,
                                                       const QList<PriceTagProductEntity>& products, const QString& shopId);
     static qint64 totalLabels(const QList<PriceTagPrintItem>& items);
-    // The labels "print all" sends in the state's mode and count: what the preview counts.
+    // The labels the mode and count ask for in all, uncapped (saturating at what 64 bits hold):
+    // what the preview counts and what "print all" holds against the limit.
+    static qint64 requestedLabels(PriceTagQuantityMode mode, const QString& manualCount, const QList<PriceTagProductEntity>& products,
+                                  const QString& shopId);
     qint64 labelsToPrint(const PriceTagPrintState& s) const;
 
 private:

@@ -173,6 +173,7 @@ PriceTagPrintDialog::PriceTagPrintDialog(PriceTagPrintBloc::Deps deps, QList<Pri
     labelCount_ = new QLabel(this);
     labelCount_->setObjectName(QStringLiteral("priceTagLabelCount"));
     labelCount_->setAlignment(Qt::AlignCenter);
+    labelCount_->setWordWrap(true);
     labelCount_->setStyleSheet(QStringLiteral("font-size: 14px; color: #616161;"));
     previewColumn->addWidget(labelCount_);
     previewColumn->addStretch();
@@ -269,8 +270,15 @@ void PriceTagPrintDialog::render(const PriceTagPrintState& s) {
     pager_->setText(Translator::instance().tr(QStringLiteral("PRICE_TAG_PAGER"), {},
                                               {{QStringLiteral("current"), QString::number(s.previewIndex + 1)},
                                                {QStringLiteral("total"), QString::number(products.size())}}));
-    labelCount_->setText(Translator::instance().tr(QStringLiteral("PRICE_TAG_LABELS_TO_PRINT"), {},
-                                                   {{QStringLiteral("count"), QString::number(bloc_->labelsToPrint(s))}}));
+    // The count asked for, even past the limit: there it says that "print all" refuses it.
+    const qint64 labels = bloc_->labelsToPrint(s);
+    const bool overLimit = labels > PriceTagPrintBloc::kMaxLabels;
+    labelCount_->setText(overLimit ? Translator::instance().tr(QStringLiteral("PRICE_TAG_LABELS_OVER_LIMIT"), {},
+                                                               {{QStringLiteral("count"), QString::number(labels)},
+                                                                {QStringLiteral("limit"), QString::number(PriceTagPrintBloc::kMaxLabels)}})
+                                   : Translator::instance().tr(QStringLiteral("PRICE_TAG_LABELS_TO_PRINT"), {}, {{QStringLiteral("count"), QString::number(labels)}}));
+    const QString look = overLimit ? QStringLiteral("font-size: 14px; color: #EB5757;") : QStringLiteral("font-size: 14px; color: #616161;");
+    if (labelCount_->styleSheet() != look) labelCount_->setStyleSheet(look);
     left_->setEnabled(s.previewIndex > 0);
     right_->setEnabled(s.previewIndex < products.size() - 1);
     last_ = s;

@@ -3,6 +3,7 @@
 #include "core/shared_ui/focus_chain.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -123,7 +124,9 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
     header->addWidget(back);
     auto* titles = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    name_ = pageLabel({}, QStringLiteral("productImportDocumentName"), content);
+    // One line cut with an ellipsis: a long name never widens the page past the window.
+    name_ = new ElidedLabel(content);
+    name_->setObjectName(QStringLiteral("productImportDocumentName"));
     name_->installEventFilter(this);
     nameRow->addWidget(name_);
     editHeader_ = new QToolButton(content);

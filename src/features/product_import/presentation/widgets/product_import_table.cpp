@@ -66,6 +66,20 @@ QString syncIconOf(OutboundEntityStatus s) {
     return {};
 }
 
+// The document's name on one line, cut with an ellipsis: the table wraps its other cells, and a
+// long name would run on under the row's bottom edge.
+class OneLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::WrapText;
+        option->textElideMode = Qt::ElideRight;
+    }
+};
+
 // The status as a fully rounded pill of 128 by 32 with its text in white on the status colour.
 class DocumentStatusPillDelegate : public QStyledItemDelegate {
 public:
@@ -191,6 +205,7 @@ ProductImportTable::ProductImportTable(QWidget* parent) : QTableView(parent), mo
     setObjectName(QStringLiteral("productImportTable"));
     setModel(model_);
     setItemDelegateForColumn(cStatus, new DocumentStatusPillDelegate(this));
+    setItemDelegateForColumn(cName, new OneLineDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
