@@ -4,25 +4,44 @@
 #pragma once
 
 #include "app/di/injection.h"
+#include "app/di/sale_bloc_factory.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/models/user_snapshot.h"
 #include "core/config/server_environment.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"
 #include "core/network/clients/api_dio_factory.h"
+#include "core/network/epos/epos_clients.h"
 #include "core/network/http/http_client.h"
+#include "core/network/websocket/web_socket_service.h"
 #include "core/services/device_info_service.h"
 #include "core/services/logging/log.h"
 #include "core/services/session_scope_controller.h"
+#include "core/utils/functions/free_memory.h"
 #include "features/auth/auth_domain_bloc.h"
 #include "features/auth/auth_password_bloc.h"
 #include "features/auth/auth_repositories.h"
+#include "features/main_page/main_repository.h"
+#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/open_cashbox/open_cashbox_bloc.h"
+#include "features/open_cashbox/open_cashbox_repository.h"
+#include "features/shared/confirmation_waiter.h"
 #include "features/shared/first_load_progress.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "server/demo_server.h"
+#include "tovix_client/cashbox/cashbox_api_client.h"
 #include "tovix_client/shared/isolate_compute.h"
+#include "tovix_client/users/users_api_client.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QEventLoop>
@@ -31,6 +50,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -56,9 +76,28 @@ inline QApplication& app() {
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The heap as the program sets it up, so that its memory is measured as the program's.
+        tovix::configureHeap();
         return new QApplication(argc, argv);
     }();
     return *instance;
+}
+
+// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS", "RssAnon", "RssFile"); 0 elsewhere.
+inline double statusMb(const char* key) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The peak resident size starts again from the current one.
+inline void resetPeak() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly)) file.write("5");
 }
 
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -115,7 +154,16 @@ struct AppRoad {
     AppRoad(tovix::demo::SeedOptions seed, const QString& device, bool serverThread = false)
         : AppRoad(seed, device, serverThread ? ServerPlace::ownThread : ServerPlace::programThread) {}
 
-    AppRoad(tovix::demo::SeedOptions seed, const QString& device, ServerPlace place) {
+    // Who signs in: the demo administrator unless told otherwise.
+    struct Login {
+        QString phone = QStringLiteral("998901112233");
+        QString password = QStringLiteral("demo1234");
+    };
+    static Login cashier() { return {QStringLiteral("998902223344"), QStringLiteral("kassa1234")}; }
+
+    AppRoad(tovix::demo::SeedOptions seed, const QString& device, ServerPlace place) : AppRoad(seed, device, place, Login{}) {}
+
+    AppRoad(tovix::demo::SeedOptions seed, const QString& device, ServerPlace place, Login login) : login_(std::move(login)) {
         using namespace tovix;
         app();
         for (const char* name : {"HOME", "USERPROFILE"}) qputenv(name, home.path().toUtf8());
@@ -215,6 +263,8 @@ private:
     }
 
 public:
+    Login login_;
+
     void signIn(const QString& device) {
         using namespace tovix;
         auto storage = c.get<LocalStorage>();
@@ -228,8 +278,8 @@ public:
             fail("company check", domain.state().errorMessage);
         const QString guid = c.get<SecureStorageService>()->deviceGuid();
         auth_password::AuthPasswordBloc password(std::make_shared<auth::AuthPasswordRepositoryImpl>(publicHttp, urls), guid, device, storage);
-        password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, QStringLiteral("998901112233"),
-                                                       QStringLiteral("demo1234"), domain.state().subdomen});
+        password.add(auth_password::RequestSignInEvent{domain.state().companyId, entry.companyName, login_.phone,
+                                                       login_.password, domain.state().subdomen});
         if (!waitUntil([&] { return password.state().signInStatus == SubmissionStatus::success; }, 30s))
             fail("sign-in", password.state().errorMessage);
         domain.close();
@@ -237,6 +287,94 @@ public:
         auto session = c.get<SessionScopeController>();
         run(session->begin());
         if (session->state() != SessionState::active) fail("the session did not begin");
+    }
+
+    QString shopId, cashboxId, historyId;
+
+    // The shift of the signed-in user's shop opened on its first cash box and joined, as the
+    // shift form does it.
+    void openShift(const QString& device) {
+        using namespace tovix;
+        auto storage = c.get<LocalStorage>();
+        main_page::MainDbClient::Daos daos{c.get<ShopDao>(), c.get<CompanyDao>(), c.get<UserDao>(), c.get<UserPermissionsDao>(),
+                                           c.get<CompanyCurrencyDao>()};
+        main_page::MainRepositoryImpl main(std::make_shared<main_page::MainDbClient>(daos, storage), storage,
+                                           c.get<api::users::UsersApiClient>(), c.get<api::cashbox::CashboxApiClient>());
+        const std::optional<UserSnapshot> user = run(c.get<UserDao>()->find(storage->userId()));
+        if (!user || !user->currentShopId) fail("the signed-in user has no shop");
+        shopId = *user->currentShopId;
+        run(main.saveCurrentShop(shopId, QString()));
+
+        auto repository = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(
+            c.get<api::cashbox::CashboxApiClient>(), c.get<net::EposCashboxApiClient>(), c.get<CashboxDao>(), net::eposAccessToken());
+        WebSocketConfirmationSource confirmations(c.get<net::WebSocketService>());
+        open_cashbox::OpenCashboxBloc bloc(repository, storage, &confirmations);
+        bloc.add(open_cashbox::GetCashBoxesEvent{shopId});
+        if (!waitUntil([&] { return bloc.state().getCashBoxesStatus == SubmissionStatus::success; }, 30s)) fail("cash boxes");
+        for (const auto& box : bloc.state().cashBoxes) {
+            if (box.id && cashboxId.isEmpty()) cashboxId = *box.id;
+        }
+        if (cashboxId.isEmpty()) fail("the shop has no cash box");
+        open_cashbox::DoOpenCashBoxEvent open;
+        open.cashBoxId = cashboxId;
+        open.deviceName = device;
+        open.shopId = shopId;
+        bloc.add(open);
+        waitUntil([&] { return bloc.state().openCashBoxStatus == SubmissionStatus::success || bloc.state().openCashBoxStatus == SubmissionStatus::failure; }, 30s);
+        if (bloc.state().openCashBoxStatus != SubmissionStatus::success) fail("open shift", bloc.state().errorMessage.value_or(QString()));
+        const std::optional<QString> opened = run(bloc.openedShiftHistoryId(cashboxId));
+        if (!opened) fail("no shift history");
+        bloc.add(open_cashbox::ChangeStatusEvent{SubmissionStatus::initial, std::nullopt});
+        bloc.add(open_cashbox::JoinCashboxShift{device, cashboxId});
+        waitUntil([&] { return bloc.state().joinCashboxShiftStatus == SubmissionStatus::success || bloc.state().joinCashboxShiftStatus == SubmissionStatus::failure; }, 30s);
+        if (bloc.state().joinCashboxShiftStatus != SubmissionStatus::success) fail("join shift");
+        bloc.close();
+        historyId = *opened;
+        run(storage->setHistoryId(historyId));
+        run(main.bindCurrentCashbox(cashboxId));
+    }
+
+    struct Payment {
+        std::chrono::steady_clock::time_point formReady, paid;  // the form's types read and cash set; the payment's end
+        tovix::SubmissionStatus status = tovix::SubmissionStatus::initial;
+        QString error;
+    };
+    // The sale's whole total paid in cash through the payment form, as the cashier's key does it.
+    Payment payInCash(const tovix::sale::SaleState& state) {
+        using namespace tovix;
+        payment::MakePaymentSetup setup;
+        setup.financesEnabled = state.financesEnabled;
+        setup.shopId = shopId;
+        setup.totalPrice = state.order.totalPrice.value_or(0).toDouble();
+        setup.permissions = state.permissions;
+        payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+        payments.add(payment::GetPaymentTypes{cashboxId});
+        if (!waitUntil([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s)) fail("payment types");
+        std::optional<PaymentTypeEntity> cash;
+        for (const auto& t : payments.state().paymentTypes) {
+            if (t.paymentTypeId == QStringLiteral("cash")) cash = t;
+        }
+        if (!cash) fail("no cash payment type");
+        payments.add(payment::SelectPaymentEvent{*cash});
+        payments.add(payment::UpdatePaymentEvent{*cash, setup.totalPrice});
+        if (!waitUntil([&] { return std::abs(payments.state().payAmount - setup.totalPrice) < 1e-6; }, 10s)) fail("cash amount");
+        Payment out;
+        out.formReady = std::chrono::steady_clock::now();
+        payment::DoMakePaymentEvent paying;
+        paying.order = state.order;
+        paying.orderType = QStringLiteral("SALE");
+        paying.staffName = QStringLiteral("Demo Admin");
+        payments.add(paying);
+        waitUntil([&] {
+            const auto s = payments.state().makePaymentStatus;
+            return s == SubmissionStatus::success || s == SubmissionStatus::failure;
+        },
+                  30s);
+        out.paid = std::chrono::steady_clock::now();
+        out.status = payments.state().makePaymentStatus;
+        out.error = payments.state().errorMessage;
+        payments.close();
+        return out;
     }
 
     // The first download as the first-load dialog runs it; `onStatus` sees every status it passes

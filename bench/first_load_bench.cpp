@@ -51,22 +51,8 @@ int sizeFrom(const char* name, int fallback) {
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS", "RssAnon", "RssFile"); 0 elsewhere.
-double statusMb(const char* key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// The peak resident size starts again from the current one.
-void resetPeak() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly)) file.write("5");
-}
+using bench_road::resetPeak;
+using bench_road::statusMb;
 
 void printMemory(const char* when) {
     const struct mallinfo2 heap = mallinfo2();

@@ -132,11 +132,9 @@ const sale::SaleOrderItemEntity* lineOf(const sale::SaleState& s, const QString&
 
 // Signed in, first download made, shift open and joined, catalogue filled.
 struct Road : bench_road::AppRoad {
-    QString shopId, cashboxId, historyId;
-
     Road() : AppRoad(demoSeed(), kDevice) {
         firstDownload();
-        openShift();
+        openShift(kDevice);
         fillCatalogue();
     }
 
@@ -161,46 +159,6 @@ struct Road : bench_road::AppRoad {
             if (id != it->end() && id->is_string() && id->get<std::string>() == orderId.toStdString()) return true;
         }
         return false;
-    }
-
-    void openShift() {
-        auto storage = c.get<LocalStorage>();
-        main_page::MainDbClient::Daos daos{c.get<ShopDao>(), c.get<CompanyDao>(), c.get<UserDao>(), c.get<UserPermissionsDao>(),
-                                           c.get<CompanyCurrencyDao>()};
-        main_page::MainRepositoryImpl main(std::make_shared<main_page::MainDbClient>(daos, storage), storage,
-                                           c.get<api::users::UsersApiClient>(), c.get<api::cashbox::CashboxApiClient>());
-        const std::optional<UserSnapshot> user = run(c.get<UserDao>()->find(storage->userId()));
-        if (!user || !user->currentShopId) fail("the signed-in user has no shop");
-        shopId = *user->currentShopId;
-        run(main.saveCurrentShop(shopId, QString()));
-
-        auto repository = std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(
-            c.get<api::cashbox::CashboxApiClient>(), c.get<net::EposCashboxApiClient>(), c.get<CashboxDao>(), net::eposAccessToken());
-        WebSocketConfirmationSource confirmations(c.get<net::WebSocketService>());
-        open_cashbox::OpenCashboxBloc bloc(repository, storage, &confirmations);
-        bloc.add(open_cashbox::GetCashBoxesEvent{shopId});
-        if (!waitUntil([&] { return bloc.state().getCashBoxesStatus == SubmissionStatus::success; }, 30s)) fail("cash boxes");
-        for (const auto& box : bloc.state().cashBoxes) {
-            if (box.id && cashboxId.isEmpty()) cashboxId = *box.id;
-        }
-        if (cashboxId.isEmpty()) fail("the shop has no cash box");
-        open_cashbox::DoOpenCashBoxEvent open;
-        open.cashBoxId = cashboxId;
-        open.deviceName = kDevice;
-        open.shopId = shopId;
-        bloc.add(open);
-        waitUntil([&] { return bloc.state().openCashBoxStatus == SubmissionStatus::success || bloc.state().openCashBoxStatus == SubmissionStatus::failure; }, 30s);
-        if (bloc.state().openCashBoxStatus != SubmissionStatus::success) fail("open shift", bloc.state().errorMessage.value_or(QString()));
-        const std::optional<QString> opened = run(bloc.openedShiftHistoryId(cashboxId));
-        if (!opened) fail("no shift history");
-        bloc.add(open_cashbox::ChangeStatusEvent{SubmissionStatus::initial, std::nullopt});
-        bloc.add(open_cashbox::JoinCashboxShift{kDevice, cashboxId});
-        waitUntil([&] { return bloc.state().joinCashboxShiftStatus == SubmissionStatus::success || bloc.state().joinCashboxShiftStatus == SubmissionStatus::failure; }, 30s);
-        if (bloc.state().joinCashboxShiftStatus != SubmissionStatus::success) fail("join shift");
-        bloc.close();
-        historyId = *opened;
-        run(storage->setHistoryId(historyId));
-        run(main.bindCurrentCashbox(cashboxId));
     }
 
     void fillCatalogue() {
@@ -266,47 +224,21 @@ struct Road : bench_road::AppRoad {
         }
         const auto scanned = Clock::now();
         const sale::SaleState state = bloc->state();
-        payment::MakePaymentSetup setup;
-        setup.financesEnabled = state.financesEnabled;
-        setup.shopId = shopId;
-        setup.totalPrice = state.order.totalPrice.value_or(0).toDouble();
-        setup.permissions = state.permissions;
-        payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
-        payments.add(payment::GetPaymentTypes{cashboxId});
-        if (!waitUntil([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s)) fail("payment types");
-        std::optional<PaymentTypeEntity> cash;
-        for (const auto& t : payments.state().paymentTypes) {
-            if (t.paymentTypeId == QStringLiteral("cash")) cash = t;
-        }
-        if (!cash) fail("no cash payment type");
-        payments.add(payment::SelectPaymentEvent{*cash});
-        payments.add(payment::UpdatePaymentEvent{*cash, setup.totalPrice});
-        if (!waitUntil([&] { return std::abs(payments.state().payAmount - setup.totalPrice) < 1e-6; }, 10s)) fail("cash amount");
-        const auto formReady = Clock::now();
-        payment::DoMakePaymentEvent paying;
-        paying.order = state.order;
-        paying.orderType = QStringLiteral("SALE");
-        paying.staffName = QStringLiteral("Demo Admin");
-        payments.add(paying);
-        waitUntil([&] {
-            const auto s = payments.state().makePaymentStatus;
-            return s == SubmissionStatus::success || s == SubmissionStatus::failure;
-        },
-                  30s);
+        const Payment payment = payInCash(state);
+        const auto formReady = payment.formReady;
         Timing timing;
-        const auto paid = Clock::now();
+        const auto paid = payment.paid;
         const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
         timing.paidMs = ms(paid - start);
         timing.scanMs = std::move(scanMs);
         timing.formMs = ms(formReady - scanned);
         timing.payMs = ms(paid - formReady);
-        if (payments.state().makePaymentStatus != SubmissionStatus::success) fail("payment", payments.state().errorMessage);
+        if (payment.status != SubmissionStatus::success) fail("payment", payment.error);
         const QString orderId = state.order.orderId.value_or(QString());
         if (awaitServer) {
             if (!waitUntil([&] { return serverHolds(orderId); }, 60s)) fail("the server never held the order", describeUpload(orderId));
             timing.heldMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
-        payments.close();
         bloc->close();
 
         if (!run(c.get<OutboundQueueRepository>()->byDeduplicationKey(OutboundDeduplicationKeys::orderCreate(orderId))))

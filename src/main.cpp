@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_fonts.h"
+#include "core/utils/functions/free_memory.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -26,6 +27,7 @@ QCoro::Task<void> launch(tovix::app::Startup* startup, tovix::app::MainWindow* w
 }  // namespace
 
 int main(int argc, char** argv) {
+    tovix::configureHeap();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TOVIX 2.0 Desktop"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVIX_VERSION));

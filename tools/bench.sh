@@ -36,7 +36,7 @@ benches=(value_bench format_number_bench network_log_bench database_bench order_
   inbound_sync_bench first_load_bench main_road_bench legacy_store_bench legacy_product_bench
   legacy_migration_bench customers_bench debts_bench product_editor_bench scale_bench
   label_scale_bench returns_bench grocery_screen_bench price_tag_bench gs1_snapshot_bench
-  diagnostics_bench diagnostic_export_bench product_import_bench catalog_page_bench local_wipe_bench)
+  diagnostics_bench diagnostic_export_bench product_import_bench catalog_page_bench local_wipe_bench queue_scan_bench)
 
 if [[ "$build" == "1" ]]; then
   bash tools/setup_deps.sh

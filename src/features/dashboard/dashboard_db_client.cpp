@@ -149,16 +149,19 @@ QCoro::Task<SyncSplit> DashboardDbClient::getOrderSyncCounts(std::optional<QStri
     const EntityStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : EntityStatusSnapshot{};
     const QString companyId = s_.storage ? s_.storage->companyId() : QString();
     std::shared_ptr<OrderDao> orders = s_.orders;
-    const QList<OrderOrigin> origins = co_await orders->getOrigins(companyId, shopId);
+    // The orders the queue has a status for are counted one by one; every other one by its own
+    // record, which the statement counts.
+    const OrderOriginFigures figures = co_await orders->getOriginFigures(companyId, shopId, snapshot.idsOf(OutboundEntityKind::order));
     QList<SplitRecord> records;
-    std::optional<qint64> lastConfirmed;
-    for (const auto& o : origins) {
+    int listedConfirmed = 0;
+    for (const auto& o : figures.listed) {
         const bool confirmed = o.createdOffline && o.serverConfirmedAtMs.has_value();
+        if (confirmed) ++listedConfirmed;
         records.push_back({o.orderId, confirmed ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
-        if (confirmed) lastConfirmed = std::max(lastConfirmed.value_or(*o.serverConfirmedAtMs), *o.serverConfirmedAtMs);
     }
     SyncSplit split = countSplit(snapshot, records, OutboundEntityKind::order);
-    split.lastConfirmedAtMs = lastConfirmed;
+    split.synced += figures.confirmedOffline - listedConfirmed;
+    split.lastConfirmedAtMs = figures.lastConfirmedAtMs;
     co_return split;
 }
 

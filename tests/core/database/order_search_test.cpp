@@ -277,6 +277,49 @@ TEST_F(OrderSearchTest, LookupsOverTheOrdersTable) {
     EXPECT_EQ(runTask(dao().getSoldLines()).size(), 5);
 }
 
+// The sync figures count the selection in the statement and list only the orders asked for: what
+// they say is what the origins of every order of the selection say.
+TEST_F(OrderSearchTest, TheOriginFiguresCountWhatTheOriginsOfTheSelectionSay) {
+    const auto made = [&](const char* id, std::optional<qint64> confirmedAt, bool offline = true) {
+        auto o = sold(QString::fromLatin1(id), QString::fromLatin1(id));
+        o.createdOffline = offline;
+        o.serverConfirmedAtMs = confirmedAt;
+        return o;
+    };
+    auto elsewhere = made("elsewhere", 900);
+    elsewhere.orderDetail->shopId = QStringLiteral("shop-2");
+    auto unpaid = made("unpaid", 800);
+    unpaid.isPaid = false;
+    auto gone = made("gone", 950);
+    gone.deleted = true;
+    write({made("sent", 100), made("sent-late", 300), made("unsent", std::nullopt), made("downloaded", 500, false), elsewhere, unpaid, gone});
+
+    for (const std::optional<QString>& shop : {std::optional<QString>(QStringLiteral("shop-1")), std::optional<QString>()}) {
+        const auto origins = runTask(dao().getOrigins(QStringLiteral("company-1"), shop));
+        int confirmed = 0;
+        std::optional<qint64> last;
+        for (const auto& o : origins) {
+            if (!o.createdOffline || !o.serverConfirmedAtMs) continue;
+            ++confirmed;
+            last = std::max(last.value_or(*o.serverConfirmedAtMs), *o.serverConfirmedAtMs);
+        }
+        const auto figures = runTask(dao().getOriginFigures(QStringLiteral("company-1"), shop,
+                                                            {QStringLiteral("sent-late"), QStringLiteral("unsent"), QStringLiteral("elsewhere"),
+                                                             QStringLiteral("unpaid"), QStringLiteral("missing"), QString()}));
+        EXPECT_EQ(figures.confirmedOffline, confirmed);
+        EXPECT_EQ(figures.lastConfirmedAtMs, last);
+        QStringList listed;
+        for (const auto& o : figures.listed) {
+            listed.push_back(o.orderId);
+            EXPECT_TRUE(origins.contains(o)) << o.orderId.toStdString();
+        }
+        listed.sort();
+        EXPECT_EQ(listed, shop ? (QStringList{QStringLiteral("sent-late"), QStringLiteral("unsent")})
+                               : (QStringList{QStringLiteral("elsewhere"), QStringLiteral("sent-late"), QStringLiteral("unsent")}));
+    }
+    EXPECT_EQ(runTask(dao().getOriginFigures(QStringLiteral("company-1"), QStringLiteral("shop-1"), {})).confirmedOffline, 2);
+}
+
 TEST_F(OrderSearchTest, WatchingAnOrderEmitsOnlyRealChanges) {
     QList<std::optional<OrderSnapshot>> seen;
     auto sub = dao().watchOrder(QStringLiteral("o")).listen([&](const std::optional<OrderSnapshot>& o) { seen.push_back(o); });

@@ -14,6 +14,7 @@
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_stock_holds.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/error/error_model.h"
@@ -252,6 +253,20 @@ TEST_F(PaidOrderQueueTest, AParkedSaleStaysHeldOverServerPagesUntilItIsPaidOrDel
 // A refund sent to the fiscal service whose answer never came: its return is written once, marked
 // as without fiscal data (what the history and the receipt read), and queues no fiscal log, having
 // none to send; one written with the answer keeps no mark.
+// Every slice of every server page reads what the parked orders hold: read from the lines, it
+// walked the whole sales history (a lookup of its order each), which held the sale screen's scans
+// behind each slice at a shop's size.
+TEST_F(PaidOrderQueueTest, TheParkedGoodsAreReadFromTheParkedOrdersNotFromEveryLine) {
+    const QStringList plan = runTask(db->run([](sql::Session& s) {
+        QStringList steps;
+        auto stmt = s.prepare("EXPLAIN QUERY PLAN " + stock_holds::parkedGoodsQuery());
+        while (stmt->step()) steps.push_back(stmt->text(3));
+        return steps;
+    }));
+    ASSERT_FALSE(plan.isEmpty());
+    EXPECT_TRUE(plan.front().startsWith(QStringLiteral("SCAN o")) || plan.front().startsWith(QStringLiteral("SEARCH o"))) << plan.join(" | ").toStdString();
+}
+
 TEST_F(PaidOrderQueueTest, ARefundWrittenWithoutItsFiscalAnswerStaysMarkedAndSendsNoFiscalLog) {
     putProduct(stocked(QStringLiteral("p1"), 100, 10));
     for (const char* id : {"lost", "answered"}) {

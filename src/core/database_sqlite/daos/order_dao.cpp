@@ -1132,15 +1132,57 @@ QCoro::Task<QList<OrderOrigin>> OrderDao::getOriginsOf(QStringList orderIds) {
     }
 }
 
+namespace {
+// The paid orders of a company (and shop), as the sync figures count them.
+constexpr const char* kPaidOrdersOf = "company_id = ?1 and (deleted is null or deleted = 0) and (is_paid = 1 or is_paid is null) and (?2 is null or shop_id = ?2)";
+
+std::vector<sql::SqlValue> companyAndShop(const QString& companyId, const std::optional<QString>& shopId) {
+    std::vector<sql::SqlValue> values(2);
+    values[0] = companyId;
+    if (shopId) values[1] = *shopId;
+    return values;
+}
+}  // namespace
+
+QCoro::Task<OrderOriginFigures> OrderDao::getOriginFigures(QString companyId, std::optional<QString> shopId, QStringList listed) {
+    try {
+        auto body = [companyId, shopId, ids = uniqueNonEmpty(listed)](sql::Session& s) {
+            OrderOriginFigures out;
+            const auto values = companyAndShop(companyId, shopId);
+            auto stmt = s.prepare(std::string("SELECT count(*), max(server_confirmed_at_ms) FROM orders WHERE ") + kPaidOrdersOf +
+                                  " and coalesce(created_offline, 0) <> 0 and server_confirmed_at_ms is not null");
+            bindEach(*stmt, values);
+            if (stmt->step()) {
+                out.confirmedOffline = int(stmt->int64(0));
+                if (!stmt->isNull(1)) out.lastConfirmedAtMs = stmt->int64(1);
+            }
+            for (const auto& chunk : splitIntoSqlChunks(ids)) {
+                std::vector<sql::SqlValue> chunkValues = values;
+                for (const auto& id : chunk) chunkValues.emplace_back(id);
+                // The listed ids are bound after the company and the shop (?1, ?2).
+                std::string in = "id in (";
+                for (qsizetype k = 0; k < chunk.size(); ++k) in += (k ? ", ?" : "?") + std::to_string(k + 3);
+                out.listed += readOrigins(s, std::string(kPaidOrdersOf) + " and " + in + ")", chunkValues);
+            }
+            return out;
+        };
+        // Read again on every change of the queue: on the read connection, and counted there,
+        // so that neither a scan's lookup nor the window waits for a walk of the sales history.
+        auto reading = db_.read(std::move(body));
+        auto out = co_await std::move(reading);
+        co_return out;
+    } catch (...) {
+        Log::e(QStringLiteral("get order origin figures error"), std::current_exception());
+        co_return OrderOriginFigures{};
+    }
+}
+
 QCoro::Task<QList<OrderOrigin>> OrderDao::getOrigins(QString companyId, std::optional<QString> shopId) {
     try {
-        auto body = [companyId, shopId](sql::Session& s) {
-            std::vector<sql::SqlValue> values(2);
-            values[0] = companyId;
-            if (shopId) values[1] = *shopId;
-            return readOrigins(s, "company_id = ?1 and (deleted is null or deleted = 0) and (is_paid = 1 or is_paid is null) and (?2 is null or shop_id = ?2)", values);
-        };
-        auto reading = db_.run(std::move(body));
+        auto body = [companyId, shopId](sql::Session& s) { return readOrigins(s, kPaidOrdersOf, companyAndShop(companyId, shopId)); };
+        // Every sale of the history, read again on each change of the queue: on the read
+        // connection, where a scan's lookup and line never wait behind it.
+        auto reading = db_.read(std::move(body));
         auto out = co_await std::move(reading);
         co_return out;
     } catch (...) {

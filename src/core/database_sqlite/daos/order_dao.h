@@ -47,6 +47,14 @@ struct OrderOrigin {
     bool operator==(const OrderOrigin&) const = default;
 };
 
+// The paid orders of a selection as the sync figures count them: how many were made on this till
+// and confirmed by the server, the latest confirmation, and the origins of the orders asked for.
+struct OrderOriginFigures {
+    int confirmedOffline = 0;
+    std::optional<qint64> lastConfirmedAtMs;
+    QList<OrderOrigin> listed;
+};
+
 struct OrderHistoryQuery {
     QString companyId;
     std::optional<QString> paymentTypeIds;  // comma-separated
@@ -229,6 +237,8 @@ public:
     QCoro::Task<QSet<QString>> getCustomerIdsOf(QSet<QString> orderIds);
     QCoro::Task<QList<OrderOrigin>> getOriginsOf(QStringList orderIds);
     QCoro::Task<QList<OrderOrigin>> getOrigins(QString companyId, std::optional<QString> shopId = std::nullopt);
+    // The same selection counted in the statement, with the origins of `listed` among it.
+    QCoro::Task<OrderOriginFigures> getOriginFigures(QString companyId, std::optional<QString> shopId, QStringList listed);
     QCoro::Task<QStringList> getChildIds(QString parentId);
     QCoro::Task<QStringList> getParkedIds();
     QCoro::Task<QStringList> getParkedBasketIds();

@@ -19,6 +19,17 @@ void hold(sql::Session& s, const QString& orderId, const QString& productId, con
     s.noteWrite(ProductStockHoldTable::kName);
 }
 
+const std::string& parkedGoodsQuery() {
+    // From the few parked orders to their lines (CROSS JOIN keeps that order): left to itself the
+    // planner walked every line of the sales history in product order, a lookup of its order
+    // each, hundreds of milliseconds at a shop's size, and a page is written in slices of a few
+    // milliseconds that each ran it.
+    static const std::string query =
+        "SELECT i.\"product_id\", o.\"shop_id\", total(i.\"measurement_value\") FROM \"orders\" o CROSS JOIN \"order_items\" i ON i.\"order_id\" = o.\"id\" "
+        "WHERE o.\"future_time\" > '' AND coalesce(o.\"is_paid\", 0) = 0 AND coalesce(o.\"deleted\", 0) = 0 GROUP BY 1, 2";
+    return query;
+}
+
 void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QSet<QString>& keepStored, qint64 askedAtMs) {
     QSet<QString> ids;
     for (const auto& p : page) {
@@ -50,9 +61,7 @@ void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QS
     // A park stays on this till: the server has its goods on hand until the order is paid (then
     // the sale's hold above takes over) or deleted, so what the unpaid parked orders hold goes
     // from on hand to held again over every page.
-    auto parks = s.prepare(
-        "SELECT i.\"product_id\", o.\"shop_id\", total(i.\"measurement_value\") FROM \"orders\" o JOIN \"order_items\" i ON i.\"order_id\" = o.\"id\" "
-        "WHERE o.\"future_time\" > '' AND coalesce(o.\"is_paid\", 0) = 0 AND coalesce(o.\"deleted\", 0) = 0 GROUP BY 1, 2");
+    auto parks = s.prepare(parkedGoodsQuery());
     while (parks->step()) {
         const QString productId = parks->isNull(0) ? QString() : parks->text(0);
         if (!ids.contains(productId)) continue;

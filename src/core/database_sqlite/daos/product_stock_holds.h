@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <string>
+
 namespace tovix::stock_holds {
 
 // Adds `activeDelta` (negative: taken) to what the order holds of the product's active stock in
@@ -26,5 +28,8 @@ void hold(sql::Session& s, const QString& orderId, const QString& productId, con
 // of the unpaid parked orders, which the server never hears of, go from on hand to held over it
 // too. A product of `keepStored` kept its stored stock, which has them already.
 void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QSet<QString>& keepStored, qint64 askedAtMs);
+
+// The statement that reads what the unpaid parked orders hold, by product and shop.
+const std::string& parkedGoodsQuery();
 
 }  // namespace tovix::stock_holds

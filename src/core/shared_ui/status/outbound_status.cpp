@@ -28,6 +28,15 @@ OutboundEntityStatus EntityStatusSnapshot::of(const std::optional<QString>& enti
     return statuses_.value(keyOf(entityKind, *entityId), fallback);
 }
 
+QStringList EntityStatusSnapshot::idsOf(OutboundEntityKind entityKind) const {
+    const QString prefix = keyOf(entityKind, QString());
+    QStringList out;
+    for (auto it = statuses_.cbegin(); it != statuses_.cend(); ++it) {
+        if (it.key().startsWith(prefix)) out.push_back(it.key().mid(prefix.size()));
+    }
+    return out;
+}
+
 std::optional<QString> EntityStatusSnapshot::refusalCodeOf(const QString& entityId) const {
     if (entityId.isEmpty()) return std::nullopt;
     auto it = refusalCodes_.find(entityId);

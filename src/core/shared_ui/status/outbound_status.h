@@ -34,6 +34,8 @@ public:
                             OutboundEntityStatus fallback = OutboundEntityStatus::notQueued,
                             OutboundEntityKind entityKind = OutboundEntityKind::order) const;
     std::optional<QString> refusalCodeOf(const QString& entityId) const;
+    // The ids of the entities of that kind the snapshot has a status for.
+    QStringList idsOf(OutboundEntityKind entityKind) const;
 
 private:
     static QString keyOf(OutboundEntityKind kind, const QString& id);

@@ -32,6 +32,13 @@
 
 namespace tovix {
 
+void configureHeap() {
+#if TOVIX_TRIM_GLIBC_HEAP
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
+#endif
+}
+
 void giveBackFreeMemory() {
 #if TOVIX_TRIM_GLIBC_HEAP
     malloc_trim(0);
