@@ -5,6 +5,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "coro_test.h"
+
 #include "app/legacy_migration_notice.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 
@@ -98,7 +100,7 @@ TEST_F(LegacyStoreWalkthrough, TheMigratedSalesReachTheServerOnceAfterTheSignIn)
     // Once more with nothing left: still one upload each, and none of the sales sent long ago.
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
     // A pass waits for the one under way: once it ends, whatever the wake would send is sent.
-    runTask(getIt().get<OutboundSyncEngine>()->runPass(QStringLiteral("walkthrough")), 60s);
+    test::runTask(getIt().get<OutboundSyncEngine>()->runPass(QStringLiteral("walkthrough")), 60s);
     for (const auto& id : legacy_.unsentOrderIds) EXPECT_EQ(uploadsOf(id), 1) << id.toStdString();
     EXPECT_EQ(uploadsOf(QStringLiteral("legacy-order-0001")), 0) << "a sale the earlier release sent stays as it was";
     for (const auto& id : legacy_.unsentCustomerIds) EXPECT_TRUE(customerUploaded(id)) << id.toStdString();
