@@ -43,7 +43,8 @@ AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBa
 AppFlashBar* AppFlashBar::showOver(QWidget* area, const QString& message, FlashBarType type, int width) {
     QWidget* top = area ? area->window() : nullptr;
     if (!top) return nullptr;
-    if (!area->isVisible()) return show(area, message, type, width);
+    // A page between two states (its loader on show for a moment) keeps the area's place.
+    if (area->size().isEmpty()) return show(area, message, type, width);
     auto* bar = new AppFlashBar(top, message, type, width, QRect(area->mapTo(top, QPoint(0, 0)), area->size()));
     bar->QFrame::show();
     bar->raise();
