@@ -10,6 +10,7 @@
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,10 @@
 // card does not remove it.
 
 #include <QFrame>
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 class QTimer;
 
@@ -27,6 +30,10 @@ public:
 
     // Shows the (already translated) message over the window of `context`.
     static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type, int width = 420);
+    // The same card over the middle of `area` instead of the window's top: for a message that
+    // follows a step which empties a part of the page (the cart after a sale is parked), where
+    // it covers nothing the user needs, while the top holds the search and its buttons.
+    static AppFlashBar* showOver(QWidget* area, const QString& message, FlashBarType type, int width = 420);
 
     // No hiding after 5 s: for a line the next person at the till should still read.
     void keepOn();
@@ -48,12 +55,14 @@ protected:
 private:
     // Hides the message and hands a click at `global` to the widget below it.
     void passClickOn(const QPoint& global, Qt::MouseButton button);
-    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
+    // `over`: the rect of the window it is centred on; none: the top of the window.
+    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width, std::optional<QRect> over);
     QString message_;
     FlashBarType type_;
     QTimer* autoHide_ = nullptr;
     QPoint pressAt_;
     QPoint restPos_;
+    QPoint awayPos_;  // where it slides in from and out to
     bool pressed_ = false;
     bool dismissing_ = false;
 };

@@ -1,7 +1,6 @@
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 
-#include "core/shared_ui/focus_chain.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -27,6 +26,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tovix::grocery {
 
@@ -181,7 +182,7 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     root->addWidget(right_, 1);
 
     connect(left_, &QStackedWidget::currentChanged, this, [this](int page) {
-        if (auto* w = widgetWithTheKeys(); w && isAncestorOf(w)) w->clearFocus();
+        new_sale::SaleScreenFocus::instance().takeKeysFrom(this);
         if (page == notes) notes_->open(activeCheque().note, GrocceryHelper::getActionMenuSubtitle(bloc_->state().user, bloc_->state().cashBoxes, bloc_->state().shop));
         if (page == client) client_->field()->setFocus();
         // The search page belongs to the editor: any other left page brings the cart back.
@@ -204,10 +205,14 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     keySub_ = connect(&new_sale::SaleScreenFocus::instance(), &new_sale::SaleScreenFocus::keyPressed, this,
                       [this](int key, const QString& text) { onHardwareKey(key, text); });
 
-    bloc.add(GroceryInitialEvent{false});
-    bloc.add(GetPaymentTypesEvent{sale.user.currentCashboxId});
-    bloc.add(GetBookmarkedProdcutsEvent{});
+    start();
     render(bloc.state());
+}
+
+void GrocerySaleModule::start() {
+    bloc_->add(GroceryInitialEvent{false});
+    bloc_->add(GetPaymentTypesEvent{saleState().user.currentCashboxId});
+    bloc_->add(GetBookmarkedProdcutsEvent{});
 }
 
 GrocerySaleModule::~GrocerySaleModule() {
@@ -237,7 +242,14 @@ void GrocerySaleModule::closeFavoritesEditor() {
 
 void GrocerySaleModule::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (bloc_) QTimer::singleShot(0, this, [this] { focusSearch(); });
+    if (!bloc_) return;
+    // Back from the shift screen after the shift was left: a cheque and the favourites, as when
+    // the screen first opened.
+    if (std::exchange(restartWhenShown_, false)) {
+        showLeftPage(products);
+        start();
+    }
+    QTimer::singleShot(0, this, [this] { focusSearch(); });
 }
 
 int GrocerySaleModule::leftPage() const { return left_ ? left_->currentIndex() : 0; }
@@ -336,7 +348,9 @@ void GrocerySaleModule::listen(const GrocceryState& s) {
         return;
     }
     const bool searchEmpty = searchField()->text().isEmpty();
-    if (s.action == GrocceryAction::deleteProduct && !searchField()->hasFocus() && leftPage() == products) {
+    // An empty search has nothing for Delete to take off, even while it has the caret (it takes
+    // it as the screen opens and after every product added): the key is the marked line's.
+    if (s.action == GrocceryAction::deleteProduct && leftPage() == products) {
         if (!searchEmpty) return;
         onDeletePopUp();
     }
@@ -404,7 +418,7 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     if (key == Qt::Key_Escape) {
         // Out of a category's products first, as its back arrow does.
         if (page == products && bloc_->state().selectedFavoriteCategory) bloc_->add(CloseFavoriteCategoryEvent{});
-        else if (page == products) search->clearFocus();
+        else if (page == products) new_sale::SaleScreenFocus::instance().takeKeysFrom(search);
         return;
     }
     QLineEdit* clientField = client_->field();
@@ -611,7 +625,10 @@ void GrocerySaleModule::closeCashBox() {
     if (!services_.callbacks.exitCashBox) return;
     QPointer<GrocerySaleModule> self(this);
     services_.callbacks.exitCashBox([self] {
-        if (self && self->bloc_) self->bloc_->add(RefreshGroceryEvent{});
+        if (!self || !self->bloc_) return;
+        // The screen is left without a cheque behind the shift screen until a shift is joined.
+        self->bloc_->add(RefreshGroceryEvent{});
+        self->restartWhenShown_ = true;
     });
 }
 

@@ -111,6 +111,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The three events that open the screen: its cheque, the cash box's payment types, the favourites.
+    void start();
     void render(const GrocceryState& s);
     void listen(const GrocceryState& s);
     void onHardwareKey(int key, const QString& text);
@@ -148,6 +150,7 @@ private:
     QMetaObject::Connection keySub_;
     Listeners<int> keyListeners_;
     bool markingDialogOpen_ = false;
+    bool restartWhenShown_ = false;
     int modals_ = 0;
     std::function<void(const QString&)> notesKeyHandler_;
 

@@ -5,6 +5,8 @@
 
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
 #include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/new_sale/presentation/widgets/sale_body.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/shared/confirmation_waiter.h"
 #include "features/shared/gcc_workarounds.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tovix::new_sale {
@@ -80,7 +83,11 @@ void NewSalePage::reactToOrder(const SaleState& s) {
         analytics(QStringLiteral("new_sale_postponed"));
         const QString text = Translator::instance().tr(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {},
                                                        {{QStringLiteral("number"), s.order.orderNumber.value_or(QString())}});
-        flash(text, false, 500);
+        // Over the cart the park has just emptied: at the top it would cover the search and its
+        // buttons for the next sale.
+        QWidget* cart = body_ ? body_->leftPanel()->scrollArea() : nullptr;
+        if (cart) AppFlashBar::showOver(cart, text, FlashBarType::success, 500);
+        else flash(text, false, 500);
         if (printId) onPrint(*printId);
         bloc.add(sale::ClearStateEvent{});
         bloc.add(sale::GetUserSelfEvent{false});

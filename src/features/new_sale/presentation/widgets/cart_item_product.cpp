@@ -341,7 +341,7 @@ CartItemProduct::CartItemProduct(View view, std::function<void(QWidget*)> refuse
     connect(field_, &NumberCounterInputField::tapped, this, [this] {
         if (view_.isOrderPostpone) {
             if (refuseParked_) refuseParked_(this);
-            field_->input()->clearFocus();
+            SaleScreenFocus::instance().takeKeysFrom(field_->input());
             return;
         }
         if (view_.markingEditable && !view_.readOnly) Q_EMIT markingTapped();

@@ -621,7 +621,11 @@ void ProductSearchField::clearText() {
     input_->clear();
 }
 
-void ProductSearchField::applyEnabled() { input_->setReadOnly(!params_.enabled); }
+void ProductSearchField::applyEnabled() {
+    input_->setReadOnly(!params_.enabled);
+    // Blocked while it had the caret: nothing can be typed there, the page takes the keys back.
+    if (!params_.enabled && input_->hasFocus()) SaleScreenFocus::instance().requestMainFocus();
+}
 
 void ProductSearchField::submit() {
     pause_.stop();
@@ -702,7 +706,7 @@ void ProductSearchField::onKey(int key) {
     if (key == Qt::Key_Slash && focus.hotkeysEnabled() && isVisible()) {
         input_->setFocus(Qt::ShortcutFocusReason);
         // Already focused, the field gets no focus-in to turn the hotkeys off again.
-        if (input_->hasFocus()) focus.setHotkeysEnabled(false);
+        if (input_->hasFocus() && !input_->isReadOnly()) focus.setHotkeysEnabled(false);
     } else if (key == Qt::Key_Down && input_->hasFocus() && !dialogOpen_) {
         // While the list of hits is open, Down is the list's (it walks the hits).
         focus.requestMainFocus();

@@ -378,9 +378,9 @@ bool SaleRightPanel::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Escape && key != Qt::Key_F1) return QWidget::eventFilter(watched, event);
     search->overlay()->close();
-    if (QWidget* focused = search->window()->focusWidget(); focused && search->isAncestorOf(focused)) focused->clearFocus();
-    // Losing the focus hands the hotkeys back at once and the focus to the page a moment later.
-    SaleScreenFocus::instance().releaseField(true);
+    // What was typed and not chosen goes with Escape: the field is left as it was before J.
+    if (key == Qt::Key_Escape) search->clear();
+    SaleScreenFocus::instance().takeKeysFrom(search);
     if (key == Qt::Key_F1) SaleScreenFocus::instance().post(Qt::Key_F1, QString());
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <optional>
 #include <utility>
 
 namespace tovix::new_sale {
@@ -22,7 +23,7 @@ constexpr const char* kTypingField = "tovixTypingField";
 
 class FocusFollower : public QObject {
 public:
-    FocusFollower(QWidget* field, bool handBack) : QObject(field), handBack_(handBack) {
+    FocusFollower(QWidget* field, bool handBack) : QObject(field), field_(field), handBack_(handBack) {
         field->installEventFilter(this);
         markAsTypingField(field);
     }
@@ -37,6 +38,18 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         auto& focus = SaleScreenFocus::instance();
         if (event->type() == QEvent::FocusIn) {
+            // A read-only field (a search blocked for the sale) takes nothing typed: the page's
+            // keys stay on and the page takes the focus back.
+            if (!isEditableText(field_)) {
+                QPointer<QWidget> field(field_);
+                QMetaObject::invokeMethod(
+                    this,
+                    [field] {
+                        if (field && field->hasFocus() && !isEditableText(field)) SaleScreenFocus::instance().requestMainFocus();
+                    },
+                    Qt::QueuedConnection);
+                return false;
+            }
             focused_ = true;
             focus.setHotkeysEnabled(false);
         } else if (event->type() == QEvent::FocusOut) {
@@ -49,6 +62,7 @@ protected:
     }
 
 private:
+    QWidget* field_;
     bool handBack_;
     bool focused_ = false;
 };
@@ -64,6 +78,15 @@ void focusTheViewOf(QGraphicsProxyWidget* proxy) {
         if (!view->hasFocus()) view->setFocus(Qt::OtherFocusReason);
         return;
     }
+}
+
+// Whether a text field (line, text, spin box) takes typed keys now; none for any other widget.
+std::optional<bool> takesTypedKeys(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    return std::nullopt;
 }
 
 // A key that types a character, or a character key held with Ctrl, Alt or Meta.
@@ -117,6 +140,18 @@ void SaleScreenFocus::handBackIfUnfocused() {
     // the view that draws the pages, never a field of the page.
     QWidget* inside = mainFocus_ ? mainFocus_->window()->focusWidget() : QApplication::focusWidget();
     if (!inside || inside == mainFocus_) requestMainFocus();
+}
+
+void SaleScreenFocus::takeKeysFrom(QWidget* from) {
+    if (!from) return;
+    QWidget* keys = from->window()->focusWidget();
+    if (!keys || (keys != from && !from->isAncestorOf(keys))) return;
+    if (mainFocus_ && mainFocus_ != keys) {
+        requestMainFocus();
+    } else {
+        keys->clearFocus();
+        hotkeysEnabled_ = true;
+    }
 }
 
 void SaleScreenFocus::installKeyFeed(QWidget* window) {
@@ -221,6 +256,8 @@ void markAsTypingField(QWidget* field) {
 }
 
 bool isTypingField(const QWidget* widget) {
+    // A read-only text field types nothing: its keys are the page's.
+    if (takesTypedKeys(widget) == false) return false;
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w->property(kTypingField).toBool()) return true;
         if (w->isWindow()) break;
@@ -228,13 +265,7 @@ bool isTypingField(const QWidget* widget) {
     return false;
 }
 
-bool isEditableText(const QWidget* w) {
-    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
-    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
-    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
-    return false;
-}
+bool isEditableText(const QWidget* w) { return takesTypedKeys(w).value_or(false); }
 
 bool keyBelongsElsewhere(QWidget* target, QWidget* page) {
     if (!target || !page) return false;

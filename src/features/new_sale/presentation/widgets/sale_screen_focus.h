@@ -32,6 +32,11 @@ public:
     void requestMainFocus();
     // Gives the page its focus back when no field of the page holds it.
     void handBackIfUnfocused();
+    // The page's own focus takes the keys from `from` (a field or a part of the page the cashier
+    // is done with) when it, or a widget inside it, has them. Not clearFocus(): in the scaled-down
+    // window that tells only the view drawing the pages, so the field goes on drawing its ring and
+    // caret while the keys reach no one.
+    void takeKeysFrom(QWidget* from);
     // A field gave the focus up (or went while holding it): the hotkeys work again and, with
     // `handBack`, the page takes the focus once nothing else has.
     void releaseField(bool handBack);
