@@ -229,12 +229,15 @@ protected:
             std::vector<Sel> selections;
             for (const auto& [first, last] : {std::pair("2024-05-01", "2024-05-01"), std::pair("2024-05-01", "2024-05-03"), std::pair("2024-01-01", "2024-12-31")}) {
                 for (const std::optional<QStringList>& shops : {std::optional<QStringList>(), std::optional<QStringList>(QStringList{QStringLiteral("shop-2")})}) {
-                    selections.push_back(Sel{QStringLiteral("co-1"), QString::fromLatin1(first), QString::fromLatin1(last), shops, std::nullopt, false, {}});
+                    selections.push_back(Sel{QStringLiteral("co-1"), QString::fromLatin1(first), QString::fromLatin1(last), shops, std::nullopt, {}});
                 }
             }
             for (const auto& [kind, id] : {std::pair(Sel::paymentType, "Карта"), std::pair(Sel::paymentType, "Наличные"), std::pair(Sel::seller, "seller-1"),
                                            std::pair(Sel::seller, "seller-2")}) {
-                selections.push_back(Sel{QStringLiteral("co-1"), {}, {}, std::nullopt, Sel::Filter{kind, QString::fromUtf8(id)}, true, {}});
+                for (const auto& [first, last] : {std::pair("2024-05-01", "2024-05-01"), std::pair("2024-01-01", "2024-12-31")}) {
+                    selections.push_back(
+                        Sel{QStringLiteral("co-1"), QString::fromLatin1(first), QString::fromLatin1(last), std::nullopt, Sel::Filter{kind, QString::fromUtf8(id)}, {}});
+                }
             }
             const auto read = [&] {
                 std::vector<std::string> out;
@@ -518,8 +521,8 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
 // noted orders read beside them, in the same read transaction.
 TEST_F(AllSalesKeptDaysTest, EverySnapshotHoldsTheRowsWhileSalesComeIn) {
     using Sel = sql::sales_days::Selection;
-    const Sel plain{QStringLiteral("co-1"), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), std::nullopt, std::nullopt, false, {}};
-    const Sel card{QStringLiteral("co-1"), {}, {}, std::nullopt, Sel::Filter{Sel::paymentType, QStringLiteral("Карта")}, true, {}};
+    const Sel plain{QStringLiteral("co-1"), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), std::nullopt, std::nullopt, {}};
+    const Sel card{QStringLiteral("co-1"), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), std::nullopt, Sel::Filter{Sel::paymentType, QStringLiteral("Карта")}, {}};
     constexpr int kSales = 80;
     std::vector<QCoro::Task<void>> sales;
     for (int i = 0; i < kSales; ++i) {
@@ -533,7 +536,7 @@ TEST_F(AllSalesKeptDaysTest, EverySnapshotHoldsTheRowsWhileSalesComeIn) {
                                " AND (o.deleted IS NULL OR o.deleted = 0) AND (o.order_number_lower IS NOT NULL OR o.customer_name_lower IS NOT NULL OR "
                                "o.user_name_lower IS NOT NULL) AND o.company_id = 'co-1'";
     const std::string ofPlain = "SELECT count(*), total(o.total_price) FROM orders o WHERE substr(o.display_sold_at, 1, 10) BETWEEN '2024-05-01' AND '2024-05-03' AND " + listed;
-    const std::string ofCard = "SELECT count(*), total(o.total_price) FROM orders o WHERE coalesce(o.display_sold_at, '') <> '' AND EXISTS (SELECT 1 FROM "
+    const std::string ofCard = "SELECT count(*), total(o.total_price) FROM orders o WHERE substr(o.display_sold_at, 1, 10) BETWEEN '2024-05-01' AND '2024-05-03' AND EXISTS (SELECT 1 FROM "
                                "order_payments p WHERE p.order_id = o.id AND p.company_payment_type_id = 'Карта') AND " +
                                listed;
     struct Seen {
