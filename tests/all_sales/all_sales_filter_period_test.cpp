@@ -6,11 +6,11 @@
 #include "all_sales_fixture.h"
 
 #include "coro_test.h"
+#include "unzip_member.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "features/all_sales/presentation/all_sales_bloc.h"
 #include "features/all_sales/presentation/all_sales_export.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -55,10 +55,8 @@ UserPermissionsSnapshot rightsOf(const QStringList& slugs) {
 
 // The order numbers in the workbook's sheet (column B holds them, "TX-" and the id).
 QStringList exportedNumbers(const QString& workbook) {
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, QStringLiteral("xl/worksheets/sheet1.xml")});
-    if (!unzip.waitForFinished(10000)) return {QStringLiteral("<unzip failed>")};
-    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    const QString sheet = QString::fromUtf8(tovix::test::unzipMember(workbook, QStringLiteral("xl/worksheets/sheet1.xml")));
+    if (sheet.isEmpty()) return {QStringLiteral("<unreadable workbook>")};
     static const QRegularExpression number(QStringLiteral("<t[^>]*>TX-([^<]+)</t>"));
     QStringList out;
     for (auto it = number.globalMatch(sheet); it.hasNext();) out.push_back(it.next().captured(1));
@@ -270,15 +268,16 @@ TEST_F(AllSalesFilterPeriodTest, FiltersKeepToThePeriodAndTheUsersShop) {
                     });
                     return ids;
                 };
+                const auto text = [](const QStringList& ids) { return ids.join(QLatin1Char(' ')).toStdString(); };
                 const Seen seen = readAll(*bloc);
-                EXPECT_EQ(seen.listed, newestFirst(listed));
+                EXPECT_EQ(text(seen.listed), text(newestFirst(listed)));
                 EXPECT_EQ(seen.count, listed.size());
                 EXPECT_EQ(seen.figuresCount, counted.size());
                 EXPECT_DOUBLE_EQ(seen.figuresSum, sum);
                 QStringList exported = seen.exported, expected = counted;
                 exported.sort();
                 expected.sort();
-                EXPECT_EQ(exported, expected);
+                EXPECT_EQ(text(exported), text(expected));
             }
         }
     }
