@@ -458,7 +458,7 @@ void BM_SaleWriteBesideAHistoryRead(benchmark::State& state) {
     state.counters["beside_worst_ms"] = beside.empty() ? 0 : beside.back();
 }
 
-// A payment type: a quarter of the orders whatever their day; a seller: an eighth; a total from 500 or a little less:
+// A payment type: a quarter of the year's orders; a seller: an eighth; a total from 500 or a little less:
 // every order; a search: the numbers holding "tx-1" (to "tx-5"). Each run's filter is another, so
 // that none takes what the run before it counted.
 SetFilter salesPaymentTypeFilter(int r) {

@@ -135,7 +135,7 @@ protected:
         other.companyId = QStringLiteral("co-2");
         auto nameless = keptOrder(QStringLiteral("nameless"), QStringLiteral("2024-05-01 18:00:00"), 5000);
         nameless.orderNumber.reset();
-        // No calendar day: in no period, but a filter lists every sale time.
+        // No calendar day: in no period, under a filter too.
         auto noDay = keptOrder(QStringLiteral("no-day"), QStringLiteral("2024-02-30 10:00:00"), 5000);
         noDay.orderDetail->orderItems = QList<OrderItemRecord>{credited(keptLine(QStringLiteral("no-day-a"), 1, 0), {"seller-1"})};
         noDay.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("no-day-1"), "Карта", 2, 5000)};
@@ -229,12 +229,15 @@ protected:
             std::vector<Sel> selections;
             for (const auto& [first, last] : {std::pair("2024-05-01", "2024-05-01"), std::pair("2024-05-01", "2024-05-03"), std::pair("2024-01-01", "2024-12-31")}) {
                 for (const std::optional<QStringList>& shops : {std::optional<QStringList>(), std::optional<QStringList>(QStringList{QStringLiteral("shop-2")})}) {
-                    selections.push_back(Sel{QStringLiteral("co-1"), QString::fromLatin1(first), QString::fromLatin1(last), shops, std::nullopt, false, {}});
+                    selections.push_back(Sel{QStringLiteral("co-1"), QString::fromLatin1(first), QString::fromLatin1(last), shops, std::nullopt, {}});
                 }
             }
             for (const auto& [kind, id] : {std::pair(Sel::paymentType, "Карта"), std::pair(Sel::paymentType, "Наличные"), std::pair(Sel::seller, "seller-1"),
                                            std::pair(Sel::seller, "seller-2")}) {
-                selections.push_back(Sel{QStringLiteral("co-1"), {}, {}, std::nullopt, Sel::Filter{kind, QString::fromUtf8(id)}, true, {}});
+                for (const auto& [first, last] : {std::pair("2024-05-01", "2024-05-01"), std::pair("2024-01-01", "2024-12-31")}) {
+                    selections.push_back(
+                        Sel{QStringLiteral("co-1"), QString::fromLatin1(first), QString::fromLatin1(last), std::nullopt, Sel::Filter{kind, QString::fromUtf8(id)}, {}});
+                }
             }
             const auto read = [&] {
                 std::vector<std::string> out;
@@ -273,8 +276,8 @@ protected:
         }
         // The kept days answered: none of the period's days is left to sum.
         EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day BETWEEN '2024-01-01' AND '2024-12-31'"), 0) << after;
-        // A payment type or a seller, alone or together (the select then keeps the type alone),
-        // over every day whatever the period; a type or seller no order has.
+        // A payment type or a seller, alone or together, within the period; a type or seller no
+        // order has.
         const struct {
             const char* name;
             const char* type;
@@ -299,8 +302,6 @@ protected:
                 }
             }
         }
-        // Every day was summed for them (the empty day of the orders without a sale time has no figures).
-        EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted WHERE day <> ''"), 0) << after;
     }
 };
 
@@ -331,10 +332,10 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
     EXPECT_EQ(first.totalTransactionsSum, 30000.5 + 400 + 600 + 900 + 100);
     EXPECT_EQ(second.totalTransactionsSum, 12000 + 800 + 600 + 900 + 100);
 
-    // A seller's figures: the orders with a line first credited to them, on any day, and those
+    // A seller's figures: the orders of the period with a line first credited to them, and those
     // in need of attention whatever their sale time; a line credited to another first leaves
     // its order out (the exchange's to seller-2, the sale's of 2 May to seller-1).
-    AllSalesQuery bySeller = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+    AllSalesQuery bySeller = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
     bySeller.sellerId = QStringLiteral("seller-2");
     const auto sellerTwo = kept(bySeller);
     EXPECT_EQ(sellerTwo.count, 3);  // late, swap, undated
@@ -343,15 +344,27 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
     EXPECT_EQ(sellerTwo.totalTransactionsSum, 30000.5 + 100);
     bySeller.sellerId = QStringLiteral("seller-1");
     const auto sellerOne = kept(bySeller);
-    EXPECT_EQ(sellerOne.count, 4);  // late, early, back, no-day
+    EXPECT_EQ(sellerOne.count, 3);  // late, early, back; not no-day, whose day is none
     EXPECT_EQ(sellerOne.returnOrderSum, -10000.25);
+    // The period holds a seller's orders too: 1 May alone leaves those of 2 May out.
+    bySeller.endDate = QStringLiteral("2024-05-01");
+    EXPECT_EQ(kept(bySeller).count, 1);  // late
+    bySeller.sellerId = QStringLiteral("seller-2");
+    EXPECT_EQ(kept(bySeller).count, 2);  // late, undated
     // Two payments by card count their order once, and its takings whole.
-    AllSalesQuery byCard = bySeller;
-    byCard.sellerId.reset();
+    AllSalesQuery byCard = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
     byCard.paymentTypeIds = QStringLiteral("Карта");
     const auto card = kept(byCard);
-    EXPECT_EQ(card.count, 4);  // late, served, sending, no-day
-    EXPECT_EQ(card.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000 - 25000}, {QStringLiteral("Карта"), 5000.5 - 2000.5 + 800 + 5000}}));
+    EXPECT_EQ(card.count, 3);  // late, served, sending
+    EXPECT_EQ(card.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000 - 25000}, {QStringLiteral("Карта"), 5000.5 - 2000.5 + 800}}));
+    byCard.endDate = QStringLiteral("2024-05-01");
+    EXPECT_EQ(kept(byCard).count, 1);  // late
+    // A payment type and a seller together: the orders that have both.
+    byCard.sellerId = QStringLiteral("seller-1");
+    EXPECT_EQ(kept(byCard).count, 1);  // late
+    byCard.endDate = QStringLiteral("2024-05-03");
+    byCard.sellerId = QStringLiteral("seller-2");
+    EXPECT_EQ(kept(byCard).count, 1);  // late, and not served, of no seller
 }
 
 // After each kind of write the kept days are a recomputation of the rows.
@@ -508,8 +521,8 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
 // noted orders read beside them, in the same read transaction.
 TEST_F(AllSalesKeptDaysTest, EverySnapshotHoldsTheRowsWhileSalesComeIn) {
     using Sel = sql::sales_days::Selection;
-    const Sel plain{QStringLiteral("co-1"), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), std::nullopt, std::nullopt, false, {}};
-    const Sel card{QStringLiteral("co-1"), {}, {}, std::nullopt, Sel::Filter{Sel::paymentType, QStringLiteral("Карта")}, true, {}};
+    const Sel plain{QStringLiteral("co-1"), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), std::nullopt, std::nullopt, {}};
+    const Sel card{QStringLiteral("co-1"), QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"), std::nullopt, Sel::Filter{Sel::paymentType, QStringLiteral("Карта")}, {}};
     constexpr int kSales = 80;
     std::vector<QCoro::Task<void>> sales;
     for (int i = 0; i < kSales; ++i) {
@@ -523,7 +536,7 @@ TEST_F(AllSalesKeptDaysTest, EverySnapshotHoldsTheRowsWhileSalesComeIn) {
                                " AND (o.deleted IS NULL OR o.deleted = 0) AND (o.order_number_lower IS NOT NULL OR o.customer_name_lower IS NOT NULL OR "
                                "o.user_name_lower IS NOT NULL) AND o.company_id = 'co-1'";
     const std::string ofPlain = "SELECT count(*), total(o.total_price) FROM orders o WHERE substr(o.display_sold_at, 1, 10) BETWEEN '2024-05-01' AND '2024-05-03' AND " + listed;
-    const std::string ofCard = "SELECT count(*), total(o.total_price) FROM orders o WHERE coalesce(o.display_sold_at, '') <> '' AND EXISTS (SELECT 1 FROM "
+    const std::string ofCard = "SELECT count(*), total(o.total_price) FROM orders o WHERE substr(o.display_sold_at, 1, 10) BETWEEN '2024-05-01' AND '2024-05-03' AND EXISTS (SELECT 1 FROM "
                                "order_payments p WHERE p.order_id = o.id AND p.company_payment_type_id = 'Карта') AND " +
                                listed;
     struct Seen {
@@ -625,8 +638,8 @@ TEST_F(AllSalesKeptDaysTest, AnOlderFileHasItsDaysBuiltWhenOpened) {
 class AllSalesPeriodListTest : public AllSalesKeptDaysTest {
 protected:
     // The plain reading: one select over every day in the list's order, then the tab and the
-    // period tested on each row (the orders that need attention, and every order under a payment
-    // type or seller filter, whatever their day); the statuses of the rows into `statuses`.
+    // period tested on each row (the orders that need attention whatever their day); the
+    // statuses of the rows into `statuses`.
     QStringList plainList(const AllSalesQuery& q, QList<OutboundEntityStatus>* statuses = nullptr) {
         OrderHistoryQuery h;
         h.companyId = QStringLiteral("co-1");
@@ -653,7 +666,6 @@ protected:
             return rows;
         };
         const QDate first = QDate::fromString(q.startDate, Qt::ISODate), last = QDate::fromString(q.endDate, Qt::ISODate);
-        const bool anyDay = q.paymentTypeIds || q.sellerId;
         QStringList out;
         for (const auto& r : runTask(db->run(std::move(body)))) {
             const auto status = snapshots->current.of(r.id, OutboundEntityKind::order, outboundStatusFromOrderOrigin(r.offline, r.confirmed));
@@ -661,7 +673,7 @@ protected:
             const bool failing = status == S::failed || status == S::blockedByConflict;
             if (r.soldAt.isEmpty() && !failing) continue;
             const QDate day = QDate::fromString(r.soldAt.left(10), QStringLiteral("yyyy-MM-dd"));
-            if (!anyDay && !failing && (!day.isValid() || day < first || day > last)) continue;
+            if (!failing && (!day.isValid() || day < first || day > last)) continue;
             out.push_back(r.id);
             if (statuses) statuses->push_back(status);
         }

@@ -4,17 +4,22 @@
 #include "features/all_sales/presentation/select_date_range.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/switches/switches.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
 #include "coro_test.h"
+#include "shipped_texts.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -319,6 +324,87 @@ TEST(SelectDateRangeTest, TheDaysArePickedAndAppliedByKeys) {
     ASSERT_EQ(applied, 2) << "Return on a preset applies it";
     EXPECT_EQ(start->date(), today.addDays(-1));
     EXPECT_EQ(end->date(), today.addDays(-1));
+}
+
+// The filter panel opened over a page of orders, at the page's room of a 1440x900 and of a
+// 1366x768 screen: the page asks no more height than the screen has, each box is drawn at its
+// own height and opens its list on a click (the payment types all of the company's), the
+// fiscal switch's longest name holds on one line, the list keeps its first row in view, and
+// Apply is reached (scrolled to where the panel is taller than its room).
+TEST_F(AllSalesPageTest, TheFilterPanelIsWholeAtBothScreenSizes) {
+    const tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    for (const QSize size : {QSize(1188, 900), QSize(1114, 768)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        auto page = make();
+        page->resize(size);
+        QList<PaymentTypeEntity> types;
+        for (const char* name : {"Наличные", "Карта", "В долг", "Tovix Pay QR"}) {
+            PaymentTypeEntity t;
+            t.id = t.name = QString::fromUtf8(name);
+            types.push_back(t);
+        }
+        repo->types.listeners.notify(types);
+        UserEntity user;
+        user.id = user.name = QStringLiteral("Aziz Karimov");
+        repo->users.listeners.notify({user});
+        ShopEntity shop;
+        shop.id = shop.name = QStringLiteral("Demo Chilonzor");
+        repo->shops.listeners.notify({shop});
+        repo->permissions.listeners.notify(salesRights({"orders", "orders-other-shops"}));
+        ASSERT_TRUE(waitUntil([&] { return page->ordersModel()->groupCount() == 2 && page->bloc()->state().paymentTypes.size() == 4; }));
+        page->toggleFilter();
+        tovix::test::pumpEvents(std::chrono::milliseconds(50));
+        FilterWidget* panel = page->filterPanel();
+        ASSERT_NE(panel, nullptr);
+
+        EXPECT_LE(page->minimumSizeHint().height(), size.height()) << "the window would be pushed past the screen";
+        EXPECT_GE(page->ordersView()->height(), 140) << "a day's title and its first order stay in view";
+        const struct {
+            const char* name;
+            QWidget* box;
+            QLineEdit* input;
+            std::function<bool()> open;
+            std::function<QStringList()> shown;
+        } boxes[] = {
+            {"shops", panel->shopsField(), panel->shopsField()->field()->input(), [&] { return panel->shopsField()->overlay()->isOpen(); },
+             [&] { return panel->shopsField()->shownNames(); }},
+            {"payment types", panel->paymentsField(), panel->paymentsField()->field()->input(), [&] { return panel->paymentsField()->overlay()->isOpen(); },
+             [&] { return panel->paymentsField()->shownNames(); }},
+            {"seller", panel->sellerField(), panel->sellerField()->field()->input(), [&] { return panel->sellerField()->overlay()->isOpen(); },
+             [&] { return panel->sellerField()->shownNames(); }},
+            {"cashier", panel->cashierField(), panel->cashierField()->field()->input(), [&] { return panel->cashierField()->overlay()->isOpen(); },
+             [&] { return panel->cashierField()->shownNames(); }},
+        };
+        for (const auto& b : boxes) {
+            SCOPED_TRACE(b.name);
+            EXPECT_GE(b.box->height(), b.box->sizeHint().height()) << "squeezed into a bar";
+            EXPECT_GE(b.input->height(), b.input->sizeHint().height());
+            page->filterRoom()->ensureWidgetVisible(b.box, 0, 0);
+            tovix::test::pumpEvents(std::chrono::milliseconds(20));
+            const QRect shown(b.input->mapTo(page.get(), QPoint(0, 0)), b.input->size());
+            EXPECT_TRUE(page->rect().contains(shown)) << "outside the page";
+            QTest::mouseClick(b.input, Qt::LeftButton, {}, b.input->rect().center());
+            ASSERT_TRUE(waitUntil([&] { return b.open(); })) << "a click opens its list";
+            const QStringList offered = b.shown();
+            if (b.box == panel->paymentsField()) EXPECT_EQ(offered.join(QLatin1Char(',')), QStringLiteral("Наличные,Карта,В долг,Tovix Pay QR"));
+            else EXPECT_EQ(offered.size(), 1);
+            QTest::keyClick(b.input, Qt::Key_Escape);
+            tovix::test::pumpEvents(std::chrono::milliseconds(20));
+        }
+        QLabel* nonEpos = nullptr;
+        for (auto* label : panel->typeSwitch()->findChildren<QLabel*>()) {
+            if (label->text() == tovix::tr(QStringLiteral("ALL_SALES_FILTER_NON_EPOS"))) nonEpos = label;
+        }
+        ASSERT_NE(nonEpos, nullptr);
+        EXPECT_LE(nonEpos->fontMetrics().horizontalAdvance(nonEpos->text()), nonEpos->width()) << "on one line";
+
+        page->filterRoom()->ensureWidgetVisible(panel->applyButton(), 0, 0);
+        tovix::test::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_TRUE(page->rect().contains(QRect(panel->applyButton()->mapTo(page.get(), QPoint(0, 0)), panel->applyButton()->size())));
+        QTest::mouseClick(panel->applyButton(), Qt::LeftButton);
+        EXPECT_FALSE(page->isFilterOpen());
+    }
 }
 
 TEST(SalesFilterPanelTest, WorkingCopyResetAndApply) {

@@ -343,8 +343,8 @@ TEST_F(AllSalesStoreTest, TheExportReadsEveryOrderOfThePeriodOnce) {
     }
 }
 
-// The period limits by the sale day, both days included; orders that need attention and every
-// order under a payment-type or seller filter are listed whatever their date.
+// The period limits by the sale day, both days included, under a payment-type or seller filter
+// too; orders that need attention are listed whatever their date.
 TEST_F(AllSalesStoreTest, ThePeriodRule) {
     auto paidByCard = salesOrder(QStringLiteral("card-old"), QStringLiteral("2023-01-10 10:00:00"));
     OrderPaymentRecord card;
@@ -375,10 +375,14 @@ TEST_F(AllSalesStoreTest, ThePeriodRule) {
     EXPECT_EQ(groups[0].day, QStringLiteral("01.05.2023"));
     EXPECT_EQ(groups[1].day, QString());
 
+    // A payment type narrows the period, and a seller beside it narrows it further.
     auto byCard = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
     byCard.paymentTypeIds = QStringLiteral("card,other");
-    byCard.sellerId = QStringLiteral("nobody");  // not applied beside a payment-type filter
+    EXPECT_EQ(listed(byCard), QStringList{});
+    byCard.startDate = byCard.endDate = QStringLiteral("2023-01-10");
     EXPECT_EQ(listed(byCard), QStringList{"card-old"});
+    byCard.sellerId = QStringLiteral("nobody");
+    EXPECT_EQ(listed(byCard), QStringList{});
 
     const auto stats = runTask(repository->getOrdersStats(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"))));
     EXPECT_EQ(stats.count, 4);

@@ -13,6 +13,8 @@
 #include "features/order_single/presentation/order_page.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
+#include <QScrollArea>
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -131,6 +133,8 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     // menu (whose connection switch a Space would turn off).
     press(page, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return page->isFilterOpen() && page->filterPanel()->isVisible(); }, 3s));
+    // Above a list of orders the panel scrolls in its room: Apply is scrolled to, as a person does.
+    page->filterRoom()->ensureWidgetVisible(page->filterPanel()->applyButton(), 0, 0);
     QTest::mouseClick(page->filterPanel()->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !page->isFilterOpen() && loaded(page); }, 10s));
     EXPECT_TRUE(waitUntil([&] { return keyboardTarget() && page->isAncestorOf(keyboardTarget()); }, 5s)) << keyboardFocusName();

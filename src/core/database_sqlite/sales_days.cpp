@@ -284,7 +284,7 @@ constexpr const char* kTotalFigures =
 constexpr const char* kPaymentFigures = "name TEXT NOT NULL, type_sequence NOT NULL, amount REAL NOT NULL, entries INTEGER NOT NULL";
 constexpr const char* kUnitFigures = "unit TEXT NOT NULL, unit_precision, quantity REAL NOT NULL, lines INTEGER NOT NULL";
 constexpr const char* kDayKeys = "day TEXT NOT NULL, company_id TEXT NOT NULL, shop_id TEXT NOT NULL";
-// A filter's rows are read over every day, a day's rows written again by their day.
+// A filter's rows are read by the filter, then its days; a day's rows written again by their day.
 constexpr const char* kFilterKeys = "filter TEXT NOT NULL, filter_id TEXT NOT NULL, company_id TEXT NOT NULL, day TEXT NOT NULL, shop_id TEXT NOT NULL";
 
 SchemaObject keptTable(const char* name, const char* keys, const char* figures, const std::string& primaryKey) {
@@ -541,8 +541,7 @@ void sumAgain(Session& s, const std::string& daysSql, const std::vector<SqlValue
 }
 
 // The parameters of a selection's reads: ?1 company, ?2 and ?3 the days, ?4 the shops (NULL for
-// every shop), ?5 the other orders; beside a filter ?6 its name, ?7 its id and ?8 whether every
-// day is read.
+// every shop), ?5 the other orders; beside a filter ?6 its name and ?7 its id.
 void bindDays(Statement& stmt, const Selection& sel) {
     stmt.bind(1, sel.companyId);
     stmt.bind(2, sel.firstDay);
@@ -552,7 +551,6 @@ void bindDays(Statement& stmt, const Selection& sel) {
     if (sel.filter) {
         stmt.bind(6, QString::fromLatin1(sel.filter->kind == Selection::paymentType ? kTypeFilter : kSellerFilter));
         stmt.bind(7, sel.filter->id);
-        stmt.bind(8, qint64(sel.everyDay ? 1 : 0));
     }
 }
 
@@ -566,16 +564,15 @@ constexpr const char* kExtra = "o.id IN (SELECT value FROM json_each(?5))";
 // A filter's rows hold the days that are no calendar days as well: a period leaves them out, as
 // the selection's rule of the day does.
 const std::string& keptFilterDays() {
-    static const std::string sql = " WHERE filter = ?6 AND filter_id = ?7 AND company_id = ?1 AND (?8 OR (day BETWEEN ?2 AND ?3 AND " + validDay("day") +
-                                   ")) AND (?4 IS NULL OR shop_id IN (SELECT value FROM json_each(?4)))";
+    static const std::string sql = " WHERE filter = ?6 AND filter_id = ?7 AND company_id = ?1 AND day BETWEEN ?2 AND ?3 AND " + validDay("day") +
+                                   " AND (?4 IS NULL OR shop_id IN (SELECT value FROM json_each(?4)))";
     return sql;
 }
 
-// The noted days a selection reads: those of its period, or every one (none is kept of an empty
-// day, the day of the orders without a sale time).
-constexpr const char* kNotedOfSelection = " WHERE (?3 AND day <> '') OR day BETWEEN ?1 AND ?2";
+// The noted days a selection reads: those of its period.
+constexpr const char* kNotedOfSelection = " WHERE day BETWEEN ?1 AND ?2";
 
-std::vector<SqlValue> notedValuesOf(const Selection& sel) { return {SqlValue(sel.firstDay), SqlValue(sel.lastDay), SqlValue(qint64(sel.everyDay ? 1 : 0))}; }
+std::vector<SqlValue> notedValuesOf(const Selection& sel) { return {SqlValue(sel.firstDay), SqlValue(sel.lastDay)}; }
 
 }  // namespace
 
@@ -637,7 +634,7 @@ void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days)
 
 bool notedIn(Session& s, const Selection& sel) {
     static const std::string sql = std::string("SELECT EXISTS (SELECT 1 FROM ") + kNoted + kNotedOfSelection + ")";
-    const auto v = s.scalar(sql, sel.firstDay, sel.lastDay, qint64(sel.everyDay ? 1 : 0));
+    const auto v = s.scalar(sql, sel.firstDay, sel.lastDay);
     return v && std::holds_alternative<qint64>(*v) && std::get<qint64>(*v) != 0;
 }
 
@@ -650,8 +647,8 @@ bool catchUpSliceIn(Session& s, const Selection& sel) {
 bool catchUpSlice(Session& s) {
     // A sale's order is taken in by its own rows, a fraction of a millisecond. Whole days are
     // summed for the many of a bulk write, the last of them too: left noted, the oldest day would
-    // wait for the first read of every day (a payment type's or a seller's), a second or more
-    // where a day holds thousands of orders.
+    // wait for the first read of a period that holds it (a year's), a second or more where a day
+    // holds thousands of orders.
     const std::string several = std::string("SELECT count(*) FROM (SELECT 1 FROM ") + kNoted + " LIMIT 2)";
     const auto noted = [&] {
         const auto v = s.scalar(several);
@@ -773,7 +770,7 @@ QStringList notedOrdersIn(Session& s, const Selection& sel) {
     static const std::string countPeriod = "SELECT count(*) FROM (SELECT 1 " + periodOrders + " LIMIT ?3)";
     // A few are looked up faster than the period is counted.
     constexpr qint64 kFew = 64;
-    const bool byPeriod = !sel.everyDay && noted > kFew && countOf(s.scalar(countPeriod, sel.firstDay, sel.lastDay, noted)) < noted;
+    const bool byPeriod = noted > kFew && countOf(s.scalar(countPeriod, sel.firstDay, sel.lastDay, noted)) < noted;
     static const std::string all = std::string("SELECT order_id FROM ") + kNotedOrders;
     static const std::string ofPeriod =
         "SELECT o.id " + periodOrders + " AND EXISTS (SELECT 1 FROM " + kNotedOrders + " n WHERE n.order_id = o.id)";
@@ -909,10 +906,9 @@ QList<Listed> listedAmong(Session& s, const Selection& sel, const QStringList& o
     static const std::string inPeriod = "(" + validDay("substr(o.display_sold_at, 1, 10)") + " AND substr(o.display_sold_at, 1, 10) BETWEEN ?2 AND ?3)";
     static const std::string plain = std::string("SELECT o.id, ") + kSynced + ", " + inPeriod + " FROM orders o WHERE " + kExtra +
                                      " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " + listed();
-    // Beside a filter, the orders that have it; every day is any sale time.
+    // Beside a filter, the orders that have it.
     const auto filtered = [](const Filter& filter) {
-        return std::string("SELECT o.id, ") + kSynced + ", (CASE WHEN ?8 THEN coalesce(o.display_sold_at, '') <> '' ELSE " + inPeriod +
-               " END) FROM orders o WHERE " + kExtra + " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " +
+        return std::string("SELECT o.id, ") + kSynced + ", " + inPeriod + " FROM orders o WHERE " + kExtra + " AND +o.company_id = ?1 AND (?4 IS NULL OR coalesce(o.shop_id, '') IN (SELECT value FROM json_each(?4))) AND " +
                listed() + " AND " + filter.has;
     };
     static const std::string byType = filtered(kFilters[0]), bySeller = filtered(kFilters[1]);

@@ -44,8 +44,7 @@ bool catchUpSlice(Session& s);
 // `lastDay`, in the shops of `shopIds` (none: every shop); beside them the orders of `extraIds`
 // (those outside the days that are counted all the same), summed from their rows. With a
 // filter, only the orders that have a payment of the type `filter->id` (by its id), or a line
-// whose first credited seller is `filter->id`; and with `everyDay` (beside a filter only) the
-// orders of every day, any sale time that is not empty, the two days aside.
+// whose first credited seller is `filter->id`.
 struct Selection {
     enum FilterKind { paymentType,
                       seller };
@@ -57,7 +56,6 @@ struct Selection {
     QString firstDay, lastDay;
     std::optional<QStringList> shopIds;
     std::optional<Filter> filter;
-    bool everyDay = false;
     QStringList extraIds;
 };
 

@@ -207,14 +207,16 @@ TEST_F(OrderSearchTest, HistoryFiltersTotalsStatesShopsAndSellers) {
     EXPECT_EQ(history({.fiscal = true}), QStringList{});
 }
 
-TEST_F(OrderSearchTest, SellerFilterIsTheFirstSellerOfALineUnlessPaymentTypesAreGiven) {
+// A seller is the first credited seller of a line, beside a payment type too: each filter narrows.
+TEST_F(OrderSearchTest, SellerFilterIsTheFirstSellerOfALineBesidePaymentTypesToo) {
     auto first = fullOrder(QStringLiteral("first"), 1);
     auto second = fullOrder(QStringLiteral("second"), 1);
     auto& credits = *(*second.orderDetail->orderItems)[0].sellers;
     credits.push_front(OrderSellersRecord{QStringLiteral("c0"), QStringLiteral("seller-0"), std::nullopt});
     write({first, second});
     EXPECT_EQ(history({.sellerId = QStringLiteral("seller-1")}), QStringList{QStringLiteral("first")});
-    EXPECT_EQ(history({.paymentTypeIds = QStringLiteral("cpt-cash"), .sellerId = QStringLiteral("seller-1")}).size(), 2);
+    EXPECT_EQ(history({.paymentTypeIds = QStringLiteral("cpt-cash"), .sellerId = QStringLiteral("seller-1")}), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(history({.paymentTypeIds = QStringLiteral("cpt-cash")}).size(), 2);
     EXPECT_EQ(history({.paymentTypeIds = QStringLiteral("nope")}), QStringList{});
 }
 

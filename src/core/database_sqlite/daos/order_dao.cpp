@@ -877,7 +877,8 @@ HistoryParts historyParts(const OrderHistoryQuery& f, bool walked) {
         w += walked ? " and exists (select 1 from order_payments p where p.order_id = o.id and +p.company_payment_type_id in (" + types + "))"
                     : " and o.id in (select p.order_id from order_payments p where p.company_payment_type_id in (" + types + "))";
     }
-    if (given(f.sellerId) && !byPaymentType) {
+    // Beside a payment type too: each filter narrows the list.
+    if (given(f.sellerId)) {
         w += " and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = " + q.next(*f.sellerId) +
              " and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id and f.item_id = s.item_id))";
     }
@@ -894,8 +895,6 @@ HistoryParts historyParts(const OrderHistoryQuery& f, bool walked) {
         out.period = "(" + range + " >= " + from + " and " + range + " < " + q.next(f.lastDay->addDays(1).toString(Qt::ISODate)) +
                      " and substr(o.display_sold_at, 1, 10) between " + q.next(first) + " and " + q.next(last) +
                      " and date(substr(o.display_sold_at, 1, 10), '+0 days') = substr(o.display_sold_at, 1, 10))";
-    } else if (f.dated) {
-        out.period = "coalesce(o.display_sold_at, '') <> ''";
     }
     // Orders of any day are only asked beside a rule of the day: alone they are among the rows.
     if (!out.period.empty() && !f.anyDayIds.isEmpty()) {

@@ -72,8 +72,6 @@ struct OrderHistoryQuery {
     std::optional<QDate> firstDay;
     std::optional<QDate> lastDay;
     QStringList anyDayIds;
-    // Without a period: only orders with a sale time, and those of `anyDayIds` without one.
-    bool dated = false;
     // Only these orders of the selection, when given.
     std::optional<QStringList> amongIds;
     // The period read through the table instead of down the sale-time index: where it holds

@@ -315,14 +315,13 @@ struct SalesCountMemo {
 struct SalesSelection {
     OrderHistoryQuery history;
     std::optional<QString> key;  // the tab; none: every status
-    bool anyDate = false;
     QDate start, end;
     std::optional<std::pair<QString, QString>> saleTimes;
     OutboundStatusSnapshot snapshot;
 
     // Whether the select's rows are the selection's as they stand: no status decides the tab,
-    // and the period is in the select (its rows hold a sale time of the period, or of any day
-    // under a payment type or seller; or they need attention).
+    // and the period is in the select (its rows hold a sale time of the period, or they need
+    // attention).
     bool selectDecides() const {
         using S = OutboundEntityStatus;
         for (const S status : {S::notQueued, S::synced, S::sending, S::blocked, S::failed, S::blockedByConflict}) {
@@ -350,21 +349,17 @@ SalesSelection salesSelectionOf(const QString& companyId, const AllSalesQuery& q
     h.shopIds = salesGiven(query.shopIds);
     h.paymentTypeIds = salesGiven(query.paymentTypeIds);
     h.sellerId = salesGiven(query.sellerId);
-    sel.anyDate = h.paymentTypeIds || h.sellerId;
-    // The period goes into the select (the sale time's day; any day with a sale time under a
-    // payment type or seller), with the orders that need attention let through whatever their
-    // date.
+    // The period goes into the select (the sale time's day), whatever the filters: a filter only
+    // narrows the period the screen names (and the one a user without the right to change it
+    // is held to). The orders that need attention are let through whatever their date.
     for (const auto& [k, status] : sel.snapshot.statuses()) {
         if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
     }
-    h.dated = sel.anyDate;
-    if (!sel.anyDate) {
-        sel.start = salesBound(query.startDate);
-        sel.end = salesBound(query.endDate);
-        h.firstDay = sel.start;
-        h.lastDay = sel.end;
-        sel.saleTimes.emplace(sel.start.toString(Qt::ISODate), sel.end.addDays(1).toString(Qt::ISODate));
-    }
+    sel.start = salesBound(query.startDate);
+    sel.end = salesBound(query.endDate);
+    h.firstDay = sel.start;
+    h.lastDay = sel.end;
+    sel.saleTimes.emplace(sel.start.toString(Qt::ISODate), sel.end.addDays(1).toString(Qt::ISODate));
     return sel;
 }
 
@@ -446,7 +441,7 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRowsWhile(QString com
         const bool failing = salesNeedsAttention(m.status);
         const bool hasSaleTime = row.displaySoldAt && !row.displaySoldAt->isEmpty();
         if (!hasSaleTime && !failing) continue;
-        if (!sel.anyDate && !failing) {
+        if (!failing) {
             const QDate day = salesDayOf(row.displaySoldAt);
             if (!day.isValid() || day < sel.start || day > sel.end) continue;
         }
@@ -457,24 +452,22 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRowsWhile(QString com
 
 namespace {
 
-// The selection of the statistics that the kept sales days answer: a period and the shops, or
-// the shops under one payment type or a seller (every day, as the select has it; a payment type
-// beside a seller is the payment type's selection, the seller left aside as the select leaves
-// it); no search, cashier, total or several payment types.
+// The selection of the statistics that the kept sales days answer: a period and the shops,
+// under one payment type or a seller at most; no search, cashier, total, several payment types,
+// nor a payment type beside a seller.
 std::optional<sql::sales_days::Selection> salesKeptSelectionOf(const QString& companyId, const AllSalesQuery& query) {
     const auto types = salesGiven(query.paymentTypeIds);
-    if (!query.search.value_or(QString()).isEmpty() || query.sumFrom || query.sumTo || salesGiven(query.userId) || (types && types->contains(QLatin1Char(',')))) {
+    const auto seller = salesGiven(query.sellerId);
+    if (!query.search.value_or(QString()).isEmpty() || query.sumFrom || query.sumTo || salesGiven(query.userId) || (types && types->contains(QLatin1Char(','))) ||
+        (types && seller)) {
         return std::nullopt;
     }
     sql::sales_days::Selection sel;
     sel.companyId = companyId;
     if (types) sel.filter = sql::sales_days::Selection::Filter{sql::sales_days::Selection::paymentType, *types};
-    else if (const auto seller = salesGiven(query.sellerId)) sel.filter = sql::sales_days::Selection::Filter{sql::sales_days::Selection::seller, *seller};
-    sel.everyDay = sel.filter.has_value();
-    if (!sel.everyDay) {
-        sel.firstDay = salesBound(query.startDate).toString(Qt::ISODate);
-        sel.lastDay = salesBound(query.endDate).toString(Qt::ISODate);
-    }
+    else if (seller) sel.filter = sql::sales_days::Selection::Filter{sql::sales_days::Selection::seller, *seller};
+    sel.firstDay = salesBound(query.startDate).toString(Qt::ISODate);
+    sel.lastDay = salesBound(query.endDate).toString(Qt::ISODate);
     if (const auto shops = salesGiven(query.shopIds)) sel.shopIds = shops->split(QLatin1Char(','));
     return sel;
 }

@@ -4,6 +4,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
@@ -16,6 +17,10 @@
 namespace tovix::all_sales {
 
 namespace {
+
+// The suggestion rows shown before the list scrolls, and their height.
+constexpr int kListRows = 5;
+constexpr int kListRowHeight = 56;
 
 QLabel* filterLabel(const QString& key, QWidget* parent) {
     auto* l = new QLabel(tovix::tr(key), parent);
@@ -67,6 +72,8 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     payOpts.options = paymentOptions;
     payOpts.selected = work_.selectedPayments;
     payments_ = new MultiSelectableSearch(payOpts, this);
+    // Room for a company's usual payment types (and its shops) without scrolling the list.
+    for (auto* field : {shops_, payments_}) field->overlay()->setMaxListHeight(kListRows * kListRowHeight + 16);
     grid->addWidget(shops_, 0, 0);
     grid->addWidget(payments_, 0, 1);
     connect(shops_, &MultiSelectableSearch::selected, this, [this](const Option& o) { work_.selectedShops.push_back(o), refreshReset(); });
@@ -122,12 +129,12 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     for (const QString& text : {tovix::tr(QStringLiteral("ALL_SALES_ALL")), QStringLiteral("E-POS"), tovix::tr(QStringLiteral("ALL_SALES_FILTER_NON_EPOS"))}) {
         auto* l = new QLabel(text);
         l->setAlignment(Qt::AlignCenter);
-        // The three segments share the panel's width: a longer name takes a second line.
-        l->setWordWrap(true);
         labels.push_back(l);
     }
     switch_ = new AppSwitch(labels, position_, this);
-    grid->addWidget(switch_, 4, 0);
+    // Across the panel: a third of the left half is too narrow for "without a fiscal receipt"
+    // on one line on a smaller screen.
+    grid->addWidget(switch_, 4, 0, 1, 2);
     connect(switch_, &AppSwitch::changed, this, [this](int i) {
         position_ = i;
         switch_->setCurrentIndex(i);
@@ -147,6 +154,8 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     });
     refreshReset();
 }
+
+QSize FilterWidget::minimumSizeHint() const { return {QFrame::minimumSizeHint().width(), sizeHint().height()}; }
 
 FilterModel FilterWidget::working() const {
     FilterModel m = work_;

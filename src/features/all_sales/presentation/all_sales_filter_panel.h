@@ -43,6 +43,8 @@ public:
     AppSwitch* typeSwitch() const { return switch_; }
     CustomButton* resetButton() const { return reset_; }
     CustomButton* applyButton() const { return apply_; }
+    // Never squeezed below its own height: where the page is short the panel scrolls instead.
+    QSize minimumSizeHint() const override;
 
 private:
     void refreshReset();

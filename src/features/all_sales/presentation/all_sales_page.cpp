@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -68,6 +70,22 @@ QColor salesStatusColor(OutboundEntityStatus s) {
 }
 
 QString salesCardDate(const std::optional<QString>& soldAt) { return shopTimeText(soldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
+
+// The filter panel's place under the search bar: the panel's own height where the page has it,
+// else what the list leaves above its first row, the panel scrolling within it (never squeezed,
+// never pushing the window past the screen).
+class FilterRoom final : public QScrollArea {
+public:
+    explicit FilterRoom(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
 
 }  // namespace
 
@@ -303,11 +321,14 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
         bloc_->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, text});
     });
     connect(search_, &PageSearchBar::filterTapped, this, [this] { toggleFilter(); });
-    filterSlot_ = new QWidget(this);
+    filterRoom_ = new FilterRoom(this);
+    filterSlot_ = new QWidget;
+    filterSlot_->setAutoFillBackground(false);
     auto* slotLayout = new QVBoxLayout(filterSlot_);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    filterSlot_->hide();
-    main->addWidget(filterSlot_);
+    filterRoom_->setWidget(filterSlot_);
+    filterRoom_->hide();
+    main->addWidget(filterRoom_);
 
     model_ = new SalesOrdersModel(this);
     view_ = new QListView(this);
@@ -323,6 +344,9 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     view_->installEventFilter(this);
     markFirstRowOnFocus(view_);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) { activateRow(i.row()); });
+    // The list takes what the rest leaves, down to a day's title and its first order.
+    view_->setMinimumHeight(kHeaderHeight + kCardHeight + 8);
+    view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     main->addWidget(view_, 1);
     empty_ = new QLabel(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), this);
     empty_->setObjectName(QStringLiteral("salesEmpty"));
@@ -544,10 +568,10 @@ void AllSalesPage::selectTab(int index) {
 
 void AllSalesPage::toggleFilter() {
     if (filter_) {
-        handKeysHomeBeforeHiding(filterSlot_, {view_, search_->field()->input()});
+        handKeysHomeBeforeHiding(filterRoom_, {view_, search_->field()->input()});
         filter_->deleteLater();
         filter_ = nullptr;
-        filterSlot_->hide();
+        filterRoom_->hide();
         search_->setFilterOpen(false);
         return;
     }
@@ -560,7 +584,8 @@ void AllSalesPage::toggleFilter() {
         },
         filterSlot_);
     filterSlot_->layout()->addWidget(filter_);
-    filterSlot_->show();
+    filterRoom_->verticalScrollBar()->setValue(0);
+    filterRoom_->show();
     search_->setFilterOpen(true);
 }
 

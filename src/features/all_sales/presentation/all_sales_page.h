@@ -20,6 +20,7 @@
 class QLabel;
 class QListView;
 class QPushButton;
+class QScrollArea;
 
 namespace tovix {
 class CustomButton;
@@ -128,6 +129,7 @@ public:
     PageTabSelection* tabs() const { return tabs_; }
     PageSearchBar* searchBar() const { return search_; }
     FilterWidget* filterPanel() const { return filter_; }
+    QScrollArea* filterRoom() const { return filterRoom_; }
     QListView* ordersView() const { return view_; }
     SalesOrdersModel* ordersModel() const { return model_; }
     PaginationWidget* pager() const { return pager_; }
@@ -164,6 +166,7 @@ private:
     PageTitleBar* titleBar_ = nullptr;
     PageTabSelection* tabs_ = nullptr;
     PageSearchBar* search_ = nullptr;
+    QScrollArea* filterRoom_ = nullptr;
     QWidget* filterSlot_ = nullptr;
     QPointer<FilterWidget> filter_;
     QListView* view_ = nullptr;
