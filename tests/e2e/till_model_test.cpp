@@ -8,6 +8,9 @@
 #include "main_road_fixture.h"
 
 #include "app/di/sale_bloc_factory.h"
+#include "core/local_source/local_storage.h"
+#include "features/all_sales/data/all_sales_db_client.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
@@ -15,9 +18,12 @@
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/draft_postpone/domain/repositories/draft_postpone_repository.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/payment/domain/parent_payments.h"
 #include "features/payment/domain/payment_entities.h"
 #include "features/payment/domain/payment_repositories.h"
+#include "features/order_single/data/order_entity_mapping.h"
 #include "features/payment/presentation/make_payment_bloc.h"
 #include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -50,6 +56,10 @@ enum class Act {
     outageSale,           // a cash sale while the server is down
     upload,               // the queue sent to its end
     serverPage,           // a page of the catalogue read from the server
+    takeOver,             // a parked sale taken over and paid in cash
+    deleteDraft,          // a parked sale's or an invoiced sale's draft deleted from the drafts
+    signOutUnsent,        // a cash sale while the server fails, a sign-out, the other user signs in
+    returnSale,           // pieces of an earlier cash sale of the run returned for cash
 };
 
 const char* nameOf(Act a) {
@@ -72,6 +82,14 @@ const char* nameOf(Act a) {
         return "upload";
     case Act::serverPage:
         return "serverPage";
+    case Act::takeOver:
+        return "takeOver";
+    case Act::deleteDraft:
+        return "deleteDraft";
+    case Act::signOutUnsent:
+        return "signOutUnsent";
+    case Act::returnSale:
+        return "returnSale";
     }
     return "?";
 }
@@ -95,17 +113,28 @@ constexpr int kProductsPerRun = 3;
 Sequence generate(quint32 seed, int length) {
     QRandomGenerator random(seed);
     const Act acts[] = {Act::cashSale, Act::splitSale, Act::qrSale, Act::qrUndecidedThenCash, Act::invoiceOnly,
-                        Act::park,     Act::outageSale, Act::upload, Act::serverPage};
+                        Act::park, Act::outageSale, Act::upload, Act::serverPage, Act::takeOver, Act::deleteDraft, Act::returnSale};
     Sequence seq;
     for (int i = 0; i < length; ++i) {
         Action a;
         a.act = acts[random.bounded(int(std::size(acts)))];
+        // A sign-out and the next sign-in take a first download: seldom.
+        if (random.bounded(16) == 0) a.act = Act::signOutUnsent;
         a.product = random.bounded(kProductsPerRun);
         a.pieces = 1 + random.bounded(3);
         seq << a;
     }
     return seq;
 }
+
+// Closes a controller on every way out of a step, as its page does when it goes.
+template <class Bloc>
+struct ClosedAtEnd {
+    Bloc* bloc = nullptr;
+    ~ClosedAtEnd() {
+        if (bloc) bloc->close();
+    }
+};
 
 // A product of a run with the code the scanner sends.
 struct Product {
@@ -183,8 +212,28 @@ protected:
             return std::pair{ProductSearchDao::statistics(s, q), ProductSearchDao::statistics(s, q, SearchPath::tables)};
         }));
         if (!(kept == fresh)) faults << QStringLiteral("catalogue tabs kept apart from their rows");
+        // The sales history's tiles over the days about now: from the kept sales days as from the
+        // rows, and the goods sold and returned as the model counts them.
+        const OrdersStatsEntity tiles = historyTiles(false);
+        if (!(tiles == historyTiles(true))) faults << QStringLiteral("the history's tiles kept apart from their rows");
+        const double soldGoods = tiles.totalProductsMeasurementValue.value_or(0) - tilesAtStart.totalProductsMeasurementValue.value_or(0);
+        const double returnedGoods = tiles.totalReturnedMeasurementValue.value_or(0) - tilesAtStart.totalReturnedMeasurementValue.value_or(0);
+        if (std::abs(soldGoods - goodsSold) > 1e-9) faults << QStringLiteral("the history's tile sold %1, model %2").arg(soldGoods).arg(goodsSold);
+        if (std::abs(returnedGoods - goodsReturned) > 1e-9) {
+            faults << QStringLiteral("the history's tile returned %1, model %2").arg(returnedGoods).arg(goodsReturned);
+        }
         if (faults.isEmpty()) return {};
         return when + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+    }
+
+    OrdersStatsEntity historyTiles(bool fromRows) {
+        all_sales::AllSalesDbClient history(db(), c.get<OrderDao>(), nullptr, c.get<LocalStorage>());
+        all_sales::AllSalesQuery q;
+        const QDate today = QDate::currentDate();
+        q.startDate = today.addDays(-1).toString(Qt::ISODate);
+        q.endDate = today.addDays(1).toString(Qt::ISODate);
+        const QString company = c.get<LocalStorage>()->companyId();
+        return fromRows ? runTask(history.statsOfRows(company, q), 30s) : runTask(history.statsOf(company, q), 30s);
     }
 
     // The server's stock of the run's products once the queue is empty.
@@ -222,8 +271,15 @@ protected:
         payment::MakePaymentSetup setup;
         setup.financesEnabled = sale.financesEnabled;
         setup.shopId = shopId;
-        setup.totalPrice = sale.order.totalPrice.value_or(0).toDouble();
+        setup.totalPrice = std::abs(sale.order.totalPrice.value_or(0).toDouble());
         setup.permissions = sale.permissions;
+        if (!sale.returnItems.isEmpty()) {
+            setup.isReturn = true;
+            setup.saleType = payment::SaleKind::returnSale;
+            if (sale.returnOrder.orderDetail && sale.returnOrder.orderDetail->orderPayments) {
+                setup.parentPayments = payment::toParentPayments(*sale.returnOrder.orderDetail->orderPayments);
+            }
+        }
         auto bloc = std::make_unique<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
         bloc->add(payment::GetPaymentTypes{cashboxId});
         waitUntil([&] { return bloc->state().paymentTypes.size() >= 2; }, 30s);
@@ -241,15 +297,25 @@ protected:
         return std::abs(bloc.state().payAmount - total) < 1e-6;
     }
 
-    // Pay pressed: the page's QR gate, then the payment; the fault, empty when it was paid.
-    QString press(payment::MakePaymentBloc& bloc, const sale::SaleState& sale, bool expectPaid = true) {
-        const auto gate = runTask(bloc.resolveTovixPayPayment(sale.order, {}, false, false), 60s);
-        if (const auto* rejected = std::get_if<payment::TovixPayPaymentRejected>(&gate)) return QStringLiteral("refused: ") + rejected->message;
-        if (!std::holds_alternative<payment::TovixPayPaymentAllowed>(gate)) return QStringLiteral("the QR gate did not let the payment go on");
-        const auto allowed = std::get<payment::TovixPayPaymentAllowed>(gate);
+    // Pay pressed: the page's QR gate, then the payment; the fault, empty when it was paid. After
+    // the invoice dialog reported the QR payment collected the page pays at once.
+    QString press(payment::MakePaymentBloc& bloc, const sale::SaleState& sale, bool collected = false) {
+        QList<sale::SaleOrderItemEntity> returned;
+        for (const auto& [key, line] : sale.returnItems) returned.push_back(line);
+        std::optional<QString> pendingOrder;
+        if (collected) {
+            pendingOrder = sale.order.orderId;
+        } else {
+            const auto gate = runTask(bloc.resolveTovixPayPayment(sale.order, returned, false, false), 60s);
+            if (const auto* rejected = std::get_if<payment::TovixPayPaymentRejected>(&gate)) return QStringLiteral("refused: ") + rejected->message;
+            if (!std::holds_alternative<payment::TovixPayPaymentAllowed>(gate)) return QStringLiteral("the QR gate did not let the payment go on");
+            pendingOrder = std::get<payment::TovixPayPaymentAllowed>(gate).orderId;
+        }
         payment::DoMakePaymentEvent paying;
         paying.order = sale.order;
-        paying.orderType = QStringLiteral("SALE");
+        paying.orderType = sale.order.orderType.value_or(QStringLiteral("SALE"));
+        paying.isReturn = !returned.isEmpty();
+        paying.returnItems = returned;
         paying.sendEpos = false;
         paying.staffName = QStringLiteral("Demo Admin");
         bloc.add(paying);
@@ -260,8 +326,7 @@ protected:
             },
             30s);
         if (bloc.state().makePaymentStatus != SubmissionStatus::success) return QStringLiteral("not paid: ") + bloc.state().errorMessage;
-        if (allowed.orderId) runTask(bloc.clearTovixPayPending(*allowed.orderId));
-        Q_UNUSED(expectPaid);
+        if (pendingOrder) runTask(bloc.clearTovixPayPending(*pendingOrder));
         return {};
     }
 
@@ -289,25 +354,47 @@ protected:
         return {};
     }
 
+    // A cash payment of the sale open in `sale`, as F1 does; the fault, empty when it was paid.
+    QString payInCash(sale::SaleBloc& sale) {
+        const sale::SaleState s = sale.state();
+        auto page = paymentPage(s);
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        const auto cash = typeOf(*page, QStringLiteral("cash"));
+        if (!cash) return QStringLiteral("no cash payment type");
+        page->add(payment::SelectPaymentEvent{*cash});
+        if (!waitUntil([&] { return selected(*page, std::abs(s.order.totalPrice.value_or(0).toDouble())); }, 10s)) {
+            return QStringLiteral("cash does not take the total");
+        }
+        return press(*page, s);
+    }
+
     QString step(const Action& a) {
         const int i = a.product;
         switch (a.act) {
         case Act::cashSale:
         case Act::splitSale:
         case Act::outageSale:
+        case Act::signOutUnsent:
         case Act::qrSale:
         case Act::qrUndecidedThenCash:
         case Act::invoiceOnly: {
+            if (a.act == Act::signOutUnsent) {
+                // The sign-out clears the drafts: the invoiced ones are withdrawn first.
+                if (QString f = deleteInvoiced(); !f.isEmpty()) return f;
+            }
             QString fault;
             auto sale = newSale(a, &fault);
+            ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
             if (!fault.isEmpty()) return fault;
             if (a.act == Act::outageSale) {
                 server->suspend();
                 outage = true;
             }
+            if (a.act == Act::signOutUnsent) server->faults().addFailure({QStringLiteral("*"), QString(), 503, 1000000, {}});
             const sale::SaleState s = sale->state();
             const double total = s.order.totalPrice.value_or(0).toDouble();
             auto page = paymentPage(s);
+            ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
             const auto cash = typeOf(*page, QStringLiteral("cash"));
             const auto card = typeOf(*page, QStringLiteral("card"));
             const auto qr = typeOf(*page, payment::kTovixPayTypeId);
@@ -317,7 +404,7 @@ protected:
                 page->add(payment::SelectPaymentEvent{*qr});
                 if (!waitUntil([&] { return selected(*page, total); }, 10s)) return QStringLiteral("the QR tile does not take the total");
                 bool paid = false;
-                const QString wallet = a.act == Act::qrSale ? QStringLiteral("880055353512")
+                const QString wallet = a.act == Act::qrSale                ? QStringLiteral("880055353512")
                                        : a.act == Act::qrUndecidedThenCash ? QStringLiteral("980055353512")
                                                                            : QString();
                 if (QString f = collect(*page, s, wallet, &paid); !f.isEmpty()) return f;
@@ -325,7 +412,8 @@ protected:
                 if (a.act == Act::qrUndecidedThenCash && paid) return QStringLiteral("the undecided wallet code paid");
                 if (a.act == Act::invoiceOnly) {
                     // A mere invoice: the server holds the unpaid order, the sale stays open.
-                    open.push_back(std::move(sale));
+                    saleClosed.bloc = nullptr;
+                    invoiced.push_back(Invoiced{std::move(sale), s.order.orderId.value_or(QString())});
                     page->close();
                     return {};
                 }
@@ -344,22 +432,33 @@ protected:
                 }
                 if (!waitUntil([&] { return selected(*page, total); }, 10s)) return QStringLiteral("the payment does not cover the total");
             }
-            if (QString f = press(*page, s); !f.isEmpty()) return f;
+            if (QString f = press(*page, s, a.act == Act::qrSale); !f.isEmpty()) return f;
             page->close();
             sale->close();
             model[i].onHand -= a.pieces;
             model[i].server -= a.pieces;
+            goodsSold += a.pieces;
+            if (a.act == Act::cashSale || a.act == Act::splitSale) sold.push_back(Sold{s.order.orderId.value_or(QString()), i, a.pieces});
             if (a.act == Act::outageSale) {
                 // The till tries while the server is down, then the server is back.
                 runOutboundPass();
                 if (!server->resume()) return QStringLiteral("the server did not come back");
                 outage = false;
             }
+            if (a.act == Act::signOutUnsent) {
+                // The sale stays queued over the sign-out and goes at the next sign-in.
+                runOutboundPass();
+                signOut();
+                server->faults().clear();
+                if (::testing::Test::HasFatalFailure()) return QStringLiteral("the sign-out failed");
+                if (QString f = signInAgain(); !f.isEmpty()) return f;
+            }
             return {};
         }
         case Act::park: {
             QString fault;
             auto sale = newSale(a, &fault);
+            ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
             if (!fault.isEmpty()) return fault;
             sale->add(sale::CreatePostponeEvent{QStringLiteral("до завтра"), QDateTime::currentDateTime().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
             const QString orderId = sale->state().order.orderId.value_or(QString());
@@ -373,6 +472,79 @@ protected:
             if (!parked) return QStringLiteral("the park held nothing of order ") + orderId;
             model[i].onHand -= a.pieces;
             model[i].held += a.pieces;
+            parks.push_back(Parked{orderId, i, a.pieces});
+            return {};
+        }
+        case Act::takeOver: {
+            if (parks.isEmpty()) return {};
+            const Parked p = parks.takeAt(a.pieces % parks.size());
+            const OrderEntity order = runTask(c.get<draft_postpone::DraftPostponeRepository>()->getOrder(p.orderId), 30s);
+            if (order.id != p.orderId) return QStringLiteral("the parked order ") + p.orderId + QStringLiteral(" is not there to take over");
+            auto sale = app::makeSaleBloc(c);
+            ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+            sale->watchLocalData();
+            sale->add(sale::GetUserSelfEvent{true});
+            if (!waitUntil([&] { return sale->state().getUserSelfStatus == SubmissionStatus::success; }, 30s)) return QStringLiteral("no user for the sale");
+            sale->add(sale::SetPostponeOrder{order, std::nullopt, true});
+            if (!waitUntil([&] { return sale->state().isOrderPostpone && sale->state().order.orderId == p.orderId && !sale->state().order.items.isEmpty(); },
+                           15s)) {
+                return QStringLiteral("the parked order was not taken over");
+            }
+            if (QString f = payInCash(*sale); !f.isEmpty()) return f;
+            sale->close();
+            model[p.product].held -= p.pieces;
+            model[p.product].server -= p.pieces;
+            goodsSold += p.pieces;
+            return {};
+        }
+        case Act::deleteDraft: {
+            // An invoiced sale's draft when the count is odd and there is one, else a park's.
+            if (!invoiced.empty() && (a.pieces % 2 == 1 || parks.isEmpty())) {
+                Invoiced gone = std::move(invoiced.front());
+                invoiced.erase(invoiced.begin());
+                gone.sale->close();
+                runTask(c.get<draft_postpone::DraftPostponeRepository>()->deleteOrder(gone.orderId), 30s);
+                return {};
+            }
+            if (parks.isEmpty()) return {};
+            const Parked p = parks.takeAt(a.pieces % parks.size());
+            runTask(c.get<draft_postpone::DraftPostponeRepository>()->deleteOrder(p.orderId), 30s);
+            model[p.product].held -= p.pieces;
+            model[p.product].onHand += p.pieces;
+            return {};
+        }
+        case Act::returnSale: {
+            if (sold.isEmpty()) return {};
+            Sold& from = sold[a.product % sold.size()];
+            const int pieces = std::min(a.pieces, from.left);
+            const auto parent = runTask(db()->run([id = from.orderId](sql::Session& s) { return OrderDao::get(s, id); }));
+            if (!parent) return QStringLiteral("the sale ") + from.orderId + QStringLiteral(" to return from is not stored");
+            const OrderEntity order = order_single::dbOrderToEntity(*parent, Json::object());
+            QList<OrderItemEntity> back;
+            for (auto line : order.orderDetail->orderItems.value_or(QList<OrderItemEntity>())) {
+                if (line.productId != run[from.product].id) continue;
+                const double unit = line.totalPrice.value_or(0) / line.measurementValue.value_or(1);
+                line.measurementValue = pieces;
+                line.totalPrice = unit * pieces;
+                back.push_back(line);
+            }
+            if (back.isEmpty()) return QStringLiteral("the sale ") + from.orderId + QStringLiteral(" has no line of its product");
+            auto sale = app::makeSaleBloc(c);
+            ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+            sale->watchLocalData();
+            sale->add(sale::GetUserSelfEvent{true});
+            if (!waitUntil([&] { return sale->state().getUserSelfStatus == SubmissionStatus::success; }, 30s)) return QStringLiteral("no user for the return");
+            sale->add(sale::ReturnOrderEvent{cashboxId, shopId, back, order, {}});
+            if (!waitUntil([&] { return !sale->state().returnItems.isEmpty() && sale->state().order.totalPrice.value_or(0).toDouble() < 0; }, 15s)) {
+                return QStringLiteral("the return did not open: ") + sale->state().errorMessage;
+            }
+            if (QString f = payInCash(*sale); !f.isEmpty()) return QStringLiteral("return: ") + f;
+            sale->close();
+            from.left -= pieces;
+            if (from.left == 0) sold.removeAt(a.product % sold.size());
+            model[from.product].onHand += pieces;
+            model[from.product].server += pieces;
+            goodsReturned += pieces;
             return {};
         }
         case Act::upload:
@@ -387,6 +559,27 @@ protected:
         return {};
     }
 
+    // The invoiced sales closed and their drafts deleted, their invoices withdrawn with them.
+    QString deleteInvoiced() {
+        while (!invoiced.empty()) {
+            if (QString f = step(Action{Act::deleteDraft, 0, 1}); !f.isEmpty()) return f;
+        }
+        return {};
+    }
+
+    // The other demo user signs in on this till after a sign-out and opens the day as the first did.
+    QString signInAgain() {
+        cashier = !cashier;
+        if (cashier) signInOn(c, QStringLiteral("998902223344"), QStringLiteral("kassa1234"));
+        else signInOn(c);
+        if (::testing::Test::HasFatalFailure()) return QStringLiteral("the sign-in failed");
+        firstDownload();
+        if (::testing::Test::HasFatalFailure()) return QStringLiteral("the first download failed");
+        openShift();
+        if (::testing::Test::HasFatalFailure()) return QStringLiteral("the shift did not open");
+        return {};
+    }
+
     // Sends what is queued and reads the server: its stock is what the model says.
     QString settle() {
         runOutboundPass();
@@ -398,7 +591,11 @@ protected:
     QString runSequence(const Sequence& seq) {
         run.clear();
         model.clear();
-        open.clear();
+        invoiced.clear();
+        parks.clear();
+        sold.clear();
+        tilesAtStart = historyTiles(false);
+        goodsSold = goodsReturned = 0;
         for (int k = 0; k < kProductsPerRun; ++k) run.push_back(pool[(nextProduct + k) % pool.size()]);
         nextProduct += kProductsPerRun;
         for (const auto& p : run) {
@@ -418,14 +615,19 @@ protected:
             server->resume();
             outage = false;
         }
+        server->faults().clear();
+        // The invoices left open are withdrawn with their drafts, as the drafts sheet does: after a
+        // fault too, so that no server copy of this run counts in a later one.
+        const QString withdrawn = deleteInvoiced();
+        if (fault.isEmpty()) fault = withdrawn;
         if (fault.isEmpty()) fault = settle();
         if (fault.isEmpty()) {
             // A page read once the server counts everything shows the same figures.
             step(Action{Act::serverPage, 0, 1});
             fault = compare(QStringLiteral("after the last page"));
         }
-        for (auto& sale : open) sale->close();
-        open.clear();
+        for (auto& left : invoiced) left.sale->close();
+        invoiced.clear();
         return fault;
     }
 
@@ -459,8 +661,29 @@ protected:
     int nextProduct = 0;
     QList<Product> run;
     QList<Figures> model;
-    std::vector<std::shared_ptr<sale::SaleBloc>> open;
+    // The sales left open on a QR invoice, and the parked orders of the run.
+    struct Invoiced {
+        std::shared_ptr<sale::SaleBloc> sale;
+        QString orderId;
+    };
+    std::vector<Invoiced> invoiced;
+    struct Parked {
+        QString orderId;
+        int product = 0;
+        int pieces = 0;
+    };
+    QList<Parked> parks;
+    // The run's sales paid in cash or split, with the pieces still to be returned.
+    struct Sold {
+        QString orderId;
+        int product = 0;
+        int left = 0;
+    };
+    QList<Sold> sold;
+    OrdersStatsEntity tilesAtStart;
+    double goodsSold = 0, goodsReturned = 0;  // by the run's paid sales and returns
     bool outage = false;
+    bool cashier = false;  // signed in as the demo cashier rather than the administrator
 };
 
 // Sequences that failed once, kept as they were found.
@@ -472,6 +695,9 @@ TEST_F(TillModel, KeptCases) {
         {"one QR sale, then a page", {{Act::qrSale, 0, 1}, {Act::serverPage, 0, 1}}},
         {"an undecided invoice, then cash", {{Act::qrUndecidedThenCash, 0, 1}, {Act::upload, 0, 1}, {Act::serverPage, 0, 1}}},
         {"a mere invoice, then a page", {{Act::invoiceOnly, 1, 2}, {Act::serverPage, 1, 1}}},
+        {"a sale unsent at a sign-out", {{Act::signOutUnsent, 0, 1}, {Act::upload, 0, 1}, {Act::serverPage, 0, 1}}},
+        {"a park taken over", {{Act::park, 0, 2}, {Act::serverPage, 0, 1}, {Act::takeOver, 0, 1}, {Act::serverPage, 0, 1}}},
+        {"a park and an invoice deleted", {{Act::park, 0, 1}, {Act::invoiceOnly, 1, 1}, {Act::deleteDraft, 0, 2}, {Act::deleteDraft, 0, 1}}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
