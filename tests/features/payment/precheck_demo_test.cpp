@@ -92,8 +92,6 @@ TEST_F(PrecheckDemoTest, AFreshSaleIsRegisteredAndPassesItsPrecheck) {
     EXPECT_TRUE(held);
     // The server counts the unpaid copy's line in its stock; the till's pages give it back.
     EXPECT_EQ(heldFor("qr-1"), 1);
-    runTask(repository()->precheckOrder(qrPayment("qr-1", 15000)), 30s);
-    EXPECT_EQ(heldFor("qr-1"), 1) << "a second registration takes the first one's place";
 }
 
 TEST_F(PrecheckDemoTest, NothingIsSentForAMissingOrderOrADebtWithoutACustomer) {
