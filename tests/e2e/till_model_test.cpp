@@ -113,9 +113,7 @@ constexpr int kProductsPerRun = 3;
 
 Sequence generate(quint32 seed, int length) {
     QRandomGenerator random(seed);
-    // Invoices withdrawn only with TOVIX_TILL_MODEL_INVOICES=1: see InvoicesWithdrawn.
-    const bool invoices = qEnvironmentVariableIntValue("TOVIX_TILL_MODEL_INVOICES") == 1;
-    const Act acts[] = {Act::cashSale, Act::splitSale, Act::qrSale, invoices ? Act::qrUndecidedThenCash : Act::splitSale, invoices ? Act::invoiceOnly : Act::cashSale,
+    const Act acts[] = {Act::cashSale, Act::splitSale, Act::qrSale, Act::qrUndecidedThenCash, Act::invoiceOnly,
                         Act::park, Act::outageSale, Act::upload, Act::serverPage, Act::takeOver, Act::deleteDraft, Act::returnSale};
     Sequence seq;
     for (int i = 0; i < length; ++i) {
@@ -223,8 +221,10 @@ protected:
         if (!(kept == fresh)) faults << QStringLiteral("catalogue tabs kept apart from their rows");
         // The sales history's tiles over the days about now: from the kept sales days as from the
         // rows, and the goods sold and returned as the model counts them.
-        const OrdersStatsEntity tiles = historyTiles(false);
-        if (!(tiles == historyTiles(true))) faults << QStringLiteral("the history's tiles kept apart from their rows");
+        // The kept days follow a paid sale a moment later (the page reads again on the change).
+        OrdersStatsEntity tiles;
+        const bool together = waitUntil([&] { return (tiles = historyTiles(false)) == historyTiles(true); }, 5s);
+        if (!together) faults << QStringLiteral("the history's tiles kept apart from their rows");
         const double soldGoods = tiles.totalProductsMeasurementValue.value_or(0) - tilesAtStart.totalProductsMeasurementValue.value_or(0);
         const double returnedGoods = tiles.totalReturnedMeasurementValue.value_or(0) - tilesAtStart.totalReturnedMeasurementValue.value_or(0);
         if (std::abs(soldGoods - goodsSold) > 1e-9) faults << QStringLiteral("the history's tile sold %1, model %2").arg(soldGoods).arg(goodsSold);
@@ -715,6 +715,9 @@ TEST_F(TillModel, KeptCases) {
     } cases[] = {
         {"one cash sale, then a page", {{Act::cashSale, 0, 2}, {Act::serverPage, 0, 1}}},
         {"one QR sale, then a page", {{Act::qrSale, 0, 1}, {Act::serverPage, 0, 1}}},
+        {"an undecided invoice, then cash", {{Act::qrUndecidedThenCash, 0, 1}, {Act::upload, 0, 1}, {Act::serverPage, 0, 1}}},
+        {"a mere invoice, then a page", {{Act::invoiceOnly, 1, 2}, {Act::serverPage, 1, 1}}},
+        {"a park and an invoice deleted", {{Act::park, 0, 1}, {Act::invoiceOnly, 1, 1}, {Act::deleteDraft, 0, 2}, {Act::deleteDraft, 0, 1}}},
         {"a sale unsent at a sign-out", {{Act::signOutUnsent, 0, 1}, {Act::upload, 0, 1}, {Act::serverPage, 0, 1}}},
         {"a park taken over", {{Act::park, 0, 2}, {Act::serverPage, 0, 1}, {Act::takeOver, 0, 1}, {Act::serverPage, 0, 1}}},
         {"a park deleted", {{Act::park, 0, 1}, {Act::serverPage, 0, 1}, {Act::deleteDraft, 0, 2}, {Act::serverPage, 0, 1}}},
@@ -727,14 +730,6 @@ TEST_F(TillModel, KeptCases) {
         SCOPED_TRACE(k.name);
         check(0, k.seq);
     }
-}
-
-// An unpaid QR invoice withdrawn (the sale paid in cash after it, or its draft deleted) aborts
-// the process now and then with a corrupted heap: kept apart until that is mended.
-TEST_F(TillModel, DISABLED_InvoicesWithdrawn) {
-    check(0, {{Act::qrUndecidedThenCash, 0, 1}, {Act::upload, 0, 1}, {Act::serverPage, 0, 1}});
-    check(0, {{Act::invoiceOnly, 1, 2}, {Act::serverPage, 1, 1}});
-    check(0, {{Act::park, 0, 1}, {Act::invoiceOnly, 1, 1}, {Act::deleteDraft, 0, 2}, {Act::deleteDraft, 0, 1}});
 }
 
 TEST_F(TillModel, SeededSequences) {

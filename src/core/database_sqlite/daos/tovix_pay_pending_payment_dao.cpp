@@ -37,7 +37,8 @@ QCoro::Task<int> TovixPayPendingPaymentDao::deleteByOrderId(QString orderId) {
 }
 
 QCoro::Task<void> TovixPayPendingPaymentDao::serverCopyWithdrawn(QString orderId) {
-    co_await db_.transaction([orderId](sql::Session& s) { stock_holds::serverCopyWithdrawn(s, orderId); });
+    auto forgetting = db_.transaction([orderId](sql::Session& s) { stock_holds::serverCopyWithdrawn(s, orderId); });
+    co_await std::move(forgetting);
 }
 
 }  // namespace tovix
