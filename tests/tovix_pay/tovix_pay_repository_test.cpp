@@ -7,6 +7,9 @@
 #include "core/network/http/http_types.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/data/make_payment_repositories.h"
+#include "features/sale/data/datasources/sale_db_client.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 
 namespace tovix::test {
 namespace {
@@ -33,7 +36,7 @@ protected:
         precheck();
     }
     void precheck() {
-        auto payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, nullptr);
+        auto payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, std::make_shared<sale::SystemSaleClock>());
         payment::MakePaymentRepositoryImpl checks(payments, nullptr, ordersApi, settings, nullptr);
         ASSERT_EQ(runTask(checks.precheckOrder(qr), 30s), std::nullopt);
     }
@@ -43,6 +46,16 @@ protected:
             if (o.value("id", std::string()) == id.toStdString()) return o.value("deleted", Json(false)) == true;
         }
         return std::nullopt;
+    }
+
+    // What the order holds over the server's pages: the goods its server copy takes.
+    double heldFor(const QString& orderId) {
+        return runTask(db->run([orderId](sql::Session& s) {
+            auto stmt = s.prepare("SELECT total(active_delta) FROM product_stock_holds WHERE order_id = ?");
+            stmt->bind(1, orderId);
+            stmt->step();
+            return stmt->real(0);
+        }));
     }
 
     payment::PrecheckRequest qr;
@@ -220,15 +233,18 @@ TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForg
     runTask(repository->attachInvoice(newInvoice(id), id));
     auto onServer = [&] { return deletedOnServer(id); };
     ASSERT_EQ(onServer(), false) << "the precheck left an unpaid sale on the server";
+    EXPECT_EQ(heldFor(id), 1) << "the server's copy takes its line";
 
     server->faults().addFailure({QStringLiteral("/api/v2/order/") + id, QStringLiteral("DELETE"), 503, 1, {}});
     runTask(repository->reconcile());
     EXPECT_EQ(onServer(), false);
     EXPECT_TRUE(hasOrder(id)) << "kept while the server still holds it";
     EXPECT_EQ(pendingRows().size(), 1);
+    EXPECT_EQ(heldFor(id), 1);
 
     runTask(repository->reconcile());
     EXPECT_EQ(onServer(), true) << "withdrawn from the server";
+    EXPECT_EQ(heldFor(id), 0) << "the server gave the copy's goods back";
     EXPECT_FALSE(hasOrder(id));
     EXPECT_TRUE(pendingRows().isEmpty());
 }

@@ -190,6 +190,59 @@ TEST_F(PaidOrderQueueTest, AReturnStaysGivenBackUntilTheServerCountsItAndACancel
     EXPECT_EQ(holds(), 0);
 }
 
+// The QR payment's precheck has the server take an unpaid copy of the sale, which its stock
+// counts: over its pages the till keeps what it has until the sale is paid (one move, whether the
+// page counts the copy or the paid upload) or the copy is withdrawn.
+TEST_F(PaidOrderQueueTest, AnOrderTheServerTookForItsQrPrecheckMovesTheStockOnceAndOnlyWhenPaid) {
+    const QString milk = QStringLiteral("milk");
+    const auto registered = [&](const QString& orderId) { runTask(payments->serverCopyRegistered(orderId)); };
+    const auto withdrawn = [&](const QString& orderId) {
+        runTask(db->transaction([orderId](sql::Session& s) { stock_holds::serverCopyWithdrawn(s, orderId); }));
+    };
+    putProduct(stocked(milk, 100, 96));
+
+    // A mere invoice: the server counts the copy, the till does not move.
+    write(openOrder(QStringLiteral("qr"), {line(QStringLiteral("l1"), milk, 100, 1)}));
+    registered(QStringLiteral("qr"));
+    serverPage({onServer(milk, 95)}, 1000);
+    EXPECT_EQ(stockOf(milk), 96) << "an invoice moves no stock";
+    // Prechecked again after a change, the server's copy takes the other's place.
+    write(openOrder(QStringLiteral("qr"), {line(QStringLiteral("l1"), milk, 100, 2)}));
+    registered(QStringLiteral("qr"));
+    serverPage({onServer(milk, 94)}, 1100);
+    EXPECT_EQ(stockOf(milk), 96);
+
+    // Paid: one move, over a page that counts the copy and over one that counts the upload.
+    ASSERT_TRUE(runTask(payments->makePayment(paidInCash(QStringLiteral("qr"), 200))));
+    EXPECT_EQ(stockOf(milk), 94);
+    serverPage({onServer(milk, 94)}, 1200);
+    EXPECT_EQ(stockOf(milk), 94) << "the page counts the registered copy, which is this sale";
+    withdrawn(QStringLiteral("qr"));
+    serverPage({onServer(milk, 94)}, 1300);
+    EXPECT_EQ(stockOf(milk), 94) << "nothing of a paid order is withdrawn";
+    settle(QStringLiteral("qr"), OutboundOperationStatus::succeeded, 2000);
+    serverPage({onServer(milk, 94)}, 2500);
+    EXPECT_EQ(stockOf(milk), 94);
+    EXPECT_EQ(holds(), 0);
+
+    // Withdrawn before it was paid in cash: the server gives the copy's goods back, the cash
+    // payment takes them once.
+    write(openOrder(QStringLiteral("qr2"), {line(QStringLiteral("l2"), milk, 100, 1)}));
+    registered(QStringLiteral("qr2"));
+    serverPage({onServer(milk, 93)}, 3000);
+    EXPECT_EQ(stockOf(milk), 94);
+    withdrawn(QStringLiteral("qr2"));
+    serverPage({onServer(milk, 94)}, 3100);
+    EXPECT_EQ(stockOf(milk), 94);
+    ASSERT_TRUE(runTask(payments->makePayment(paidInCash(QStringLiteral("qr2"), 100))));
+    serverPage({onServer(milk, 94)}, 3200);
+    EXPECT_EQ(stockOf(milk), 93) << "the upload is still owed";
+    settle(QStringLiteral("qr2"), OutboundOperationStatus::succeeded, 4000);
+    serverPage({onServer(milk, 93)}, 4500);
+    EXPECT_EQ(stockOf(milk), 93);
+    EXPECT_EQ(holds(), 0);
+}
+
 // A product's stock row in the shop: on hand, held for parked sales, and the two together.
 struct Figures {
     double active, inactive, total;

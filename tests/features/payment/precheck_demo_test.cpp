@@ -12,6 +12,9 @@
 #include "core/local_source/local_storage.h"
 #include "core/local_source/secure_storage.h"
 #include "features/payment/data/make_payment_repositories.h"
+#include "features/sale/data/datasources/sale_db_client.h"
+#include "core/database_sqlite/session.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 #include "tovix_client/orders/orders_api_client.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +36,7 @@ protected:
         auto backend = std::make_shared<MemoryKeyValueBackend>(std::map<QString, QString>{{"deviceID", "desk-7"}});
         auto kv = std::make_shared<KeyValueStore>(backend, std::make_shared<NoLegacyStorageMirror>());
         settings = runTask(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
-        payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, nullptr);
+        payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, std::make_shared<sale::SystemSaleClock>());
         tovixPay.id = QString::fromStdString(server->store().paymentTypes.front().value("id", std::string()));
         tovixPay.paymentTypeId = payment::kTovixPayTypeId;
     }
@@ -61,6 +64,15 @@ protected:
         return r;
     }
     int uploadsOf(const QString& id) { return server->store().orderUploadCounts.value(id); }
+    // What the order holds over the server's pages, all its products together.
+    double heldFor(const QString& orderId) {
+        return runTask(db->run([orderId](sql::Session& s) {
+            auto stmt = s.prepare("SELECT total(active_delta) FROM product_stock_holds WHERE order_id = ?");
+            stmt->bind(1, orderId);
+            stmt->step();
+            return stmt->real(0);
+        }));
+    }
 
     std::unique_ptr<demo::DemoServer> server;
     std::shared_ptr<api::orders::OrdersApiClient> ordersApi;
@@ -78,6 +90,8 @@ TEST_F(PrecheckDemoTest, AFreshSaleIsRegisteredAndPassesItsPrecheck) {
     bool held = false;
     for (const auto& o : server->store().orders) held = held || o.value("id", std::string()) == "qr-1";
     EXPECT_TRUE(held);
+    // The server counts the unpaid copy's line in its stock; the till's pages give it back.
+    EXPECT_EQ(heldFor("qr-1"), 1);
 }
 
 TEST_F(PrecheckDemoTest, NothingIsSentForAMissingOrderOrADebtWithoutACustomer) {
@@ -97,6 +111,7 @@ TEST_F(PrecheckDemoTest, AServerThatDoesNotAnswerInTimeMakesThePrecheckUnavailab
     server->faults().addDelay({QStringLiteral("/api/v1/order-precheck/*"), 1s, 1});
     EXPECT_THROW(runTask(repository(200ms)->precheckOrder(qrPayment("slow-1", 15000)), 30s), payment::OrderPrecheckUnavailable);
     EXPECT_EQ(uploadsOf("slow-1"), 1) << "the registration went through before the precheck ran out";
+    EXPECT_EQ(heldFor("slow-1"), 1);
 
     freshSale("slow-2");
     server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 1s, 1});

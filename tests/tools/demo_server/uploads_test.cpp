@@ -143,6 +143,18 @@ TEST_F(DemoUploadsTest, AnUnpaidRegistrationIsReplacedByItsPaidCopy) {
     ASSERT_EQ(again["Errors"].size(), 1);
     EXPECT_EQ(again["Errors"][0]["error_code"], 20029);
     EXPECT_EQ(stockOf(product(3), shop), before - 2);
+
+    // A registration withdrawn (its invoice left unpaid) gave its goods back when it was deleted;
+    // the sale then paid otherwise takes them once.
+    Json withdrawn = offlineOrder(QStringLiteral("order-qr2"), 1);
+    withdrawn["order_payments"] = Json::array();
+    EXPECT_EQ(upload(withdrawn)["type"], "success");
+    EXPECT_EQ(stockOf(product(3), shop), before - 3);
+    runTask(sendApi("DELETE", QStringLiteral("v2/order/order-qr2")));
+    EXPECT_EQ(stockOf(product(3), shop), before - 2);
+    const Json paidInCash = upload(offlineOrder(QStringLiteral("order-qr2"), 1));
+    EXPECT_TRUE(paidInCash["Errors"].empty()) << paidInCash.dump();
+    EXPECT_EQ(stockOf(product(3), shop), before - 3);
 }
 
 TEST_F(DemoUploadsTest, TwoDesksSeeEachOthersCustomersAndPhoneConflictsAreRefused) {

@@ -132,7 +132,8 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         verdict["type"] = "fail";
         return verdict;
     }
-    if (registered) {
+    // A withdrawn copy gave its stock and balances back when it was deleted.
+    if (registered && registered->value("deleted", false) != true) {
         restoreStock(c.store, *registered);
         c.store.moveShiftBalances(*registered, -1);
     }

@@ -30,6 +30,27 @@ const std::string& parkedGoodsQuery() {
     return query;
 }
 
+void serverCopyRegistered(sql::Session& s, const QString& orderId, qint64 nowMs) {
+    auto unpaid = s.prepare("SELECT 1 FROM \"orders\" WHERE \"id\" = ? AND coalesce(\"is_paid\", 0) = 0 AND coalesce(\"deleted\", 0) = 0");
+    unpaid->bind(1, orderId);
+    if (!unpaid->step()) return;
+    s.execute("DELETE FROM \"product_stock_holds\" WHERE \"order_id\" = ?", orderId);
+    // As the server counts the copy: each line takes what it sells and gives back what it returns.
+    auto lines = s.prepare(
+        "SELECT i.\"product_id\", coalesce(o.\"shop_id\", ''), total(coalesce(i.\"measurement_value\", 0) - coalesce(i.\"returned_measurement_value\", 0)) "
+        "FROM \"order_items\" i JOIN \"orders\" o ON o.\"id\" = i.\"order_id\" WHERE i.\"order_id\" = ? AND i.\"product_id\" IS NOT NULL GROUP BY 1, 2");
+    lines->bind(1, orderId);
+    while (lines->step()) hold(s, orderId, lines->text(0), lines->text(1), lines->real(2), nowMs);
+    s.noteWrite(ProductStockHoldTable::kName);
+}
+
+void serverCopyWithdrawn(sql::Session& s, const QString& orderId) {
+    s.execute("DELETE FROM \"product_stock_holds\" WHERE \"order_id\" = ? AND NOT EXISTS (SELECT 1 FROM \"orders\" o WHERE o.\"id\" = ? AND "
+              "coalesce(o.\"is_paid\", 0) = 1)",
+              orderId, orderId);
+    s.noteWrite(ProductStockHoldTable::kName);
+}
+
 void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QSet<QString>& keepStored, qint64 askedAtMs) {
     QSet<QString> ids;
     for (const auto& p : page) {
@@ -40,15 +61,17 @@ void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QS
 
     // Few rows: the orders of this till the server has not been seen to count yet.
     auto stmt = s.prepare(
-        "SELECT h.\"order_id\", h.\"product_id\", h.\"shop_id\", h.\"active_delta\", o.\"status\", o.\"completed_at_ms\" "
+        "SELECT h.\"order_id\", h.\"product_id\", h.\"shop_id\", h.\"active_delta\", o.\"status\", o.\"completed_at_ms\", "
+        "EXISTS (SELECT 1 FROM \"orders\" u WHERE u.\"id\" = h.\"order_id\" AND coalesce(u.\"is_paid\", 0) = 0 AND coalesce(u.\"deleted\", 0) = 0) "
         "FROM \"product_stock_holds\" h LEFT JOIN \"outbound_operations\" o ON o.\"entity_id\" = h.\"order_id\" AND o.\"kind\" = 'orderCreate'");
     QList<std::array<QString, 3>> counted;
     while (stmt->step()) {
         const QString productId = stmt->text(1);
         if (!ids.contains(productId)) continue;
         const QString status = stmt->isNull(4) ? QString() : stmt->text(4);
-        // No upload owed (none was queued, or it was dropped or cleared away): nothing to wait for.
-        bool isCounted = status.isEmpty() || status == QLatin1String("cancelled");
+        // No upload owed (none was queued, or it was dropped or cleared away): nothing to wait for;
+        // but an unpaid order's hold is what the server's copy of it takes, for as long as it stays.
+        bool isCounted = (status.isEmpty() || status == QLatin1String("cancelled")) && stmt->int64(6) == 0;
         if (status == QLatin1String("succeeded")) isCounted = askedAtMs == 0 || (!stmt->isNull(5) && stmt->int64(5) < askedAtMs);
         if (isCounted) counted.push_back({stmt->text(0), productId, stmt->text(2)});
         else held[productId][stmt->text(2)].active += stmt->real(3);

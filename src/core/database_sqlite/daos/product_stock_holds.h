@@ -22,6 +22,17 @@ namespace tovix::stock_holds {
 // the shop.
 void hold(sql::Session& s, const QString& orderId, const QString& productId, const QString& shopId, double activeDelta, qint64 nowMs);
 
+// The server took an unpaid copy of the order (the QR payment registers the sale before its
+// precheck) and counts its lines in its stock, which this till does not until the order is paid:
+// what the lines take goes back over every page while the order stays unpaid here, in place of
+// what an earlier copy held. The payment's own hold then meets it, so a page that counts the
+// copy is shown as it is. Nothing for an order that is paid or not stored.
+void serverCopyRegistered(sql::Session& s, const QString& orderId, qint64 nowMs);
+
+// The server's unpaid copy of the order is gone (withdrawn with its invoices): it counts its
+// lines no more, and nothing of the unpaid order is held.
+void serverCopyWithdrawn(sql::Session& s, const QString& orderId);
+
 // Puts the held quantities of the orders the page does not count back over the products of a
 // server page (`askedAtMs`: when the page was asked for, 0 when not known, which counts every
 // acknowledged order), and drops the holds of the page's products that it does count; the goods

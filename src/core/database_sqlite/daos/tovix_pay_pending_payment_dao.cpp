@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/tovix_pay_pending_payment_dao.h"
 
+#include "core/database_sqlite/daos/product_stock_holds.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 
 namespace tovix {
@@ -33,6 +34,11 @@ QCoro::Task<QList<TovixPayPendingPaymentTableData>> TovixPayPendingPaymentDao::r
 QCoro::Task<int> TovixPayPendingPaymentDao::deleteByOrderId(QString orderId) {
     auto body = [orderId](sql::Session& s) { return TovixPayPendingPaymentTable::deleteWhere(s, "\"order_id\" = ?", orderId); };
     co_return co_await db_.run(std::move(body));
+}
+
+QCoro::Task<void> TovixPayPendingPaymentDao::serverCopyWithdrawn(QString orderId) {
+    auto forgetting = db_.transaction([orderId](sql::Session& s) { stock_holds::serverCopyWithdrawn(s, orderId); });
+    co_await std::move(forgetting);
 }
 
 }  // namespace tovix

@@ -21,6 +21,8 @@ public:
     QCoro::Task<std::optional<TovixPayPendingPaymentTableData>> readByOrderId(QString orderId);
     QCoro::Task<QList<TovixPayPendingPaymentTableData>> readAll();
     QCoro::Task<int> deleteByOrderId(QString orderId);
+    // The server's unpaid copy of the order was withdrawn: the stock its lines held goes.
+    QCoro::Task<void> serverCopyWithdrawn(QString orderId);
 
 private:
     TovixSqliteDatabase& db_;

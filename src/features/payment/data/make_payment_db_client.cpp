@@ -410,6 +410,12 @@ QCoro::Task<std::optional<OrderSnapshot>> MakePaymentDbClient::getOrder(QString 
     co_return order;
 }
 
+QCoro::Task<void> MakePaymentDbClient::serverCopyRegistered(QString orderId) {
+    const qint64 nowMs = clock_->nowUtc().toMSecsSinceEpoch();
+    auto writing = db_->transaction([orderId, nowMs](sql::Session& s) { stock_holds::serverCopyRegistered(s, orderId, nowMs); });
+    co_await std::move(writing);
+}
+
 QCoro::Task<std::optional<EposInfoEntity>> MakePaymentDbClient::keptFiscalData(QString orderId) {
     auto body = [orderId](sql::Session& s) -> std::optional<EposInfoEntity> {
         auto order = OrderDao::get(s, orderId);

@@ -60,6 +60,16 @@ bool stillInFlight(const QString& orderId) {
     return it != fiscalCallsInFlight().constEnd() && processMs() - *it < kFiscalAnswerLimitMs;
 }
 
+// Whether the server kept the uploaded copy of the order (and so counts its lines in its stock).
+bool takenByServer(const api::orders::CreateOfflineOrdersResponse& answer, const QString& orderId) {
+    if (!answer.data || !answer.data->orders) return false;
+    for (const auto& verdict : *answer.data->orders) {
+        if (verdict.orderId != orderId || verdict.type != api::orders::CreateOfflineOrderType::success) continue;
+        return !verdict.errors || verdict.errors->isEmpty();
+    }
+    return false;
+}
+
 QString fiscalSignOf(const std::optional<EposInfoEntity>& info) { return info ? info->fiscalSign.value_or(QString()) : QString(); }
 
 }  // namespace
@@ -239,6 +249,10 @@ QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(Prechec
         auto registering = async::withTimeLimit(std::move(uploading), precheckTimeLimit_);
         const api::orders::CreateOfflineOrdersResponse registered = co_await std::move(registering);
         Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(sanitizedErrorData(registered.toJson()).dump()));
+        if (takenByServer(registered, orderId)) {
+            auto noting = db_->serverCopyRegistered(orderId);
+            co_await std::move(noting);
+        }
 
         api::orders::OrderPrecheckRequest body;
         const int precision = int(settings_->retailPrecision());

@@ -231,13 +231,17 @@ QCoro::Task<bool> TovixPayRepositoryImpl::withdrawFromServer(QString orderId) {
         auto deleting = serverOrders_->deleteOrder(orderId);
         co_await std::move(deleting);
         Log::i(QStringLiteral("tovix pay: the unpaid order ") + orderId + QStringLiteral(" was withdrawn from the server with its invoices"));
-        co_return true;
     } catch (...) {
-        if (payment::httpStatusOf(std::current_exception()) == 404) co_return true;
-        Log::e(QStringLiteral("tovix pay: the unpaid order ") + orderId + QStringLiteral(" could not be withdrawn from the server"),
-               LogError(std::current_exception()));
+        if (payment::httpStatusOf(std::current_exception()) != 404) {
+            Log::e(QStringLiteral("tovix pay: the unpaid order ") + orderId + QStringLiteral(" could not be withdrawn from the server"),
+                   LogError(std::current_exception()));
+            co_return false;
+        }
     }
-    co_return false;
+    // The server counts the order's lines no more.
+    auto forgetting = pending_->serverCopyWithdrawn(orderId);
+    co_await std::move(forgetting);
+    co_return true;
 }
 
 QCoro::Task<payment::TovixPayWithdrawal> TovixPayRepositoryImpl::withdrawInvoices(QString orderId) {
