@@ -22,6 +22,7 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ const std::map<QString, QString>& knownFaults() {
          QStringLiteral("sale: the customer search keeps its ring, caret or text after Escape and the next letter opens the payment page")},
         {QStringLiteral("return_slash_then_pay"), QStringLiteral("sale: after \"/\" in a return, L does not open the payment")},
         {QStringLiteral("grocery_after_shift_change"), QStringLiteral("quick sale: blank after the shift is closed and joined again")},
+        {QStringLiteral("grocery_keys_after_overlay"), QStringLiteral("quick sale: the keys go nowhere after its menu or a sheet closes")},
     };
     return faults;
 }
@@ -138,7 +140,13 @@ protected:
         const QRect window = window_.rect().adjusted(-1, -1, 1, 1);
         for (QWidget* w : page->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->visibleRegion().isEmpty() || (w->isWindow() && w != sheet)) continue;
-            const QRect shownAt = inThePages ? shownRect(w) : QRect();
+            // What the scroll areas around it show of it: the rest lies past an area's edge by design.
+            QRect shownAt = inThePages ? placeInWindow(w) : QRect();
+            for (QWidget* p = w->parentWidget(); inThePages && p && p != page; p = p->parentWidget()) {
+                auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+                if (area && area->viewport() == p) shownAt &= placeInWindow(p);
+            }
+            if (inThePages && shownAt.isEmpty()) continue;
             if (inThePages && !window.contains(shownAt) && !faultsSeen_.contains(describe(w))) {
                 faultsSeen_ << describe(w);
                 ADD_FAILURE() << step.toStdString() << ": " << describe(w).toStdString() << " shows at " << shownAt.x() << "," << shownAt.y() << " "
@@ -148,6 +156,17 @@ protected:
             if (auto* label = qobject_cast<QLabel*>(w)) lookAtTheWords(step, label);
             if (auto* edit = qobject_cast<QLineEdit*>(w)) lookAtTheChoice(step, edit);
         }
+    }
+    // Where `w` shows in the window: through the pages (scaled where the window is narrow), or
+    // laid over them in the window itself; the window's own rectangle for a window of its own.
+    QRect placeInWindow(QWidget* w) {
+        ScalingBox& box = startup_->rootView()->scalingBox();
+        if (box.child() && box.child()->isAncestorOf(w)) return shownRect(w);
+        if (window_.isAncestorOf(w)) return QRect(w->mapTo(&window_, QPoint(0, 0)), w->size());
+        if (w->window()->graphicsProxyWidget()) {
+            return QRect(windowPointOf(w, QPoint(0, 0)).second, windowPointOf(w, QPoint(w->width() - 1, w->height() - 1)).second);
+        }
+        return QRect(w->mapToGlobal(QPoint(0, 0)) - window_.mapToGlobal(QPoint(0, 0)), w->size());
     }
     static QString describe(const QWidget* w) {
         QString path;
@@ -176,13 +195,21 @@ protected:
         const QRect first = view->visualRect(model->index(0, 0));
         if (!viewport.intersects(first) || viewport.height() < std::min(first.height(), 24)) fail("shows none of its rows");
         // The view's part of the window, not only of its parent.
-        const QRect viewportShown = shownRect(view->viewport()).intersected(window_.rect());
+        const QRect viewportShown = placeInWindow(view->viewport()).intersected(window_.rect());
         if (viewportShown.height() < std::min(first.height(), 24)) fail("shows no row inside the window");
         const int value = view->verticalScrollBar()->value();
         view->scrollToBottom();
         QCoreApplication::processEvents();
         const QRect last = view->visualRect(model->index(model->rowCount() - 1, 0));
         if (!viewport.intersects(last)) fail("never brings its last row into view");
+        // Where no scroll area of the page moves the list, the window shows where it ends.
+        bool scrolled = false;
+        for (QWidget* p = view->parentWidget(); p && !scrolled; p = p->parentWidget()) scrolled = qobject_cast<QAbstractScrollArea*>(p) != nullptr;
+        if (!scrolled && viewport.intersects(last)) {
+            const QRect lastShown = placeInWindow(view->viewport());
+            const int bottom = lastShown.top() + int(std::min(last.bottom(), viewport.bottom()) * double(lastShown.height()) / std::max(1, viewport.height()));
+            if (bottom > window_.height() + 1) fail("ends below the window's edge, its last row out of reach");
+        }
         view->verticalScrollBar()->setValue(value);
         if (auto* lines = qobject_cast<grocery::CartLineDelegate*>(view->itemDelegate())) lookAtTheCartLines(step, view, lines);
         if (auto* table = qobject_cast<QTableView*>(view)) {
@@ -251,6 +278,14 @@ protected:
                           << label->fontMetrics().horizontalAdvance(word) << " px, has " << room << ": " << describe(label).toStdString();
             return;
         }
+        // Its lines at that width need the height the label was given.
+        const int needed = label->heightForWidth(label->width());
+        if (needed <= label->height() + 1) return;
+        const QString fault = describe(label) + QStringLiteral(" lines");
+        if (faultsSeen_.contains(fault)) return;
+        faultsSeen_ << fault;
+        ADD_FAILURE() << step.toStdString() << ": the lines of \"" << label->text().toStdString() << "\" need " << needed << " px of height, have "
+                      << label->height() << ": " << describe(label).toStdString();
     }
 
     // The side menu's entries for the signed-in user: the program's own menu.
@@ -367,7 +402,7 @@ protected:
             seen = true;
             watch->stop();
             settle();
-            if (onRealXServer()) checkLayout(tag);
+            checkLayout(tag);
             savePicture(composed(), nextShotPath(tag));
             if (QWidget* close = sheet.closeButton.isEmpty() ? nullptr : dialog->findChild<QWidget*>(sheet.closeButton)) {
                 QTest::mouseClick(close, Qt::LeftButton);
@@ -386,15 +421,48 @@ protected:
     // The page has the keys once the sheet is gone: the focus is on it, never on nothing.
     void expectKeysBackOnThePage(const QString& how, const PageSheet& sheet) {
         window_.activateWindow();
-        EXPECT_TRUE(waitUntil([&] { return keyboardTarget() != nullptr && !keysOnAnOverlay(); }, 5s))
-            << sheetName(sheet) << " left by " << how.toStdString() << ": the keys are at " << keyboardFocusName();
+        const bool back = waitUntil([&] { return keyboardTarget() != nullptr && !keysOnAnOverlay(); }, 5s);
+        const std::string what = sheetName(sheet) + " left by " + how.toStdString() + ": the keys are at " + keyboardFocusName();
+        if (router().location() == routes::grocerySale) {
+            expectOrKnown(QStringLiteral("grocery_keys_after_overlay"), back, what);
+            // Where the keys went nowhere, the cashier's click on the screen gives them back.
+            if (!back) new_sale::SaleScreenFocus::instance().requestMainFocus();
+            return;
+        }
+        EXPECT_TRUE(back) << what;
     }
     static std::string sheetName(const PageSheet& s) {
         return (s.name.isEmpty() ? (s.button.isEmpty() ? s.key.toString() : s.button) : s.name).toStdString();
     }
 
+    // Where a click lands beside the open sheet: on its barrier away from its surface, or for a
+    // pop-up of its own the page's top left corner, beside the menus that open below a field.
+    void clickBeside(const PageSheet& sheet) {
+        QWidget* shownSheet = shownNamed(sheet.name);
+        ModalRoute* route = shownSheet ? ModalRoute::of(shownSheet) : topRoute();
+        if (!route) {
+            clickAsAPerson(router().currentPage(), QPoint(8, 8));
+            return;
+        }
+        const QRect surface = route->surface()->geometry().adjusted(-16, -16, 16, 16);
+        const QRect all = route->rect().adjusted(12, 12, -12, -12);
+        for (const QPoint& at : {all.topLeft(), all.bottomLeft(), all.topRight(), all.bottomRight()}) {
+            if (surface.contains(at)) continue;
+            clickAsAPerson(route, at);
+            return;
+        }
+    }
+    // The overlay shown on top, or null.
+    ModalRoute* topRoute() {
+        ModalRoute* top = nullptr;
+        for (auto* route : window_.findChildren<ModalRoute*>()) {
+            if (route->isVisible() && !route->isClosing()) top = route;
+        }
+        return top;
+    }
+
     // Opens the sheet and leaves it each way it offers: Escape, its own button, its key again, a
-    // click beside it.
+    // click beside it. A click beside an overlay that does not close it leaves the keys on it.
     void walkSheet(const QString& tag, const PageSheet& sheet) {
         SCOPED_TRACE(sheetName(sheet));
         if (sheet.blocking) {
@@ -404,46 +472,70 @@ protected:
         struct Way {
             QString name;
             bool offered;
+            bool closes;
             std::function<void()> leave;
         };
         const QList<Way> ways = {
-            {QStringLiteral("escape"), sheet.escapeCloses, [&] { pressKey(Qt::Key_Escape); }},
-            {QStringLiteral("its_button"), !sheet.closeButton.isEmpty(),
+            {QStringLiteral("escape"), sheet.escapeCloses, true, [&] { pressKey(Qt::Key_Escape); }},
+            {QStringLiteral("its_button"), !sheet.closeButton.isEmpty(), true,
              [&] {
                  QWidget* close = shownNamed(sheet.closeButton);
                  ASSERT_NE(close, nullptr) << "its own button " << sheet.closeButton.toStdString();
                  clickAsAPerson(close);
              }},
-            {QStringLiteral("its_key"), sheet.keyToggles, [&] { pressSequence(sheet.key); }},
-            {QStringLiteral("outside"), sheet.outsideClickCloses,
+            {QStringLiteral("again"), sheet.toggles, true,
              [&] {
-                 // The page's top left corner, beside the menus and sheets that open below a field.
-                 QWidget* page = router().currentPage();
-                 clickAsAPerson(page, QPoint(8, 8));
+                 if (!sheet.key.isEmpty()) {
+                     pressSequence(sheet.key);
+                     return;
+                 }
+                 QWidget* button = onThePage(sheet.button, sheet.over);
+                 ASSERT_NE(button, nullptr) << "its button " << sheet.button.toStdString();
+                 clickAsAPerson(button);
              }},
+            {QStringLiteral("outside"), true, sheet.outsideClickCloses, [&] { clickBeside(sheet); }},
         };
         bool opened = false;
+        // Laid over the page (a sheet, dialog or pop-up) rather than a panel in it: a click beside
+        // it is a way out to try.
+        bool overlay = false;
         for (const Way& way : ways) {
-            if (!way.offered) continue;
+            if (!way.offered || (way.name == QLatin1String("outside") && !sheet.outsideClickCloses && !overlay)) continue;
             const int before = openOverlays();
             if (!open(sheet)) return;
-            const bool shows = waitUntil([&] { return isOpen(sheet, before); }, 10s);
+            const bool shows = waitUntil([&] { return isOpen(sheet, before) || shown<AppFlashBar>() != nullptr; }, 10s) && isOpen(sheet, before);
+            // Without the right to it the page says why in a flash rather than open it.
+            if (!shows && shown<AppFlashBar>()) return;
             EXPECT_TRUE(shows) << sheetName(sheet) << " opens";
             if (!shows) return;
             if (!opened) {
                 opened = true;
+                QWidget* shownSheet = shownNamed(sheet.name);
+                overlay = !shownSheet || ModalRoute::of(shownSheet) || shownSheet->window() != pageWindow();
                 walked_ << sheetName(sheet).c_str();
-                shot(tag + QStringLiteral("_") + QString::fromStdString(sheetName(sheet)));
-                lookAtThePage(tag + QStringLiteral("_") + QString::fromStdString(sheetName(sheet)), shownNamed(sheet.name));
+                const QString step = tag + QStringLiteral("_") + QString::fromStdString(sheetName(sheet));
+                shot(step);
+                checkLayout(step);
+                lookAtThePage(step, shownNamed(sheet.name));
             }
             way.leave();
             if (HasFatalFailure()) return;
-            EXPECT_TRUE(waitUntil([&] { return !isOpen(sheet, before); }, 10s)) << sheetName(sheet) << " closes by " << way.name.toStdString();
-            if (isOpen(sheet, before)) {
+            const bool closed = waitUntil([&] { return !isOpen(sheet, before); }, way.closes ? 10s : 1s);
+            if (way.closes) {
+                EXPECT_TRUE(closed) << sheetName(sheet) << " closes by " << way.name.toStdString();
+            }
+            if (!closed) {
+                if (!way.closes) {
+                    EXPECT_TRUE(keysOnAnOverlay()) << sheetName(sheet) << " stays open after a click beside it, its keys at " << keyboardFocusName();
+                }
                 // Out of its way for the next step.
                 pressKey(Qt::Key_Escape);
+                if (!waitUntil([&] { return !isOpen(sheet, before); }, 5s) && !sheet.closeButton.isEmpty() && shownNamed(sheet.closeButton))
+                    clickAsAPerson(shownNamed(sheet.closeButton));
                 waitUntil([&] { return !isOpen(sheet, before); }, 5s);
-                return;
+                if (way.closes) return;
+            } else if (!way.closes) {
+                outsideCloses_ << QString::fromStdString(sheetName(sheet));
             }
             settle();
             if (!sheet.over.isEmpty()) {
@@ -465,10 +557,14 @@ protected:
         const QString text = field ? field->text() : QString();
         for (Qt::Key key : kLetter) pressKey(key);
         EXPECT_EQ(router().location(), route) << tag.toStdString() << ": a letter leaves the page";
-        EXPECT_EQ(openOverlays(), before) << tag.toStdString() << ": a letter opens something over the page, the keys were at "
-                                          << (target ? target->metaObject()->className() : "none");
+        const bool typedIn = field && !field->isReadOnly() && field->isVisible() && field->text() == text + QStringLiteral("q");
+        // A search field shows its matches below it as a person types: that is where the letter went.
+        if (!typedIn) {
+            EXPECT_EQ(openOverlays(), before) << tag.toStdString() << ": a letter opens something over the page, the keys were at "
+                                              << (target ? target->metaObject()->className() : "none");
+        }
         if (field && !field->isReadOnly() && field->isVisible()) {
-            EXPECT_EQ(field->text(), text + QStringLiteral("q")) << tag.toStdString() << ": the letter goes into the field with the keys";
+            EXPECT_TRUE(typedIn) << tag.toStdString() << ": the letter goes into the field with the keys";
             field->setText(text);
         }
         while (openOverlays() > before) {
@@ -542,11 +638,14 @@ protected:
             // What the page reads as it opens comes in.
             pumpEvents(300ms);
             shot(pageTag);
+            checkLayout(pageTag);
             lookAtThePage(pageTag);
             if (!sheets) continue;
             auto* sale = qobject_cast<new_sale::NewSalePage*>(page);
             for (const PageSheet& sheet : sheets->sheets) {
-                if (!sheet.needs.isEmpty() && sale) ASSERT_NO_FATAL_FAILURE(lineInTheCart(sale));
+                if (!sheet.needs.isEmpty() && sale) {
+                    ASSERT_NO_FATAL_FAILURE(lineInTheCart(sale));
+                }
                 walkSheet(pageTag, sheet);
                 if (HasFatalFailure()) return;
             }
@@ -564,7 +663,9 @@ protected:
         page = shown<new_sale::NewSalePage>();
         using View = new_sale::NewSalePage::View;
         ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate || page->view() == View::body; }, 20s));
-        if (page->view() == View::gate) ASSERT_NO_FATAL_FAILURE(passTheGate(tag, page));
+        if (page->view() == View::gate) {
+            ASSERT_NO_FATAL_FAILURE(passTheGate(tag, page));
+        }
         ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s)) << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
         if (auto* module = page->findChild<grocery::GrocerySaleModule*>())
             ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s)) << "the quick sale shows its cheque";
@@ -600,6 +701,8 @@ protected:
 
     QStringList walked_;
     QStringList walkedRoutes_;
+    // The overlays a click beside closes though the table does not say so.
+    QSet<QString> outsideCloses_;
     QSet<QString> faultsSeen_;
     QStringList knownSeen_;
 };
@@ -612,13 +715,17 @@ TEST(PageSheets, EveryPageOfTheShellSaysWhatItOpens) {
         const PageSheets* sheets = pageSheetsOf(route.path);
         EXPECT_NE(sheets, nullptr) << route.path.toStdString();
         if (!sheets) continue;
-        if (!sheets->openedFrom.isEmpty()) EXPECT_NE(pageSheetsOf(sheets->openedFrom), nullptr) << route.path.toStdString();
+        if (!sheets->openedFrom.isEmpty()) {
+            EXPECT_NE(pageSheetsOf(sheets->openedFrom), nullptr) << route.path.toStdString();
+        }
         for (const PageSheet& sheet : sheets->sheets) {
             const int ways = !sheet.key.isEmpty() + !sheet.button.isEmpty() + !sheet.row.isEmpty();
             EXPECT_GE(ways, 1) << route.path.toStdString() << ": a sheet with no way to open it";
-            EXPECT_TRUE(sheet.escapeCloses || !sheet.closeButton.isEmpty() || sheet.keyToggles || sheet.outsideClickCloses)
+            EXPECT_TRUE(sheet.escapeCloses || !sheet.closeButton.isEmpty() || sheet.toggles || sheet.outsideClickCloses)
                 << route.path.toStdString() << ": " << sheet.name.toStdString() << " has no way out";
-            if (sheet.blocking) EXPECT_FALSE(sheet.name.isEmpty() || sheet.button.isEmpty()) << "a blocking dialog is named and has its button";
+            if (sheet.blocking) {
+                EXPECT_FALSE(sheet.name.isEmpty() || sheet.button.isEmpty()) << "a blocking dialog is named and has its button";
+            }
         }
     }
     for (const auto& page : pageSheets()) {

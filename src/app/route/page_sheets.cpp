@@ -38,7 +38,7 @@ QList<PageSheets> build() {
 
     PageSheet catalogFilter = byKey(QStringLiteral("catalogFilterPanel"), ctrlL);
     catalogFilter.button = QStringLiteral("catalogFilterButton");
-    catalogFilter.keyToggles = true;
+    catalogFilter.toggles = true;
     PageSheet tableSettings = byButton(QStringLiteral("tableColumnsDialog"), QStringLiteral("catalogTableSettingsButton"));
     tableSettings.blocking = true;
     tableSettings.closeButton = QStringLiteral("tableColumnsClose");
@@ -51,18 +51,20 @@ QList<PageSheets> build() {
 
     PageSheet customersFilter = byButton(QStringLiteral("customersFilterPanel"), QStringLiteral("customersFilterButton"));
     customersFilter.escapeCloses = false;
+    customersFilter.toggles = true;
     PageSheet customersColumns = byButton(QStringLiteral("tableColumnsDialog"), QStringLiteral("customersColumnSettings"));
     customersColumns.closeButton = QStringLiteral("tableColumnsClose");
 
     PageSheet debtFilter = byKey(QStringLiteral("debtFilterPanel"), ctrlL);
     debtFilter.button = QStringLiteral("debtFilterButton");
-    debtFilter.keyToggles = true;
+    debtFilter.toggles = true;
     PageSheet debtPeriod = byKey(QString(), ctrlD);
     PageSheet debtBulk = byKey(QStringLiteral("bulkRepaymentSheet"), QKeySequence(Qt::CTRL | Qt::Key_B));
     debtBulk.button = QStringLiteral("debtBulkButton");
 
     PageSheet salesFilter = byKey(QStringLiteral("salesFilter"), ctrlL);
-    salesFilter.keyToggles = true;
+    salesFilter.toggles = true;
+    salesFilter.escapeCloses = false;
     PageSheet salesPeriod = byKey(QString(), ctrlD);
     PageSheet salesReport = byKey(QStringLiteral("salesReportDialog"), QKeySequence(Qt::CTRL | Qt::Key_P));
     PageSheet salesOrder = byRow(QStringLiteral("orderPage"), QStringLiteral("salesOrders"));

@@ -1,8 +1,8 @@
 #pragma once
 
 // What each page of the shell lays over itself: its sheets, dialogs, pop-up menus and panels, and
-// how a person opens and leaves each one. The key guide of the shops' staff and the walkthrough
-// that opens every page read it, so a sheet added here is documented and walked at once.
+// how a person opens and leaves each one. The walkthrough that opens every page reads it, so a
+// sheet added here is walked at once.
 
 #include <QKeySequence>
 #include <QList>
@@ -25,8 +25,8 @@ struct PageSheet {
     bool escapeCloses = true;
     // A click beside it, on the page, closes it.
     bool outsideClickCloses = false;
-    // Its key closes it again.
-    bool keyToggles = false;
+    // Its key (or, without one, its button) closes it again.
+    bool toggles = false;
     // It runs a loop of its own until it closes (a dialog the page waits for).
     bool blocking = false;
     // What must be on the page before it can open (a line in the cart, say): said, not built.
