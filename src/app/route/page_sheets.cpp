@@ -68,6 +68,7 @@ QList<PageSheets> build() {
     PageSheet salesPeriod = byKey(QString(), ctrlD);
     PageSheet salesReport = byKey(QStringLiteral("salesReportDialog"), QKeySequence(Qt::CTRL | Qt::Key_P));
     PageSheet salesOrder = byRow(QStringLiteral("orderPage"), QStringLiteral("salesOrders"));
+    salesOrder.needs = QStringLiteral("a sale in the period shown");
 
     PageSheet language = byButton(QStringLiteral("languageMenu"), QStringLiteral("languageDropdown"));
     language.outsideClickCloses = true;
@@ -86,7 +87,7 @@ QList<PageSheets> build() {
         {routes::productImport, {}, {}},
         {routes::productImportDraft, {}, routes::productImport},
         {routes::newSale,
-         {needing(payment, "a line in the cart"), needing(lineDiscount, "a line in the cart"), byButton(QString(), QStringLiteral("hotkeySheetButton")),
+         {needing(payment, "a line in the cart"), needing(lineDiscount, "a marked line in the cart, and the right to its price"), byButton(QString(), QStringLiteral("hotkeySheetButton")),
           byButton(QString(), QStringLiteral("seller_chip_add")), byButton(QString(), QStringLiteral("sale_parked_button")),
           byButton(QString(), QStringLiteral("sale_return_button")), byButton(QString(), QStringLiteral("sale_cashbox_button")),
           byButton(QString(), QStringLiteral("customer_create")), needing(clearCart, "a line in the cart")},

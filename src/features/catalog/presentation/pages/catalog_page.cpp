@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
@@ -410,14 +409,8 @@ void CatalogPage::render(const CatalogState& state) {
         // A scroll area's own wish stops at 24 lines of text: it grows up to its cap instead.
         box->insertWidget(box->indexOf(stack_), filterScroll_, 1);
         box->setStretchFactor(stack_, 0);
-        // A short window scrolls the panel rather than hide the products it filters: the table
-        // keeps its header and a row in view.
-        const QTableView* view = table_->view();
-        stack_->setMinimumHeight(view->horizontalHeader()->height() + view->verticalHeader()->defaultSectionSize() + 2 * view->frameWidth() +
-                                 view->horizontalScrollBar()->sizeHint().height());
     } else if (!state.isFilterOpen && filterPanel_) {
         qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(stack_, 1);
-        stack_->setMinimumHeight(0);
         handKeysHomeBeforeHiding(filterScroll_, {table_, search_});
         filterScroll_->hide();
         filterScroll_->deleteLater();
