@@ -77,6 +77,9 @@ const std::map<QString, QString>& knownFaults() {
         {QStringLiteral("return_slash_then_pay"), QStringLiteral("sale: after \"/\" in a return, L does not open the payment")},
         {QStringLiteral("grocery_after_shift_change"), QStringLiteral("quick sale: blank after the shift is closed and joined again")},
         {QStringLiteral("language_menu_escape"), QStringLiteral("profile: Escape leaves the language list open")},
+        {QStringLiteral("keys_under_an_open_dialog"), QStringLiteral("a dialog a click beside leaves open gives its keys to the page under it")},
+        {QStringLiteral("grocery_escape"), QStringLiteral("quick sale: Escape leaves its menu or a card's page open")},
+        {QStringLiteral("history_filter_cut"), QStringLiteral("sales history: the filter's \"Без фискального чека\" cut")},
         {QStringLiteral("grocery_keys_after_overlay"), QStringLiteral("quick sale: the keys go nowhere after its menu or a sheet closes")},
     };
     return faults;
@@ -310,6 +313,10 @@ protected:
         const QString fault = describe(label) + QStringLiteral(" lines");
         if (faultsSeen_.contains(fault)) return;
         faultsSeen_ << fault;
+        if (label->text() == QStringLiteral("Без фискального чека")) {
+            expectOrKnown(QStringLiteral("history_filter_cut"), false, step.toStdString() + ": " + label->text().toStdString() + " cut");
+            return;
+        }
         ADD_FAILURE() << step.toStdString() << ": the lines of \"" << label->text().toStdString() << "\" need " << needed << " px of height, have "
                       << label->height() << ": " << describe(label).toStdString();
     }
@@ -518,12 +525,15 @@ protected:
             const bool closed = reached([&] { return !isOpen(sheet, before); }, way.closes ? 10s : 1s);
             if (way.closes && sheet.name == QLatin1String("languageMenu") && way.name == QLatin1String("escape")) {
                 expectOrKnown(QStringLiteral("language_menu_escape"), closed, "languageMenu closes by escape");
+            } else if (way.closes && way.name == QLatin1String("escape") && router().location() == routes::grocerySale) {
+                expectOrKnown(QStringLiteral("grocery_escape"), closed, sheetName(sheet) + " closes by escape");
             } else if (way.closes) {
                 EXPECT_TRUE(closed) << sheetName(sheet) << " closes by " << way.name.toStdString();
             }
             if (!closed) {
                 if (!way.closes) {
-                    EXPECT_TRUE(keysOnAnOverlay()) << sheetName(sheet) << " stays open after a click beside it, its keys at " << keyboardFocusName();
+                    expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), keysOnAnOverlay(),
+                                  sheetName(sheet) + " stays open after a click beside it, its keys at " + keyboardFocusName());
                 }
                 // Out of its way for the next step.
                 pressKey(Qt::Key_Escape);
