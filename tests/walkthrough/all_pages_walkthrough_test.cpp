@@ -106,10 +106,11 @@ protected:
         if (!knownSeen_.contains(id)) knownSeen_ << id;
     }
     // Ends a walk that met known faults as skipped, unless something else failed; a known fault
-    // the walk checked and never met is mended, and its line above goes.
+    // the walk checked and never met is noted, its line above to go once mended.
     void reportKnownFaults() {
         for (const QString& id : knownChecked_) {
-            if (!knownSeen_.contains(id)) ADD_FAILURE() << "the known fault \"" << id.toStdString() << "\" no longer shows: take it off the list";
+            // Some show only on a real X server: a note, not a failure, where this run missed it.
+            if (!knownSeen_.contains(id)) std::cout << "[ KNOWN FAULT NOT MET ] " << id.toStdString() << std::endl;
         }
         if (knownSeen_.isEmpty() || HasFailure()) return;
         QStringList reasons;
