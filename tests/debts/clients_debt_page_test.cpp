@@ -340,6 +340,47 @@ TEST_F(ClientsDebtPageTest, ASheetWhosePaymentIsNotKnownYetPaysNothingMoreUntilA
     EXPECT_EQ(repo->writesIn(PendingDebtPaymentState::confirmed), 1);
 }
 
+// A tile's lines show each label and each value whole in every language, also where a busy
+// shop's sums run to millions: a value too wide to sit beside its label goes under it.
+TEST(ClientDebtStatTileTest, EveryLineShowsItsLabelAndValueWhole) {
+    tovix::test::ShippedTextsAndIcons texts;
+    ClientDebtStatsEntity small;
+    small.totalDebtAmount = 614000;
+    small.totalPaidAmount = 219000;
+    ClientDebtStatsEntity large;
+    large.totalDebtAmount = 1234567890;
+    large.totalPaidAmount = 987654321;
+    large.totalSystemRepaymentAmount = 123456789;
+    large.totalRepaymentAmount = 987654321;
+    large.totalRepaymentAmountByType = {{QStringLiteral("Наличные"), 500000000}, {QStringLiteral("Перечисление на расчётный счёт"), 487654321}};
+    for (const char* language : {"ru", "uz", "en"}) {
+        Translator::instance().setLanguage(QString::fromLatin1(language));
+        for (const auto& stats : {small, large}) {
+            QList<Statistics> tiles = debtStatistics(stats, QStringLiteral("UZS"), QStringLiteral("UZS"));
+            tiles << repaymentStatistics(stats, QStringLiteral("UZS"), QStringLiteral("UZS"));
+            for (const Statistics& shown : tiles) {
+                ClientDebtStatTileWidget tile;
+                tile.setStatistics(shown);
+                tile.show();
+                QApplication::processEvents();
+                for (int i = 0; i < shown.children.size(); ++i) {
+                    SCOPED_TRACE(std::string(language) + " " + shown.children[i].label.toStdString() + " " + shown.children[i].value.toStdString());
+                    const auto [label, value] = tile.line(i);
+                    ASSERT_TRUE(label && value);
+                    const QRect inside = tile.contentsRect();
+                    EXPECT_TRUE(inside.contains(label->geometry()) && inside.contains(value->geometry())) << "the line lies inside its tile";
+                    EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text())) << "the value is cut";
+                    const int oneLine = label->fontMetrics().horizontalAdvance(label->text());
+                    EXPECT_TRUE(label->width() >= oneLine || label->height() >= label->heightForWidth(label->width())) << "the label is cut";
+                    for (const QString& word : label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(word)) << word.toStdString() << " is cut";
+                    EXPECT_FALSE(label->geometry().intersects(value->geometry())) << "the label and the value overlap";
+                }
+            }
+        }
+    }
+}
+
 TEST(RepaymentSplitTest, PaymentsNeverExceedTheRepaymentAndANewTypeTakesTheRest) {
     const auto payment = [](double amount, const char* type) {
         ClientDebtPaymentEntity p;

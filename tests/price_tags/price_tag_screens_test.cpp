@@ -15,6 +15,7 @@
 #include "core/async/completer.h"
 #include "core/localization/translator.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QSignalSpy>
@@ -82,6 +83,23 @@ TEST_F(PriceTagDialogTest, ThePreviewPagesThroughTheProductsAndTheButtonsFollowT
     QTest::keyClick(dialog.get(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return closing.count() == 1; }));
     EXPECT_EQ(printing->writtenFiles().size(), 2);
+}
+
+// Every template's name shows whole in the box once it is chosen, the longest of the shop's
+// names among them.
+TEST_F(PriceTagDialogTest, EveryTemplatesNameShowsWholeInTheBox) {
+    api->templates = {templateDto("t1", "Ценник 58x40"), templateDto("t2", "Ценник с логотипом 70x40"), templateDto("t3", "Полочный 60x40, повёрнутый")};
+    auto dialog = open({product("p1", "Milk", "4006381333931")});
+    ASSERT_TRUE(settled(*dialog));
+    for (const char* id : {"t1", "t2", "t3"}) {
+        dialog->bloc()->templateSelected(QString::fromLatin1(id));
+        ASSERT_TRUE(settled(*dialog));
+        QApplication::processEvents();
+        QLineEdit* input = dialog->templateField()->field()->input();
+        const QString name = input->text();
+        EXPECT_FALSE(name.isEmpty()) << id;
+        EXPECT_LE(input->fontMetrics().horizontalAdvance(name), lineEditTextRoom(input)) << name.toStdString() << " is cut in the box";
+    }
 }
 
 // The preview counts the labels "print all" sends, in either mode, and the print says how many

@@ -620,8 +620,11 @@ protected:
     // A page of the side navigation as a person opens it: the group's tile, then its entry,
     // until the router shows the route; the page shown, or null.
     QWidget* openFromNavigation(const QString& groupKey, const QString& entryKey, const QString& route) {
+        return openFromNavigationTitles(tovix::tr(groupKey), tovix::tr(entryKey), route);
+    }
+    // The same by the titles the menu shows.
+    QWidget* openFromNavigationTitles(const QString& groupTitle, const QString& entryTitle, const QString& route) {
         auto* nav = mainPage()->navigation();
-        const QString groupTitle = tovix::tr(groupKey);
         // An open group lists only its header and entries: another group's header closes it
         // first, the wanted group's already shows its entries.
         const auto header = [nav]() -> main_page::SideNavigationBarItemTile* {
@@ -643,7 +646,7 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return nav->openGroup().has_value(); })) << "the tile opens its group";
             settle();
         }
-        auto* entry = mainPage()->navigation()->tile(tovix::tr(entryKey));
+        auto* entry = mainPage()->navigation()->tile(entryTitle);
         EXPECT_NE(entry, nullptr) << navigationTitles().join(QLatin1Char(',')).toStdString();
         if (!entry) return nullptr;
         QTest::mouseClick(entry, Qt::LeftButton);

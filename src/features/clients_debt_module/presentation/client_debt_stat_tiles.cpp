@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tovix::clients_debt {
 
 namespace {
@@ -118,16 +120,43 @@ void ClientDebtStatTileWidget::setStatistics(const Statistics& s) {
         auto* value = new QLabel(this);
         value->setObjectName(QStringLiteral("debtTileLineValue"));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const int row = int(lineLabels_.size());
-        lines_->addWidget(label, row, 0);
-        lines_->addWidget(value, row, 1);
         lineLabels_.push_back({label, value});
     }
     for (qsizetype i = 0; i < s.children.size(); ++i) {
         lineLabels_[i].first->setText(s.children[i].label);
         lineLabels_[i].second->setText(s.children[i].value);
     }
+    arrangeLines();
     shown_ = s;
+}
+
+// Each label beside its value where the widest of each fit the tile together; otherwise every
+// value goes under its label, so that neither is cut (a label squeezed beside a sum of millions
+// lost its second word).
+void ClientDebtStatTileWidget::arrangeLines() {
+    int widestLabel = 0;
+    int widestValue = 0;
+    for (const auto& [label, value] : lineLabels_) {
+        label->ensurePolished();
+        value->ensurePolished();
+        widestLabel = std::max(widestLabel, label->fontMetrics().horizontalAdvance(label->text()));
+        widestValue = std::max(widestValue, value->fontMetrics().horizontalAdvance(value->text()));
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int room = kWidth - margins.left() - margins.right();
+    const bool beside = widestLabel + lines_->horizontalSpacing() + widestValue <= room;
+    for (int i = 0; i < int(lineLabels_.size()); ++i) {
+        auto [label, value] = lineLabels_[i];
+        lines_->removeWidget(label);
+        lines_->removeWidget(value);
+        if (beside) {
+            lines_->addWidget(label, i, 0);
+            lines_->addWidget(value, i, 1);
+        } else {
+            lines_->addWidget(label, 2 * i, 0, 1, 2);
+            lines_->addWidget(value, 2 * i + 1, 0, 1, 2);
+        }
+    }
 }
 
 QPair<QLabel*, QLabel*> ClientDebtStatTileWidget::line(int i) const {

@@ -53,6 +53,8 @@ public:
     QPair<QLabel*, QLabel*> line(int i) const;
 
 private:
+    void arrangeLines();
+
     Statistics shown_;
     bool filled_ = false;
     QLabel* title_ = nullptr;

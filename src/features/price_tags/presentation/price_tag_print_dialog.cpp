@@ -93,7 +93,9 @@ PriceTagPrintDialog::PriceTagPrintDialog(PriceTagPrintBloc::Deps deps, QList<Pri
     auto* body = new QHBoxLayout;
     body->setSpacing(24);
     auto* scroll = new QScrollArea(this);
-    scroll->setFixedWidth(320);
+    // Room for a template's whole name beside the box's arrow (a shelf label's name with its size
+    // and turn runs to some 27 letters); the preview keeps the width of the widest label it draws.
+    scroll->setFixedWidth(360);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* side = new QWidget(scroll);

@@ -123,6 +123,90 @@ QRect CartLineDelegate::scaleButtonRect(const QRect& row) {
     return QRect(row.right() - kScaleButton + 1, row.top(), kScaleButton, kRowHeight);
 }
 
+namespace {
+
+// The figures a line card shows on its right, as texts.
+struct CartLineFigures {
+    QString quantity;
+    QString price;
+    QString amount;
+    QString gross;
+    QString label;
+    DiscountType kind = DiscountType::none;
+    bool free = false;
+};
+
+CartLineFigures cartLineFigures(const CartRow& r, const QString& currency) {
+    const auto& line = r.line;
+    CartLineFigures out;
+    const double quantity = r.isReturn() ? numberOf(line.returnedMeasurementValue) : numberOf(line.measurementValue);
+    out.free = line.freePrice.value_or(false);
+    const double unitPrice = out.free ? numberOf(line.freePriceValue) : numberOf(line.price);
+    out.kind = r.isReturn() ? discountTypeOf(line.discountUnit) : shownDiscountType(line);
+    out.quantity = groceryMeasure(quantity, line) + QStringLiteral(" x ");
+    out.price = (line.price || out.free ? formatMoney(unitPrice, currency) : QString()) + QLatin1Char(' ') + currency;
+    if (out.kind == DiscountType::none) {
+        out.amount = groceryMoney(unitPrice * quantity, currency);
+        return out;
+    }
+    const double gross = numberOf(line.price) * quantity;
+    const double p0 = numberOf(line.discountPercent);
+    double net = 0;
+    double percent = p0;
+    if (out.kind == DiscountType::percent) {
+        net = gross * (100 - p0) / 100;
+    } else {
+        net = r.isReturn() ? (line.totalPrice ? numberOf(line.totalPrice) : gross) : p0 * quantity;
+        percent = gross > 0 && gross > net ? roundUp((gross - net) / gross * 100, 2) : 0;
+    }
+    out.amount = groceryMoney(net, currency);
+    out.gross = groceryMoney(gross, currency);
+    out.label = formatNumber(percent) + QStringLiteral(" %");
+    return out;
+}
+
+QFont cartFont(const QFont& base, int pixels, bool bold) {
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+// The room the figures take: the name and the codes have the rest of the card.
+int figuresWidth(const CartLineFigures& t, const QFont& base) {
+    const int top = QFontMetrics(cartFont(base, 14, false)).horizontalAdvance(t.quantity + t.price);
+    int bottom = QFontMetrics(cartFont(base, 15, true)).horizontalAdvance(t.amount);
+    if (t.kind != DiscountType::none) {
+        bottom += QFontMetrics(cartFont(base, 12, false)).horizontalAdvance(t.gross) + 8;
+        bottom += QFontMetrics(cartFont(base, 12, true)).horizontalAdvance(t.label) + 12 + 8;
+    } else if (t.free) {
+        bottom += 6 + 14;
+    }
+    return std::max(top, bottom);
+}
+
+}  // namespace
+
+CartLineDelegate::TextRects CartLineDelegate::textRects(const QStyleOptionViewItem& option, const CartRow& r, const QString& currency) {
+    QRect card = option.rect.adjusted(0, 0, 0, -8);
+    if (r.weighed) card.setRight(card.right() - kScaleButton - 8);
+    const QRect inner = card.adjusted(16, 12, -16, -12);
+    const QRect pic(inner.left(), inner.center().y() - 20, 40, 40);
+    // The figures keep what they need, up to half the card; the name and codes the rest.
+    const int rightWidth = std::min(figuresWidth(cartLineFigures(r, currency), option.font) + 8, inner.width() / 2);
+    TextRects out;
+    out.texts = QRect(pic.right() + 12, inner.top(), inner.width() - 52 - rightWidth, inner.height());
+    out.figures = QRect(inner.right() - rightWidth + 1, inner.top(), rightWidth, inner.height());
+    out.name = out.texts.adjusted(0, 0, 0, -out.texts.height() / 2);
+    out.codes = out.texts.adjusted(0, out.texts.height() / 2 + 2, 0, 12);
+    return out;
+}
+
+QString CartLineDelegate::codesOf(const CartRow& r) {
+    const auto& product = r.line.product;
+    return (product ? product->sku.value_or(QString()) : QString()) + QStringLiteral(" / ") + (product ? product->barcode.value_or(QString()) : QString());
+}
+
 void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const CartLinesModel*>(index.model());
     if (!model) return;
@@ -155,58 +239,51 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setFont(f);
     p->drawText(pic, Qt::AlignCenter, name.left(1).toUpper());
 
-    const double quantity = r.isReturn() ? numberOf(line.returnedMeasurementValue) : numberOf(line.measurementValue);
-    const bool free = line.freePrice.value_or(false);
-    const double unitPrice = free ? numberOf(line.freePriceValue) : numberOf(line.price);
+    const CartLineFigures figures = cartLineFigures(r, currency_);
+    const bool free = figures.free;
     const bool wholesale = line.usedWholesalePrice.value_or(false);
-    const DiscountType kind = r.isReturn() ? discountTypeOf(line.discountUnit) : shownDiscountType(line);
+    const DiscountType kind = figures.kind;
 
-    const int rightWidth = std::min(240, inner.width() / 2);
-    const QRect texts(pic.right() + 12, inner.top(), inner.width() - 52 - rightWidth, inner.height());
-    f.setPixelSize(15);
-    f.setBold(true);
-    p->setFont(f);
+    const TextRects rects = textRects(option, r, currency_);
+    const QRect texts = rects.texts;
+    const int rightWidth = rects.figures.width();
+    p->setFont(cartFont(option.font, 15, true));
     p->setPen(lit ? kCartAccent : QColor(0x33, 0x33, 0x33));
-    p->drawText(texts.adjusted(0, 0, 0, -texts.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
-                p->fontMetrics().elidedText(name, Qt::ElideRight, texts.width()));
+    p->drawText(rects.name, Qt::AlignLeft | Qt::AlignBottom, p->fontMetrics().elidedText(name, Qt::ElideRight, texts.width()));
     f.setBold(false);
     f.setPixelSize(13);
     p->setFont(f);
     p->setPen(lit ? QColor(0x55, 0x55, 0x55) : kCartGrey);
-    const QString codes = (line.product ? line.product->sku.value_or(QString()) : QString()) + QStringLiteral(" / ") +
-                          (line.product ? line.product->barcode.value_or(QString()) : QString());
-    p->drawText(texts.adjusted(0, texts.height() / 2 + 4, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                p->fontMetrics().elidedText(codes, Qt::ElideRight, texts.width()));
+    // The codes on up to two lines, cut with an ellipsis past them.
+    {
+        const QString codes = codesOf(r);
+        QString shown = codes;
+        const QFontMetrics m = p->fontMetrics();
+        const int wrap = int(codes.lastIndexOf(QLatin1Char(' '), -1));
+        if (m.horizontalAdvance(codes) > texts.width() && wrap > 0) {
+            shown = m.elidedText(codes.left(wrap), Qt::ElideRight, texts.width()) + QLatin1Char('\n') +
+                    m.elidedText(codes.mid(wrap + 1), Qt::ElideRight, texts.width());
+        }
+        p->drawText(rects.codes, Qt::AlignLeft | Qt::AlignTop, shown);
+    }
 
     const QRect right(inner.right() - rightWidth, inner.top(), rightWidth, inner.height());
     const QRect top = right.adjusted(0, 0, 0, -right.height() / 2);
     const QRect bottom = right.adjusted(0, right.height() / 2 + 2, 0, 0);
     f.setPixelSize(14);
     p->setFont(f);
-    const QString qtyText = groceryMeasure(quantity, line) + QStringLiteral(" x ");
-    const QString priceText = (line.price || free ? formatMoney(unitPrice, currency_) : QString()) + QLatin1Char(' ') + currency_;
-    const int priceWidth = p->fontMetrics().horizontalAdvance(priceText);
+    const int priceWidth = p->fontMetrics().horizontalAdvance(figures.price);
     p->setPen(free ? kCartOrange : wholesale ? kCartViolet
                                              : kCartGrey);
-    p->drawText(top, Qt::AlignRight | Qt::AlignBottom, priceText);
+    p->drawText(top, Qt::AlignRight | Qt::AlignBottom, figures.price);
     p->setPen(kCartAccent);
-    p->drawText(top.adjusted(0, 0, -priceWidth, 0), Qt::AlignRight | Qt::AlignBottom, qtyText);
+    p->drawText(top.adjusted(0, 0, -priceWidth, 0), Qt::AlignRight | Qt::AlignBottom, figures.quantity);
 
     f.setBold(true);
     f.setPixelSize(15);
     p->setFont(f);
     if (kind != DiscountType::none) {
-        const double gross = numberOf(line.price) * quantity;
-        const double p0 = numberOf(line.discountPercent);
-        double net = 0;
-        double percent = p0;
-        if (kind == DiscountType::percent) {
-            net = gross * (100 - p0) / 100;
-        } else {
-            net = r.isReturn() ? (line.totalPrice ? numberOf(line.totalPrice) : gross) : p0 * quantity;
-            percent = gross > 0 && gross > net ? roundUp((gross - net) / gross * 100, 2) : 0;
-        }
-        const QString netText = groceryMoney(net, currency_);
+        const QString& netText = figures.amount;
         p->setPen(kCartRed);
         p->drawText(bottom, Qt::AlignRight | Qt::AlignTop, netText);
         const int netWidth = p->fontMetrics().horizontalAdvance(netText);
@@ -216,12 +293,12 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         small.setStrikeOut(true);
         p->setFont(small);
         p->setPen(kCartGrey);
-        const QString grossText = groceryMoney(gross, currency_);
+        const QString& grossText = figures.gross;
         p->drawText(bottom.adjusted(0, 0, -netWidth - 8, 0), Qt::AlignRight | Qt::AlignTop, grossText);
         small.setStrikeOut(false);
         small.setBold(true);
         p->setFont(small);
-        const QString label = formatNumber(percent) + QStringLiteral(" %");
+        const QString& label = figures.label;
         const int grossWidth = p->fontMetrics().horizontalAdvance(grossText);
         const int labelWidth = p->fontMetrics().horizontalAdvance(label) + 12;
         const QRect pill(bottom.right() - netWidth - grossWidth - 16 - labelWidth, bottom.top(), labelWidth, 20);
@@ -233,7 +310,7 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     } else {
         p->setPen(free ? kCartOrange : wholesale ? kCartViolet
                                                  : kCartAccent);
-        const QString amount = groceryMoney(unitPrice * quantity, currency_);
+        const QString& amount = figures.amount;
         p->drawText(bottom, Qt::AlignRight | Qt::AlignTop, amount);
         if (free) {
             // A free price is marked with the pen before the amount.

@@ -102,6 +102,18 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The scale button's place in a row's rectangle.
     static QRect scaleButtonRect(const QRect& row);
+    // Where a line card draws its texts: the name and the codes beside the picture, the figures
+    // (quantity, price, total) on the right with the room they need.
+    struct TextRects {
+        QRect texts;
+        QRect name;
+        QRect codes;
+        QRect figures;
+    };
+    static TextRects textRects(const QStyleOptionViewItem& option, const CartRow& row, const QString& currency);
+    // The codes line: the SKU, " / " and the barcode.
+    static QString codesOf(const CartRow& row);
+    const QString& currency() const { return currency_; }
 
 private:
     QString currency_;
