@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::pumpEvents;
+using test::runTask;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
