@@ -894,6 +894,29 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     const QString chequeId = module->bloc()->state().activeCheque()->chequeId;
     shot(tag + QStringLiteral("_empty_cheque"));
 
+    // The favourite category's tile counts the products the server files in it, right after the
+    // first download, and tapping it lists that many.
+    auto* tiles = module->productsPart()->model();
+    const auto categoryRow = [&] {
+        for (int i = 0; i < tiles->rowCount(); ++i) {
+            if (tiles->tile(i).kind == grocery::ProductTile::category) return i;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return categoryRow() >= 0; }, 15s)) << "the demo company's favourites hold a category";
+    const grocery::GroceryCategoryEntity category = tiles->tile(categoryRow()).group;
+    qint64 filed = 0;
+    for (const auto& p : server_->store().products) filed += text(p, "category_id") == category.id ? 1 : 0;
+    ASSERT_GT(filed, 0);
+    EXPECT_EQ(category.productCount, filed) << "the tile of " << category.name.toStdString();
+    auto* grid = module->productsPart()->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tiles->index(categoryRow(), 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().categoryProductsStatus == SubmissionStatus::success; }, 10s));
+    EXPECT_EQ(tiles->rowCount(), filed) << "the products the tile opens";
+    shot(tag + QStringLiteral("_category"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !module->bloc()->state().selectedFavoriteCategory; }, 3s)) << "Escape goes back to the favourites";
+
     window_.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
     const QList<Pick> scans = picks();

@@ -5,6 +5,7 @@
 #include "features/shared/gcc_workarounds.h"
 
 #include "coro_test.h"
+#include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/network/http/http_client.h"
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
@@ -192,6 +193,64 @@ TEST_F(CompanyBookmarkRepositoryTest, AConflictTakesTheServersIdAndDeletionsFoll
     runTask(repo->addFavorite(QStringLiteral("b2"), std::nullopt, std::nullopt));
     runTask(repo->replaceFavorites({}, {QStringLiteral("product:b2")}));
     EXPECT_FALSE(row(QStringLiteral("b2")));
+}
+
+// The category list comes after the first download: the favourite category's tile counts the
+// products filed in it (by their category or a link) before the list is stored, as many as it
+// opens, and the same once the category row is there; a category deleted since is not shown.
+TEST_F(CompanyBookmarkRepositoryTest, AFavouriteCategoryCountsTheProductsItOpensBeforeTheCategoryListArrives) {
+    const QString drinks = QStringLiteral("cat-drinks");
+    auto filed = [&](const char* id, std::optional<QString> categoryId, bool linked, bool archived) {
+        auto p = stocked(QString::fromLatin1(id), 10, 5);
+        p.product.categoryId = std::move(categoryId);
+        p.product.isArchived = archived;
+        if (linked) {
+            ProductCategoryLinkTableData link;
+            link.productId = p.product.id;
+            link.categoryId = drinks;
+            p.categories.push_back(link);
+        }
+        putProduct(p);
+    };
+    filed("d1", drinks, true, false);
+    filed("d2", drinks, false, false);
+    filed("d3", QStringLiteral("cat-other"), true, false);  // filed in two, one of them by a link
+    filed("d4", drinks, true, true);                        // archived: neither counted nor listed
+    demo::Json bookmark = demo::Json::object();
+    bookmark["id"] = "bm-drinks";
+    bookmark["company_id"] = "c1";
+    bookmark["entity_type"] = "category";
+    bookmark["entity_id"] = drinks.toStdString();
+    bookmark["entity_info"] = {{"name", "Напитки"}, {"image", nullptr}};
+    bookmark["position"] = 1;
+    bookmark["updated_at"] = "2026-03-01T09:00:00.000Z";
+    server->store().bookmarks.push_back(bookmark);
+    const auto listed = runTask(repo->getCategoryProducts(drinks));
+    ASSERT_EQ(listed.size(), 3) << "d1, d2 and d3 are listed";
+
+    const auto tileOf = [](const QList<GroceryFavorite>& favorites) -> std::optional<GroceryCategoryEntity> {
+        for (const auto& f : favorites) {
+            if (f.type == GroceryFavoriteType::category && f.category) return f.category;
+        }
+        return std::nullopt;
+    };
+    const auto before = tileOf(runTask(repo->getFavorites(FavoritesSource::remote)));
+    ASSERT_TRUE(before) << "the tile is shown by the bookmark's own name";
+    EXPECT_EQ(before->name, QStringLiteral("Напитки"));
+    EXPECT_EQ(before->productCount, listed.size()) << "no category row yet";
+
+    CatalogCategorySnapshot category;
+    category.id = drinks;
+    category.name = QStringLiteral("Напитки и соки");
+    CatalogCategoryDao categories(*db);
+    runTask(categories.putAll({category}));
+    const auto after = tileOf(runTask(repo->getFavorites(FavoritesSource::cache)));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name, category.name);
+    EXPECT_EQ(after->productCount, listed.size()) << "with the category row";
+
+    runTask(categories.markDeletedExcept({}, 1000));
+    EXPECT_FALSE(tileOf(runTask(repo->getFavorites(FavoritesSource::cache)))) << "a deleted category";
 }
 
 TEST_F(CompanyBookmarkRepositoryTest, TheMergeLetsTheNewerServerOrderWin) {

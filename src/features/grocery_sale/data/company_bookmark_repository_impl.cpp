@@ -560,15 +560,17 @@ QCoro::Task<QList<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve(QList
             if (category) {
                 if (category->deletedAt.value_or(0) >= 1) continue;
                 entity = GroceryCategoryEntity{category->id, category->name, 0, r.entityImage};
-                try {
-                    auto counting = products.countInCategory(category->id);
-                    entity.productCount = co_await std::move(counting);
-                } catch (...) {
-                    Log::e(QStringLiteral("activeCategoryProductCount error"), std::current_exception());
-                }
             } else {
                 if (!r.entityName) continue;
                 entity = GroceryCategoryEntity{r.entityId, *r.entityName, 0, r.entityImage};
+            }
+            // The products carry their category's id: they are counted (as the tile lists them)
+            // before the category list, which comes after the first download, is stored.
+            try {
+                auto counting = products.countInCategory(entity.id);
+                entity.productCount = co_await std::move(counting);
+            } catch (...) {
+                Log::e(QStringLiteral("activeCategoryProductCount error"), std::current_exception());
             }
             out.push_back(GroceryFavorite::ofCategory(entity, r.entityId, r.position, r.serverId));
             continue;
