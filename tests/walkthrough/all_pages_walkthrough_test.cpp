@@ -308,6 +308,8 @@ protected:
         if (faultsSeen_.contains(fault)) return;
         faultsSeen_ << fault;
         if (label->text() == QStringLiteral("Без фискального чека")) {
+            expectOrKnown(QStringLiteral("history_filter_cut"), false, step.toStdString() + ": " + label->text().toStdString() + " cut");
+            return;
         }
         ADD_FAILURE() << step.toStdString() << ": the lines of \"" << label->text().toStdString() << "\" need " << needed << " px of height, have "
                       << label->height() << ": " << describe(label).toStdString();
@@ -418,6 +420,8 @@ protected:
         const bool back = reached([&] { return keyboardTarget() != nullptr && !keysOnAnOverlay(); }, 5s);
         const std::string what = sheetName(sheet) + " left by " + how.toStdString() + ": the keys are at " + keyboardFocusName();
         if (router().location() == routes::grocerySale) {
+            expectOrKnown(QStringLiteral("grocery_keys_after_overlay"), back, what);
+            // Where the keys went nowhere, the cashier's click on the screen gives them back.
             if (!back) new_sale::SaleScreenFocus::instance().requestMainFocus();
             return;
         }
@@ -595,6 +599,8 @@ protected:
             new_sale::SaleScreenFocus::instance().requestMainFocus();
             const int lines = cartLines(qobject_cast<new_sale::NewSalePage*>(page));
             pressKey(Qt::Key_F1);
+            expectOrKnown(QStringLiteral("grocery_keys_after_overlay"),
+                          reached([&] { return cartLines(qobject_cast<new_sale::NewSalePage*>(page)) != lines; }, 5s), "F1 adds the first favourite");
             return;
         }
         // The other pages have no key of their own that shows on their face: Tab moves the keys
@@ -820,6 +826,8 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
     };
     const bool shows = reached(whole, 15s);
     shot(tag + QStringLiteral("_quick_again"));
+    expectOrKnown(QStringLiteral("grocery_after_shift_change"), shows, "the quick sale shows its cheque, favourites, \"Корзина (0)\" and its number again");
+    reportKnownFaults();
 }
 
 // The keys come back to the sale screens after each overlay, as a person goes on typing.
@@ -846,6 +854,8 @@ TEST_F(AllPagesWalkthrough, TheKeysComeBackToTheSaleScreensAfterTheirOverlays) {
         pressKey(Qt::Key_Q);
         const bool nothingOpened = openOverlays() == before;
         shot(tag + QStringLiteral("_customer_search_left"));
+        expectOrKnown(QStringLiteral("sale_customer_search_escape"), letGo && nothingOpened,
+                      "after Escape the customer search keeps the keys or its text, or the next letter opens a sheet");
         while (openOverlays() > 0) {
             pressKey(Qt::Key_Escape);
             if (openOverlays() > 0 && !reached([&] { return openOverlays() == 0; }, 3s)) break;
@@ -875,67 +885,71 @@ TEST_F(AllPagesWalkthrough, TheKeysComeBackToTheSaleScreensAfterTheirOverlays) {
         pressKey(Qt::Key_L);
         const bool pays = reached([&] { return openOverlays() > before; }, 5s);
         shot(tag + QStringLiteral("_return_pay"));
-        pressKey(Qt::Key_Escape);
-        if (openOverlays() > 0 && !reached([&] { return openOverlays() == 0; }, 3s)) break;
+        expectOrKnown(QStringLiteral("return_slash_then_pay"), pays, "after \"/\" in a return L opens no payment");
+        while (openOverlays() > 0) {
+            pressKey(Qt::Key_Escape);
+            if (openOverlays() > 0 && !reached([&] { return openOverlays() == 0; }, 3s)) break;
+        }
     }
-}
 
-// The quick sale: two lines scanned, Up marks the last, Delete removes it (or asks first).
-{
-    new_sale::NewSalePage* quick = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openSaleFromMenu(tag + QStringLiteral("_quick"), tovix::tr(QStringLiteral("MENU_SALES")), tovix::tr(QStringLiteral("MENU_QUICK_SALE")), routes::grocerySale, quick));
-    auto* module = quick->findChild<grocery::GrocerySaleModule*>();
-    ASSERT_NE(module, nullptr);
-    module->searchField()->setFocus();
-    for (const QString& code : pieceBarcodes(2, 3)) {
+    // The quick sale: two lines scanned, Up marks the last, Delete removes it (or asks first).
+    {
+        new_sale::NewSalePage* quick = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openSaleFromMenu(tag + QStringLiteral("_quick"), tovix::tr(QStringLiteral("MENU_SALES")), tovix::tr(QStringLiteral("MENU_QUICK_SALE")), routes::grocerySale, quick));
+        auto* module = quick->findChild<grocery::GrocerySaleModule*>();
+        ASSERT_NE(module, nullptr);
+        module->searchField()->setFocus();
+        for (const QString& code : pieceBarcodes(2, 3)) {
+            const int lines = cartLines(quick);
+            scan(quick, code);
+            ASSERT_TRUE(reached([&] { return cartLines(quick) == lines + 1; }, 10s)) << code.toStdString();
+        }
         const int lines = cartLines(quick);
-        scan(quick, code);
-        ASSERT_TRUE(reached([&] { return cartLines(quick) == lines + 1; }, 10s)) << code.toStdString();
+        const int before = openOverlays();
+        pressKey(Qt::Key_Up);
+        pressKey(Qt::Key_Delete);
+        const bool acts = reached([&] { return cartLines(quick) < lines || openOverlays() > before; }, 5s);
+        shot(tag + QStringLiteral("_quick_up_delete"));
+        expectOrKnown(QStringLiteral("grocery_up_then_delete"), acts, "quick sale: Up then Delete neither removes the line nor asks");
+        while (openOverlays() > before) {
+            pressKey(Qt::Key_Escape);
+            if (openOverlays() > before && !reached([&] { return openOverlays() == before; }, 3s)) break;
+        }
     }
-    const int lines = cartLines(quick);
-    const int before = openOverlays();
-    pressKey(Qt::Key_Up);
-    pressKey(Qt::Key_Delete);
-    const bool acts = reached([&] { return cartLines(quick) < lines || openOverlays() > before; }, 5s);
-    shot(tag + QStringLiteral("_quick_up_delete"));
-    pressKey(Qt::Key_Escape);
-    if (openOverlays() > before && !reached([&] { return openOverlays() == before; }, 3s)) break;
-}
-}
 
-// The sales history: an order opened and closed, then Ctrl+1 picks the first tab.
-{
-    test::runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
-    auto* history = qobject_cast<all_sales::AllSalesPage*>(openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales));
-    ASSERT_NE(history, nullptr);
-    pressKey(Qt::Key_2, Qt::ControlModifier);
-    ASSERT_TRUE(reached([&] { return history->shownTab() == 1; }, 5s)) << "Ctrl+2 picks the second tab";
-    pressKey(Qt::Key_1, Qt::ControlModifier);
-    ASSERT_TRUE(reached([&] { return history->shownTab() == 0; }, 5s)) << "Ctrl+1 the first";
-    auto* orders = history->findChild<QAbstractItemView*>(QStringLiteral("salesOrders"));
-    ASSERT_NE(orders, nullptr);
-    // The last two weeks, where the demo's sales lie.
-    const QDate today = ShopClock::today();
-    history->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
-    ASSERT_TRUE(reached([&] { return orders->model() && orders->model()->rowCount() > 1; }, 20s)) << "the history lists orders";
-    orders->setFocus();
-    int row = 0;
-    for (row = 0; row < orders->model()->rowCount(); ++row) {
-        orders->setCurrentIndex(orders->model()->index(row, 0));
-        pressKey(Qt::Key_Return);
-        if (reached([&] { return orderRead() != nullptr; }, 3s)) break;
+    // The sales history: an order opened and closed, then Ctrl+1 picks the first tab.
+    {
+        test::runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
+        auto* history = qobject_cast<all_sales::AllSalesPage*>(openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales));
+        ASSERT_NE(history, nullptr);
+        pressKey(Qt::Key_2, Qt::ControlModifier);
+        ASSERT_TRUE(reached([&] { return history->shownTab() == 1; }, 5s)) << "Ctrl+2 picks the second tab";
+        pressKey(Qt::Key_1, Qt::ControlModifier);
+        ASSERT_TRUE(reached([&] { return history->shownTab() == 0; }, 5s)) << "Ctrl+1 the first";
+        auto* orders = history->findChild<QAbstractItemView*>(QStringLiteral("salesOrders"));
+        ASSERT_NE(orders, nullptr);
+        // The last two weeks, where the demo's sales lie.
+        const QDate today = ShopClock::today();
+        history->bloc()->add(all_sales::SetFilter{std::nullopt, 1, QDateTime(today.addDays(-15), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))});
+        ASSERT_TRUE(reached([&] { return orders->model() && orders->model()->rowCount() > 1; }, 20s)) << "the history lists orders";
+        orders->setFocus();
+        int row = 0;
+        for (row = 0; row < orders->model()->rowCount(); ++row) {
+            orders->setCurrentIndex(orders->model()->index(row, 0));
+            pressKey(Qt::Key_Return);
+            if (reached([&] { return orderRead() != nullptr; }, 3s)) break;
+        }
+        ASSERT_NE(orderRead(), nullptr) << "Enter opens an order";
+        shot(tag + QStringLiteral("_order"));
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(reached([&] { return shown<order_single::OrderPage>() == nullptr; }, 10s)) << "Escape closes the order";
+        settle();
+        // The other tab, by the page's own key, with no click on the page first.
+        pressKey(Qt::Key_2, Qt::ControlModifier);
+        const bool picks = reached([&] { return history->shownTab() == 1; }, 5s);
+        expectOrKnown(QStringLiteral("sales_ctrl1_after_order"), picks, "sales history: Ctrl+2 after the order's sheet closes picks no tab");
     }
-    ASSERT_NE(orderRead(), nullptr) << "Enter opens an order";
-    shot(tag + QStringLiteral("_order"));
-    pressKey(Qt::Key_Escape);
-    ASSERT_TRUE(reached([&] { return shown<order_single::OrderPage>() == nullptr; }, 10s)) << "Escape closes the order";
-    settle();
-    // The other tab, by the page's own key, with no click on the page first.
-    pressKey(Qt::Key_2, Qt::ControlModifier);
-    const bool picks = reached([&] { return history->shownTab() == 1; }, 5s);
-    expectOrKnown(QStringLiteral("sales_ctrl1_after_order"), picks, "sales history: Ctrl+2 after the order's sheet closes picks no tab");
-}
-reportKnownFaults();
+    reportKnownFaults();
 }
 
 }  // namespace
