@@ -133,7 +133,7 @@ Json acceptOrder(DemoContext& c, const Json& up) {
         return verdict;
     }
     // A withdrawn copy gave its stock and balances back when it was deleted.
-    if (registered && registered->value("deleted", false) != true) {
+    if (registered && registered->value("deleted", Json(false)) != Json(true)) {
         restoreStock(c.store, *registered);
         c.store.moveShiftBalances(*registered, -1);
     }
