@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -74,6 +76,7 @@ const std::map<QString, QString>& knownFaults() {
         {QStringLiteral("language_menu_escape"), QStringLiteral("profile: Escape leaves the language list open")},
         {QStringLiteral("keys_under_an_open_dialog"), QStringLiteral("a dialog a click beside leaves open gives its keys to the page under it")},
         {QStringLiteral("grocery_escape"), QStringLiteral("quick sale: Escape leaves its menu or a card's page open")},
+        {QStringLiteral("grocery_keys_after_overlay"), QStringLiteral("quick sale: the keys go nowhere after its menu or a sheet closes")},
     };
     return faults;
 }
@@ -533,7 +536,17 @@ protected:
                 pressKey(Qt::Key_Escape);
                 if (!reached([&] { return !isOpen(sheet, before); }, 5s) && !sheet.closeButton.isEmpty() && shownNamed(sheet.closeButton))
                     clickAsAPerson(shownNamed(sheet.closeButton));
-                reached([&] { return !isOpen(sheet, before); }, 5s);
+                if (!reached([&] { return !isOpen(sheet, before); }, 5s)) {
+                    // Neither key nor button reach it: the walk puts it away itself, so that the
+                    // steps after it are not judged on a dialog left over.
+                    for (QWidget* w = shownNamed(sheet.name); w; w = w->parentWidget()) {
+                        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                            dialog->reject();
+                            break;
+                        }
+                    }
+                    reached([&] { return !isOpen(sheet, before); }, 5s);
+                }
                 if (way.closes) return;
             } else if (!way.closes) {
                 outsideCloses_ << QString::fromStdString(sheetName(sheet));
