@@ -73,9 +73,6 @@ const Role kStockKeeper{"stock_keeper", "904445566", "sklad1234"};
 // walk fails so that its line here goes.
 const std::map<QString, QString>& knownFaults() {
     static const std::map<QString, QString> faults = {
-        {QStringLiteral("language_menu_escape"), QStringLiteral("profile: Escape leaves the language list open")},
-        {QStringLiteral("keys_under_an_open_dialog"), QStringLiteral("a dialog a click beside leaves open gives its keys to the page under it")},
-        {QStringLiteral("grocery_escape"), QStringLiteral("quick sale: Escape leaves its menu or a card's page open")},
         {QStringLiteral("grocery_keys_after_overlay"), QStringLiteral("quick sale: the keys go nowhere after its menu or a sheet closes")},
     };
     return faults;
@@ -520,17 +517,12 @@ protected:
             way.leave();
             if (HasFatalFailure()) return;
             const bool closed = reached([&] { return !isOpen(sheet, before); }, way.closes ? 10s : 1s);
-            if (way.closes && sheet.name == QLatin1String("languageMenu") && way.name == QLatin1String("escape")) {
-                expectOrKnown(QStringLiteral("language_menu_escape"), closed, "languageMenu closes by escape");
-            } else if (way.closes && way.name == QLatin1String("escape") && router().location() == routes::grocerySale) {
-                expectOrKnown(QStringLiteral("grocery_escape"), closed, sheetName(sheet) + " closes by escape");
-            } else if (way.closes) {
+            if (way.closes) {
                 EXPECT_TRUE(closed) << sheetName(sheet) << " closes by " << way.name.toStdString();
             }
             if (!closed) {
                 if (!way.closes) {
-                    expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), keysOnAnOverlay(),
-                                  sheetName(sheet) + " stays open after a click beside it, its keys at " + keyboardFocusName());
+                    EXPECT_TRUE(keysOnAnOverlay()) << sheetName(sheet) << " stays open after a click beside it, its keys at " << keyboardFocusName();
                 }
                 // Out of its way for the next step.
                 pressKey(Qt::Key_Escape);

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -209,12 +210,30 @@ void ProfileSettingsPage::openMenu() {
     menu->show();
     menu->raise();
     menu_ = menu;
+    // The list holds the keys while it is open, so that Escape reaches it wherever they were.
+    menu->installEventFilter(this);
+    if (QToolButton* current = menuEntry(marked)) current->setFocus(Qt::OtherFocusReason);
     render(cubit_->state());
 }
 
+bool ProfileSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+    // An entry leaves Escape to the list around it.
+    if (watched == menu_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closeMenu();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ProfileSettingsPage::closeMenu() {
-    if (menu_) menu_->deleteLater();
-    if (backdrop_) backdrop_->deleteLater();
+    // The keys the list held go back to the field it opened from rather than nowhere.
+    if (menu_ && menu_->isAncestorOf(window()->focusWidget())) dropdown_->setFocus(Qt::OtherFocusReason);
+    // Hidden at once: a menu closed from a timer inside a nested loop is deleted only later.
+    for (QWidget* gone : {menu_.data(), backdrop_.data()}) {
+        if (!gone) continue;
+        gone->hide();
+        gone->deleteLater();
+    }
     menu_ = nullptr;
     backdrop_ = nullptr;
     if (cubit_) render(cubit_->state());

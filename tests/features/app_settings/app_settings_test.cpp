@@ -275,6 +275,21 @@ TEST_F(SettingsPageTest, TheMenuMarksTheShownLanguageAndAPressBesideItChangesNot
     EXPECT_EQ(cubit->state().pendingLocaleCode, QStringLiteral("en"));
 }
 
+// Escape closes the list wherever the keys were when it opened: it takes them while open and
+// hands them back to its field, and the shown language stays.
+TEST_F(SettingsPageTest, EscapeClosesTheMenuAndTheFieldHasTheKeysAgain) {
+    open(QStringLiteral("en"));
+    page->saveButton()->setFocus();
+    QTest::mouseClick(page->languageDropdown(), Qt::LeftButton);
+    ASSERT_TRUE(page->languageMenu());
+    QWidget* keys = page->focusWidget();
+    ASSERT_TRUE(keys && page->languageMenu()->isAncestorOf(keys));
+    QTest::keyClick(keys, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return page->languageMenu() == nullptr; }));
+    EXPECT_EQ(page->focusWidget(), page->languageDropdown());
+    EXPECT_EQ(cubit->state().pendingLocaleCode, QStringLiteral("en"));
+}
+
 TEST_F(SettingsPageTest, SavingAppliesTheLanguageOnceAndAnnouncesIt) {
     open(QStringLiteral("ru"));
     choose(QStringLiteral("en"));
