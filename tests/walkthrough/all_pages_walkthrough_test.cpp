@@ -237,7 +237,17 @@ protected:
         if (auto* lines = qobject_cast<grocery::CartLineDelegate*>(view->itemDelegate())) lookAtTheCartLines(step, view, lines);
         if (auto* table = qobject_cast<QTableView*>(view)) {
             QHeaderView* header = table->horizontalHeader();
-            const bool scrolls = table->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && table->horizontalScrollBar()->isVisible();
+            // What moves the columns sideways: the table's own bar, or a bar of the page that
+            // follows it; a person reaches it only inside the window.
+            const QScrollBar* own = table->horizontalScrollBar();
+            QScrollBar* sideways = nullptr;
+            for (QScrollBar* bar : router().currentPage()->findChildren<QScrollBar*>()) {
+                if (sideways || !bar->isVisible() || bar->orientation() != Qt::Horizontal || own->maximum() <= own->minimum()) continue;
+                if (bar == own || (bar->maximum() == own->maximum() && bar->value() == own->value())) sideways = bar;
+            }
+            const bool scrolls = sideways != nullptr;
+            if (sideways && !window_.rect().adjusted(-1, -1, 1, 1).contains(placeInWindow(sideways)))
+                fail("moves its columns sideways by a bar outside the window");
             if (header && header->isVisible() && !scrolls && header->length() > table->viewport()->width() + 1)
                 fail("cuts its last columns at its right edge (" + std::to_string(header->length()) + " px of columns in " +
                      std::to_string(table->viewport()->width()) + ")");
@@ -644,6 +654,7 @@ protected:
             const QString pageTag = tag + QStringLiteral("_") + main_page::pageName(entry.page);
             // What the page reads as it opens comes in.
             pumpEvents(300ms);
+            EXPECT_EQ(openOverlays(), 0) << route.toStdString() << ": an overlay of the page before lies over the page";
             shot(pageTag);
             checkLayout(pageTag);
             lookAtThePage(pageTag);

@@ -139,6 +139,41 @@ TEST_F(CustomersPageTest, TheColumnSettingsButtonCoversNoColumnName) {
     EXPECT_GE(header->viewport()->width() - header->sectionViewportPosition(last), CustomersTable::columnWidth(lastColumn));
 }
 
+// A page of twenty customers at the page's room of a 1440x900 and of a 1366x768 screen: the
+// table is taller than the window and wider than the page, and the bar that moves its columns
+// sideways lies inside the window, not at the foot of the table below it; the first row shows.
+TEST_F(CustomersPageTest, TheSidewaysBarLiesInsideTheWindowAtBothScreenSizes) {
+    QList<CustomerSnapshot> people;
+    for (int i = 0; i < 20; ++i) people.push_back(customer(QStringLiteral("p%1").arg(i), QStringLiteral("Person %1").arg(i)));
+    runTask(dao->addBulk(people));
+    open({"client-card"});
+    page->bloc()->add(CustomersListLimitChanged{20});
+    ASSERT_TRUE(waitUntil([&] { return page->table()->model()->rowCount() == 20 && !page->bloc()->state().isLoading; }));
+    QTableView* view = page->table()->view();
+    for (const QSize size : {QSize(1188, 900), QSize(1114, 768)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        page->resize(size);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const auto inPage = [&](const QWidget* w) { return QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size()); };
+        ASSERT_GT(page->table()->height(), size.height()) << "the page scrolls the table";
+        QScrollBar* own = view->horizontalScrollBar();
+        ASSERT_GT(own->maximum(), 0) << "the columns are wider than the page";
+        EXPECT_FALSE(own->isVisible()) << "a bar at the table's foot, below the window";
+        QScrollBar* bar = page->sidewaysBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_TRUE(page->rect().contains(inPage(bar))) << "the sideways bar past the window";
+        EXPECT_EQ(bar->maximum(), own->maximum());
+        bar->setValue(bar->maximum());
+        EXPECT_EQ(own->value(), own->maximum()) << "the bar moves the columns";
+        own->setValue(0);
+        EXPECT_EQ(bar->value(), 0) << "and follows them";
+        const QRect firstRow = view->visualRect(page->table()->model()->index(0, 0)).translated(inPage(view->viewport()).topLeft());
+        EXPECT_TRUE(page->rect().contains(firstRow)) << "the first row in view";
+        EXPECT_LE(page->minimumSizeHint().height(), size.height());
+    }
+}
+
 TEST(CustomersTableParts, HighlightsBadgesAndColumnMoves) {
     using Runs = QList<HighlightRun>;
     EXPECT_EQ(highlightRuns("aaa", {"aa"}), (Runs{{"aa", true}, {"a", false}}));

@@ -11,6 +11,7 @@
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
+#include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "support/coro_test.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 
@@ -236,6 +238,37 @@ TEST_F(CatalogTableWidgetTest, AProductDeletedFromItsDetailsReloadsThePageWithIt
         ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr; })) << "the sheet closed";
     }
     EXPECT_EQ(edited, (QStringList{QStringLiteral("p0"), QStringLiteral("p0")}));
+}
+
+// The filter panel opened at the page's room of a 1440x900 and of a 1366x768 screen: the table
+// keeps its header and a whole row in view under the panel, which scrolls within what is left;
+// the pager shows below the table, clear of it, and all of it lies inside the page.
+TEST_F(CatalogTableWidgetTest, TheOpenFilterPanelLeavesARowInViewAtBothScreenSizes) {
+    for (const QSize size : {QSize(1188, 900), QSize(1114, 768)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        page->resize(size);
+        QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page->filterPanel() && page->filterPanel()->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const auto inPage = [&](const QWidget* w) { return QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size()); };
+        EXPECT_LE(page->minimumSizeHint().height(), size.height()) << "the window would be pushed past the screen";
+        QTableView* view = table()->view();
+        ASSERT_TRUE(view->isVisible()) << "the table steps aside";
+        const QRect viewport = inPage(view->viewport());
+        const QRect firstRow = view->visualRect(table()->model()->index(0, 0)).translated(viewport.topLeft());
+        EXPECT_TRUE(viewport.contains(firstRow)) << "the first row whole in view: " << firstRow.height() << " px in " << viewport.height();
+        ASSERT_TRUE(page->pagerBar()->isVisible());
+        const QRect pager = inPage(page->pagerBar());
+        EXPECT_GE(pager.top(), inPage(table()).bottom()) << "the table runs under the pager";
+        const auto* panelRoom = page->findChild<QScrollArea*>(QStringLiteral("catalogFilterScroll"));
+        ASSERT_NE(panelRoom, nullptr);
+        for (const QWidget* w : {static_cast<const QWidget*>(panelRoom), static_cast<const QWidget*>(table()), static_cast<const QWidget*>(page->pagerBar())}) {
+            EXPECT_TRUE(page->rect().contains(inPage(w))) << w->metaObject()->className() << " past the page";
+        }
+        QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page->filterPanel() == nullptr; }));
+    }
 }
 
 }  // namespace

@@ -135,6 +135,24 @@ TEST_F(SaleSearchFieldStore, TypingAWordOpensTheListAndAChosenProductIsAdded) {
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_add_to_cart")));
 }
 
+// A letter erased before the pause, or a letter whose page is left before it, opens no list:
+// nothing is left to search for, and no list may stay over the page that comes next.
+TEST_F(SaleSearchFieldStore, TextGoneOrThePageLeftBeforeThePauseOpensNoList) {
+    build();
+    QTest::keyClicks(input, QStringLiteral("t"));
+    QTest::keyClick(input, Qt::Key_Backspace);
+    pumpEvents(120ms);
+    EXPECT_FALSE(topLevel<ProductSearchDialog>()) << "erased";
+    QTest::keyClicks(input, QStringLiteral("t"));
+    input->setText(QString());
+    pumpEvents(120ms);
+    EXPECT_FALSE(topLevel<ProductSearchDialog>()) << "cleared";
+    QTest::keyClicks(input, QStringLiteral("t"));
+    panel->hide();
+    pumpEvents(120ms);
+    EXPECT_FALSE(topLevel<ProductSearchDialog>()) << "the page left";
+}
+
 // The list opens as a window of its own, which the window system activates a moment later: the
 // letters typed meanwhile still reach the sale window, which the list blocks. They belong to the
 // search, in order, not to nobody.

@@ -41,6 +41,10 @@ void TovixScrollBehavior::styleScrollBars(QAbstractScrollArea* area) {
     }
 }
 
+void TovixScrollBehavior::styleScrollBar(QScrollBar* bar) {
+    if (bar) bar->setStyleSheet(kScrollBarLook);
+}
+
 void TovixScrollBehavior::apply(QAbstractScrollArea* area) {
     if (!area) return;
     styleScrollBars(area);

@@ -9,6 +9,7 @@
 
 class QAbstractScrollArea;
 class QApplication;
+class QScrollBar;
 
 namespace tovix {
 
@@ -21,6 +22,8 @@ public:
     // Gives the area's scroll bars the application's look, unless the area or a widget around it
     // styles its scroll bars itself.
     static void styleScrollBars(QAbstractScrollArea* area);
+    // The same look for a bar that stands on its own, outside the area it moves.
+    static void styleScrollBar(QScrollBar* bar);
     // Gives every scroll area of the application the behaviour as it is first shown.
     static void install(QApplication* app);
 

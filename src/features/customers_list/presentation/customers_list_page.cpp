@@ -8,6 +8,7 @@
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/tovix_scroll_behavior.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/customers_list/presentation/customer_details_sheet.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -189,6 +191,26 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     connect(table_, &CustomersTable::deleteRequested, this,
             [this](const CustomerListItemEntity& c) { bloc_->add(CustomersListDeletionRequested{c.id}); });
     body_->addWidget(table_);
+    // The table is as tall as its rows and the page scrolls it, so a bar of its own would lie
+    // below a short window: the page keeps the table's sideways bar at its foot instead.
+    sideways_ = new QScrollBar(Qt::Horizontal, this);
+    sideways_->setObjectName(QStringLiteral("customersTableSideways"));
+    TovixScrollBehavior::styleScrollBar(sideways_);
+    sideways_->hide();
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(24, 0, 24 + scroll_->verticalScrollBar()->sizeHint().width(), 4);
+    foot->addWidget(sideways_);
+    outer->addLayout(foot);
+    QScrollBar* own = table_->view()->horizontalScrollBar();
+    table_->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(own, &QScrollBar::rangeChanged, this, [this, own](int min, int max) {
+        sideways_->setRange(min, max);
+        sideways_->setPageStep(own->pageStep());
+        sideways_->setSingleStep(own->singleStep());
+        sideways_->setVisible(max > min && table_->isVisibleTo(this));
+    });
+    connect(own, &QScrollBar::valueChanged, sideways_, &QScrollBar::setValue);
+    connect(sideways_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
     veil_ = new QWidget(table_);
     veil_->setObjectName(QStringLiteral("customersVeil"));
     veil_->setAttribute(Qt::WA_StyledBackground);
@@ -265,6 +287,7 @@ void CustomersListPage::render(const CustomersListState& s) {
     loader_->setVisible(showLoader);
     failure_->setVisible(!showLoader && s.status == CustomersListStatus::failed && !hasRows);
     table_->setVisible(!showLoader && hasRows);
+    sideways_->setVisible(table_->isVisibleTo(this) && sideways_->maximum() > sideways_->minimum());
     empty_->setVisible(!showLoader && !hasRows && s.status != CustomersListStatus::failed);
     if (hasRows && (first || shown_->customers != s.customers || shown_->columns != s.columns || shown_->filter.search != s.filter.search)) {
         table_->setContent(s.customers, s.columns.isEmpty() ? defaultCustomersListColumns() : s.columns, customersSearchWords(s.filter.search),

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QScrollBar;
 class QToolButton;
 class QVBoxLayout;
 
@@ -61,6 +62,8 @@ public:
     CustomButton* createButton() const { return create_; }
     QToolButton* downloadButton() const { return download_; }
     CustomersTable* table() const { return table_; }
+    // The table's columns move sideways by this bar at the window's foot.
+    QScrollBar* sidewaysBar() const { return sideways_; }
     CustomersListFilterPanel* filterPanel() const { return panel_; }
     PaginationWidget* pager() const { return pager_; }
     PaginationSortWidget* pageSize() const { return pageSize_; }
@@ -103,6 +106,7 @@ private:
     QWidget* failure_ = nullptr;
     QWidget* empty_ = nullptr;
     CustomersTable* table_ = nullptr;
+    QScrollBar* sideways_ = nullptr;
     QWidget* veil_ = nullptr;
     QWidget* paging_ = nullptr;
     PaginationWidget* pager_ = nullptr;

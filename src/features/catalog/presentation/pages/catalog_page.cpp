@@ -409,8 +409,13 @@ void CatalogPage::render(const CatalogState& state) {
         // A scroll area's own wish stops at 24 lines of text: it grows up to its cap instead.
         box->insertWidget(box->indexOf(stack_), filterScroll_, 1);
         box->setStretchFactor(stack_, 0);
+        // A short window keeps a row of the table in view under the panel, which scrolls in what
+        // is left; the body's least height holds it, so the table never runs under the pager.
+        stack_->setMinimumHeight(table_->heightForOneRow());
+        fitFilterPanel();
     } else if (!state.isFilterOpen && filterPanel_) {
         qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(stack_, 1);
+        stack_->setMinimumHeight(0);
         handKeysHomeBeforeHiding(filterScroll_, {table_, search_});
         filterScroll_->hide();
         filterScroll_->deleteLater();
@@ -481,11 +486,35 @@ void CatalogPage::openScalesUpload() {
         services_.scales);
 }
 
-// No taller than the panel as its fields are drawn now, so no room is left over below it.
+// No taller than the panel as its fields are drawn now, so no room is left over below it, nor
+// than the page leaves beside its other rows and a row of the table (the layout alone lets the
+// panel's room push the body under the pager where the tabs wrap).
 void CatalogPage::fitFilterPanel() {
     if (!filterScroll_ || !filterPanel_) return;
     const int needed = std::max(filterPanel_->sizeHint().height(), filterPanel_->minimumSizeHint().height());
-    filterScroll_->setMaximumHeight(needed + 2 * filterScroll_->frameWidth());
+    int cap = needed + 2 * filterScroll_->frameWidth();
+    auto* box = qobject_cast<QVBoxLayout*>(layout());
+    if (box && height() > 0) {
+        const QMargins margins = box->contentsMargins();
+        const int width = this->width() - margins.left() - margins.right();
+        int others = 0;
+        int shown = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            QLayoutItem* item = box->itemAt(i);
+            if (item->isEmpty()) continue;
+            ++shown;
+            if (item->widget() == filterScroll_ || item->widget() == stack_) continue;
+            others += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        }
+        const int room = height() - margins.top() - margins.bottom() - others - (shown - 1) * box->spacing() - stack_->minimumHeight();
+        cap = std::min(cap, std::max(room, filterScroll_->minimumSizeHint().height()));
+    }
+    if (filterScroll_->maximumHeight() != cap) filterScroll_->setMaximumHeight(cap);
+}
+
+void CatalogPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitFilterPanel();
 }
 
 // Where the open filter panel leaves the table less room than its header, the table steps aside

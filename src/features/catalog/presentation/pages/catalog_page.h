@@ -67,6 +67,7 @@ public:
     QLabel* statsTileValue(int index) const { return tileValues_.value(index); }
     QStackedWidget* body() const { return stack_; }
     PaginationWidget* pagination() const { return pagination_; }
+    QWidget* pagerBar() const { return paginationBar_; }
     // The details sheet on show, for tests.
     ProductDetailsSheet* openSheet() const { return sheet_; }
 
@@ -75,6 +76,7 @@ public:
     void openScalesUpload();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

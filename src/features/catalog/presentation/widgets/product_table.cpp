@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -422,13 +423,7 @@ void ProductTableWidget::render(const CatalogState& state) {
 void ProductTableWidget::fitRows() {
     const int rows = model_->rowCount();
     const int room = view_->viewport()->height();
-    // A shop's column draws its four lines whole.
-    int lowest = kLowestRowHeight;
-    for (const auto& column : model_->columns()) {
-        if (!isPerShopColumn(column.type)) continue;
-        const int line = std::max(view_->fontMetrics().height(), 2 * kLegendMarkRadius);
-        lowest = std::max(lowest, int(std::size(kLegend)) * (line + kLegendLineGap) + kLegendLineGap);
-    }
+    const int lowest = lowestRowHeight();
     const int height = rows > 0 ? std::clamp(room / rows, std::min(lowest, kRowHeight), kRowHeight) : kRowHeight;
     QHeaderView* vertical = view_->verticalHeader();
     if (vertical->defaultSectionSize() == height) return;
@@ -437,6 +432,23 @@ void ProductTableWidget::fitRows() {
     vertical->setMinimumSectionSize(height);
     const int icon = std::min(kPhotoSize, height - 16);
     view_->setIconSize(QSize(icon, icon));
+}
+
+int ProductTableWidget::lowestRowHeight() const {
+    // A shop's column draws its four lines whole.
+    int lowest = kLowestRowHeight;
+    for (const auto& column : model_->columns()) {
+        if (!isPerShopColumn(column.type)) continue;
+        const int line = std::max(view_->fontMetrics().height(), 2 * kLegendMarkRadius);
+        lowest = std::max(lowest, int(std::size(kLegend)) * (line + kLegendLineGap) + kLegendLineGap);
+    }
+    return lowest;
+}
+
+int ProductTableWidget::heightForOneRow() const {
+    const QHeaderView* header = view_->horizontalHeader();
+    const int headerHeight = std::max(header->height(), header->sizeHint().height());
+    return headerHeight + std::min(lowestRowHeight(), kRowHeight) + view_->horizontalScrollBar()->sizeHint().height() + 2 * view_->frameWidth() + 2;
 }
 
 void ProductTableWidget::onSectionMoved(int logical, int oldVisual, int newVisual) {

@@ -66,6 +66,9 @@ public:
     void activate(const QModelIndex& index, bool onExtraBarcodes);
     // Where the "+N" of a barcode cell is drawn, in the view's viewport.
     QRect extraBarcodesRect(const QModelIndex& index) const;
+    // The least height that shows the header and one whole row at the lowest row height, with
+    // the sideways bar where the columns are wider than the view.
+    int heightForOneRow() const;
 
 Q_SIGNALS:
     void sortRequested(const tovix::catalog::CatalogTableSorting& sorting);
@@ -83,6 +86,7 @@ private:
     static constexpr int kPhotoSize = 96;
 
     void fitRows();
+    int lowestRowHeight() const;
     void onSectionMoved(int logical, int oldVisual, int newVisual);
     void openBarcodes(int row);
     void openImages(int row);

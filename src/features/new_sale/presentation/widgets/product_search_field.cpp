@@ -586,11 +586,17 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
 
     pause_.setSingleShot(true);
     pause_.setInterval(kPauseMs);
-    connect(&pause_, &QTimer::timeout, this, &ProductSearchField::openDialog);
+    // The pause after typing opens the search for what the field still holds, while it shows:
+    // text cleared meanwhile, or the page left, opens nothing.
+    connect(&pause_, &QTimer::timeout, this, [this] {
+        if (input_->text().trimmed().isEmpty() || !isVisible()) return;
+        openDialog();
+    });
     blockNotice_.setSingleShot(true);
     blockNotice_.setInterval(kBlockNoticeMs);
     connect(input_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (input_->hasFocus() && !text.trimmed().isEmpty()) pause_.start();
+        if (text.trimmed().isEmpty()) pause_.stop();
+        else if (input_->hasFocus()) pause_.start();
     });
     connect(input_, &QLineEdit::returnPressed, this, &ProductSearchField::submit);
     followFocusForHotkeys(input_);
