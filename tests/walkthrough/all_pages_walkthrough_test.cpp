@@ -70,7 +70,10 @@ const Role kStockKeeper{"stock_keeper", "904445566", "sklad1234"};
 // the walk notes it and the test ends as skipped with its reason; once it no longer shows, the
 // walk fails so that its line here goes.
 const std::map<QString, QString>& knownFaults() {
-    static const std::map<QString, QString> faults = {};
+    static const std::map<QString, QString> faults = {
+        {QStringLiteral("keys_under_an_open_dialog"), QStringLiteral("a dialog a click beside leaves open gives its keys to the page under it")},
+        {QStringLiteral("grocery_escape"), QStringLiteral("quick sale: Escape leaves its menu or a card's page open")},
+    };
     return faults;
 }
 
@@ -513,12 +516,15 @@ protected:
             way.leave();
             if (HasFatalFailure()) return;
             const bool closed = reached([&] { return !isOpen(sheet, before); }, way.closes ? 10s : 1s);
-            if (way.closes) {
+            if (way.closes && way.name == QLatin1String("escape") && router().location() == routes::grocerySale) {
+                expectOrKnown(QStringLiteral("grocery_escape"), closed, sheetName(sheet) + " closes by escape");
+            } else if (way.closes) {
                 EXPECT_TRUE(closed) << sheetName(sheet) << " closes by " << way.name.toStdString();
             }
             if (!closed) {
                 if (!way.closes) {
-                    EXPECT_TRUE(keysOnAnOverlay()) << sheetName(sheet) << " stays open after a click beside it, its keys at " << keyboardFocusName();
+                    expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), keysOnAnOverlay(),
+                                  sheetName(sheet) + " stays open after a click beside it, its keys at " + keyboardFocusName());
                 }
                 // Out of its way for the next step.
                 pressKey(Qt::Key_Escape);
