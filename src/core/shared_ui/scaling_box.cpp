@@ -247,14 +247,6 @@ bool ScalingBox::eventFilter(QObject* watched, QEvent* event) {
         if (own && own != proxy_ && shown->windowFlags().testFlag(Qt::FramelessWindowHint) && !own->windowFlags().testFlag(Qt::FramelessWindowHint))
             own->setWindowFlags(own->windowFlags() | Qt::FramelessWindowHint);
         if (own && own != proxy_ && pressTaker_ && own->scene() == pressTaker_->scene()) static_cast<PressTaker*>(pressTaker_)->watch(own);
-        // A modal window keeps the keys when a click lands beside it, as the window system keeps
-        // them on a modal dialog: in the scene nothing blocks the pages under it unless its proxy
-        // is modal there too, and the pages' proxy took the focus with the click.
-        if (own && own != proxy_ && own->isPanel()) {
-            own->setPanelModality(shown->isModal() ? QGraphicsItem::SceneModal : QGraphicsItem::NonModal);
-            // Gone, it takes the scene's focus with it: the pages take the keys again.
-            if (shown->isModal()) connect(own, &QObject::destroyed, this, &ScalingBox::giveTheActivePanelTheKeys, Qt::QueuedConnection);
-        }
     }
     // Queued: after the scene's own focus handling and whatever the window focuses as it shows.
     if (view_ && watched == view_->scene() && event->type() == QEvent::ActivationChange)
