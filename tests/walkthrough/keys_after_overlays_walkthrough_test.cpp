@@ -41,8 +41,7 @@ protected:
     }
     void typeText(const QString& text) {
         for (const QChar c : text) {
-            QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
-            QTest::keyClick(target, c.toLatin1());
+            charToTheFocusWindow(c.toLatin1());
             // A person's pace: slower than the scanner's burst.
             pumpEvents(120ms);
         }
