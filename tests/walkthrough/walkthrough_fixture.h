@@ -426,6 +426,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openSalePage(tag, entryKey, route, page));
     }
 
+    // Signed in on the sale screen, its order open and one scanned piece in the cart.
+    void onASaleWithOneScannedLine(const QString& tag, new_sale::NewSalePage*& page) {
+        ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+        const QString code = pieceBarcode(3);
+        ASSERT_FALSE(code.isEmpty());
+        scan(page, code);
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == 1; }, 10s));
+    }
+
     // Opens a sale page from the side navigation's sales group and passes its cash-box gate.
     void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
         // The sale entries sit in the sales group of the side navigation.
