@@ -255,9 +255,12 @@ TEST_F(LabelScaleControllersFixture, ARetryRunsAgainWithTheLastValuesAndClosingS
     scale.silent = false;
     run.bloc->add(ScalesUploadRetried{});
     ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<ScalesUploadInProgress>(run.bloc->state()); }, 5s));
+    // A loaded machine may have written a chunk before the close: the one under way then ends,
+    // and no other starts.
+    const int written = int(scale.rows.size());
     run.bloc->close();
     test::pumpEvents(300ms);
-    EXPECT_LE(scale.rows.size(), 50);
+    EXPECT_LE(scale.rows.size(), written - written % 50 + 50);
     EXPECT_EQ(secure->entries.count(kScalesSnapshotKey), 0u);
 }
 
