@@ -170,14 +170,23 @@ void checkList(const QListView* list, QStringList& faults) {
 // A scroll bar's thumb is what a person reads as the list's place: drawn where the bar stands and
 // darker than the track around it (the toolkit's white thumb on a grey groove reads as a thumb at
 // the far end).
-class ScrollBarOption : public QScrollBar {
-public:
-    static QStyleOptionSlider of(const QScrollBar* bar) {
-        QStyleOptionSlider option;
-        static_cast<ScrollBarOption*>(const_cast<QScrollBar*>(bar))->initStyleOption(&option);
-        return option;
-    }
-};
+// The bar's style option as the bar fills it for its own painting (its filler is protected).
+QStyleOptionSlider scrollBarOption(const QScrollBar* bar) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_None;
+    option.activeSubControls = QStyle::SC_None;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    return option;
+}
 
 // The mean lightness of `area` of `image`, its see-through pixels over white.
 double lightness(const QImage& image, const QRect& area) {
@@ -195,7 +204,7 @@ double lightness(const QImage& image, const QRect& area) {
 
 void checkScrollBar(const QScrollBar* bar, QStringList& faults) {
     if (bar->maximum() <= bar->minimum() || bar->width() <= 0 || bar->height() <= 0) return;
-    const QStyleOptionSlider option = ScrollBarOption::of(bar);
+    const QStyleOptionSlider option = scrollBarOption(bar);
     const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
     const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar) & groove;
     if (thumb.isEmpty()) return;
