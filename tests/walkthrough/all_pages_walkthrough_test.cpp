@@ -72,11 +72,7 @@ const Role kStockKeeper{"stock_keeper", "904445566", "sklad1234"};
 // the walk notes it and the test ends as skipped with its reason; once it no longer shows, the
 // walk fails so that its line here goes.
 const std::map<QString, QString>& knownFaults() {
-    static const std::map<QString, QString> faults = {
-        {QStringLiteral("grocery_keys_after_overlay"), QStringLiteral("quick sale: the keys go nowhere after its menu or a sheet closes")},
-        {QStringLiteral("keys_under_an_open_dialog"), QStringLiteral("a dialog a click beside leaves open gives its keys to the page under it")},
-        {QStringLiteral("grocery_escape"), QStringLiteral("quick sale: Escape leaves its menu or a card's page open")},
-    };
+    static const std::map<QString, QString> faults = {};
     return faults;
 }
 
@@ -116,11 +112,6 @@ protected:
     // lack the right to it, and the walk notes that it did not open there.
     void expectForEveryRight(bool holds, const std::string& what) {
         if (holds) return;
-        // After a dialog that stayed open (the known fault) the sheets behind it may not open.
-        if (everyRight_ && knownSeen_.contains(QStringLiteral("keys_under_an_open_dialog"))) {
-            expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), false, what);
-            return;
-        }
         if (everyRight_) {
             ADD_FAILURE() << what;
             return;
@@ -351,6 +342,14 @@ protected:
         scan(sale, code);
         ASSERT_TRUE(reached([&] { return cartLines(sale) > 0; }, 10s)) << "the scan adds a line";
     }
+    // The quick sale's cart: its lines' quantities added up.
+    static double cartQuantity(new_sale::NewSalePage* sale) {
+        auto* module = sale ? sale->findChild<grocery::GrocerySaleModule*>() : nullptr;
+        const auto* cheque = module ? module->bloc()->state().activeCheque() : nullptr;
+        double quantity = 0;
+        for (const auto& item : cheque ? cheque->items : QList<sale::SaleOrderItemEntity>{}) quantity += item.measurementValue ? double(*item.measurementValue) : 0.0;
+        return quantity;
+    }
     static int cartLines(new_sale::NewSalePage* sale) {
         if (auto* module = sale->findChild<grocery::GrocerySaleModule*>()) {
             const auto* cheque = module->bloc()->state().activeCheque();
@@ -436,12 +435,6 @@ protected:
         window_.activateWindow();
         const bool back = reached([&] { return keyboardTarget() != nullptr && !keysOnAnOverlay(); }, 5s);
         const std::string what = sheetName(sheet) + " left by " + how.toStdString() + ": the keys are at " + keyboardFocusName();
-        if (router().location() == routes::grocerySale) {
-            expectOrKnown(QStringLiteral("grocery_keys_after_overlay"), back, what);
-            // Where the keys went nowhere, the cashier's click on the screen gives them back.
-            if (!back) new_sale::SaleScreenFocus::instance().requestMainFocus();
-            return;
-        }
         EXPECT_TRUE(back) << what;
     }
     static std::string sheetName(const PageSheet& s) {
@@ -534,15 +527,12 @@ protected:
             way.leave();
             if (HasFatalFailure()) return;
             const bool closed = reached([&] { return !isOpen(sheet, before); }, way.closes ? 10s : 1s);
-            if (way.closes && way.name == QLatin1String("escape") && router().location() == routes::grocerySale) {
-                expectOrKnown(QStringLiteral("grocery_escape"), closed, sheetName(sheet) + " closes by escape");
-            } else if (way.closes) {
+            if (way.closes) {
                 EXPECT_TRUE(closed) << sheetName(sheet) << " closes by " << way.name.toStdString();
             }
             if (!closed) {
                 if (!way.closes) {
-                    expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), keysOnAnOverlay(),
-                                  sheetName(sheet) + " stays open after a click beside it, its keys at " + keyboardFocusName());
+                    EXPECT_TRUE(keysOnAnOverlay()) << sheetName(sheet) << " stays open after a click beside it, its keys at " << keyboardFocusName();
                 }
                 // Out of its way for the next step.
                 pressKey(Qt::Key_Escape);
@@ -616,21 +606,18 @@ protected:
             ASSERT_NE(sale, nullptr);
             QWidget* target = keyboardTarget();
             const bool toSearch = target && sale->body()->leftPanel()->searchBar()->isAncestorOf(target);
-            // A dialog a click beside left open keeps them in the smaller window: the known fault.
-            if (!toSearch && target && qobject_cast<QDialog*>(target->window()))
-                expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), false, "\"/\" reaches a dialog left open: " + keyboardFocusName());
-            else
-                EXPECT_TRUE(toSearch) << "\"/\" gives the product search the keys: " << keyboardFocusName();
+            EXPECT_TRUE(toSearch) << "\"/\" gives the product search the keys: " << keyboardFocusName();
             return;
         }
         if (route == routes::grocerySale) {
             auto* module = page->findChild<grocery::GrocerySaleModule*>();
             ASSERT_NE(module, nullptr);
-            new_sale::SaleScreenFocus::instance().requestMainFocus();
-            const int lines = cartLines(qobject_cast<new_sale::NewSalePage*>(page));
+            // No click first: the keys are the screen's once its sheets have gone. The favourite
+            // may be the line already in the cart, which then counts one more.
+            auto* sale = qobject_cast<new_sale::NewSalePage*>(page);
+            const double before = cartQuantity(sale);
             pressKey(Qt::Key_F1);
-            expectOrKnown(QStringLiteral("grocery_keys_after_overlay"),
-                          reached([&] { return cartLines(qobject_cast<new_sale::NewSalePage*>(page)) != lines; }, 5s), "F1 adds the first favourite");
+            EXPECT_TRUE(reached([&] { return cartQuantity(sale) > before; }, 5s)) << "F1 adds the first favourite; the keys were at " << keyboardFocusName();
             return;
         }
         // The other pages have no key of their own that shows on their face: Tab moves the keys
@@ -729,7 +716,6 @@ protected:
             for (const PageSheet& sheet : sheets->sheets) {
                 // What a sheet needs beyond a line in the cart the walk does not build.
                 if (!sheet.needs.isEmpty() && sheet.needs != QLatin1String("a line in the cart")) continue;
-                if (!walked_.contains(QString::fromStdString(sheetName(sheet))) && knownSeen_.contains(QStringLiteral("keys_under_an_open_dialog"))) continue;
                 EXPECT_TRUE(walked_.contains(QString::fromStdString(sheetName(sheet)))) << route.toStdString() << ": " << sheetName(sheet) << " was never opened";
             }
         }
