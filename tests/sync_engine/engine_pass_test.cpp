@@ -225,6 +225,8 @@ TEST_F(EngineTest, TheServiceAnsweringAgainReadsWhatFailedAtOnceButNotOnEveryAns
     clock->now = clock->now.addSecs(5);  // within every backoff; the engine's own tick is an hour away
     connectivity->answersAgain();
     tovix::test::waitUntil([&] { return failingNow().isEmpty(); });
+    // The failures clear before the pass that read them ends: the next pass must be a new one.
+    runTask(engine->runPeriodicPass());
 
     runner->failAlways(R::clientDebts);
     clock->now = clock->now.addDays(1);

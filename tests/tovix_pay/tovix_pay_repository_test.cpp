@@ -3,6 +3,7 @@
 // refusal code, a transport failure, and reconcile over rows in every state.
 
 #include "tovix_pay_fixture.h"
+#include "stock_holds_probe.h"
 
 #include "core/network/http/http_types.h"
 #include "features/payment/data/make_payment_db_client.h"
@@ -49,14 +50,7 @@ protected:
     }
 
     // What the order holds over the server's pages: the goods its server copy takes.
-    double heldFor(const QString& orderId) {
-        return runTask(db->run([orderId](sql::Session& s) {
-            auto stmt = s.prepare("SELECT total(active_delta) FROM product_stock_holds WHERE order_id = ?");
-            stmt->bind(1, orderId);
-            stmt->step();
-            return stmt->real(0);
-        }));
-    }
+    double heldFor(const QString& orderId) { return test::stockHeldFor(*db, orderId); }
 
     payment::PrecheckRequest qr;
 };

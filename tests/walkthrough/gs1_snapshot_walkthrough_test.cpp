@@ -41,8 +41,12 @@ TEST_F(Gs1SnapshotWalkthrough, TheDebugDialogInstallsTheServersSnapshot) {
 
     auto* check = dialog->findChild<CustomButton*>(QStringLiteral("gs1DebugCheck"));
     ASSERT_NE(check, nullptr);
-    check->setFocus();
-    QTest::keyClick(check, Qt::Key_Space);
+    // A person presses the button once the dialog is drawn: a key sent while the dialog is still
+    // taking the focus is lost with the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->window()));
+    ASSERT_TRUE(waitUntil([&] { return check->isVisible() && check->isEnabled() && !check->isLoading(); }, 10s));
+    clickAsAPerson(check);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return service->status().phase == gs1::Gs1SnapshotPhase::upToDate; }, 30s))
         << service->status().message.value_or(QString()).toStdString();
     shot(QStringLiteral("gs1_installed"));

@@ -41,8 +41,7 @@ protected:
     }
     void typeText(const QString& text) {
         for (const QChar c : text) {
-            QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
-            QTest::keyClick(target, c.toLatin1());
+            charToTheFocusWindow(c.toLatin1());
             // A person's pace: slower than the scanner's burst.
             pumpEvents(120ms);
         }
@@ -112,12 +111,7 @@ TEST_F(KeysAfterOverlaysWalkthrough, OnTheQuickSaleScreenUpThenDeleteAsksToRemov
 TEST_F(KeysAfterOverlaysWalkthrough, EscapeInTheSaleScreensCustomerSearchLeavesItEmptyAndTheKeysWithThePage) {
     const QString tag = QStringLiteral("keys_after_customer");
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
-    const QString code = pieceBarcode(3);
-    ASSERT_FALSE(code.isEmpty());
-    scan(page, code);
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == 1; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(onASaleWithOneScannedLine(tag, page));
     auto* section = page->body()->rightPanel()->findChild<new_sale::CustomerSection*>();
     ASSERT_NE(section, nullptr);
     for (const char* round : {"first", "again"}) {

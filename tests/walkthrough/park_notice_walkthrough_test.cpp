@@ -25,12 +25,7 @@ class ParkNoticeWalkthrough : public ShellWalkthrough {};
 TEST_F(ParkNoticeWalkthrough, TheParkedSalesNoticeCoversNeitherTheSearchNorItsButtons) {
     const QString tag = QStringLiteral("park_notice");
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
-    const QString code = pieceBarcode(3);
-    ASSERT_FALSE(code.isEmpty());
-    scan(page, code);
-    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == 1; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(onASaleWithOneScannedLine(tag, page));
     const QString number = page->bloc()->state().order.orderNumber.value_or(QString());
 
     keyToTheFocusWindow(Qt::Key_O);

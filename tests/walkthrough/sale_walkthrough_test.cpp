@@ -98,8 +98,6 @@ class SaleWalkthrough : public ShellWalkthrough {
 protected:
     void sell(const QString& tag, SaleWay way);
 
-    // The window the keyboard's keys go to: the one the window system gave them, else the main one.
-    QWindow* keyWindow() { return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle(); }
     QWidget* keyboardWidget() {
         QWindow* target = keyWindow();
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -120,10 +118,7 @@ protected:
             window_.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
         }
-        QWindow* target = keyWindow();
-        ASSERT_NE(target, nullptr);
-        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::NoModifier);
+        keyToTheFocusWindow(key, Qt::NoModifier, text);
         pumpEvents(pause);
     }
     // A letter as the keyboard reports it: Latin letters carry their key, others only their text.
@@ -1160,12 +1155,7 @@ TEST_F(SaleWalkthrough, TheKeyThatPaysIsNotTypedIntoTheNextSale) {
     ASSERT_GE(scans.size(), 1);
     // With no window active (the payment sheet just closed, no window manager) an X server
     // hands the keys to the window under the pointer: the main window.
-    const auto keyWindow = [&] { return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle(); };
-    const auto press = [&](Qt::Key key) {
-        QWindow* target = keyWindow();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key);
-    };
+    const auto press = [&](Qt::Key key) { keyToTheFocusWindow(key); };
     // A scanner's keys come as one burst, handled one after another as the keys read at once
     // from the X queue are. A window's key click runs the event loop after each key: on a loaded
     // machine the repaints in between leave the pauses by which a person's typing is told apart.

@@ -58,10 +58,7 @@ protected:
 
     // A person's key: to the window that has the keyboard, with the pause a hand leaves.
     void personPresses(Qt::Key key, const QString& text = {}) {
-        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
-        ASSERT_NE(target, nullptr);
-        QTest::sendKeyEvent(QTest::Press, target, key, text, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, target, key, text, Qt::NoModifier);
+        keyToTheFocusWindow(key, Qt::NoModifier, text);
         pumpEvents(150ms);
     }
     QString currentOrder() { return page_->bloc()->state().order.orderId.value_or(QString()); }

@@ -426,6 +426,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openSalePage(tag, entryKey, route, page));
     }
 
+    // Signed in on the sale screen, its order open and one scanned piece in the cart.
+    void onASaleWithOneScannedLine(const QString& tag, new_sale::NewSalePage*& page) {
+        ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+        const QString code = pieceBarcode(3);
+        ASSERT_FALSE(code.isEmpty());
+        scan(page, code);
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == 1; }, 10s));
+    }
+
     // Opens a sale page from the side navigation's sales group and passes its cash-box gate.
     void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
         // The sale entries sit in the sales group of the side navigation.
@@ -484,14 +494,36 @@ protected:
         }
         return n;
     }
-    // A key as the window system delivers it: to the window with the keyboard (the main window
-    // when none has it, as an X server without a window manager does), which hands it on as Qt
-    // does (to an open menu first, else to its focus).
-    void keyToTheFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, modifiers);
+    // The window the keyboard's keys go to: the one the window system gave them, else the main
+    // one (as an X server without a window manager does).
+    QWindow* keyWindow() { return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window_.windowHandle(); }
+    // A key as the window system delivers it: to the window with the keyboard, which hands it on
+    // as Qt does (to an open menu first, else to its focus). Each event of it, the modifiers'
+    // included, goes to the window that has the keys at that moment: the one before may have
+    // closed and deleted the window it reached.
+    // Its text is QTest's for the key unless given.
+    void keyToTheFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, std::optional<QString> text = std::nullopt) {
+        const char ascii = text ? 0 : QTest::keyToAscii(key);
+        const QString typed = text ? *text : ascii ? QString(QChar::fromLatin1(ascii))
+                                                   : QString();
+        const auto send = [&](bool press, int code, Qt::KeyboardModifiers held, const QString& t) {
+            QWindow* target = keyWindow();
+            ASSERT_NE(target, nullptr);
+            QTest::simulateEvent(target, press, code, held, t, false);
+        };
+        const auto shift = modifiers & Qt::ShiftModifier;
+        const auto shiftControl = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+        if (modifiers & Qt::ShiftModifier) send(true, Qt::Key_Shift, Qt::NoModifier, {});
+        if (modifiers & Qt::ControlModifier) send(true, Qt::Key_Control, shift, {});
+        if (modifiers & Qt::AltModifier) send(true, Qt::Key_Alt, shiftControl, {});
+        send(true, key, modifiers, typed);
+        send(false, key, modifiers, typed);
+        if (modifiers & Qt::AltModifier) send(false, Qt::Key_Alt, modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), {});
+        if (modifiers & Qt::ControlModifier) send(false, Qt::Key_Control, shiftControl, {});
+        if (modifiers & Qt::ShiftModifier) send(false, Qt::Key_Shift, shift, {});
     }
+    // A character typed on the keyboard, as above.
+    void charToTheFocusWindow(char c) { keyToTheFocusWindow(Qt::Key(QTest::asciiToKey(c)), Qt::NoModifier, QString(QChar::fromLatin1(c))); }
     QWidget* keyboardFocus() {
         // Without a window manager no one activates the main window again when a dialog window
         // over it closes; a desktop does.
@@ -517,7 +549,13 @@ protected:
         if (!focused) return "none";
         return std::string(focused->metaObject()->className()) + " " + focused->objectName().toStdString();
     }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(keyboardFocus(), key, modifiers); }
+    // A key to the widget with the keys; its release to the one that has them after the press (the
+    // press may have closed the dialog it reached).
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QPointer<QWidget> down = keyboardFocus();
+        QTest::keyPress(down.data(), key, modifiers);
+        QTest::keyRelease(down ? down.data() : keyboardFocus(), key, modifiers);
+    }
 
     // Where the window system shows the point `at` of `w` (its middle unless given): the window
     // that is clicked and the point in it, also for a widget drawn through the scaled view.

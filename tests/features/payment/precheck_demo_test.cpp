@@ -7,6 +7,7 @@
 #include "features/sync_engine/outbound_fixture.h"
 
 #include "coro_test.h"
+#include "stock_holds_probe.h"
 #include "core/local_source/key_value_backend.h"
 #include "core/network/error/error_model.h"
 #include "core/local_source/local_storage.h"
@@ -65,14 +66,7 @@ protected:
     }
     int uploadsOf(const QString& id) { return server->store().orderUploadCounts.value(id); }
     // What the order holds over the server's pages, all its products together.
-    double heldFor(const QString& orderId) {
-        return runTask(db->run([orderId](sql::Session& s) {
-            auto stmt = s.prepare("SELECT total(active_delta) FROM product_stock_holds WHERE order_id = ?");
-            stmt->bind(1, orderId);
-            stmt->step();
-            return stmt->real(0);
-        }));
-    }
+    double heldFor(const QString& orderId) { return test::stockHeldFor(*db, orderId); }
 
     std::unique_ptr<demo::DemoServer> server;
     std::shared_ptr<api::orders::OrdersApiClient> ordersApi;
@@ -116,8 +110,11 @@ TEST_F(PrecheckDemoTest, AServerThatDoesNotAnswerInTimeMakesThePrecheckUnavailab
     freshSale("slow-2");
     server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 1s, 1});
     EXPECT_THROW(runTask(repository(200ms)->precheckOrder(qrPayment("slow-2", 15000)), 30s), payment::OrderPrecheckUnavailable);
-    // The late answers still come; the requests end before the clients go.
+    // The late answers still come; the requests end before the clients go. The server took the
+    // copy it answered for late: its lines are held over the server's pages as the timely one's.
     pumpEvents(1500ms);
+    EXPECT_EQ(uploadsOf("slow-2"), 1);
+    EXPECT_TRUE(waitUntil([&] { return heldFor("slow-2") == 1; }, 5s)) << "a late registration is noted too";
 }
 
 }  // namespace

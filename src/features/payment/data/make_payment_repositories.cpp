@@ -70,6 +70,22 @@ bool takenByServer(const api::orders::CreateOfflineOrdersResponse& answer, const
     return false;
 }
 
+// The precheck's registration and the note of the copy the server took, as one piece of work: an
+// answer that comes after the time limit still notes the copy, which the server counts in its
+// stock whether or not the till waited for it.
+QCoro::Task<api::orders::CreateOfflineOrdersResponse> registerForPrecheck(std::shared_ptr<api::orders::OrdersApiClient> orders,
+                                                                          std::shared_ptr<MakePaymentDbClient> db,
+                                                                          api::orders::OfflineOrderRequest request, QString orderId) {
+    auto uploading = uploadOrderForPrecheck(std::move(orders), std::move(request));
+    api::orders::CreateOfflineOrdersResponse registered = co_await std::move(uploading);
+    Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(sanitizedErrorData(registered.toJson()).dump()));
+    if (takenByServer(registered, orderId)) {
+        auto noting = db->serverCopyRegistered(orderId);
+        co_await std::move(noting);
+    }
+    co_return registered;
+}
+
 QString fiscalSignOf(const std::optional<EposInfoEntity>& info) { return info ? info->fiscalSign.value_or(QString()) : QString(); }
 
 }  // namespace
@@ -245,14 +261,9 @@ QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(Prechec
         // The server prechecks only an order it holds: a sale made here is registered first,
         // through the same upload its payment later sends.
         auto upload = offlineOrderRequest(*order, request.skipOfd, settings_->deviceID());
-        auto uploading = uploadOrderForPrecheck(orders_, std::move(upload));
+        auto uploading = registerForPrecheck(orders_, db_, std::move(upload), orderId);
         auto registering = async::withTimeLimit(std::move(uploading), precheckTimeLimit_);
-        const api::orders::CreateOfflineOrdersResponse registered = co_await std::move(registering);
-        Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(sanitizedErrorData(registered.toJson()).dump()));
-        if (takenByServer(registered, orderId)) {
-            auto noting = db_->serverCopyRegistered(orderId);
-            co_await std::move(noting);
-        }
+        co_await std::move(registering);
 
         api::orders::OrderPrecheckRequest body;
         const int precision = int(settings_->retailPrecision());
