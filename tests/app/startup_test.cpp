@@ -43,10 +43,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QTest>
@@ -749,6 +752,60 @@ TEST(ScalingBox, ASheetWindowOverThePagesTakesTheKeysAtEveryWidth) {
             typeAtFocus('y');
             EXPECT_EQ(field->text(), QStringLiteral("y")) << "the page has the keys again";
         }
+    }
+}
+
+// A modal dialog over the scaled pages holds them off as a window system does: a click beside it
+// presses nothing under it and leaves the keys on the dialog. Once it has hidden, or gone
+// without a word, the pages take clicks and keys again.
+TEST(ScalingBox, AModalDialogOverScaledPagesKeepsTheirClicksAndKeysUntilItGoes) {
+    const auto typeAtFocus = [](char key) { QTest::keyClick(QGuiApplication::focusWindow(), key); };
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "hidden");
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        field->setGeometry(20, 20, 200, 30);
+        auto* button = new QPushButton(QStringLiteral("Under"), page);
+        button->setGeometry(20, 400, 200, 60);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        ScalingBox box(page);
+        box.resize(1000, 700);
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        ASSERT_TRUE(box.isScaled());
+        field->setFocus();
+        auto* view = box.findChild<QGraphicsView*>();
+        ASSERT_NE(view, nullptr);
+        const auto clickOnTheButton = [&] {
+            const QPoint at = view->viewport()->mapTo(&box, view->mapFromScene(QPointF(button->geometry().center())));
+            QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, at);
+        };
+
+        QPointer<QDialog> dialog = new QDialog(page);
+        auto* dialogField = new QLineEdit(dialog);
+        dialog->resize(300, 200);
+        dialog->open();
+        ASSERT_TRUE(waitUntil([&] { return dialog->graphicsProxyWidget() != nullptr; }));
+        ASSERT_FALSE(dialog->graphicsProxyWidget()->sceneBoundingRect().contains(button->geometry().center())) << "the button lies beside the dialog";
+        dialogField->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return dialogField->hasFocus(); }, std::chrono::seconds(2)));
+        clickOnTheButton();
+        typeAtFocus('x');
+        EXPECT_EQ(clicks, 0) << "the click beside the dialog pressed the button under it";
+        EXPECT_EQ(dialogField->text(), QStringLiteral("x")) << "the dialog lost its keys";
+        EXPECT_EQ(field->text(), QString());
+
+        if (destroyed) delete dialog.data();
+        else dialog->reject();
+        clickOnTheButton();
+        EXPECT_EQ(clicks, 1) << "the pages take clicks again";
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, std::chrono::seconds(2)));
+        typeAtFocus('y');
+        EXPECT_EQ(field->text(), QStringLiteral("y")) << "the pages have the keys again";
+        delete dialog.data();
     }
 }
 

@@ -72,11 +72,7 @@ const Role kStockKeeper{"stock_keeper", "904445566", "sklad1234"};
 // the walk notes it and the test ends as skipped with its reason; once it no longer shows, the
 // walk fails so that its line here goes.
 const std::map<QString, QString>& knownFaults() {
-    static const std::map<QString, QString> faults = {
-        {QStringLiteral("grocery_keys_after_overlay"), QStringLiteral("quick sale: the keys go nowhere after its menu or a sheet closes")},
-        {QStringLiteral("keys_under_an_open_dialog"), QStringLiteral("a dialog a click beside leaves open gives its keys to the page under it")},
-        {QStringLiteral("grocery_escape"), QStringLiteral("quick sale: Escape leaves its menu or a card's page open")},
-    };
+    static const std::map<QString, QString> faults = {};
     return faults;
 }
 
@@ -116,11 +112,6 @@ protected:
     // lack the right to it, and the walk notes that it did not open there.
     void expectForEveryRight(bool holds, const std::string& what) {
         if (holds) return;
-        // After a dialog that stayed open (the known fault) the sheets behind it may not open.
-        if (everyRight_ && knownSeen_.contains(QStringLiteral("keys_under_an_open_dialog"))) {
-            expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), false, what);
-            return;
-        }
         if (everyRight_) {
             ADD_FAILURE() << what;
             return;
@@ -332,6 +323,31 @@ protected:
                       << label->height() << ": " << describe(label).toStdString();
     }
 
+    // The note that the device joined the shift shows once the sale screen is back, and once it
+    // has come to rest it lies over none of `inUse`, what the cashier reaches for next.
+    void expectTheJoinedNoteBeside(const std::string& screen, const QList<QWidget*>& inUse) {
+        const QString text = tovix::tr(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS"));
+        QPointer<AppFlashBar> note;
+        const bool shows = reached([&] {
+            for (QWidget* w : QApplication::allWidgets()) {
+                auto* bar = qobject_cast<AppFlashBar*>(w);
+                if (bar && bar->isVisible() && !bar->isDismissing() && bar->message() == text) note = bar;
+            }
+            return !note.isNull();
+        });
+        ASSERT_TRUE(shows) << screen << ": \"" << text.toStdString() << "\" shows";
+        // Its slide in ends.
+        pumpEvents(700ms);
+        ASSERT_FALSE(note.isNull()) << screen << ": the note went at once";
+        const QRect at = placeInWindow(note);
+        for (QWidget* w : inUse) {
+            ASSERT_NE(w, nullptr) << screen;
+            if (w->isVisible()) {
+                EXPECT_FALSE(at.intersects(placeInWindow(w))) << screen << ": the note covers " << describe(w).toStdString();
+            }
+        }
+    }
+
     // The side menu's entries for the signed-in user: the program's own menu.
     QList<std::pair<main_page::MenuItem, main_page::SubMenuItem>> menuEntries() {
         QList<std::pair<main_page::MenuItem, main_page::SubMenuItem>> out;
@@ -339,6 +355,28 @@ protected:
             for (const auto& entry : group.items) out.push_back({group, entry});
         }
         return out;
+    }
+
+    // What a sheet needs on its page that the walk builds there as a person would: a line in the
+    // cart (scanned), a marked one (Down marks the first), a sale in the period the history
+    // shows (rung up before the page opens).
+    static bool needsALine(const PageSheet& s) { return s.needs.contains(QLatin1String("line in the cart")); }
+    static bool needsAMarkedLine(const PageSheet& s) { return s.needs.contains(QLatin1String("a marked line")); }
+    static bool needsASale(const PageSheet& s) { return s.needs == QLatin1String("a sale in the period shown"); }
+    void prepare(const PageSheet& sheet, new_sale::NewSalePage* sale) {
+        if (sale && needsALine(sheet)) {
+            ASSERT_NO_FATAL_FAILURE(lineInTheCart(sale));
+        }
+        if (sale && needsAMarkedLine(sheet)) pressKey(Qt::Key_Down);
+        if (needsASale(sheet)) {
+            const auto listed = [&] {
+                auto* list = qobject_cast<QAbstractItemView*>(onThePage(sheet.row));
+                return list && list->model() && list->model()->rowCount() > 1;
+            };
+            // The sale was made in the shop of the last one downloaded: another shop's history
+            // may not list it.
+            expectForEveryRight(reached(listed, 20s), sheet.row.toStdString() + " lists the sale of now");
+        }
     }
 
     // A line in the cart of a sale screen, scanned as a scanner sends it.
@@ -351,12 +389,30 @@ protected:
         scan(sale, code);
         ASSERT_TRUE(reached([&] { return cartLines(sale) > 0; }, 10s)) << "the scan adds a line";
     }
+    // The quick sale's cart: its lines' quantities added up.
+    static double cartQuantity(new_sale::NewSalePage* sale) {
+        auto* module = sale ? sale->findChild<grocery::GrocerySaleModule*>() : nullptr;
+        const auto* cheque = module ? module->bloc()->state().activeCheque() : nullptr;
+        double quantity = 0;
+        for (const auto& item : cheque ? cheque->items : QList<sale::SaleOrderItemEntity>{}) quantity += item.measurementValue ? double(*item.measurementValue) : 0.0;
+        return quantity;
+    }
     static int cartLines(new_sale::NewSalePage* sale) {
         if (auto* module = sale->findChild<grocery::GrocerySaleModule*>()) {
             const auto* cheque = module->bloc()->state().activeCheque();
             return cheque ? int(cheque->items.size()) : 0;
         }
         return int(sale->bloc()->state().order.items.size());
+    }
+
+    // The flashes shown now, none going.
+    static QSet<AppFlashBar*> flashes() {
+        QSet<AppFlashBar*> out;
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* bar = qobject_cast<AppFlashBar*>(w);
+            if (bar && bar->isVisible() && !bar->isDismissing()) out << bar;
+        }
+        return out;
     }
 
     // Whether the sheet is open: its widget shown, or one overlay more than before it.
@@ -388,15 +444,20 @@ protected:
         if (!sheet.row.isEmpty()) {
             auto* list = qobject_cast<QAbstractItemView*>(onThePage(sheet.row));
             if (!list || !list->model() || list->model()->rowCount() == 0) return false;
-            // The first row that opens something: a list of cards may begin with a heading.
+            // The first row that opens something: a list of cards may begin with a heading, which
+            // Enter folds, and Enter again unfolds.
             list->setFocus(Qt::OtherFocusReason);
+            const int before = openOverlays();
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 const QModelIndex at = list->model()->index(row, 0);
                 if (!(list->model()->flags(at) & Qt::ItemIsSelectable)) continue;
+                const int rows = list->model()->rowCount();
                 list->setCurrentIndex(at);
-                break;
+                pressKey(Qt::Key_Return);
+                if (reached([&] { return isOpen(sheet, before); }, 2s)) return true;
+                if (list->model()->rowCount() == rows) return true;
+                pressKey(Qt::Key_Return);
             }
-            pressKey(Qt::Key_Return);
             return true;
         }
         return false;
@@ -436,12 +497,6 @@ protected:
         window_.activateWindow();
         const bool back = reached([&] { return keyboardTarget() != nullptr && !keysOnAnOverlay(); }, 5s);
         const std::string what = sheetName(sheet) + " left by " + how.toStdString() + ": the keys are at " + keyboardFocusName();
-        if (router().location() == routes::grocerySale) {
-            expectOrKnown(QStringLiteral("grocery_keys_after_overlay"), back, what);
-            // Where the keys went nowhere, the cashier's click on the screen gives them back.
-            if (!back) new_sale::SaleScreenFocus::instance().requestMainFocus();
-            return;
-        }
         EXPECT_TRUE(back) << what;
     }
     static std::string sheetName(const PageSheet& s) {
@@ -515,10 +570,15 @@ protected:
         for (const Way& way : ways) {
             if (!way.offered || (way.name == QLatin1String("outside") && !sheet.outsideClickCloses && !overlay)) continue;
             const int before = openOverlays();
+            const QSet<AppFlashBar*> flashesBefore = flashes();
             if (!open(sheet)) return;
-            const bool shows = reached([&] { return isOpen(sheet, before) || shown<AppFlashBar>() != nullptr; }, 10s) && isOpen(sheet, before);
+            const auto refused = [&] { return !(flashes() - flashesBefore).isEmpty(); };
+            const bool shows = reached([&] { return isOpen(sheet, before) || refused(); }, 10s) && isOpen(sheet, before);
             // Without the right to it the page says why in a flash rather than open it.
-            if (!shows && shown<AppFlashBar>()) return;
+            if (!shows && refused()) {
+                expectForEveryRight(false, sheetName(sheet) + " is refused in a flash");
+                return;
+            }
             expectForEveryRight(shows, sheetName(sheet) + " opens");
             if (!shows) return;
             if (!opened) {
@@ -534,15 +594,12 @@ protected:
             way.leave();
             if (HasFatalFailure()) return;
             const bool closed = reached([&] { return !isOpen(sheet, before); }, way.closes ? 10s : 1s);
-            if (way.closes && way.name == QLatin1String("escape") && router().location() == routes::grocerySale) {
-                expectOrKnown(QStringLiteral("grocery_escape"), closed, sheetName(sheet) + " closes by escape");
-            } else if (way.closes) {
+            if (way.closes) {
                 EXPECT_TRUE(closed) << sheetName(sheet) << " closes by " << way.name.toStdString();
             }
             if (!closed) {
                 if (!way.closes) {
-                    expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), keysOnAnOverlay(),
-                                  sheetName(sheet) + " stays open after a click beside it, its keys at " + keyboardFocusName());
+                    EXPECT_TRUE(keysOnAnOverlay()) << sheetName(sheet) << " stays open after a click beside it, its keys at " << keyboardFocusName();
                 }
                 // Out of its way for the next step.
                 pressKey(Qt::Key_Escape);
@@ -616,21 +673,18 @@ protected:
             ASSERT_NE(sale, nullptr);
             QWidget* target = keyboardTarget();
             const bool toSearch = target && sale->body()->leftPanel()->searchBar()->isAncestorOf(target);
-            // A dialog a click beside left open keeps them in the smaller window: the known fault.
-            if (!toSearch && target && qobject_cast<QDialog*>(target->window()))
-                expectOrKnown(QStringLiteral("keys_under_an_open_dialog"), false, "\"/\" reaches a dialog left open: " + keyboardFocusName());
-            else
-                EXPECT_TRUE(toSearch) << "\"/\" gives the product search the keys: " << keyboardFocusName();
+            EXPECT_TRUE(toSearch) << "\"/\" gives the product search the keys: " << keyboardFocusName();
             return;
         }
         if (route == routes::grocerySale) {
             auto* module = page->findChild<grocery::GrocerySaleModule*>();
             ASSERT_NE(module, nullptr);
-            new_sale::SaleScreenFocus::instance().requestMainFocus();
-            const int lines = cartLines(qobject_cast<new_sale::NewSalePage*>(page));
+            // No click first: the keys are the screen's once its sheets have gone. The favourite
+            // may be the line already in the cart, which then counts one more.
+            auto* sale = qobject_cast<new_sale::NewSalePage*>(page);
+            const double before = cartQuantity(sale);
             pressKey(Qt::Key_F1);
-            expectOrKnown(QStringLiteral("grocery_keys_after_overlay"),
-                          reached([&] { return cartLines(qobject_cast<new_sale::NewSalePage*>(page)) != lines; }, 5s), "F1 adds the first favourite");
+            EXPECT_TRUE(reached([&] { return cartQuantity(sale) > before; }, 5s)) << "F1 adds the first favourite; the keys were at " << keyboardFocusName();
             return;
         }
         // The other pages have no key of their own that shows on their face: Tab moves the keys
@@ -657,6 +711,14 @@ protected:
             const PageSheets* sheets = pageSheetsOf(route);
             EXPECT_NE(sheets, nullptr) << "the page says what it opens (page_sheets.cpp)";
             QWidget* page = nullptr;
+            // A sale of now, for the history to show in its period from the start.
+            if (sheets && std::any_of(sheets->sheets.begin(), sheets->sheets.end(), [](const PageSheet& s) { return needsASale(s); }) && !saleRungUp_) {
+                saleRungUp_ = true;
+                auto sold = copyOfASale(QStringLiteral("WALK-ALL-1"));
+                ASSERT_TRUE(sold.has_value()) << "a downloaded sale to copy";
+                soldNow(*sold);
+                ASSERT_FALSE(ringUp(*sold).isEmpty());
+            }
             if (route == routes::newSale || route == routes::grocerySale) {
                 new_sale::NewSalePage* sale = nullptr;
                 mainPage()->navigation();
@@ -676,9 +738,7 @@ protected:
             if (!sheets) continue;
             auto* sale = qobject_cast<new_sale::NewSalePage*>(page);
             for (const PageSheet& sheet : sheets->sheets) {
-                if (!sheet.needs.isEmpty() && sale) {
-                    ASSERT_NO_FATAL_FAILURE(lineInTheCart(sale));
-                }
+                ASSERT_NO_FATAL_FAILURE(prepare(sheet, sale));
                 walkSheet(pageTag, sheet);
                 if (HasFatalFailure()) return;
             }
@@ -727,9 +787,8 @@ protected:
             const PageSheets* sheets = pageSheetsOf(route);
             if (!sheets) continue;
             for (const PageSheet& sheet : sheets->sheets) {
-                // What a sheet needs beyond a line in the cart the walk does not build.
-                if (!sheet.needs.isEmpty() && sheet.needs != QLatin1String("a line in the cart")) continue;
-                if (!walked_.contains(QString::fromStdString(sheetName(sheet))) && knownSeen_.contains(QStringLiteral("keys_under_an_open_dialog"))) continue;
+                // What else a sheet may need the walk does not build.
+                if (!sheet.needs.isEmpty() && !needsALine(sheet) && !needsASale(sheet)) continue;
                 EXPECT_TRUE(walked_.contains(QString::fromStdString(sheetName(sheet)))) << route.toStdString() << ": " << sheetName(sheet) << " was never opened";
             }
         }
@@ -744,6 +803,7 @@ protected:
     QSet<QString> knownChecked_;
     // The walk is the administrator's, who may open everything.
     bool everyRight_ = false;
+    bool saleRungUp_ = false;
 };
 
 // The table of what pages open covers every page of the shell: a route without an entry is a
@@ -829,6 +889,7 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
     ASSERT_NO_FATAL_FAILURE(closeAndJoin(
         QStringLiteral("sale"), sale, [&] { clickAsAPerson(sale->body()->leftPanel()->searchBar()->cashboxButton()); }, QStringLiteral("exitCashboxRow")));
     EXPECT_TRUE(reached([&] { return sale->bloc()->state().order.orderId.has_value() && sale->body()->isVisible(); }, 15s)) << "the sale shows its cheque again";
+    ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("sale", {sale->body()->leftPanel()->searchBar()}));
     shot(tag + QStringLiteral("_sale_again"));
     lookAtThePage(tag + QStringLiteral("_sale_again"));
     Q_UNUSED(before);
@@ -857,6 +918,12 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
                number->text().size() > 1;
     };
     const bool shows = reached(whole, 15s);
+    if (shows) {
+        QList<QWidget*> inUse{module->productsPart()->searchField()};
+        for (const char* name : {"grocery_action_menu_button", "grocery_client_button", "grocery_cheque_discount_button"})
+            inUse << module->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("quick sale", inUse));
+    }
     shot(tag + QStringLiteral("_quick_again"));
     expectOrKnown(QStringLiteral("grocery_after_shift_change"), shows, "the quick sale shows its cheque, favourites, \"Корзина (0)\" and its number again");
     reportKnownFaults();
@@ -864,9 +931,6 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
 
 // The keys come back to the sale screens after each overlay, as a person goes on typing.
 TEST_F(AllPagesWalkthrough, TheKeysComeBackToTheSaleScreensAfterTheirOverlays) {
-    // Beside other walks this one crashes now and then within its first keys (a key delivered to
-    // a focus that is gone); KeysAfterOverlaysWalkthrough walks the same paths meanwhile.
-    if (qEnvironmentVariableIsEmpty("TOVIX_WALK_KEYS_CRASH")) GTEST_SKIP() << "crashes within its first keys beside other walks; run with TOVIX_WALK_KEYS_CRASH=1";
     const QString tag = QStringLiteral("all_keys");
     new_sale::NewSalePage* sale = nullptr;
     ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, sale));

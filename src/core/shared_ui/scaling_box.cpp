@@ -9,6 +9,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -247,7 +248,20 @@ bool ScalingBox::eventFilter(QObject* watched, QEvent* event) {
         if (own && own != proxy_ && shown->windowFlags().testFlag(Qt::FramelessWindowHint) && !own->windowFlags().testFlag(Qt::FramelessWindowHint))
             own->setWindowFlags(own->windowFlags() | Qt::FramelessWindowHint);
         if (own && own != proxy_ && pressTaker_ && own->scene() == pressTaker_->scene()) static_cast<PressTaker*>(pressTaker_)->watch(own);
+        if (own && own != proxy_ && shown->isModal()) {
+            modals_.removeAll(shown);
+            modals_.append(shown);
+        }
     }
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) modals_.removeAll(static_cast<QWidget*>(watched));
+    // Nothing in the scene blocks the pages under a modal window, as a window system blocks the
+    // windows under a modal dialog: a click beside it would make the pages the active panel and
+    // take the keys. Such a press goes nowhere, and a key finds the keys on the modal window.
+    if (view_ && watched == view_->scene() && landsBesideTheModal(event)) {
+        event->accept();
+        return true;
+    }
+    if (view_ && watched == view_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) giveTheModalTheKeys();
     // Queued: after the scene's own focus handling and whatever the window focuses as it shows.
     if (view_ && watched == view_->scene() && event->type() == QEvent::ActivationChange)
         QMetaObject::invokeMethod(this, &ScalingBox::giveTheActivePanelTheKeys, Qt::QueuedConnection);
@@ -285,6 +299,44 @@ void ScalingBox::giveTheActivePanelTheKeys() {
         return;
     }
     if (keys) keys->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+QWidget* ScalingBox::shownModal() {
+    modals_.removeIf([](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible() || !w->graphicsProxyWidget(); });
+    return modals_.isEmpty() ? nullptr : modals_.last().data();
+}
+
+bool ScalingBox::landsBesideTheModal(const QEvent* event) {
+    QPointF at;
+    switch (event->type()) {
+    case QEvent::GraphicsSceneMousePress:
+    case QEvent::GraphicsSceneMouseDoubleClick:
+        at = static_cast<const QGraphicsSceneMouseEvent*>(event)->scenePos();
+        break;
+    case QEvent::GraphicsSceneWheel:
+        at = static_cast<const QGraphicsSceneWheelEvent*>(event)->scenePos();
+        break;
+    default:
+        return false;
+    }
+    QWidget* modal = shownModal();
+    if (!modal || !view_) return false;
+    // Its own proxy holds what it opens in turn (a list's pop-up, a dialog over it).
+    const QGraphicsProxyWidget* own = modal->graphicsProxyWidget();
+    const auto items = view_->scene()->items(at, Qt::IntersectsItemShape, Qt::DescendingOrder, view_->transform());
+    const auto top = std::find_if(items.begin(), items.end(), [](const QGraphicsItem* item) { return item->isVisible(); });
+    return top == items.end() || !(*top == own || own->isAncestorOf(*top));
+}
+
+void ScalingBox::giveTheModalTheKeys() {
+    QWidget* modal = shownModal();
+    if (!modal || !view_) return;
+    QGraphicsProxyWidget* own = modal->graphicsProxyWidget();
+    QGraphicsScene* scene = view_->scene();
+    const QGraphicsItem* focused = scene->focusItem();
+    if (focused && (focused == own || own->isAncestorOf(focused))) return;
+    scene->setActivePanel(own);
+    if (QWidget* keys = keysOfModal(modal)) keys->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void ScalingBox::release() {

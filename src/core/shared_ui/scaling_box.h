@@ -44,6 +44,11 @@ protected:
 private:
     void relayout();
     void giveTheActivePanelTheKeys();
+    // The modal window shown last over the pages in the scene and still shown, or null.
+    QWidget* shownModal();
+    // A press, double click or wheel at a point of the scene outside that modal window.
+    bool landsBesideTheModal(const QEvent* event);
+    void giveTheModalTheKeys();
     void embed();
     void release();
 
@@ -51,6 +56,9 @@ private:
     QGraphicsView* view_ = nullptr;
     QGraphicsProxyWidget* proxy_ = nullptr;
     QGraphicsItem* pressTaker_ = nullptr;  // owned by the scene
+    // The modal windows the pages opened in the scene, in the order they showed; a window drops
+    // out as it hides or goes.
+    QList<QPointer<QWidget>> modals_;
     QBrush background_;
     qreal scale_ = 1.0;
     bool relayoutQueued_ = false;

@@ -484,7 +484,9 @@ void OpenCashboxPage::react(const OpenCashboxState& state) {
         bloc_->add(ChangeStatusEvent{std::nullopt, SubmissionStatus::initial});
         QPointer<OpenCashboxPage> self(this);
         if (arguments_.joined) arguments_.joined(this, historyId, cashboxId);
-        if (self) AppFlashBar::show(this, tovix::tr(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS")), FlashBarType::success);
+        const QString joinedText = tovix::tr(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS"));
+        if (self && arguments_.joinedNote) arguments_.joinedNote(joinedText);
+        else if (self) AppFlashBar::show(this, joinedText, FlashBarType::success);
     } else if (state.joinCashboxShiftStatus == SubmissionStatus::failure) {
         bloc_->add(ChangeStatusEvent{std::nullopt, SubmissionStatus::initial});
         AppFlashBar::show(this, withReason(QStringLiteral("CASHBOX_JOIN_FAILED"), state.errorMessage), FlashBarType::error);

@@ -83,6 +83,9 @@ public:
         std::optional<QString> boundCashboxId;
         std::optional<QString> defaultCashboxId;
         Joined joined;
+        // Shows the note that the device joined the shift where the screen that opens next has
+        // room for it; without it the note shows at the window's top.
+        std::function<void(const QString& text)> joinedNote;
     };
     struct Services {
         std::shared_ptr<OpenCashboxRepository> repository;

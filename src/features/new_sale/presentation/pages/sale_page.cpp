@@ -3,6 +3,7 @@
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
 #include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/shared/gcc_workarounds.h"
@@ -17,8 +18,12 @@
 #include "features/main_page/main_page.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tovix::new_sale {
 
@@ -333,10 +338,12 @@ void NewSalePage::renderView(const SaleState& s) {
         // The grocery screen reads its scans itself; none waits for a later sale.
         SaleScreenFocus::instance().takeHeldScans();
         if (grocery_) stack_->setCurrentWidget(grocery_);
+        showJoinedNote();
         return;
     }
     stack_->setCurrentWidget(body_);
     body_->render(s);
+    showJoinedNote();
     // What was scanned on the shift form comes in once the sale is there.
     if (s.order.orderId) heldScans_.append(SaleScreenFocus::instance().takeHeldScans());
     if (!heldScans_.isEmpty() && s.order.orderId) {
@@ -355,6 +362,11 @@ void NewSalePage::showGate(const SaleState& s) {
         QPointer<NewSalePage> self(this);
         arguments.joined = [self](QWidget*, std::optional<QString> historyId, QString cashboxId) {
             if (self) self->onShiftReady(std::move(historyId), std::move(cashboxId));
+        };
+        arguments.joinedNote = [self](const QString& text) {
+            if (!self) return;
+            self->joinedNote_ = text;
+            if (self->view_ == View::body) self->showJoinedNote();
         };
         gatePage_ = services_.createOpenCashboxPage(std::move(arguments));
         if (gatePage_) gateHolder_->layout()->addWidget(gatePage_);
@@ -594,6 +606,20 @@ void NewSalePage::ensureBody() {
 
 void NewSalePage::flash(const QString& message, bool error, int width) {
     AppFlashBar::show(this, message, error ? FlashBarType::error : FlashBarType::success, width);
+}
+
+void NewSalePage::showJoinedNote() {
+    if (!joinedNote_) return;
+    // Once the screen just shown is laid out: its cart has no size before.
+    QTimer::singleShot(0, this, [this] {
+        if (!joinedNote_ || view_ != View::body) return;
+        QWidget* cart = nullptr;
+        if (grocery_) cart = grocery_->findChild<QWidget*>(QStringLiteral("groceryCartPart"));
+        else if (body_) cart = body_->leftPanel()->scrollArea();
+        const QString text = *std::exchange(joinedNote_, std::nullopt);
+        if (cart && cart->isVisible()) AppFlashBar::showOver(cart, text, FlashBarType::success);
+        else flash(text, false);
+    });
 }
 
 void NewSalePage::analytics(const QString& name) const {

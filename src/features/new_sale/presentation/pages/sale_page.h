@@ -246,6 +246,8 @@ private:
     void showGate(const sale::SaleState& s);
     void ensureBody();
     void flash(const QString& message, bool error, int width = 420);
+    // Shows `joinedNote_` over the empty cart of the screen just shown.
+    void showJoinedNote();
     void analytics(const QString& name) const;
     QString storedShopId() const;
     bool storedOffline() const;
@@ -278,6 +280,9 @@ private:
     bool quickCashWaiting_ = false;
     // The parked order's id whose receipt waits for the park to succeed.
     std::optional<QString> parkPrintOrderId_;
+    // The gate's note that the device joined the shift, kept until the screen shows: at the top
+    // it would cover the search and its buttons, over the empty cart it covers nothing in use.
+    std::optional<QString> joinedNote_;
 
     View view_ = View::loader;
     QStackedWidget* stack_ = nullptr;
