@@ -605,6 +605,13 @@ protected:
         return sale;
     }
 
+    // The model after `pieces` of the product went out, paid.
+    void soldOf(int product, int pieces) {
+        model[product].onHand -= pieces;
+        model[product].server -= pieces;
+        goodsSold += pieces;
+    }
+
     // The model after `pieces` of the sale sold[at] came back.
     void returned(int at, int pieces) {
         Sold& from = sold[at];
@@ -666,9 +673,7 @@ protected:
         const QString debtId = onCredit ? page->state().createdDebt->id : QString();
         if (QString f = press(*page, s); !f.isEmpty()) return QStringLiteral("on account: ") + f;
         took(*cash, total - onAccount);
-        model[i].onHand -= a.pieces;
-        model[i].server -= a.pieces;
-        goodsSold += a.pieces;
+        soldOf(i, a.pieces);
         if (onAccount > 0) {
             owed += onAccount;
             debts.push_back(Debt{debtId, onAccount});
@@ -832,9 +837,7 @@ protected:
             } else {
                 took(*cash, total);
             }
-            model[i].onHand -= a.pieces;
-            model[i].server -= a.pieces;
-            goodsSold += a.pieces;
+            soldOf(i, a.pieces);
             if (a.act == Act::cashSale || a.act == Act::splitSale) sold.push_back(Sold{s.order.orderId.value_or(QString()), i, a.pieces});
             if (a.act == Act::outageSale) {
                 // The till tries while the server is down, then the server is back.
@@ -962,9 +965,7 @@ protected:
             if (QString f = payInCash(*sale); !f.isEmpty()) return QStringLiteral("exchange: ") + f;
             sale->close();
             returned(at, pieces);
-            model[other].onHand -= given;
-            model[other].server -= given;
-            goodsSold += given;
+            soldOf(other, given);
             ++receipts.exchanges;
             receipts.exchangeSum += total;
             return {};
@@ -997,9 +998,7 @@ protected:
             }
             if (QString f = payInCash(*sale); !f.isEmpty()) return f;
             sale->close();
-            model[i].onHand -= a.pieces;
-            model[i].server -= a.pieces;
-            goodsSold += a.pieces;
+            soldOf(i, a.pieces);
             sold.push_back(Sold{openOrder, i, a.pieces});
             return {};
         }
@@ -1023,9 +1022,7 @@ protected:
             if (QString f = scanMore(*sale, run[i], 1, a.pieces); !f.isEmpty()) return f;
             if (QString f = payInCash(*sale); !f.isEmpty()) return f;
             sale->close();
-            model[i].onHand -= a.pieces;
-            model[i].server -= a.pieces;
-            goodsSold += a.pieces;
+            soldOf(i, a.pieces);
             sold.push_back(Sold{next, i, a.pieces});
             // Nothing went into the deleted order.
             const auto left = runTask(db()->run([gone](sql::Session& s) { return OrderDao::get(s, gone); }));
