@@ -795,6 +795,12 @@ protected:
             if (!cash || !card) return QStringLiteral("no cash or card payment type");
             if (a.act == Act::qrSale || a.act == Act::qrUndecidedThenCash || a.act == Act::invoiceOnly) {
                 if (!qr) return QStringLiteral("no QR payment type");
+                // Its tile takes a tap once the payment service is known to serve the shop; just
+                // after an outage the page asks again a few seconds later.
+                if (!waitUntil([&] { return page->state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 30s)) {
+                    const std::string_view why = enumName(page->state().tovixPayAvailability);
+                    return QStringLiteral("the QR payment is not offered: ") + QString::fromUtf8(why.data(), qsizetype(why.size()));
+                }
                 page->add(payment::SelectPaymentEvent{*qr});
                 if (!waitUntil([&] { return selected(*page, total); }, 10s)) return QStringLiteral("the QR tile does not take the total");
                 bool paid = false;
@@ -1139,6 +1145,7 @@ protected:
         QString fault = compare(QStringLiteral("at the start"));
         for (int n = 0; n < seq.size() && fault.isEmpty(); ++n) {
             fault = step(seq[n]);
+            if (!fault.isEmpty()) fault = QStringLiteral("at step %1 %2: ").arg(n + 1).arg(QLatin1String(nameOf(seq[n].act))) + fault;
             if (fault.isEmpty()) fault = compare(QStringLiteral("after step %1 %2").arg(n + 1).arg(QLatin1String(nameOf(seq[n].act))));
         }
         if (outage) {
