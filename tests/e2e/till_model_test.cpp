@@ -219,6 +219,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(signIn());
         ASSERT_NO_FATAL_FAILURE(firstDownload());
         ASSERT_NO_FATAL_FAILURE(openShift());
+        // The debts come after the first download: read now, not in the middle of a run.
+        ASSERT_FALSE(runTask(c.get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::clientDebts, false), 60s).isFailure());
     }
 
     std::shared_ptr<TovixSqliteDatabase> db() { return c.get<TovixSqliteDatabase>(); }
