@@ -39,6 +39,7 @@
 #include "features/payment/domain/payment_entities.h"
 #include "features/payment/domain/payment_repositories.h"
 #include "features/order_single/data/order_entity_mapping.h"
+#include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/presentation/make_payment_bloc.h"
 #include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -74,8 +75,10 @@ enum class Act {
     debtSale,             // a sale on the run's customer's account: whole (odd count) or half, the rest in cash
     debtPayment,          // a part of a debt of the run paid from the debts page, in cash or by card
     exchange,             // pieces of an earlier cash sale returned and another product sold in their place
-    restart,              // the power cut and the program started again on its files; with an odd count
-                          // a sale was open then, and is finished after the restart
+    restart,              // the power cut and the program started again on its files: with an odd count
+                          // a sale was open then, and is finished after the restart; with an even one a
+                          // cash return of an earlier sale awaited its fiscal answer, and the start
+                          // completes it
     deleteOpenDraft,      // the open sale's own draft deleted from the drafts, the next sale paid in cash
 };
 
@@ -734,6 +737,41 @@ protected:
         return {};
     }
 
+    // A cash return whose receipt went to the fiscal service when the power went: what the payment
+    // left on the files is its record, which the program's start completes.
+    QString cutReturn(const Action& a) {
+        const int at = a.product % sold.size();
+        const int pieces = std::min(a.pieces, sold[at].left);
+        QString fault;
+        auto sale = openReturn(sold[at].orderId, sold[at].product, pieces, &fault);
+        ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+        if (!fault.isEmpty()) return fault;
+        const sale::SaleState s = sale->state();
+        const double total = s.order.totalPrice.value_or(0).toDouble();
+        auto page = paymentPage(s);
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        const auto cash = typeOf(*page, QStringLiteral("cash"));
+        if (!cash) return QStringLiteral("no cash payment type");
+        page->add(payment::SelectPaymentEvent{*cash});
+        if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the return's total");
+        payment::MakePaymentRequest request;
+        request.orderId = s.order.orderId.value_or(QString());
+        request.orderType = s.order.orderType.value_or(QStringLiteral("RETURN"));
+        request.isReturn = true;
+        request.payments = page->state().selectedPaymentTypes;
+        runTask(c.get<payment::MakePaymentDbClient>()->recordFiscalCall(request), 30s);
+        page->close();
+        sale->close();
+        if (QString f = restartProgram(); !f.isEmpty()) return f;
+        const auto written = runTask(db()->run([id = request.orderId](sql::Session& s) { return OrderDao::get(s, id); }));
+        if (!written || written->isPaid != true) return QStringLiteral("the return cut at its fiscal answer was not completed at the start");
+        took(*cash, total);
+        returned(at, pieces);
+        ++receipts.returns;
+        receipts.returnSum += total;
+        return {};
+    }
+
     // The power cut: the program goes without closing anything and is started on the same files;
     // the signed-in user signs in again, and the main page settles what the cut left.
     QString restartProgram() {
@@ -983,6 +1021,7 @@ protected:
         case Act::debtPayment:
             return payDebt(a);
         case Act::restart: {
+            if (a.pieces % 2 == 0 && !sold.isEmpty()) return cutReturn(a);
             // The sale open at the cut is a draft the program finds again.
             QString openOrder;
             if (a.pieces % 2 == 1) {
