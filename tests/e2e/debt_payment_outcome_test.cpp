@@ -4,6 +4,7 @@
 // twice meanwhile.
 
 #include "main_road_fixture.h"
+#include "json_text.h"
 
 #include "app/route/debt_pages.h"
 #include "core/async/subscription.h"
@@ -27,11 +28,6 @@ using namespace clients_debt;
 using test::runTask;
 using test::waitUntil;
 using Fault = demo::FaultBook::AnswerFault;
-
-QString text(const Json& j, const char* key) {
-    if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
-    return QString::fromStdString(j[key].get<std::string>());
-}
 
 double num(const Json& j, const char* key) {
     return j.is_object() && j.contains(key) && j[key].is_number() ? j[key].get<double>() : 0;

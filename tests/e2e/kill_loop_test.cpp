@@ -3,6 +3,7 @@
 // write reaches the server once and the local database stays whole.
 
 #include "main_road_fixture.h"
+#include "json_text.h"
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -36,11 +37,6 @@ namespace {
 
 using test::runTask;
 using test::waitUntil;
-
-QString text(const Json& j, const char* key) {
-    if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
-    return QString::fromStdString(j[key].get<std::string>());
-}
 
 class KillLoop : public MainRoadTest {
 protected:

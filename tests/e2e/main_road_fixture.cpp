@@ -1,4 +1,5 @@
 #include "main_road_fixture.h"
+#include "json_text.h"
 
 #include "app/di/sale_bloc_factory.h"
 #include "app/session/local_data_wiper.h"
@@ -54,11 +55,6 @@ namespace {
 const QString kDevice = QStringLiteral("E2E-DESK");
 const char* const kScalesApplication = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
 const char* const kEposApplication = "dd2462f2-099d-49be-be54-830bd06212ba";
-
-QString text(const Json& j, const char* key) {
-    if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
-    return QString::fromStdString(j[key].get<std::string>());
-}
 
 double shopStock(const Json& product, const QString& shopId) {
     for (const auto& s : product.value("shop_measurement_values", Json::array())) {

@@ -2,6 +2,7 @@
 // a split payment and the upload; then the same sale while the server is away.
 
 #include "main_road_fixture.h"
+#include "json_text.h"
 #include "ui_status_probe.h"
 #include "ui_settle.h"
 
@@ -39,11 +40,6 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 namespace Keys = OutboundDeduplicationKeys;
-
-QString text(const Json& j, const char* key) {
-    if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
-    return QString::fromStdString(j[key].get<std::string>());
-}
 
 double number(const Json& j, const char* key) {
     if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return -1;

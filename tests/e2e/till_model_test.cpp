@@ -1,29 +1,45 @@
 // A model of the till: seeded random sequences of a cashier's actions run through the real stores
 // and controllers against the demo server in this process. After every step the figures the
 // screens show (each product's stock row in the shop, the sale's tile, the catalogue's tabs from
-// their kept totals and from the tables) are compared with what the test's own model says; after
-// the queue has been sent, the server's stock too. A failing seed prints its seed and its
-// shortest failing sequence. TOVIX_TILL_MODEL_SEEDS=n runs n more seeds after the fixed ones.
+// their kept totals and from the tables, the sales history's tiles and its period report, what the
+// customer of the run owes on the payment's customer tile and on the debts page) are compared with
+// what the test's own model says; after the queue has been sent, the server's stock and the
+// shift's balances on the cash box page too. A failing seed prints its seed and its shortest
+// failing sequence. TOVIX_TILL_MODEL_SEEDS=n runs n more seeds after the fixed ones.
 
 #include "main_road_fixture.h"
+#include "json_text.h"
 
 #include "app/di/sale_bloc_factory.h"
+#include "app/route/debt_pages.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/network/epos/epos_clients.h"
+#include "features/clients_debt_module/domain/client_debt_repository.h"
+#include "features/clients_debt_module/domain/pending_debt_payments.h"
+#include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
+#include "features/open_cashbox/open_cashbox_repository.h"
+#include "tovix_client/bookmarks/bookmarks_api_client.h"
+#include "tovix_client/cashbox/cashbox_api_client.h"
 #include "core/local_source/local_storage.h"
 #include "features/all_sales/data/all_sales_db_client.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/draft_postpone/domain/repositories/draft_postpone_repository.h"
+#include "features/grocery_sale/data/company_bookmark_repository_impl.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/payment/domain/parent_payments.h"
 #include "features/payment/domain/payment_entities.h"
 #include "features/payment/domain/payment_repositories.h"
 #include "features/order_single/data/order_entity_mapping.h"
+#include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/presentation/make_payment_bloc.h"
 #include "features/sale/data/repositories/sale_lookup_repository_impl.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
@@ -41,11 +57,6 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-QString text(const Json& j, const char* key) {
-    if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
-    return QString::fromStdString(j[key].get<std::string>());
-}
-
 // What a cashier does. Every sale is of one product of the run, in a number of pieces.
 enum class Act {
     cashSale,             // F1: the whole sale in cash
@@ -61,6 +72,14 @@ enum class Act {
     deleteDraft,          // a parked sale's or an invoiced sale's draft deleted from the drafts
     signOutUnsent,        // a cash sale while the server fails, a sign-out, the other user signs in
     returnSale,           // pieces of an earlier cash sale of the run returned for cash
+    debtSale,             // a sale on the run's customer's account: whole (odd count) or half, the rest in cash
+    debtPayment,          // a part of a debt of the run paid from the debts page, in cash or by card
+    exchange,             // pieces of an earlier cash sale returned and another product sold in their place
+    restart,              // the power cut and the program started again on its files: with an odd count
+                          // a sale was open then, and is finished after the restart; with an even one a
+                          // cash return of an earlier sale awaited its fiscal answer, and the start
+                          // completes it
+    deleteOpenDraft,      // the open sale's own draft deleted from the drafts, the next sale paid in cash
 };
 
 const char* nameOf(Act a) {
@@ -91,6 +110,16 @@ const char* nameOf(Act a) {
         return "signOutUnsent";
     case Act::returnSale:
         return "returnSale";
+    case Act::debtSale:
+        return "debtSale";
+    case Act::debtPayment:
+        return "debtPayment";
+    case Act::exchange:
+        return "exchange";
+    case Act::restart:
+        return "restart";
+    case Act::deleteOpenDraft:
+        return "deleteOpenDraft";
     }
     return "?";
 }
@@ -110,17 +139,22 @@ QString describe(const Sequence& seq) {
 }
 
 constexpr int kProductsPerRun = 3;
+// The run's product without the fiscal classifier: goods may be sold against its return.
+constexpr int kExchangeable = 2;
 
 Sequence generate(quint32 seed, int length) {
     QRandomGenerator random(seed);
     const Act acts[] = {Act::cashSale, Act::splitSale, Act::qrSale, Act::qrUndecidedThenCash, Act::invoiceOnly,
-                        Act::park, Act::outageSale, Act::upload, Act::serverPage, Act::takeOver, Act::deleteDraft, Act::returnSale};
+                        Act::park, Act::outageSale, Act::upload, Act::serverPage, Act::takeOver, Act::deleteDraft, Act::returnSale,
+                        Act::debtSale, Act::debtPayment, Act::exchange, Act::deleteOpenDraft};
     Sequence seq;
     for (int i = 0; i < length; ++i) {
         Action a;
         a.act = acts[random.bounded(int(std::size(acts)))];
         // A sign-out and the next sign-in take a first download: seldom.
         if (random.bounded(16) == 0) a.act = Act::signOutUnsent;
+        // So does a restart's new sign-in, a little less.
+        else if (random.bounded(12) == 0) a.act = Act::restart;
         a.product = random.bounded(kProductsPerRun);
         a.pieces = 1 + random.bounded(3);
         seq << a;
@@ -141,6 +175,7 @@ struct ClosedAtEnd {
 struct Product {
     QString id;
     QString code;
+    double price = 0;  // the retail price a piece
 };
 
 class TillModel : public MainRoadTest {
@@ -155,24 +190,40 @@ protected:
     void TearDown() override {
         history.reset();
         historyOf.reset();
+        favorites.reset();
         MainRoadTest::TearDown();
     }
 
     void SetUp() override {
         MainRoadTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(signIn());
-        ASSERT_NO_FATAL_FAILURE(firstDownload());
-        ASSERT_NO_FATAL_FAILURE(openShift());
         // The counted products of the shop dear enough for the QR payment's lower limit, with stock
-        // to sell from: each run takes the next few, so no run meets what another left.
-        for (const auto& p : server->store().products) {
+        // to sell from: each run takes the next few, so no run meets what another left. The last of
+        // a run's products carries no fiscal classifier: on a fiscal cash box goods may be sold
+        // against its return alone.
+        for (auto& p : server->store().products) {
             if (text(p, "product_type_id") != QLatin1String(kProductTypeProduct) || p.value("is_marked", false) || p.value("is_scalable", false)) continue;
             if (text(p, "barcode").isEmpty() || !p.contains("retail_price") || !p["retail_price"].is_number()) continue;
             if (p["retail_price"].get<double>() < 1000) continue;
-            pool.push_back(Product{text(p, "id"), text(p, "barcode")});
+            if (pool.size() % kProductsPerRun == kExchangeable) {
+                for (auto& field : p["custom_fields"]) field["custom_field_value"] = "";
+            }
+            pool.push_back(Product{text(p, "id"), text(p, "barcode"), p["retail_price"].get<double>()});
         }
+        ++server->store().revision;
+        // Whole runs only, so that each run's last product is one without the classifier.
+        pool.resize(pool.size() - pool.size() % kProductsPerRun);
         ASSERT_GE(pool.size(), kProductsPerRun * 4);
+        // The customers a run's sales on account are put on, one a run.
+        for (const auto& customer : server->store().customers) {
+            if (!text(customer, "id").isEmpty()) customers.push_back(text(customer, "id"));
+        }
+        ASSERT_FALSE(customers.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        ASSERT_NO_FATAL_FAILURE(firstDownload());
+        ASSERT_NO_FATAL_FAILURE(openShift());
+        // The debts come after the first download: read now, not in the middle of a run.
+        ASSERT_FALSE(runTask(c.get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::clientDebts, false), 60s).isFailure());
     }
 
     std::shared_ptr<TovixSqliteDatabase> db() { return c.get<TovixSqliteDatabase>(); }
@@ -210,6 +261,18 @@ protected:
                 if (std::abs(tile - m.onHand) > 1e-9) faults << QStringLiteral("p%1 tile %2, model %3").arg(i).arg(tile).arg(m.onHand);
             }
         }
+        // The grocery sale's favourite tiles of the run's products.
+        const auto favoriteTiles = runTask(favoritesOf()->getFavorites(grocery::FavoritesSource::cache), 30s);
+        for (int i = 0; i < run.size(); ++i) {
+            const auto it =
+                std::find_if(favoriteTiles.begin(), favoriteTiles.end(), [&](const grocery::GroceryFavorite& f) { return f.entityId == run[i].id; });
+            if (it == favoriteTiles.end() || !it->product) {
+                faults << QStringLiteral("p%1 has no favourite tile").arg(i);
+                continue;
+            }
+            const double shown = it->product->totalActiveMeasurementValue.value_or(0);
+            if (std::abs(shown - model[i].onHand) > 1e-9) faults << QStringLiteral("p%1 favourite tile %2, model %3").arg(i).arg(shown).arg(model[i].onHand);
+        }
         // The catalogue's tabs from their kept totals read what the tables say.
         ProductCatalogStatisticsQuery q;
         q.stockShopIds = {shopId};
@@ -231,8 +294,112 @@ protected:
         if (std::abs(returnedGoods - goodsReturned) > 1e-9) {
             faults << QStringLiteral("the history's tile returned %1, model %2").arg(returnedGoods).arg(goodsReturned);
         }
+        if (together) faults << compareReport(reportOf(tiles));
+        faults << compareDebt();
+        faults.removeAll(QString());
         if (faults.isEmpty()) return {};
         return when + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+    }
+
+    // The period report of the days about now as the history page opens it: its figures with the
+    // goods per unit read for it.
+    OrdersStatsEntity reportOf(OrdersStatsEntity tiles) { return runTask(history->withReportGoods(historyQuery(), std::move(tiles)), 30s); }
+
+    static double sumOf(const QList<UnitQuantityEntity>& units) {
+        double sum = 0;
+        for (const auto& u : units) sum += u.quantity;
+        return sum;
+    }
+    static QHash<QString, double> takingsOf(const OrdersStatsEntity& report) {
+        QHash<QString, double> out;
+        for (const auto& p : report.paymentTypesStats) out[p.name.value_or(QString())] += p.amount.value_or(0);
+        return out;
+    }
+
+    // The report's goods sold, returned and left, its takings by payment type and its return and
+    // exchange receipts, by the run's sales since its start.
+    QString compareReport(const OrdersStatsEntity& report) {
+        QStringList faults;
+        const double sold = sumOf(report.reportSoldUnits) - sumOf(reportAtStart.reportSoldUnits);
+        const double returned = sumOf(report.reportReturnedUnits) - sumOf(reportAtStart.reportReturnedUnits);
+        if (std::abs(sold - goodsSold) > 1e-9) faults << QStringLiteral("the report sold %1, model %2").arg(sold).arg(goodsSold);
+        if (std::abs(returned - goodsReturned) > 1e-9) faults << QStringLiteral("the report returned %1, model %2").arg(returned).arg(goodsReturned);
+        const QHash<QString, double> now = takingsOf(report), before = takingsOf(reportAtStart);
+        QSet<QString> names(takings.keyBegin(), takings.keyEnd());
+        for (auto it = now.cbegin(); it != now.cend(); ++it) names.insert(it.key());
+        for (const QString& name : names) {
+            const double took = now.value(name) - before.value(name);
+            if (std::abs(took - takings.value(name)) > 1e-6) faults << QStringLiteral("the report's %1 %2, model %3").arg(name).arg(took).arg(takings.value(name));
+        }
+        const auto count = [](const std::optional<double>& n) { return n.value_or(0); };
+        const double returns = count(report.returnOrderCount) - count(reportAtStart.returnOrderCount);
+        const double exchanges = count(report.exchangeOrderCount) - count(reportAtStart.exchangeOrderCount);
+        const double returnSum = count(report.returnOrderSum) - count(reportAtStart.returnOrderSum);
+        const double exchangeSum = count(report.exchangeOrderSum) - count(reportAtStart.exchangeOrderSum);
+        if (returns != receipts.returns || std::abs(returnSum - receipts.returnSum) > 1e-6) {
+            faults << QStringLiteral("the report's returns %1 for %2, model %3 for %4").arg(returns).arg(returnSum).arg(receipts.returns).arg(receipts.returnSum);
+        }
+        if (exchanges != receipts.exchanges || std::abs(exchangeSum - receipts.exchangeSum) > 1e-6) {
+            faults << QStringLiteral("the report's exchanges %1 for %2, model %3 for %4")
+                          .arg(exchanges)
+                          .arg(exchangeSum)
+                          .arg(receipts.exchanges)
+                          .arg(receipts.exchangeSum);
+        }
+        return faults.join(QStringLiteral("; "));
+    }
+
+    // What the run's customer owes as the payment's customer tile reads it, and as the debts page
+    // sums the customer's debts.
+    struct Owed {
+        double tile = 0;
+        double page = 0;
+    };
+    Owed owedByCustomer() {
+        Owed out;
+        const auto summary = runTask(c.get<payment::MakePaymentRepository>()->getClientDebt(customerId), 30s);
+        out.tile = summary.totalActiveDebtAmount.value_or(0).toDouble();
+        clients_debt::ClientDebtsFilterEntity filter;
+        filter.selectedClient = Option{customerId, std::nullopt, std::nullopt};
+        const auto stats = runTask(app::clientDebtRepositoryOf(c)->getClientDebtStats(std::nullopt, filter, std::nullopt), 30s);
+        out.page = stats.totalDebtAmount - stats.totalPaidAmount;
+        return out;
+    }
+    QString compareDebt() {
+        const Owed now = owedByCustomer();
+        QStringList faults;
+        if (std::abs(now.tile - owedAtStart.tile - owed) > 1e-6) faults << QStringLiteral("the customer's tile owes %1, model %2").arg(now.tile - owedAtStart.tile).arg(owed);
+        if (std::abs(now.page - owedAtStart.page - owed) > 1e-6) faults << QStringLiteral("the debts page owes %1, model %2").arg(now.page - owedAtStart.page).arg(owed);
+        return faults.join(QStringLiteral("; "));
+    }
+
+    // The cash box's cash and cashless balances of the open shift, as its page reads them.
+    std::pair<double, double> shiftBalances() {
+        open_cashbox::OpenCashboxRepositoryImpl repository(c.get<api::cashbox::CashboxApiClient>(), c.get<net::EposCashboxApiClient>(), c.get<CashboxDao>(),
+                                                           net::eposAccessToken());
+        const CashBoxStatusEntity status = runTask(repository.getCashBoxStatus(cashboxId), 30s);
+        if (status.balances.isEmpty()) return {0, 0};
+        const BalanceEntity& b = status.balances.first();
+        return {b.cashAmount.value_or(0).toDouble(), b.cashlessAmount.value_or(0).toDouble()};
+    }
+
+    // The grocery sale's favourites as its page holds them, over the files open now.
+    std::shared_ptr<grocery::CompanyBookmarkRepositoryImpl> favoritesOf() {
+        if (!favorites || favoritesDb != db()) {
+            favoritesDb = db();
+            auto storage = c.get<LocalStorage>();
+            favorites = std::make_shared<grocery::CompanyBookmarkRepositoryImpl>(
+                c.get<api::bookmarks::BookmarksApiClient>(), std::make_shared<grocery::BookmarkLocalDataSource>(favoritesDb, storage), storage);
+        }
+        return favorites;
+    }
+
+    all_sales::AllSalesQuery historyQuery() const {
+        all_sales::AllSalesQuery q;
+        const QDate today = QDate::currentDate();
+        q.startDate = today.addDays(-1).toString(Qt::ISODate);
+        q.endDate = today.addDays(1).toString(Qt::ISODate);
+        return q;
     }
 
     OrdersStatsEntity historyTiles(bool fromRows) {
@@ -241,10 +408,7 @@ protected:
             historyOf = db();
             history = std::make_shared<all_sales::AllSalesDbClient>(historyOf, c.get<OrderDao>(), nullptr, c.get<LocalStorage>());
         }
-        all_sales::AllSalesQuery q;
-        const QDate today = QDate::currentDate();
-        q.startDate = today.addDays(-1).toString(Qt::ISODate);
-        q.endDate = today.addDays(1).toString(Qt::ISODate);
+        const all_sales::AllSalesQuery q = historyQuery();
         const QString company = c.get<LocalStorage>()->companyId();
         return fromRows ? runTask(history->statsOfRows(company, q), 30s) : runTask(history->statsOf(company, q), 30s);
     }
@@ -256,6 +420,13 @@ protected:
             const double held = serverStock(run[i].id);
             if (std::abs(held - model[i].server) > 1e-9) faults << QStringLiteral("p%1 server %2, model %3").arg(i).arg(held).arg(model[i].server);
         }
+        const auto [cash, cashless] = shiftBalances();
+        if (std::abs(cash - balancesAtStart.first - shift.cash) > 1e-6) {
+            faults << QStringLiteral("the shift's cash %1, model %2").arg(cash - balancesAtStart.first).arg(shift.cash);
+        }
+        if (std::abs(cashless - balancesAtStart.second - shift.cashless) > 1e-6) {
+            faults << QStringLiteral("the shift's cashless %1, model %2").arg(cashless - balancesAtStart.second).arg(shift.cashless);
+        }
         if (faults.isEmpty()) return {};
         return when + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
     }
@@ -265,19 +436,45 @@ protected:
         const Product& p = run[a.product];
         const QString orderId = sell(*bloc, {Scan{p.id, p.code, 1}});
         if (orderId.isEmpty()) *fault = QStringLiteral("no sale opened");
-        for (int k = 2; k <= a.pieces && fault->isEmpty(); ++k) {
-            bloc->add(sale::AddByBarcode{p.code});
+        if (fault->isEmpty()) *fault = scanMore(*bloc, p, 2, a.pieces);
+        const double total = bloc->state().order.totalPrice.value_or(0).toDouble();
+        if (fault->isEmpty() && std::abs(total - a.pieces * p.price) > 1e-6) *fault = QStringLiteral("the sale's total %1, model %2").arg(total).arg(a.pieces * p.price);
+        return bloc;
+    }
+
+    // The product scanned again until its line holds `pieces`, its line holding `from` - 1 now.
+    QString scanMore(sale::SaleBloc& bloc, const Product& p, int from, int pieces) {
+        for (int k = from; k <= pieces; ++k) {
+            bloc.add(sale::AddByBarcode{p.code});
             const bool added = waitUntil(
                 [&] {
-                    for (const auto& [key, line] : bloc->state().order.items) {
+                    for (const auto& [key, line] : bloc.state().order.items) {
                         if (line.productId == p.id && line.measurementValue && std::abs(line.measurementValue->toDouble() - k) < 1e-9) return true;
                     }
                     return false;
                 },
                 15s);
-            if (!added) *fault = QStringLiteral("scan %1 of %2 not added").arg(k).arg(p.code);
+            if (!added) return QStringLiteral("scan %1 of %2 not added: %3").arg(k).arg(p.code, bloc.state().errorMessage);
         }
-        return bloc;
+        return {};
+    }
+
+    // A sale's controller as the sale page holds it, with the signed-in user loaded.
+    std::shared_ptr<sale::SaleBloc> saleScreen(QString* fault) {
+        auto sale = app::makeSaleBloc(c);
+        sale->watchLocalData();
+        sale->add(sale::GetUserSelfEvent{true});
+        if (!waitUntil([&] { return sale->state().getUserSelfStatus == SubmissionStatus::success; }, 30s)) *fault = QStringLiteral("no user for the sale");
+        return sale;
+    }
+
+    // The model's side of a payment: the takings of its payment type (signed, a refund below 0)
+    // in the report and, cash or cashless, in the shift's balances.
+    void took(const PaymentTypeEntity& type, double amount) {
+        if (amount == 0) return;
+        takings[type.name.value_or(QString())] += amount;
+        if (type.isCashPaymentType.value_or(type.paymentTypeId == QLatin1String("cash"))) shift.cash += amount;
+        else shift.cashless += amount;
     }
 
     std::unique_ptr<payment::MakePaymentBloc> paymentPage(const sale::SaleState& sale) {
@@ -287,8 +484,9 @@ protected:
         setup.totalPrice = std::abs(sale.order.totalPrice.value_or(0).toDouble());
         setup.permissions = sale.permissions;
         if (!sale.returnItems.isEmpty()) {
-            setup.isReturn = true;
-            setup.saleType = payment::SaleKind::returnSale;
+            // As the payment page: an exchange whose new goods cost less than those returned refunds.
+            setup.isReturn = sale.order.totalPrice.value_or(0).toDouble() < 0;
+            setup.saleType = sale.order.items.isEmpty() ? payment::SaleKind::returnSale : payment::SaleKind::exchange;
             if (sale.returnOrder.orderDetail && sale.returnOrder.orderDetail->orderPayments) {
                 setup.parentPayments = payment::toParentPayments(*sale.returnOrder.orderDetail->orderPayments);
             }
@@ -327,7 +525,7 @@ protected:
         payment::DoMakePaymentEvent paying;
         paying.order = sale.order;
         paying.orderType = sale.order.orderType.value_or(QStringLiteral("SALE"));
-        paying.isReturn = !returned.isEmpty();
+        paying.isReturn = sale.order.totalPrice.value_or(0).toDouble() < 0;
         paying.returnItems = returned;
         paying.sendEpos = false;
         paying.staffName = QStringLiteral("Demo Admin");
@@ -375,10 +573,233 @@ protected:
         const auto cash = typeOf(*page, QStringLiteral("cash"));
         if (!cash) return QStringLiteral("no cash payment type");
         page->add(payment::SelectPaymentEvent{*cash});
-        if (!waitUntil([&] { return selected(*page, std::abs(s.order.totalPrice.value_or(0).toDouble())); }, 10s)) {
-            return QStringLiteral("cash does not take the total");
+        const double total = s.order.totalPrice.value_or(0).toDouble();
+        if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the total");
+        if (QString f = press(*page, s); !f.isEmpty()) return f;
+        took(*cash, total);
+        return {};
+    }
+
+    // The return of `pieces` of an earlier sale opened on a sale screen, as the return page hands
+    // its lines over.
+    std::shared_ptr<sale::SaleBloc> openReturn(const QString& orderId, int product, int pieces, QString* fault) {
+        const auto parent = runTask(db()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
+        if (!parent) {
+            *fault = QStringLiteral("the sale ") + orderId + QStringLiteral(" to return from is not stored");
+            return nullptr;
         }
-        return press(*page, s);
+        const OrderEntity order = order_single::dbOrderToEntity(*parent, Json::object());
+        QList<OrderItemEntity> back;
+        for (auto line : order.orderDetail->orderItems.value_or(QList<OrderItemEntity>())) {
+            if (line.productId != run[product].id) continue;
+            const double unit = line.totalPrice.value_or(0) / line.measurementValue.value_or(1);
+            line.measurementValue = pieces;
+            line.totalPrice = unit * pieces;
+            back.push_back(line);
+        }
+        if (back.isEmpty()) {
+            *fault = QStringLiteral("the sale ") + orderId + QStringLiteral(" has no line of its product");
+            return nullptr;
+        }
+        auto sale = saleScreen(fault);
+        if (!fault->isEmpty()) return sale;
+        sale->add(sale::ReturnOrderEvent{cashboxId, shopId, back, order, {}});
+        if (!waitUntil([&] { return !sale->state().returnItems.isEmpty() && sale->state().order.totalPrice.value_or(0).toDouble() < 0; }, 15s)) {
+            *fault = QStringLiteral("the return did not open: ") + sale->state().errorMessage;
+        }
+        return sale;
+    }
+
+    // The model after `pieces` of the product went out, paid.
+    void soldOf(int product, int pieces) {
+        model[product].onHand -= pieces;
+        model[product].server -= pieces;
+        goodsSold += pieces;
+    }
+
+    // The model after `pieces` of the sale sold[at] came back.
+    void returned(int at, int pieces) {
+        Sold& from = sold[at];
+        model[from.product].onHand += pieces;
+        model[from.product].server += pieces;
+        goodsReturned += pieces;
+        from.left -= pieces;
+        if (from.left == 0) sold.removeAt(at);
+    }
+
+    // A sale put on the customer's account from the payment page: the customer chosen and the
+    // debt given on its sheet, the rest in cash. A user without the right to sell on account pays
+    // it all in cash.
+    QString sellOnAccount(const Action& a) {
+        const int i = a.product;
+        QString fault;
+        auto sale = newSale(a, &fault);
+        ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+        if (!fault.isEmpty()) return fault;
+        const sale::SaleState s = sale->state();
+        const double total = s.order.totalPrice.value_or(0).toDouble();
+        const QString orderId = s.order.orderId.value_or(QString());
+        auto page = paymentPage(s);
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        const auto cash = typeOf(*page, QStringLiteral("cash"));
+        const auto onCredit = typeOf(*page, payment::kDebtId);
+        if (!cash) return QStringLiteral("no cash payment type");
+        double onAccount = 0;
+        if (onCredit) {
+            const CustomerEntity customer = runTask(c.get<payment::MakePaymentRepository>()->getCustomer(customerId), 30s);
+            if (customer.id != customerId) return QStringLiteral("the customer ") + customerId + QStringLiteral(" is not stored");
+            page->add(payment::SelectCustomerOnMakePaymentEvent{customer});
+            page->add(payment::GetCustomerDebtDetailsEvent{customer});
+            if (!waitUntil([&] { return page->state().customer && page->state().customer->id == customerId; }, 10s)) return QStringLiteral("the customer was not chosen");
+            onAccount = a.pieces % 2 == 1 ? total : std::floor(total / 2);
+            payment::CreatedDebtEntity debt;
+            debt.orderId = orderId;
+            debt.amount = onAccount;
+            debt.comment = QStringLiteral("до пятницы");
+            debt.repaymentDate = QDate::currentDate().addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
+            debt.createdById = c.get<LocalStorage>()->userId();
+            debt.createdAt = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            debt.customerId = customerId;
+            debt.customerFirstName = customer.firstName.value_or(QString());
+            debt.customerLastName = customer.lastName.value_or(QString());
+            debt.shopId = shopId;
+            debt.orderNumber = s.order.orderNumber.value_or(QString());
+            page->add(payment::AddDebtEvent{onAccount, debt.comment, orderId, debt.repaymentDate, debt});
+            waitUntil([&] { return page->state().debtActionStatus == SubmissionStatus::success || page->state().debtActionStatus == SubmissionStatus::failure; }, 15s);
+            if (page->state().debtActionStatus != SubmissionStatus::success || !page->state().createdDebt) {
+                return QStringLiteral("the debt was not given: ") + page->state().errorMessage;
+            }
+            PaymentTypeEntity chosen = *onCredit;
+            chosen.initialAmount = onAccount;
+            page->add(payment::SelectPaymentEvent{chosen});
+        }
+        if (onAccount < total) page->add(payment::SelectPaymentEvent{*cash});
+        if (!waitUntil([&] { return selected(*page, total); }, 10s)) return QStringLiteral("the payment on account does not cover the total");
+        const QString debtId = onCredit ? page->state().createdDebt->id : QString();
+        if (QString f = press(*page, s); !f.isEmpty()) return QStringLiteral("on account: ") + f;
+        took(*cash, total - onAccount);
+        soldOf(i, a.pieces);
+        if (onAccount > 0) {
+            owed += onAccount;
+            debts.push_back(Debt{debtId, onAccount});
+        }
+        return {};
+    }
+
+    bool serverHoldsDebt(const QString& debtId) const {
+        return std::any_of(server->store().debts.begin(), server->store().debts.end(), [&](const Json& d) { return text(d, "id") == debtId; });
+    }
+
+    // A part of a debt of the run paid on the debts page's payment sheet, in cash for an odd count,
+    // else by card. The debt must have reached the server first.
+    QString payDebt(const Action& a) {
+        QList<int> open;
+        for (int k = 0; k < debts.size(); ++k) {
+            if (debts[k].left > 0) open << k;
+        }
+        if (open.isEmpty()) return {};
+        Debt& debt = debts[open[a.product % open.size()]];
+        if (!serverHoldsDebt(debt.id) && !outage) runOutboundPass();
+        if (!serverHoldsDebt(debt.id)) return {};
+        auto storage = c.get<LocalStorage>();
+        clients_debt::PaymentForClientDebtBloc::Services services;
+        services.paymentTypes = c.get<payment::CompanyPaymentTypesRepository>();
+        services.debts = app::clientDebtRepositoryOf(c);
+        services.userId = [storage] { return storage->userId(); };
+        services.mayRepay = [] { return true; };
+        clients_debt::PaymentForClientDebtBloc sheet(services, 0);
+        ClosedAtEnd<clients_debt::PaymentForClientDebtBloc> sheetClosed{&sheet};
+        sheet.add(clients_debt::FetchCurrentUserDetailsEvent{});
+        sheet.add(clients_debt::FetchPaymentTypesEvent{});
+        sheet.add(clients_debt::FetchDebtDetailsEvent{debt.id});
+        if (!waitUntil([&] { return sheet.state().paymentTypes.size() >= 2 && sheet.state().currentUser && sheet.state().debt && !sheet.state().checkingPayment; }, 30s)) {
+            return QStringLiteral("the debt's payment sheet did not open on ") + debt.id;
+        }
+        const QString wanted = a.pieces % 2 == 1 ? QStringLiteral("cash") : QStringLiteral("card");
+        std::optional<PaymentTypeEntity> type;
+        for (const auto& t : sheet.state().paymentTypes) {
+            if (t.paymentTypeId == wanted) type = t;
+        }
+        if (!type) return QStringLiteral("the debt's payment sheet offers no ") + wanted;
+        const double amount = std::min(debt.left, 1000.0 * a.pieces);
+        sheet.add(clients_debt::SelectPaymentTypeForDebtEvent{*type, amount});
+        if (!waitUntil([&] { return std::abs(sheet.state().payAmount - amount) < 1e-6; }, 10s)) return QStringLiteral("the debt's payment does not take its amount");
+        sheet.add(clients_debt::MakePaymentForDebtEvent{});
+        waitUntil([&] { return sheet.state().status == SubmissionStatus::success || sheet.state().status == SubmissionStatus::failure; }, 30s);
+        if (sheet.state().successMessage != clients_debt::kPaymentMadeSuccessfully) {
+            return QStringLiteral("the debt was not paid: ") + sheet.state().errorMessage + QLatin1Char(' ') + sheet.state().errorReason;
+        }
+        debt.left -= amount;
+        owed -= amount;
+        // A repayment at the till is cash box money, outside the period report's orders.
+        if (type->isCashPaymentType.value_or(wanted == QLatin1String("cash"))) shift.cash += amount;
+        else shift.cashless += amount;
+        return {};
+    }
+
+    // A cash return whose receipt went to the fiscal service when the power went: what the payment
+    // left on the files is its record, which the program's start completes.
+    QString cutReturn(const Action& a) {
+        const int at = a.product % sold.size();
+        const int pieces = std::min(a.pieces, sold[at].left);
+        QString fault;
+        auto sale = openReturn(sold[at].orderId, sold[at].product, pieces, &fault);
+        ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+        if (!fault.isEmpty()) return fault;
+        const sale::SaleState s = sale->state();
+        const double total = s.order.totalPrice.value_or(0).toDouble();
+        auto page = paymentPage(s);
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        const auto cash = typeOf(*page, QStringLiteral("cash"));
+        if (!cash) return QStringLiteral("no cash payment type");
+        page->add(payment::SelectPaymentEvent{*cash});
+        if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the return's total");
+        payment::MakePaymentRequest request;
+        request.orderId = s.order.orderId.value_or(QString());
+        request.orderType = s.order.orderType.value_or(QStringLiteral("RETURN"));
+        request.isReturn = true;
+        request.payments = page->state().selectedPaymentTypes;
+        runTask(c.get<payment::MakePaymentDbClient>()->recordFiscalCall(request), 30s);
+        page->close();
+        sale->close();
+        if (QString f = restartProgram(); !f.isEmpty()) return f;
+        const auto written = runTask(db()->run([id = request.orderId](sql::Session& s) { return OrderDao::get(s, id); }));
+        if (!written || written->isPaid != true) return QStringLiteral("the return cut at its fiscal answer was not completed at the start");
+        took(*cash, total);
+        returned(at, pieces);
+        ++receipts.returns;
+        receipts.returnSum += total;
+        return {};
+    }
+
+    // The power cut: the program goes without closing anything and is started on the same files;
+    // the signed-in user signs in again, and the main page settles what the cut left.
+    QString restartProgram() {
+        for (auto& left : invoiced) {
+            if (left.sale) left.sale->close();
+            left.sale.reset();
+        }
+        history.reset();
+        historyOf.reset();
+        favorites.reset();
+        favoritesDb.reset();
+        while (c.scopeCount() > 0) runTask(c.dropScope(c.topScopeName()), 30s);
+        openRoot(c);
+        if (::testing::Test::HasFatalFailure()) return QStringLiteral("the program did not start again");
+        if (cashier) signInOn(c, QStringLiteral("998902223344"), QStringLiteral("kassa1234"));
+        else signInOn(c);
+        if (::testing::Test::HasFatalFailure()) return QStringLiteral("the sign-in after the restart failed");
+        if (!runTask(c.get<sync::InboundSyncEngine>()->readInitialSyncCompleted(), 30s)) {
+            firstDownload();
+            if (::testing::Test::HasFatalFailure()) return QStringLiteral("the first download after the restart failed");
+        }
+        runTask(c.get<LocalStorage>()->setHistoryId(historyId));
+        if (QString f = keepUsersShop(); !f.isEmpty()) return f;
+        runTask(c.get<payment::MakePaymentRepository>()->completeInterruptedPayments(), 60s);
+        clients_debt::PendingDebtPayments writes(app::clientDebtRepositoryOf(c));
+        runTask(writes.settleAll(), 60s);
+        runTask(c.get<payment::TovixPayRepository>()->reconcile(), 60s);
+        return {};
     }
 
     QString step(const Action& a) {
@@ -414,6 +835,12 @@ protected:
             if (!cash || !card) return QStringLiteral("no cash or card payment type");
             if (a.act == Act::qrSale || a.act == Act::qrUndecidedThenCash || a.act == Act::invoiceOnly) {
                 if (!qr) return QStringLiteral("no QR payment type");
+                // Its tile takes a tap once the payment service is known to serve the shop; just
+                // after an outage the page asks again a few seconds later.
+                if (!waitUntil([&] { return page->state().tovixPayAvailability == payment::TovixPayAvailability::available; }, 30s)) {
+                    const std::string_view why = enumName(page->state().tovixPayAvailability);
+                    return QStringLiteral("the QR payment is not offered: ") + QString::fromUtf8(why.data(), qsizetype(why.size()));
+                }
                 page->add(payment::SelectPaymentEvent{*qr});
                 if (!waitUntil([&] { return selected(*page, total); }, 10s)) return QStringLiteral("the QR tile does not take the total");
                 bool paid = false;
@@ -448,9 +875,15 @@ protected:
             if (QString f = press(*page, s, a.act == Act::qrSale); !f.isEmpty()) return f;
             page->close();
             sale->close();
-            model[i].onHand -= a.pieces;
-            model[i].server -= a.pieces;
-            goodsSold += a.pieces;
+            if (a.act == Act::qrSale) {
+                took(*qr, total);
+            } else if (a.act == Act::splitSale) {
+                took(*cash, std::floor(total / 2));
+                took(*card, total - std::floor(total / 2));
+            } else {
+                took(*cash, total);
+            }
+            soldOf(i, a.pieces);
             if (a.act == Act::cashSale || a.act == Act::splitSale) sold.push_back(Sold{s.order.orderId.value_or(QString()), i, a.pieces});
             if (a.act == Act::outageSale) {
                 // The till tries while the server is down, then the server is back.
@@ -465,6 +898,15 @@ protected:
                 server->faults().clear();
                 if (::testing::Test::HasFatalFailure()) return QStringLiteral("the sign-out failed");
                 if (QString f = signInAgain(); !f.isEmpty()) return f;
+                // The sign-out took the stored debts with it; the new user's come with the debts'
+                // read that follows the first download (a sale on account still queued brings its
+                // debt only once sent and read again). What the customer owes is read afresh, and
+                // the run's debts are left to that user.
+                const auto debtsRead = runTask(c.get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::clientDebts, false), 60s);
+                if (debtsRead.isFailure()) return QStringLiteral("the debts were not read after the sign-in");
+                owedAtStart = owedByCustomer();
+                owed = 0;
+                debts.clear();
             }
             return {};
         }
@@ -515,7 +957,7 @@ protected:
             if (!invoiced.empty() && (a.pieces % 2 == 1 || parks.isEmpty())) {
                 Invoiced gone = std::move(invoiced.front());
                 invoiced.erase(invoiced.begin());
-                gone.sale->close();
+                if (gone.sale) gone.sale->close();
                 runTask(c.get<draft_postpone::DraftPostponeRepository>()->deleteOrder(gone.orderId), 30s);
                 return {};
             }
@@ -528,36 +970,110 @@ protected:
         }
         case Act::returnSale: {
             if (sold.isEmpty()) return {};
-            Sold& from = sold[a.product % sold.size()];
-            const int pieces = std::min(a.pieces, from.left);
-            const auto parent = runTask(db()->run([id = from.orderId](sql::Session& s) { return OrderDao::get(s, id); }));
-            if (!parent) return QStringLiteral("the sale ") + from.orderId + QStringLiteral(" to return from is not stored");
-            const OrderEntity order = order_single::dbOrderToEntity(*parent, Json::object());
-            QList<OrderItemEntity> back;
-            for (auto line : order.orderDetail->orderItems.value_or(QList<OrderItemEntity>())) {
-                if (line.productId != run[from.product].id) continue;
-                const double unit = line.totalPrice.value_or(0) / line.measurementValue.value_or(1);
-                line.measurementValue = pieces;
-                line.totalPrice = unit * pieces;
-                back.push_back(line);
-            }
-            if (back.isEmpty()) return QStringLiteral("the sale ") + from.orderId + QStringLiteral(" has no line of its product");
-            auto sale = app::makeSaleBloc(c);
+            const int at = a.product % sold.size();
+            const int pieces = std::min(a.pieces, sold[at].left);
+            QString fault;
+            auto sale = openReturn(sold[at].orderId, sold[at].product, pieces, &fault);
             ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
-            sale->watchLocalData();
-            sale->add(sale::GetUserSelfEvent{true});
-            if (!waitUntil([&] { return sale->state().getUserSelfStatus == SubmissionStatus::success; }, 30s)) return QStringLiteral("no user for the return");
-            sale->add(sale::ReturnOrderEvent{cashboxId, shopId, back, order, {}});
-            if (!waitUntil([&] { return !sale->state().returnItems.isEmpty() && sale->state().order.totalPrice.value_or(0).toDouble() < 0; }, 15s)) {
-                return QStringLiteral("the return did not open: ") + sale->state().errorMessage;
+            if (!fault.isEmpty()) return fault;
+            const double total = sale->state().order.totalPrice.value_or(0).toDouble();
+            if (std::abs(total + pieces * run[sold[at].product].price) > 1e-6) {
+                return QStringLiteral("the return's total %1, model %2").arg(total).arg(-pieces * run[sold[at].product].price);
             }
             if (QString f = payInCash(*sale); !f.isEmpty()) return QStringLiteral("return: ") + f;
             sale->close();
-            model[from.product].onHand += pieces;
-            model[from.product].server += pieces;
-            goodsReturned += pieces;
-            from.left -= pieces;
-            if (from.left == 0) sold.removeAt(a.product % sold.size());
+            returned(at, pieces);
+            ++receipts.returns;
+            receipts.returnSum += total;
+            return {};
+        }
+        case Act::exchange: {
+            QList<int> exchangeable;
+            for (int k = 0; k < sold.size(); ++k) {
+                if (sold[k].product == kExchangeable) exchangeable << k;
+            }
+            if (exchangeable.isEmpty()) return {};
+            const int at = exchangeable[a.product % exchangeable.size()];
+            const int pieces = std::min(a.pieces, sold[at].left);
+            // Another product of the run in their place, one piece or two.
+            const int other = (kExchangeable + 1 + a.pieces % 2) % kProductsPerRun;
+            const int given = 1 + a.pieces % 2;
+            QString fault;
+            auto sale = openReturn(sold[at].orderId, sold[at].product, pieces, &fault);
+            ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+            if (!fault.isEmpty()) return fault;
+            if (!sale->state().canExchange) return QStringLiteral("no goods may be sold against the return of ") + sold[at].orderId;
+            if (QString f = scanMore(*sale, run[other], 1, given); !f.isEmpty()) return QStringLiteral("exchange: ") + f;
+            const double total = sale->state().order.totalPrice.value_or(0).toDouble();
+            // The new goods less those taken back.
+            const double expected = given * run[other].price - pieces * run[kExchangeable].price;
+            if (std::abs(total - expected) > 1e-6) return QStringLiteral("the exchange's total %1, model %2").arg(total).arg(expected);
+            if (QString f = payInCash(*sale); !f.isEmpty()) return QStringLiteral("exchange: ") + f;
+            sale->close();
+            returned(at, pieces);
+            soldOf(other, given);
+            ++receipts.exchanges;
+            receipts.exchangeSum += total;
+            return {};
+        }
+        case Act::debtSale:
+            return sellOnAccount(a);
+        case Act::debtPayment:
+            return payDebt(a);
+        case Act::restart: {
+            if (a.pieces % 2 == 0 && !sold.isEmpty()) return cutReturn(a);
+            // The sale open at the cut is a draft the program finds again.
+            QString openOrder;
+            if (a.pieces % 2 == 1) {
+                QString fault;
+                auto sale = newSale(a, &fault);
+                openOrder = sale->state().order.orderId.value_or(QString());
+                sale->close();
+                if (!fault.isEmpty()) return fault;
+            }
+            if (QString f = restartProgram(); !f.isEmpty()) return f;
+            if (openOrder.isEmpty()) return {};
+            const OrderEntity order = runTask(c.get<draft_postpone::DraftPostponeRepository>()->getOrder(openOrder), 30s);
+            if (order.id != openOrder) return QStringLiteral("the sale open at the cut is no draft after the restart: ") + openOrder;
+            QString fault;
+            auto sale = saleScreen(&fault);
+            ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+            if (!fault.isEmpty()) return fault;
+            sale->add(sale::SetPostponeOrder{order, std::nullopt, false});
+            if (!waitUntil([&] { return sale->state().order.orderId == openOrder && !sale->state().order.items.isEmpty(); }, 15s)) {
+                return QStringLiteral("the draft of the sale open at the cut was not taken over");
+            }
+            if (QString f = payInCash(*sale); !f.isEmpty()) return f;
+            sale->close();
+            soldOf(i, a.pieces);
+            sold.push_back(Sold{openOrder, i, a.pieces});
+            return {};
+        }
+        case Act::deleteOpenDraft: {
+            QString fault;
+            auto sale = newSale(a, &fault);
+            ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+            if (!fault.isEmpty()) return fault;
+            const QString gone = sale->state().order.orderId.value_or(QString());
+            runTask(c.get<draft_postpone::DraftPostponeRepository>()->deleteOrder(gone), 30s);
+            // The drafts sheet closed on the open sale's own draft deleted: the screen starts a new
+            // sale, and the next scan opens it.
+            sale->add(sale::ClearStateEvent{});
+            sale->add(sale::GetUserSelfEvent{false});
+            if (!waitUntil([&] { return !sale->state().order.orderId.has_value(); }, 15s)) return QStringLiteral("the sale screen keeps its deleted order");
+            waitUntil([&] { return sale->state().getUserSelfStatus == SubmissionStatus::success; }, 30s);
+            sale->add(sale::CreateOrderEvent{cashboxId, shopId, historyId});
+            if (!waitUntil([&] { return sale->state().order.orderId.has_value(); }, 30s)) return QStringLiteral("no new sale after the deleted draft");
+            const QString next = sale->state().order.orderId.value_or(QString());
+            if (next == gone) return QStringLiteral("the new sale opened in the deleted order");
+            if (QString f = scanMore(*sale, run[i], 1, a.pieces); !f.isEmpty()) return f;
+            if (QString f = payInCash(*sale); !f.isEmpty()) return f;
+            sale->close();
+            soldOf(i, a.pieces);
+            sold.push_back(Sold{next, i, a.pieces});
+            // Nothing went into the deleted order.
+            const auto left = runTask(db()->run([gone](sql::Session& s) { return OrderDao::get(s, gone); }));
+            if (left && (left->deleted != true || left->isPaid == true)) return QStringLiteral("the deleted order ") + gone + QStringLiteral(" was written into");
             return {};
         }
         case Act::upload:
@@ -580,6 +1096,16 @@ protected:
         return {};
     }
 
+    // What the main page does once signed in: the user's own shop is the current one.
+    QString keepUsersShop() {
+        auto storage = c.get<LocalStorage>();
+        const std::optional<UserSnapshot> user = runTask(c.get<UserDao>()->find(storage->userId()));
+        const QString shop = user ? user->currentShopId.value_or(QString()) : QString();
+        if (shop != shopId) return QStringLiteral("the signed-in user's shop is ") + shop;
+        runTask(storage->setCurrentShopId(shop));
+        return {};
+    }
+
     // The other demo user signs in on this till after a sign-out and joins the shift still open.
     QString signInAgain() {
         cashier = !cashier;
@@ -589,7 +1115,26 @@ protected:
         firstDownload();
         if (::testing::Test::HasFatalFailure()) return QStringLiteral("the first download failed");
         runTask(c.get<LocalStorage>()->setHistoryId(historyId));
-        return {};
+        return keepUsersShop();
+    }
+
+    // How many operations of the queue wait to be sent.
+    qint64 waiting() {
+        return runTask(db()->run([](sql::Session& s) {
+            const auto open = OutboundOperationDao::getByStatusesInEveryCompany(s);
+            return qint64(std::count_if(open.begin(), open.end(), [](const OutboundOperationRecord& op) {
+                return op.status == OutboundOperationStatus::pending || op.status == OutboundOperationStatus::running ||
+                       op.status == OutboundOperationStatus::retryWait;
+            }));
+        }));
+    }
+    // The queue sent to its end, an upload the server failed after its retry delay: at most a minute.
+    void sendQueue() {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            runOutboundPass();
+        } while (waiting() > 0 && waited.elapsed() < 60000 && (test::pumpEvents(500ms), true));
     }
 
     // Sends what is queued and reads the server: its stock is what the model says.
@@ -613,10 +1158,23 @@ protected:
         invoiced.clear();
         parks.clear();
         sold.clear();
+        // What an earlier run left queued goes first: the shift's balances are the cash box's.
+        sendQueue();
         tilesAtStart = historyTiles(false);
+        reportAtStart = reportOf(tilesAtStart);
         goodsSold = goodsReturned = 0;
+        customerId = customers[nextCustomer++ % customers.size()];
+        debts.clear();
+        owed = 0;
+        owedAtStart = owedByCustomer();
+        takings.clear();
+        shift = {};
+        receipts = {};
+        balancesAtStart = shiftBalances();
         for (int k = 0; k < kProductsPerRun; ++k) run.push_back(pool[(nextProduct + k) % pool.size()]);
         nextProduct += kProductsPerRun;
+        // The run's products are favourites of the grocery sale for as long as it runs.
+        for (const auto& p : run) runTask(favoritesOf()->addFavorite(p.id, std::nullopt, std::nullopt), 30s);
         for (const auto& p : run) {
             const auto row = stockRow(p.id);
             Figures f;
@@ -628,6 +1186,7 @@ protected:
         QString fault = compare(QStringLiteral("at the start"));
         for (int n = 0; n < seq.size() && fault.isEmpty(); ++n) {
             fault = step(seq[n]);
+            if (!fault.isEmpty()) fault = QStringLiteral("at step %1 %2: ").arg(n + 1).arg(QLatin1String(nameOf(seq[n].act))) + fault;
             if (fault.isEmpty()) fault = compare(QStringLiteral("after step %1 %2").arg(n + 1).arg(QLatin1String(nameOf(seq[n].act))));
         }
         if (outage) {
@@ -645,8 +1204,20 @@ protected:
             step(Action{Act::serverPage, 0, 1});
             fault = compare(QStringLiteral("after the last page"));
         }
-        for (auto& left : invoiced) left.sale->close();
+        for (auto& left : invoiced) {
+            if (left.sale) left.sale->close();
+        }
         invoiced.clear();
+        QList<grocery::GroceryFavorite> kept;
+        QSet<QString> gone;
+        for (const auto& f : runTask(favoritesOf()->getFavorites(grocery::FavoritesSource::cache), 30s)) {
+            const bool ofRun = std::any_of(run.begin(), run.end(), [&](const Product& p) { return p.id == f.entityId; });
+            if (ofRun) gone.insert(f.key());
+            else kept.push_back(f);
+        }
+        runTask(favoritesOf()->replaceFavorites(kept, gone), 30s);
+        // A run that failed leaves nothing queued for the next one.
+        if (!fault.isEmpty()) sendQueue();
         return fault;
     }
 
@@ -699,8 +1270,37 @@ protected:
         int left = 0;
     };
     QList<Sold> sold;
+    // The customers, and the one whose account the run's sales on account go on.
+    QStringList customers;
+    int nextCustomer = 0;
+    QString customerId;
+    // The run's debts, with what is left of each.
+    struct Debt {
+        QString id;
+        double left = 0;
+    };
+    QList<Debt> debts;
+    double owed = 0;  // what the run put on the customer's account less what it repaid
+    Owed owedAtStart;
+    // The run's takings by payment type name, and in the shift's balances.
+    QHash<QString, double> takings;
+    struct ShiftMoney {
+        double cash = 0;
+        double cashless = 0;
+    } shift;
+    std::pair<double, double> balancesAtStart;
+    // The run's return and exchange receipts, with their signed totals.
+    struct Receipts {
+        double returns = 0;
+        double returnSum = 0;
+        double exchanges = 0;
+        double exchangeSum = 0;
+    } receipts;
+    OrdersStatsEntity reportAtStart;
     std::shared_ptr<all_sales::AllSalesDbClient> history;
     std::shared_ptr<TovixSqliteDatabase> historyOf;
+    std::shared_ptr<grocery::CompanyBookmarkRepositoryImpl> favorites;
+    std::shared_ptr<TovixSqliteDatabase> favoritesDb;
     OrdersStatsEntity tilesAtStart;
     double goodsSold = 0, goodsReturned = 0;  // by the run's paid sales and returns
     bool outage = false;
@@ -722,6 +1322,7 @@ TEST_F(TillModel, KeptCases) {
         {"a park taken over", {{Act::park, 0, 2}, {Act::serverPage, 0, 1}, {Act::takeOver, 0, 1}, {Act::serverPage, 0, 1}}},
         {"a park deleted", {{Act::park, 0, 1}, {Act::serverPage, 0, 1}, {Act::deleteDraft, 0, 2}, {Act::serverPage, 0, 1}}},
         {"a sale returned", {{Act::cashSale, 0, 3}, {Act::returnSale, 0, 2}, {Act::upload, 0, 1}, {Act::serverPage, 0, 1}}},
+        {"a debt over a sign-out", {{Act::debtSale, 0, 1}, {Act::upload, 0, 1}, {Act::signOutUnsent, 1, 1}}},
     };
     // TOVIX_TILL_MODEL_CASE=text runs the cases whose name holds it, alone.
     const QString only = qEnvironmentVariable("TOVIX_TILL_MODEL_CASE");
@@ -733,9 +1334,10 @@ TEST_F(TillModel, KeptCases) {
 }
 
 TEST_F(TillModel, SeededSequences) {
-    QList<quint32> seeds{1, 2, 3};
+    // Between them the fixed seeds take every action.
+    QList<quint32> seeds{1, 2, 3, 1003, 1005};
     const int more = qEnvironmentVariableIntValue("TOVIX_TILL_MODEL_SEEDS");
-    for (int k = 0; k < more; ++k) seeds << quint32(1000 + k);
+    for (int k = 0; k < more; ++k) seeds << quint32(2000 + k);
     for (const quint32 seed : seeds) {
         SCOPED_TRACE(seed);
         check(seed, generate(seed, 12));
