@@ -49,6 +49,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -238,6 +242,14 @@ private:
     bool startServerProcess(const tovix::demo::SeedOptions& seed) {
         serverProcess_ = std::make_unique<QProcess>();
         serverProcess_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server goes with this process however it ends (a crash, a kill, fail()'s _Exit):
+        // a shop's server holds gigabytes that nobody would stop otherwise.
+        const pid_t parent = getpid();
+        serverProcess_->setChildProcessModifier([parent] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The parent died between the fork and the line above.
+            if (getppid() != parent) _exit(1);
+        });
         serverProcess_->start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tovix_demo_server")),
                               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fiscal-port"), QStringLiteral("-1"),
                                QStringLiteral("--label-scale-port"), QStringLiteral("-1"), QStringLiteral("--products"), QString::number(seed.products),
@@ -347,7 +359,10 @@ public:
         setup.shopId = shopId;
         setup.totalPrice = state.order.totalPrice.value_or(0).toDouble();
         setup.permissions = state.permissions;
-        payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+        // Owned as the payment page owns it: its handlers keep it alive past the sale, so a late
+        // answer (the online-payment check) meets a closed form rather than freed memory.
+        auto form = std::make_shared<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
+        auto& payments = *form;
         payments.add(payment::GetPaymentTypes{cashboxId});
         if (!waitUntil([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s)) fail("payment types");
         std::optional<PaymentTypeEntity> cash;
