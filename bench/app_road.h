@@ -142,6 +142,14 @@ T run(QCoro::Task<T> task, std::chrono::milliseconds limit = 60s) {
     if constexpr (!std::is_void_v<T>) return std::move(*out);
 }
 
+// An EAN-13 code: the three-digit prefix, n in nine digits, its check digit.
+inline QString ean13(const char* prefix, int n) {
+    QString digits = QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0'));
+    int sum = 0;
+    for (int k = 0; k < 12; ++k) sum += (digits[k].unicode() - '0') * (k % 2 ? 3 : 1);
+    return digits + QChar('0' + (10 - sum % 10) % 10);
+}
+
 // Where the demo server runs: on the program's thread, on a thread of its own (its answers not
 // made on the thread the program's window runs on, as the service is another machine), or in a
 // process of its own, so that this process's memory is the program's alone.
@@ -344,6 +352,19 @@ public:
         historyId = *opened;
         run(storage->setHistoryId(historyId));
         run(main.bindCurrentCashbox(cashboxId));
+    }
+
+    // A new sale as the sale page starts one: its controller, the signed-in user read and a new
+    // order opened on the shift.
+    std::shared_ptr<tovix::sale::SaleBloc> openSale(std::chrono::milliseconds limit = 60s) {
+        using namespace tovix;
+        auto bloc = app::makeSaleBloc(c);
+        bloc->watchLocalData();
+        bloc->add(sale::GetUserSelfEvent{true});
+        if (!waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, limit)) fail("user");
+        bloc->add(sale::CreateOrderEvent{cashboxId, shopId, historyId});
+        if (!waitUntil([&] { return bloc->state().order.orderId.has_value(); }, limit)) fail("new order", bloc->state().errorMessage);
+        return bloc;
     }
 
     struct Payment {
