@@ -49,6 +49,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -136,6 +140,14 @@ T run(QCoro::Task<T> task, std::chrono::milliseconds limit = 60s) {
     if (!waitUntil([&] { return finished; }, limit)) fail("a step did not finish in time");
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*out);
+}
+
+// An EAN-13 code: the three-digit prefix, n in nine digits, its check digit.
+inline QString ean13(const char* prefix, int n) {
+    QString digits = QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0'));
+    int sum = 0;
+    for (int k = 0; k < 12; ++k) sum += (digits[k].unicode() - '0') * (k % 2 ? 3 : 1);
+    return digits + QChar('0' + (10 - sum % 10) % 10);
 }
 
 // Where the demo server runs: on the program's thread, on a thread of its own (its answers not
@@ -238,6 +250,14 @@ private:
     bool startServerProcess(const tovix::demo::SeedOptions& seed) {
         serverProcess_ = std::make_unique<QProcess>();
         serverProcess_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server goes with this process however it ends (a crash, a kill, fail()'s _Exit):
+        // a shop's server holds gigabytes that nobody would stop otherwise.
+        const pid_t parent = getpid();
+        serverProcess_->setChildProcessModifier([parent] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The parent died between the fork and the line above.
+            if (getppid() != parent) _exit(1);
+        });
         serverProcess_->start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tovix_demo_server")),
                               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fiscal-port"), QStringLiteral("-1"),
                                QStringLiteral("--label-scale-port"), QStringLiteral("-1"), QStringLiteral("--products"), QString::number(seed.products),
@@ -334,6 +354,19 @@ public:
         run(main.bindCurrentCashbox(cashboxId));
     }
 
+    // A new sale as the sale page starts one: its controller, the signed-in user read and a new
+    // order opened on the shift.
+    std::shared_ptr<tovix::sale::SaleBloc> openSale(std::chrono::milliseconds limit = 60s) {
+        using namespace tovix;
+        auto bloc = app::makeSaleBloc(c);
+        bloc->watchLocalData();
+        bloc->add(sale::GetUserSelfEvent{true});
+        if (!waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, limit)) fail("user");
+        bloc->add(sale::CreateOrderEvent{cashboxId, shopId, historyId});
+        if (!waitUntil([&] { return bloc->state().order.orderId.has_value(); }, limit)) fail("new order", bloc->state().errorMessage);
+        return bloc;
+    }
+
     struct Payment {
         std::chrono::steady_clock::time_point formReady, paid;  // the form's types read and cash set; the payment's end
         tovix::SubmissionStatus status = tovix::SubmissionStatus::initial;
@@ -347,7 +380,10 @@ public:
         setup.shopId = shopId;
         setup.totalPrice = state.order.totalPrice.value_or(0).toDouble();
         setup.permissions = state.permissions;
-        payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+        // Owned as the payment page owns it: its handlers keep it alive past the sale, so a late
+        // answer (the online-payment check) meets a closed form rather than freed memory.
+        auto form = std::make_shared<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
+        auto& payments = *form;
         payments.add(payment::GetPaymentTypes{cashboxId});
         if (!waitUntil([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s)) fail("payment types");
         std::optional<PaymentTypeEntity> cash;

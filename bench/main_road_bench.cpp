@@ -15,65 +15,19 @@
 //
 // Run: build/ci/bin/main_road_bench (one case: --benchmark_filter=BM_MainRoadSale/)
 
-#include "app/di/injection.h"
-#include "app/di/sale_bloc_factory.h"
-#include "core/config/server_environment.h"
-#include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
-#include "core/database_sqlite/daos/company_currency_dao.h"
-#include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
-#include "core/database_sqlite/daos/shop_dao.h"
-#include "core/database_sqlite/daos/user_dao.h"
-#include "core/database_sqlite/daos/user_permissions_dao.h"
-#include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/search_index.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
-#include "core/di/container.h"
-#include "core/local_source/local_storage.h"
-#include "core/network/api_urls.h"
-#include "core/network/clients/api_dio_factory.h"
-#include "core/network/epos/epos_clients.h"
-#include "core/network/http/http_client.h"
-#include "core/network/websocket/web_socket_service.h"
-#include "core/services/device_info_service.h"
-#include "core/services/logging/log.h"
-#include "core/services/session_scope_controller.h"
-#include "features/auth/auth_domain_bloc.h"
-#include "features/auth/auth_password_bloc.h"
-#include "features/auth/auth_repositories.h"
-#include "features/main_page/main_repository.h"
-#include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
-#include "features/open_cashbox/open_cashbox_bloc.h"
-#include "features/open_cashbox/open_cashbox_repository.h"
-#include "features/shared/confirmation_waiter.h"
-#include "features/shared/first_load_progress.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 #include "features/sync_engine/domain/repositories/outbound_queue_repository.h"
-#include "network_debugger/features/capture/data/network_log_service.h"
-#include "server/demo_server.h"
-#include "tovix_client/cashbox/cashbox_api_client.h"
-#include "tovix_client/shared/isolate_compute.h"
-#include "tovix_client/users/users_api_client.h"
 
 #include "app_road.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <utility>
 
 namespace {
 
@@ -90,12 +44,7 @@ using bench_road::fail;
 using bench_road::run;
 using bench_road::waitUntil;
 
-QString ean13(int i) {
-    QString digits = QStringLiteral("471%1").arg(i, 9, 10, QLatin1Char('0'));
-    int sum = 0;
-    for (int k = 0; k < 12; ++k) sum += (digits[k].unicode() - '0') * (k % 2 ? 3 : 1);
-    return digits + QChar('0' + (10 - sum % 10) % 10);
-}
+QString ean13(int i) { return bench_road::ean13("471", i); }
 
 QString benchProductId(int i) { return QStringLiteral("bench-p-%1").arg(i, 6, 10, QLatin1Char('0')); }
 
@@ -204,12 +153,7 @@ struct Road : bench_road::AppRoad {
 
     // One sale of the n-th products; with `awaitServer`, timed on until the server holds it.
     Timing sale(int n, bool awaitServer) {
-        auto bloc = app::makeSaleBloc(c);
-        bloc->watchLocalData();
-        bloc->add(sale::GetUserSelfEvent{true});
-        if (!waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 30s)) fail("user");
-        bloc->add(sale::CreateOrderEvent{cashboxId, shopId, historyId});
-        if (!waitUntil([&] { return bloc->state().order.orderId.has_value(); }, 30s)) fail("new order", bloc->state().errorMessage);
+        auto bloc = openSale(30s);
 
         const auto start = Clock::now();
         std::vector<double> scanMs;

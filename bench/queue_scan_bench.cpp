@@ -54,10 +54,7 @@ int sizeFromEnv(const char* name, int fallback) {
 QString codeOf(int n) {
     int i = n;
     while (i % 100 == 13 || i % 200 == 7 || i == 42) ++i;
-    QString digits = QStringLiteral("478%1").arg(i + 1, 9, 10, QLatin1Char('0'));
-    int sum = 0;
-    for (int k = 0; k < 12; ++k) sum += (digits[k].unicode() - '0') * (k % 2 ? 3 : 1);
-    return digits + QChar('0' + (10 - sum % 10) % 10);
+    return bench_road::ean13("478", i + 1);
 }
 
 struct Day : bench_road::AppRoad {
@@ -87,12 +84,7 @@ struct Day : bench_road::AppRoad {
 
     // One sale: five codes 80 ms apart, each timed to its line; then paid in cash.
     std::vector<double> sale() {
-        auto bloc = app::makeSaleBloc(c);
-        bloc->watchLocalData();
-        bloc->add(sale::GetUserSelfEvent{true});
-        if (!waitUntil([&] { return bloc->state().getUserSelfStatus == SubmissionStatus::success; }, 60s)) fail("user");
-        bloc->add(sale::CreateOrderEvent{cashboxId, shopId, historyId});
-        if (!waitUntil([&] { return bloc->state().order.orderId.has_value(); }, 60s)) fail("new order", bloc->state().errorMessage);
+        auto bloc = openSale();
         std::vector<Clock::time_point> sent;
         std::vector<double> ms;
         const auto start = Clock::now();

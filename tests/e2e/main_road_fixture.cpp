@@ -92,7 +92,7 @@ void MainRoadTest::SetUp() {
     Translator::instance().setLanguage(QStringLiteral("ru"));
     api::setComputeHook(api::backgroundWorkerHook());
     demo::ServerOptions options;
-    options.seed.products = 300;
+    options.seed.products = seedProducts;
     options.fiscalPort = -1;
     server = std::make_unique<demo::DemoServer>(options);
     ASSERT_TRUE(server->start());
@@ -316,7 +316,9 @@ void MainRoadTest::pay(sale::SaleBloc& bloc, double cash, bool fiscalise) {
     setup.totalPrice = sale.order.totalPrice.value_or(0).toDouble();
     setup.permissions = sale.permissions;
     if (sale.customer.id) setup.customer = sale.customer;
-    payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+    // Shared, as the payment page holds it: a late answer then meets a closed form, not freed memory.
+    auto form = std::make_shared<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
+    auto& payments = *form;
     payments.add(payment::GetPaymentTypes{cashboxId});
     ASSERT_TRUE(waitUntil([&] { return payments.state().paymentTypes.size() >= 2; }, 30s));
     std::optional<PaymentTypeEntity> cashType;

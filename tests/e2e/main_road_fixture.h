@@ -82,6 +82,8 @@ protected:
     // Saves what `widget` shows as "<name>.png" in the build folder's e2e_screenshots.
     void saveScreenshot(QWidget* widget, const QString& name);
 
+    // The demo catalogue's size; a fixture sets it in its constructor.
+    int seedProducts = 300;
     test::ScopedEnv home_, profile_, data_, config_;
     test::LogCapture log;
     std::unique_ptr<demo::DemoServer> server;

@@ -477,7 +477,8 @@ protected:
         else shift.cashless += amount;
     }
 
-    std::unique_ptr<payment::MakePaymentBloc> paymentPage(const sale::SaleState& sale) {
+    // Shared, as the page holds it: a late answer then meets a closed form, not freed memory.
+    std::shared_ptr<payment::MakePaymentBloc> paymentPage(const sale::SaleState& sale) {
         payment::MakePaymentSetup setup;
         setup.financesEnabled = sale.financesEnabled;
         setup.shopId = shopId;
@@ -491,7 +492,7 @@ protected:
                 setup.parentPayments = payment::toParentPayments(*sale.returnOrder.orderDetail->orderPayments);
             }
         }
-        auto bloc = std::make_unique<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
+        auto bloc = std::make_shared<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
         bloc->add(payment::GetPaymentTypes{cashboxId});
         waitUntil([&] { return bloc->state().paymentTypes.size() >= 2; }, 30s);
         return bloc;

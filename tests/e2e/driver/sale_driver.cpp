@@ -130,7 +130,9 @@ void pay(di::Container& c, const Options& o, const sale::SaleState& sale, const 
     setup.saleType = refund ? payment::SaleKind::returnSale : payment::SaleKind::sale;
     setup.totalPrice = std::abs(total);
     setup.permissions = sale.permissions;
-    payment::MakePaymentBloc payments(setup, app::makePaymentServices(c));
+    // Shared, as the payment page holds it: a late answer then meets a closed form, not freed memory.
+    auto form = std::make_shared<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
+    auto& payments = *form;
     payments.add(payment::GetPaymentTypes{o.cashboxId});
     require(await([&] { return !payments.state().paymentTypes.isEmpty(); }, 30s), "payment types");
     std::optional<PaymentTypeEntity> type;

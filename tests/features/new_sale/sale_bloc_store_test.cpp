@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
+
 namespace tovix::sale::test {
 namespace {
 
@@ -141,6 +145,25 @@ TEST_F(SaleBlocStoreTest, ScanLookupsCarryTheCartLineAndFollowTheStockRule) {
     setSetting(QStringLiteral("allowNegativeBalance"), QStringLiteral("false"));
     sameAsTheTwoLookups(QStringLiteral("extra-3"));
     EXPECT_TRUE(runTask(lookup->searchByScaleCode(orderId, 999, 1, kShop)).products.isEmpty());
+}
+
+// A scan is looked up beside the writer: a long write (a slice of a catch-up, an inbound page)
+// holding the database thread does not hold the scan, and the scan still sees the cart's line
+// written before it.
+TEST_F(SaleBlocStoreTest, AScanIsLookedUpWhileTheWriterIsBusy) {
+    bloc->add(AddItemEvent{QStringLiteral("p1"), 2, 10, {}, {}, {}, false, {}});
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 2; }));
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto holding = db->run([released](sql::Session&) {
+        for (int i = 0; i < 2000 && !released->load(); ++i) QThread::msleep(5);
+    });
+    const SaleBarcodeScan scan = runTask(lookup->scanBarcode(QStringLiteral("4600001"), orderId, kShop));
+    EXPECT_FALSE(released->load());
+    released->store(true);
+    runTask(std::move(holding));
+    ASSERT_EQ(scan.all.size(), 1);
+    ASSERT_TRUE(scan.byMain.item);
+    EXPECT_EQ(scan.byMain.item->measurementValue, Number(2.0)) << "the line written before the scan";
 }
 
 TEST_F(SaleBlocStoreTest, TextSearchPagesForTheShop) {

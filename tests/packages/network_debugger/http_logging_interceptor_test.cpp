@@ -192,6 +192,32 @@ TEST_F(HttpLoggingInterceptorTest, BodiesAreCapturedByTheirKindWithoutCredential
 }
 
 
+// An answer and a request of a catalogue's size, whose bodies are read away from the calling
+// thread, are recorded whole and without credentials by the time the caller has the answer.
+TEST_F(HttpLoggingInterceptorTest, LargeBodiesAreRecordedWholeByTheTimeTheCallerHasTheAnswer) {
+    Json products = Json::array();
+    products.push_back(Json{{"id", "first"}, {"password", "p"}});
+    for (int i = 0; i < 4000; ++i) products.push_back(Json{{"id", i}, {"name", std::string(40, 'a')}});
+    const QByteArray big = QByteArray::fromStdString(Json{{"data", products}}.dump());
+    ASSERT_GE(big.size(), HttpLoggingInterceptor::kReadAsideFrom);
+    chain_.send = [&](const RequestOptions&) { return answer(200, big); };
+    RequestOptions options = request(QStringLiteral("/v2/product-search"), QStringLiteral("POST"));
+    options.body = big;
+    const HttpResponse response = runTask(chain_.run(options));
+    EXPECT_EQ(response.body, big) << "the answer goes on unchanged";
+
+    const auto list = entries();
+    ASSERT_EQ(list.size(), 1u);
+    const Json expected = NetworkLogSanitizer::snapshot(Json::parse(big.toStdString()));
+    EXPECT_EQ(list[0]["event"], "response");
+    EXPECT_EQ(list[0]["status"], 200);
+    EXPECT_EQ(list[0]["responseBody"], expected);
+    EXPECT_EQ(list[0]["requestBody"], expected);
+    EXPECT_EQ(list[0]["responseBody"]["value"]["data"][0]["password"], "[omitted]");
+    EXPECT_EQ(service_.activeCount(), 0);
+}
+
+
 // A body of megabytes (a catalogue's cache file) is captured as its whole decoded document would
 // be, whatever its shape: wide, deep, many keys, long keys, credentials past the first members.
 TEST(HttpBodyCapture, ALargeBodyIsCapturedAsItsWholeDocumentWouldBe) {

@@ -1,5 +1,7 @@
 #include "network_debugger/features/capture/data/http_logging_interceptor.h"
 
+#include "core/async/async.h"
+
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -90,6 +92,12 @@ CaptureValue HttpLoggingInterceptor::captureBody(const QByteArray& body, const Q
     return body;
 }
 
+QCoro::Task<CaptureValue> HttpLoggingInterceptor::captureBodyAside(QByteArray body, QByteArray contentType) {
+    if (body.size() < kReadAsideFrom) co_return captureBody(body, contentType);
+    auto reading = async::runInPool([body = std::move(body), contentType = std::move(contentType)] { return captureBody(body, contentType); });
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<net::RequestOptions> HttpLoggingInterceptor::onRequest(net::RequestOptions options) {
     try {
         if (const auto it = options.extra.find(callKey); it != options.extra.end()) {
@@ -117,8 +125,10 @@ QCoro::Task<net::RequestOptions> HttpLoggingInterceptor::onRequest(net::RequestO
         }
         options.extra[requestIdKey] = requestId;
         options.extra[attemptKey] = attempt;
-        auto call = service_->begin(options.method, options.url, requestHeaders(options.headers),
-                                    captureBody(options.body, options.header("Content-Type")), requestId, attempt);
+        auto reading = captureBodyAside(options.body, options.header("Content-Type"));
+        const CaptureValue body = co_await std::move(reading);
+        if (!service_) co_return options;
+        auto call = service_->begin(options.method, options.url, requestHeaders(options.headers), body, requestId, attempt);
         options.extra[callKey] = call;
     } catch (...) {
     }
@@ -128,9 +138,12 @@ QCoro::Task<net::RequestOptions> HttpLoggingInterceptor::onRequest(net::RequestO
 QCoro::Task<net::HttpResponse> HttpLoggingInterceptor::onResponse(net::HttpResponse response) {
     try {
         if (auto call = takeCall(response.request); call && service_) {
-            service_->finish(call, response.statusCode > 0 ? std::optional<int>(response.statusCode) : std::nullopt,
-                             responseHeaders(response.headers),
-                             captureBody(response.body, response.header("Content-Type")));
+            call->markArrived();
+            auto reading = captureBodyAside(response.body, response.header("Content-Type"));
+            const CaptureValue body = co_await std::move(reading);
+            if (service_)
+                service_->finish(call, response.statusCode > 0 ? std::optional<int>(response.statusCode) : std::nullopt,
+                                 responseHeaders(response.headers), body);
         }
     } catch (...) {
     }
@@ -144,12 +157,14 @@ QCoro::Task<net::HttpResponse> HttpLoggingInterceptor::onError(net::HttpError er
             std::optional<int> status;
             Json headers = Json(nullptr);
             CaptureValue body = Json(nullptr);
+            call->markArrived();
             if (response) {
                 if (response->statusCode > 0) status = response->statusCode;
                 headers = responseHeaders(response->headers);
-                body = captureBody(response->body, response->header("Content-Type"));
+                auto reading = captureBodyAside(response->body, response->header("Content-Type"));
+                body = co_await std::move(reading);
             }
-            service_->finish(call, status, headers, body, std::make_exception_ptr(error));
+            if (service_) service_->finish(call, status, headers, body, std::make_exception_ptr(error));
         }
     } catch (...) {
     }

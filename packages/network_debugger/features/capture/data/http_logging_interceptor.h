@@ -68,6 +68,11 @@ public:
 
     // What a body is captured as: decoded JSON, form fields, text, or raw binary data.
     static CaptureValue captureBody(const QByteArray& body, const QByteArray& contentType);
+    // The same, read on a pool thread when the body is large (a page of a catalogue takes tens of
+    // milliseconds to read, a frame's time and more on the UI thread the interceptor runs on).
+    static QCoro::Task<CaptureValue> captureBodyAside(QByteArray body, QByteArray contentType);
+    // The size from which a body is read aside.
+    static constexpr qsizetype kReadAsideFrom = 64 * 1024;
     // Whether captureBody() reads `body` as JSON: its first non-blank character opens an object
     // or an array.
     static bool readsAsJson(const QByteArray& body);

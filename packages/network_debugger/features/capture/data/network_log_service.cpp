@@ -118,10 +118,11 @@ void NetworkLogService::finish(const std::shared_ptr<NetworkLogCall>& call, std:
     call->finished = true;
     // A call of an earlier session gives its place back to that session's count.
     call->leaveInFlight();
-    const qint64 micros = call->stopwatch.isValid() ? call->stopwatch.nsecsElapsed() / 1000 : 0;
+    call->markArrived();
+    const qint64 micros = *call->arrivedMicros;
     if (call->record.value("sessionId", std::string()) != sessionId_.toStdString()) return;
 
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = call->arrivedAt;
     const bool failed = bool(error) || (status && *status >= 400);
     Json record = call->record;
     record["eventId"] = newUuid();

@@ -8,6 +8,7 @@
 
 #include "core/services/logging/network_log_sanitizer.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -44,6 +45,10 @@ struct NetworkLogCall {
     QElapsedTimer stopwatch;
     bool dropped = false;
     bool finished = false;
+    // When the answer came, if its record is finished later (its body read off the UI thread):
+    // the record's time and duration are the answer's, not those of the reading.
+    std::optional<qint64> arrivedMicros;
+    QDateTime arrivedAt;
     std::shared_ptr<NetworkLogInFlight> inFlight;  // none for a dropped call
 
     NetworkLogCall() = default;
@@ -53,6 +58,11 @@ struct NetworkLogCall {
     // Gives the place back once; the handle may go on another thread than the service's.
     void leaveInFlight() {
         if (auto held = std::exchange(inFlight, nullptr)) held->count.fetch_sub(1);
+    }
+    void markArrived() {
+        if (arrivedMicros) return;
+        arrivedMicros = stopwatch.isValid() ? stopwatch.nsecsElapsed() / 1000 : 0;
+        arrivedAt = QDateTime::currentDateTime();
     }
 };
 

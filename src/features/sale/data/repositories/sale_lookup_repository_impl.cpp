@@ -183,6 +183,11 @@ QCoro::Task<SaleScanResult> SaleLookupRepositoryImpl::scanResult(QList<ProductSn
     co_return scanResultOf(found, order, shopId, storage_->allowNegativeBalance());
 }
 
+namespace {
+// The read connection the scans have to themselves (the sales pages count on connection 1).
+constexpr int kScanConnection = 2;
+}  // namespace
+
 QCoro::Task<SaleBarcodeScan> SaleLookupRepositoryImpl::scanBarcode(QString code, QString orderId, QString shopId) {
     struct Read {
         QList<ProductSnapshot> byMain, byAdditional;
@@ -207,7 +212,10 @@ QCoro::Task<SaleBarcodeScan> SaleLookupRepositoryImpl::scanBarcode(QString code,
     };
     Read read;
     try {
-        auto reading = db_->transaction(readOf);
+        // Beside the writer, on a read connection of its own: a scan never waits for a slice of
+        // the kept figures' or the search index's catch-up, nor for an inbound page being written.
+        // The cart takes one scan at a time, so the order read here holds the line written before.
+        auto reading = db_->read(readOf, {}, kScanConnection);
         read = co_await std::move(reading);
     } catch (const std::exception& e) {
         throw net::DbException(QStringLiteral("search by barcode error: ") + QString::fromUtf8(e.what()));

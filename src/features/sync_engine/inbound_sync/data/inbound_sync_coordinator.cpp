@@ -273,19 +273,27 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersP
     std::function<QCoro::Task<api::orders::OrderSearchResponse>()> request = [api, companyId, page, size, start, end, last] {
         return api->searchOrders(companyId, page, size, start, end, last, QStringLiteral("true"));
     };
-    const auto answer = co_await requestSnapshot(request, token);
-    QList<SyncOrderEntity> records;
-    PagePersistResult out;
-    for (const auto& group : answer.ordersSortedByDateList.value_or(QList<api::orders::OrdersSortedByDateListDto>{})) {
-        if (!group.orders) continue;
-        for (const auto& order : *group.orders) {
-            records.push_back(SyncOrderEntityMapper::toEntity(order));
-            out.latestUpdatedAt = latestOf(out.latestUpdatedAt, records.back().updatedAt);
+    auto answer = co_await requestSnapshot(request, token);
+    // Records to rows on a pool thread, where the page's records are let go of too.
+    auto mapping = async::runInPool([groups = std::move(answer.ordersSortedByDateList)]() mutable {
+        std::pair<QList<SyncOrderEntity>, std::optional<QDateTime>> mapped;
+        auto& [records, latest] = mapped;
+        for (const auto& group : groups.value_or(QList<api::orders::OrdersSortedByDateListDto>{})) {
+            if (!group.orders) continue;
+            for (const auto& order : *group.orders) {
+                records.push_back(SyncOrderEntityMapper::toEntity(order));
+                latest = latestOf(latest, records.back().updatedAt);
+            }
         }
-    }
+        groups.reset();
+        return mapped;
+    });
+    auto mapped = co_await std::move(mapping);
+    PagePersistResult out;
+    out.latestUpdatedAt = mapped.second;
     out.skipped = answer.skipped.size();
-    out.fetched = records.size() + out.skipped;
-    out.persisted = co_await local->upsertOrders(records);
+    out.fetched = mapped.first.size() + out.skipped;
+    out.persisted = co_await local->upsertOrders(std::move(mapped.first));
     out.serverTotal = answer.count;
     co_return out;
 }
@@ -396,11 +404,18 @@ QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcile
             body.page = 1;
             body.limit = chunkSize;
             std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, body] { return api->getProductsByIds(body); };
-            const auto answer = co_await requestSnapshot(request, token);
-            QStringList deleted;
-            for (const auto& p : answer.products.value_or(QList<api::products::ProductDto>{})) {
-                if (p.deleted.value_or(false) && p.id && !p.id->isEmpty()) deleted.push_back(*p.id);
-            }
+            auto answer = co_await requestSnapshot(request, token);
+            // A chunk is hundreds of whole products: read and let go of on a pool thread, not on
+            // the thread the sale screen runs on.
+            auto picking = async::runInPool([products = std::move(answer.products)]() mutable {
+                QStringList deleted;
+                for (const auto& p : products.value_or(QList<api::products::ProductDto>{})) {
+                    if (p.deleted.value_or(false) && p.id && !p.id->isEmpty()) deleted.push_back(*p.id);
+                }
+                products.reset();
+                return deleted;
+            });
+            const QStringList deleted = co_await std::move(picking);
             if (!deleted.isEmpty()) out.flagged += co_await local->productDao().markDeleted(deleted);
         } catch (const SyncCancelledException&) {
             throw;
