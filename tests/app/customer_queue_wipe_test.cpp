@@ -2,6 +2,7 @@
 
 #include "app/di/customer_queue_stores.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/company_store_logout.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 
@@ -39,7 +40,11 @@ protected:
         debt.id = "d1";
         debt.companyId = "c1";
         debt.customer = ClientDebtCustomerRecord{"buyer", {}, {}, {}};
-        ASSERT_TRUE(runTask(ClientDebtDao(*db).addBulk({debt})));
+        // The debt of the queued sale, which the server has not heard of yet.
+        ClientDebtSnapshot owed = debt;
+        owed.id = "d2";
+        owed.orderId = "o1";
+        ASSERT_TRUE(runTask(ClientDebtDao(*db).addBulk({debt, owed})));
     }
     void TearDown() override { closeDb(db); }
     std::shared_ptr<TovixSqliteDatabase> db;
@@ -49,11 +54,21 @@ TEST_F(CustomerQueueWipeTest, KeepingUnresolvedWorkKeepsTheCustomersItNeeds) {
     onDb(*db, [](sql::Session& s) { app::wipeCustomersAndQueue(s, OutboundRetentionPolicy::keepUnresolved); });
     EXPECT_EQ(runTask(OutboundOperationDao(*db).getKeys()), (QSet<QString>{"sale", "signup"}));
     EXPECT_EQ(runTask(CustomerDao(*db).getIds()), (QSet<QString>{"buyer", "new"}));
-    // Debts go whatever the queue keeps: the server holds them.
-    EXPECT_TRUE(runTask(ClientDebtDao(*db).getIds()).isEmpty());
+    // Debts go, the server holds them; but not that of a sale still owed to it.
+    EXPECT_EQ(runTask(ClientDebtDao(*db).getIds()), (QSet<QString>{"d2"}));
+}
+
+// The sign-out's cache clearing runs before the queue's wipe: it leaves the queued sale's debt
+// for that wipe to judge by its policy.
+TEST_F(CustomerQueueWipeTest, TheCacheClearingLeavesTheQueuedSalesDebtToTheQueuesWipe) {
+    runTask(company_store::clearForLogout(db));
+    EXPECT_EQ(runTask(ClientDebtDao(*db).getIds()), (QSet<QString>{"d2"}));
+    onDb(*db, [](sql::Session& s) { app::wipeCustomersAndQueue(s, OutboundRetentionPolicy::keepUnresolved); });
+    EXPECT_EQ(runTask(ClientDebtDao(*db).getIds()), (QSet<QString>{"d2"}));
 }
 
 TEST_F(CustomerQueueWipeTest, DiscardingEverythingEmptiesBoth) {
+    runTask(company_store::clearForLogout(db));
     onDb(*db, [](sql::Session& s) { app::wipeCustomersAndQueue(s, OutboundRetentionPolicy::discardEverything); });
     EXPECT_TRUE(runTask(OutboundOperationDao(*db).getKeys()).isEmpty());
     EXPECT_EQ(runTask(CustomerDao(*db).count()), 0);

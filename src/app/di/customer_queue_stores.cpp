@@ -54,10 +54,12 @@ void wipeCustomersAndQueue(sql::Session& s, OutboundRetentionPolicy policy) {
     s.transaction([policy](sql::Session& tx) {
         QSet<QString> keys;
         QSet<QString> customers;
+        QSet<QString> sales;
         if (policy == OutboundRetentionPolicy::keepUnresolved) {
             for (const auto& r : OutboundOperationDao::getByStatusesInEveryCompany(tx)) {
                 keys.insert(r.deduplicationKey);
                 if (r.kind == OutboundOperationKind::customerCreate) customers.insert(r.entityId);
+                if (r.kind == OutboundOperationKind::orderCreate) sales.insert(r.entityId);
                 for (const auto& d : r.dependencies) {
                     if (const auto* e = d.asEntity(); e && e->entityType == OutboundEntityType::customer) customers.insert(e->entityId);
                 }
@@ -67,7 +69,9 @@ void wipeCustomersAndQueue(sql::Session& s, OutboundRetentionPolicy policy) {
         else OutboundOperationDao::clearExcept(tx, keys);
         CustomerDao::clearExcept(tx, customers);
         LoyaltyProgramDao::clear(tx);
-        ClientDebtDao::clear(tx);
+        // The server holds the debts, but not yet those of the sales still owed to it: without
+        // them the customer's debt would read short until the sale is sent and the debts read again.
+        ClientDebtDao::clearExceptOrders(tx, sales);
     });
 }
 

@@ -369,6 +369,23 @@ void ClientDebtDao::clear(sql::Session& s) {
     });
 }
 
+void ClientDebtDao::clearExceptOrders(sql::Session& s, const QSet<QString>& orderIds) {
+    if (orderIds.isEmpty()) {
+        clear(s);
+        return;
+    }
+    s.transaction([&](sql::Session& tx) {
+        QStringList ids;
+        {
+            auto stmt = tx.prepare("SELECT \"id\", \"order_id\" FROM \"client_debts\"");
+            while (stmt->step()) {
+                if (stmt->isNull(1) || !orderIds.contains(stmt->text(1))) ids.push_back(stmt->text(0));
+            }
+        }
+        if (!ids.isEmpty()) deleteAll(tx, ids);
+    });
+}
+
 QCoro::Task<bool> ClientDebtDao::writeAll(QList<ClientDebtSnapshot> snapshots, QString message) {
     if (snapshots.isEmpty()) co_return true;
     std::exception_ptr failure;

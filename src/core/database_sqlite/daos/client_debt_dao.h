@@ -58,6 +58,9 @@ public:
     static void reassignCustomer(sql::Session& s, const QString& oldCustomerId, const ClientDebtCustomerRecord& customer);
     static QStringList deleteByOrderId(sql::Session& s, const QString& orderId);
     static void clear(sql::Session& s);
+    // Every debt but those of the orders named (sales still owed to the server, whose debts the
+    // server does not hold yet).
+    static void clearExceptOrders(sql::Session& s, const QSet<QString>& orderIds);
     static QSet<QString> getIds(sql::Session& s);
     static QList<ClientDebtSearchRowRecord> searchRows(sql::Session& s, const ClientDebtSearchFilter& filter);
     // The statement searchRows runs, for checks of which column indexes stay usable.

@@ -16,6 +16,18 @@
 
 namespace tovix::company_store {
 
+namespace {
+
+// The sales the outbound queue still holds, whatever their state.
+QSet<QString> queuedSales(sql::Session& s) {
+    QSet<QString> ids;
+    auto stmt = s.prepare("SELECT \"entity_id\" FROM \"outbound_operations\" WHERE \"kind\" = 'orderCreate'");
+    while (stmt->step()) ids.insert(stmt->text(0));
+    return ids;
+}
+
+}  // namespace
+
 QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db) {
     const std::pair<const char*, std::function<void(sql::Session&)>> caches[] = {
         {"price-tag template", [](sql::Session& s) { PriceTagTemplateDao::clear(s); }},
@@ -23,7 +35,8 @@ QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db) {
         {"cashbox", [](sql::Session& s) { CashboxDao::clear(s); }},
         {"product settings", [](sql::Session& s) { ProductSettingsDao::clear(s); }},
         {"company", [](sql::Session& s) { CompanyDao::clear(s); }},
-        {"client debt", [](sql::Session& s) { ClientDebtDao::clear(s); }},
+        // The debts of sales still in the queue stay for the queue's own wipe to judge.
+        {"client debt", [](sql::Session& s) { ClientDebtDao::clearExceptOrders(s, queuedSales(s)); }},
     };
     for (const auto& [label, clear] : caches) {
         std::exception_ptr failure;
