@@ -32,6 +32,9 @@ TEST_F(Gs1SnapshotWalkthrough, TheDebugDialogInstallsTheServersSnapshot) {
     if (HasFatalFailure()) return;
     auto service = getIt().get<gs1::Gs1SnapshotSyncService>();
     ASSERT_TRUE(waitUntil([&] { return service->status().phase == gs1::Gs1SnapshotPhase::idle; }, 10s));
+    // The company's flags come a moment after the download (later on a loaded machine): a check
+    // before them finds the classifier off.
+    ASSERT_TRUE(waitUntil([&] { return getIt().get<gs1::Gs1SnapshotAvailability>()->isEnabled(); }, 30s)) << "the classifier is on";
 
     auto repository = getIt().get<gs1::Gs1SnapshotRepository>();
     auto showing = gs1::showGs1SnapshotDebugDialog(&window_, repository);

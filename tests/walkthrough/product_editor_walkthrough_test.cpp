@@ -56,6 +56,9 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         auto service = getIt().get<gs1::Gs1SnapshotSyncService>();
         ASSERT_TRUE(waitUntil([&] { return service->status().phase == gs1::Gs1SnapshotPhase::idle; }, 15s)) << "the flag arrives";
+        // The company's flags come a moment after the download (later on a loaded machine): a
+        // check before them finds the classifier off.
+        ASSERT_TRUE(waitUntil([&] { return getIt().get<gs1::Gs1SnapshotAvailability>()->isEnabled(); }, 30s)) << "the classifier is on";
         runTask(service->checkNow(), 30s);
         ASSERT_TRUE(waitUntil([&] { return service->status().phase == gs1::Gs1SnapshotPhase::upToDate; }, 30s))
             << service->status().message.value_or(QString()).toStdString();
