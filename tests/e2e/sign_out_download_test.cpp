@@ -36,7 +36,8 @@ TEST_F(SignOutDuringDownload, LeavesNothingOfTheUserAndTheNextSignInDownloadsEve
     const Moment moments[] = {
         {"rows of a step partly written", [](const FirstLoadStatus& s) { return s.stepShare > 0 && s.stepShare < 1; }},
         {"a third of the requests done", [](const FirstLoadStatus& s) { return s.totalRequests > 0 && s.completedRequests * 3 >= s.totalRequests; }},
-        {"all but the last request done", [](const FirstLoadStatus& s) { return s.totalRequests > 0 && s.completedRequests + 1 >= s.totalRequests; }},
+        // The last answer held back a little, so that a loaded machine sees the moment before it.
+        {"all but the last request done", [](const FirstLoadStatus& s) { return s.totalRequests > 0 && s.completedRequests + 1 >= s.totalRequests; }, 300ms},
         {"answers still on their way", [](const FirstLoadStatus& s) { return s.completedRequests >= 2; }, 300ms},
     };
     for (const auto& moment : moments) {

@@ -331,7 +331,7 @@ protected:
         const bool shows = reached([&] {
             for (QWidget* w : QApplication::allWidgets()) {
                 auto* bar = qobject_cast<AppFlashBar*>(w);
-                if (bar && bar->isVisible() && !bar->isDismissing() && bar->message() == text) note = bar;
+                if (bar && bar->isVisible() && !bar->isDismissing() && bar->message().contains(text)) note = bar;
             }
             return !note.isNull();
         });

@@ -468,7 +468,9 @@ void OpenCashboxPage::react(const OpenCashboxState& state) {
     }
     if (state.openCashBoxStatus == SubmissionStatus::success) {
         bloc_->add(ChangeStatusEvent{SubmissionStatus::initial, std::nullopt});
-        AppFlashBar::show(this, tovix::tr(QStringLiteral("OPEN_CASHBOX_OPENED_SUCCESS")), FlashBarType::success);
+        const QString openedText = tovix::tr(QStringLiteral("OPEN_CASHBOX_OPENED_SUCCESS"));
+        if (arguments_.joinedNote) arguments_.joinedNote(openedText);
+        else AppFlashBar::show(this, openedText, FlashBarType::success);
         joinAfterOpen(QPointer<OpenCashboxPage>(this), selected_.value_or(QString()));
     } else if (state.openCashBoxStatus == SubmissionStatus::failure) {
         AppFlashBar::show(this, isOnline() ? withReason(QStringLiteral("OPEN_CASHBOX_OPEN_FAILED"), state.errorMessage) : tovix::tr(QStringLiteral("NO_INTERNET_CONNECTION")),

@@ -83,8 +83,8 @@ public:
         std::optional<QString> boundCashboxId;
         std::optional<QString> defaultCashboxId;
         Joined joined;
-        // Shows the note that the device joined the shift where the screen that opens next has
-        // room for it; without it the note shows at the window's top.
+        // Shows the notes that the shift opened and that the device joined it where the screen
+        // that opens next has room for them; without it they show at the window's top.
         std::function<void(const QString& text)> joinedNote;
     };
     struct Services {

@@ -365,7 +365,8 @@ void NewSalePage::showGate(const SaleState& s) {
         };
         arguments.joinedNote = [self](const QString& text) {
             if (!self) return;
-            self->joinedNote_ = text;
+            // The shift opened and then joined: both notes in one, under each other.
+            self->joinedNote_ = self->joinedNote_ ? *self->joinedNote_ + QLatin1Char('\n') + text : text;
             if (self->view_ == View::body) self->showJoinedNote();
         };
         gatePage_ = services_.createOpenCashboxPage(std::move(arguments));
