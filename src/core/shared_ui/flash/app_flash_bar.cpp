@@ -97,6 +97,9 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
 
     setFixedWidth(width);
     adjustSize();
+    // A wrapped message of several lines is as tall as its lines at this width (the size hint
+    // guesses a wrapped label's height at another width).
+    if (layout()->hasHeightForWidth()) resize(width, std::max(height(), layout()->totalHeightForWidth(width)));
     QPoint end((window->width() - width) / 2, kTopMargin);
     awayPos_ = QPoint(end.x(), -height());
     if (over) {
