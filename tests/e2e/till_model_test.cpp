@@ -21,6 +21,7 @@
 #include "tovix_client/bookmarks/bookmarks_api_client.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "core/local_source/local_storage.h"
+#include "core/utils/functions/shop_clock.h"
 #include "features/all_sales/data/all_sales_db_client.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -396,7 +397,7 @@ protected:
 
     all_sales::AllSalesQuery historyQuery() const {
         all_sales::AllSalesQuery q;
-        const QDate today = QDate::currentDate();
+        const QDate today = ShopClock::today();
         q.startDate = today.addDays(-1).toString(Qt::ISODate);
         q.endDate = today.addDays(1).toString(Qt::ISODate);
         return q;
@@ -657,9 +658,9 @@ protected:
             debt.orderId = orderId;
             debt.amount = onAccount;
             debt.comment = QStringLiteral("до пятницы");
-            debt.repaymentDate = QDate::currentDate().addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
+            debt.repaymentDate = ShopClock::today().addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
             debt.createdById = c.get<LocalStorage>()->userId();
-            debt.createdAt = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+            debt.createdAt = ShopClock::today().toString(QStringLiteral("yyyy-MM-dd"));
             debt.customerId = customerId;
             debt.customerFirstName = customer.firstName.value_or(QString());
             debt.customerLastName = customer.lastName.value_or(QString());
