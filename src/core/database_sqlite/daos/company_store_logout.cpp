@@ -6,6 +6,7 @@
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_store_daos.h"
 #include "core/database_sqlite/daos/loyalty_program_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/price_tag_template_dao.h"
 #include "core/database_sqlite/daos/product_settings_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
@@ -16,18 +17,6 @@
 
 namespace tovix::company_store {
 
-namespace {
-
-// The sales the outbound queue still holds, whatever their state.
-QSet<QString> queuedSales(sql::Session& s) {
-    QSet<QString> ids;
-    auto stmt = s.prepare("SELECT \"entity_id\" FROM \"outbound_operations\" WHERE \"kind\" = 'orderCreate'");
-    while (stmt->step()) ids.insert(stmt->text(0));
-    return ids;
-}
-
-}  // namespace
-
 QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db) {
     const std::pair<const char*, std::function<void(sql::Session&)>> caches[] = {
         {"price-tag template", [](sql::Session& s) { PriceTagTemplateDao::clear(s); }},
@@ -35,8 +24,9 @@ QCoro::Task<void> clearSessionCaches(std::shared_ptr<TovixSqliteDatabase> db) {
         {"cashbox", [](sql::Session& s) { CashboxDao::clear(s); }},
         {"product settings", [](sql::Session& s) { ProductSettingsDao::clear(s); }},
         {"company", [](sql::Session& s) { CompanyDao::clear(s); }},
-        // The debts of sales still in the queue stay for the queue's own wipe to judge.
-        {"client debt", [](sql::Session& s) { ClientDebtDao::clearExceptOrders(s, queuedSales(s)); }},
+        // The debts of sales still owed to the server stay for the queue's own wipe to judge.
+        {"client debt",
+         [](sql::Session& s) { ClientDebtDao::clearExceptOrders(s, OutboundOperationDao::getEntityIds(s, {OutboundOperationKind::orderCreate})); }},
     };
     for (const auto& [label, clear] : caches) {
         std::exception_ptr failure;
