@@ -516,6 +516,81 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysFollowEveryWrite) {
     EXPECT_EQ(kept(period(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"))).count, 2);
 }
 
+// A noted day of many orders is read a few orders a slice on the database thread, so that no
+// write waits for a whole day; whatever is written between the slices (an order read already or
+// not yet, one removed, one moved to another day, a new one), the figures the day ends with are
+// its rows', and so are the orders' own.
+TEST_F(AllSalesKeptDaysTest, ADayReadInSlicesKeepsWhatIsWrittenBetweenThem) {
+    const auto crowd = [](int i, double total, const char* day = "2024-05-02") {
+        auto o = keptOrder(QStringLiteral("crowd-%1").arg(i), QStringLiteral("%1 1%2:%3:00").arg(QLatin1String(day)).arg(i % 10).arg(i % 60, 2, 10, QLatin1Char('0')), total,
+                           i % 2 ? "shop-1" : "shop-2");
+        o.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("crowd-%1-1").arg(i), i % 3 ? "Наличные" : "Карта", i % 3 ? 1 : 2, total)};
+        o.orderDetail->orderItems = QList<OrderItemRecord>{credited(keptLine(QStringLiteral("crowd-%1-a").arg(i), 1 + i % 4, 0, i % 5 ? nullptr : "кг"), {i % 2 ? "seller-1" : "seller-2"})};
+        return o;
+    };
+    QList<OrderSnapshot> day;
+    for (int i = 0; i < 150; ++i) day.push_back(crowd(i, 100 + i));
+    put(day);
+    expectTheRowsFigures("the crowded day");
+    auto body = [crowd](sql::Session& s) {
+        const auto reading = [&s] {
+            const auto v = s.scalar("SELECT day FROM temp.search_index_sales_day_reading");
+            return v ? sql::sqlValueText(*v).toStdString() : std::string();
+        };
+        const auto write = [&s](const QList<OrderSnapshot>& list) { s.transaction([&](sql::Session& tx) { OrderDao::putAll(tx, list); }); };
+        sql::sales_days::resume(s);  // every day noted, as after a first load
+        int slices = 0;
+        while (reading() != "2024-05-02" && slices < 20) {
+            sql::sales_days::catchUpSlice(s);
+            ++slices;
+        }
+        std::vector<std::string> seen{reading()};
+        // The first orders of the day are read, the last not yet.
+        auto edited = crowd(3, 7777);
+        edited.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("crowd-3-1"), "Перевод", 4, 7777)};
+        auto removed = crowd(5, 105);
+        removed.deleted = true;
+        auto moved = crowd(7, 107, "2024-05-03");
+        write({edited, removed, moved, crowd(140, 9999), crowd(200, 200)});
+        // Rows written in place keep their rowids: the day's walk does not come back to them.
+        s.transaction([](sql::Session& tx) {
+            tx.exec("UPDATE order_payments SET paid_amount = paid_amount + 1 WHERE order_id = 'crowd-4'");
+            tx.exec("UPDATE orders SET display_sold_at = '2024-05-03 10:00:00' WHERE id = 'crowd-8'");
+            tx.exec("UPDATE order_items SET measurement_value = 7 WHERE order_id = 'crowd-9'");
+        });
+        // The slice that takes these in reads again what the day has read of them.
+        sql::sales_days::catchUpSlice(s);
+        seen.push_back(reading());
+        // Written again after, and left noted to the day's end: the history's own slices read the
+        // day on and take no order in.
+        auto again = crowd(3, 8888);
+        again.orderDetail->orderItems->front().measurementValue = 9;
+        auto back = crowd(7, 107);
+        write({again, back, crowd(201, 201, "2024-05-03")});
+        s.transaction([](sql::Session& tx) {
+            tx.exec("UPDATE orders SET total_price = total_price + 5 WHERE id = 'crowd-6'");
+            tx.exec("UPDATE order_payments SET company_payment_type_id = 'Карта' WHERE order_id = 'crowd-10'");
+            tx.exec("UPDATE orders SET display_sold_at = '2024-05-02 10:00:00' WHERE id = 'crowd-8'");
+        });
+        const sql::sales_days::Selection ofTheDay{QStringLiteral("co-1"), QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02"), std::nullopt, std::nullopt, {}};
+        while (sql::sales_days::catchUpSliceIn(s, ofTheDay) && slices < 200) ++slices;
+        seen.push_back(reading());
+        while (sql::sales_days::catchUpSlice(s) && slices < 400) ++slices;
+        seen.push_back(reading());
+        return seen;
+    };
+    const auto seen = runTask(db->run(std::move(body)));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], "2024-05-02");
+    EXPECT_EQ(seen[1], "2024-05-02") << "the day was read at once";
+    EXPECT_EQ(seen[2], "") << "the history's slices left the day unread";
+    EXPECT_EQ(seen[3], "");
+    EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted"), 0);
+    expectTheRowsFigures("the day read in slices");
+    expectTheOrdersKeptFigures("the day read in slices");
+    expectEveryOrderKept("the day read in slices");
+}
+
 // While sales come in one write after another and the database thread takes their orders in
 // between them, every read's snapshot holds the rows' counts and sums: the kept days with the
 // noted orders read beside them, in the same read transaction.

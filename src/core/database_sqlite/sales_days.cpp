@@ -395,6 +395,8 @@ EveryDayNoted& everyDayNoted() {
     return noted;
 }
 
+void forgetDayReading(Session& tx);
+
 // Every kept figure let go and every day with orders noted, to be summed again.
 void noteEveryDay(Session& tx) {
     {
@@ -406,6 +408,7 @@ void noteEveryDay(Session& tx) {
     for (const char* table : kOrderTables) tx.exec(std::string("DELETE FROM ") + table + ";");
     tx.exec(std::string("DELETE FROM ") + kNotedOrders + ";");
     tx.exec(std::string("DELETE FROM ") + kNoted + ";");
+    forgetDayReading(tx);
     tx.exec(std::string("INSERT OR IGNORE INTO ") + kNoted +
             " (day) SELECT DISTINCT substr(display_sold_at, 1, 10) FROM orders WHERE display_sold_at IS NOT NULL;");
     // The database thread starts on them now, not at the next write: none may come before the
@@ -421,29 +424,77 @@ constexpr const char* kDayOrders = "temp.search_index_sales_day_orders";
 constexpr const char* kDayTakings = "temp.search_index_sales_day_takings";
 constexpr const char* kDayGoods = "temp.search_index_sales_day_goods";
 constexpr const char* kDayPairs = "temp.search_index_sales_day_pairs";
+// The day the database thread reads a few orders a slice (a day of a large shop holds thousands,
+// a second or more of reading), and the last order read by its rowid.
+constexpr const char* kDayReading = "temp.search_index_sales_day_reading";
 
-void readDay(Session& tx, const std::string& ofDay, const QString& day) {
+// The condition of a calendar day's orders (?1): the sale-time index picks them; any text that
+// starts with the day lies between it and the next one.
+constexpr const char* kOfCalendarDay = "o.display_sold_at >= ?1 AND o.display_sold_at < date(?1, '+1 day') AND substr(o.display_sold_at, 1, 10) = ?1";
+// Orders among the ids of the list ?2.
+constexpr const char* kAmongIds = "IN (SELECT value FROM json_each(?2))";
+
+void prepareDayTables(Session& tx) {
     static const std::string create[] = {
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayOrders +
             " (id TEXT PRIMARY KEY, company_id TEXT, shop_id TEXT, synced INTEGER, order_type TEXT, orders, total_price, products, services, returned, unlined)",
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayTakings + " (order_id TEXT, company_id TEXT, shop_id TEXT, name TEXT, type_sequence, amount, entries)",
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayGoods + " (order_id TEXT, company_id TEXT, shop_id TEXT, unit TEXT, unit_precision, quantity, lines)",
-        std::string("CREATE TABLE IF NOT EXISTS ") + kDayPairs + " (order_id TEXT, filter TEXT, filter_id TEXT)"};
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayPairs + " (order_id TEXT, filter TEXT, filter_id TEXT)",
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayReading + " (day TEXT NOT NULL, last_rowid INTEGER NOT NULL)",
+        // A slice lets go and keeps a few orders' rows of a day's thousands.
+        "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_takings_by_order ON search_index_sales_day_takings (order_id)",
+        "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_goods_by_order ON search_index_sales_day_goods (order_id)",
+        "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_pairs_by_order ON search_index_sales_day_pairs (order_id)"};
     for (const auto& sql : create) tx.exec(sql + ";");
-    for (const char* table : {kDayOrders, kDayTakings, kDayGoods, kDayPairs}) tx.exec(std::string("DELETE FROM ") + table + ";");
-    // The figures' own definitions, grouped by the order as well.
-    const Rows perOrder{"o.id AS id, o.company_id AS company_id, coalesce(o.shop_id, '') AS shop_id", "orders o", ofDay + " AND " + listed(), 3};
+}
+
+// The day tables emptied, for a day read from its start; a day being read is let go.
+void clearDayTables(Session& tx) {
+    prepareDayTables(tx);
+    for (const char* table : {kDayOrders, kDayTakings, kDayGoods, kDayPairs, kDayReading}) tx.exec(std::string("DELETE FROM ") + table + ";");
+}
+
+// A day being read let go: the writes since it started may not have been followed.
+void forgetDayReading(Session& tx) {
+    prepareDayTables(tx);
+    tx.exec(std::string("DELETE FROM ") + kDayReading + ";");
+}
+
+// The orders `ofOrders` picks (?1 the day, ?2 a list of ids where it reads one) read into the day
+// tables, the figures' own definitions grouped by the order as well.
+template <class... Args>
+void readOrders(Session& tx, const std::string& ofOrders, const Args&... args) {
+    const Rows perOrder{"o.id AS id, o.company_id AS company_id, coalesce(o.shop_id, '') AS shop_id", "orders o", ofOrders + " AND " + listed(), 3};
     std::vector<std::string> reads = {std::string("INSERT INTO ") + kDayOrders + " " + totalsOf(perOrder),
                                       std::string("INSERT INTO ") + kDayTakings + " " + paymentsOf(perOrder),
                                       std::string("INSERT INTO ") + kDayGoods + " " + unitsOf(perOrder)};
     for (const auto& filter : kFilters) {
-        reads.push_back(std::string("INSERT INTO ") + kDayPairs + " SELECT order_id, '" + filter.name + "', filter_id FROM (" + filter.pairs(ofDay) + ")");
+        reads.push_back(std::string("INSERT INTO ") + kDayPairs + " SELECT order_id, '" + filter.name + "', filter_id FROM (" + filter.pairs(ofOrders) + ")");
     }
-    for (const auto& sql : reads) tx.execute(sql, day);
+    for (const auto& sql : reads) tx.execute(sql, args...);
 }
 
-// The kept rows of `day` from the day's orders read by readDay: the plain ones when `plain`, the
-// filters' always.
+// What the day tables hold of the orders `ids` picks ("IN (...)") let go.
+void forgetOrdersRead(Session& tx, const std::string& ids, const QString& list) {
+    tx.execute(std::string("DELETE FROM ") + kDayOrders + " WHERE id " + ids, QString(), list);
+    for (const char* table : {kDayTakings, kDayGoods, kDayPairs}) tx.execute(std::string("DELETE FROM ") + table + " WHERE order_id " + ids, QString(), list);
+}
+
+// The own figures of the orders `ids` picks kept from what the day tables hold of them (a read
+// trusts them once their day is no longer noted); `args` bind the list `ids` reads.
+template <class... Args>
+void keepOrdersRead(Session& tx, const std::string& ids, const Args&... args) {
+    std::vector<std::string> sqls = orderFiguresLetGo(ids);
+    for (auto& sql : orderFiguresKept(std::string("(SELECT * FROM ") + kDayOrders + " WHERE id " + ids + ")",
+                                      std::string("(SELECT * FROM ") + kDayTakings + " WHERE order_id " + ids + ")",
+                                      std::string("(SELECT * FROM ") + kDayGoods + " WHERE order_id " + ids + ")")) {
+        sqls.push_back(std::move(sql));
+    }
+    for (const auto& sql : sqls) tx.execute(sql, args...);
+}
+
+// The kept rows of `day` from the day tables: the plain ones when `plain`, the filters' always.
 void keepDay(Session& tx, const QString& day, bool plain) {
     static const std::string totals = "d.synced, d.order_type, sum(d.orders), total(d.total_price), total(d.products), total(d.services), total(d.returned), "
                                       "total(d.unlined)";
@@ -461,40 +512,144 @@ void keepDay(Session& tx, const QString& day, bool plain) {
             " f JOIN " + kDayTakings + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6",
         std::string("INSERT INTO ") + kFilterUnits + " SELECT f.filter, f.filter_id, x.company_id, ?1, x.shop_id, " + goods + " FROM " + kDayPairs + " f JOIN " +
             kDayGoods + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6"};
+    for (const char* table : kKeptTables) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
     if (plain) {
         for (const auto& sql : plainRows) tx.execute(sql, day);
     }
     for (const auto& sql : filterRows) tx.execute(sql, day);
-    static const std::vector<std::string> ordersRows = [] {
-        auto out = orderFiguresLetGo(std::string("IN (SELECT id FROM ") + kDayOrders + ")");
-        for (auto& sql : orderFiguresKept(kDayOrders, kDayTakings, kDayGoods)) out.push_back(std::move(sql));
-        return out;
-    }();
-    for (const auto& sql : ordersRows) tx.exec(sql + ";");
 }
 
-// The figures of one noted day written again from its rows.
-void sumDayAgain(Session& tx, const QString& day) {
-    for (const char* table : kKeptTables) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
-    static const std::string isValid = "SELECT " + validDay("?1");
-    const auto valid = tx.scalar(isValid, day);
-    if (valid && std::holds_alternative<qint64>(*valid) && std::get<qint64>(*valid) == 1) {
-        // The sale-time index picks the day's rows; any text that starts with the day lies
-        // between it and the next one.
-        readDay(tx, "o.display_sold_at >= ?1 AND o.display_sold_at < date(?1, '+1 day') AND substr(o.display_sold_at, 1, 10) = ?1", day);
-        keepDay(tx, day, true);
-    } else if (!day.isEmpty()) {
-        // A filter's selection holds every order with a sale time, whatever the text: a day that
-        // is no calendar day (rare) is summed for the filters alone, by a walk of the orders.
-        readDay(tx, "substr(o.display_sold_at, 1, 10) = ?1", day);
-        keepDay(tx, day, false);
-    }
-    // The day's orders noted since are summed with it (the few noted orders lead the join: the
-    // planner would walk every order for the day's).
+// The day no longer noted, with the orders of it noted since: they were read as they stand.
+void dayTakenIn(Session& tx, const QString& day) {
+    // The few noted orders lead the join: the planner would walk every order for the day's.
     static const std::string takenIn = std::string("DELETE FROM ") + kNotedOrders + " WHERE order_id IN (SELECT n.order_id FROM " + kNotedOrders +
                                        " n CROSS JOIN orders o ON o.id = n.order_id WHERE " + kDayOf + " = ?1)";
     tx.execute(takenIn, day);
     tx.execute(std::string("DELETE FROM ") + kNoted + " WHERE day = ?1", day);
+}
+
+bool isCalendarDay(Session& tx, const QString& day) {
+    static const std::string isValid = "SELECT " + validDay("?1");
+    const auto valid = tx.scalar(isValid, day);
+    return valid && std::holds_alternative<qint64>(*valid) && std::get<qint64>(*valid) == 1;
+}
+
+// The figures of one noted day written again from its rows, at once.
+void sumDayAgain(Session& tx, const QString& day) {
+    clearDayTables(tx);
+    const std::string all = std::string("IN (SELECT id FROM ") + kDayOrders + ")";
+    if (isCalendarDay(tx, day)) {
+        readOrders(tx, kOfCalendarDay, day);
+        keepDay(tx, day, true);
+        keepOrdersRead(tx, all);
+    } else if (!day.isEmpty()) {
+        // A filter's selection holds every order with a sale time, whatever the text: a day that
+        // is no calendar day (rare) is summed for the filters alone, by a walk of the orders.
+        readOrders(tx, "substr(o.display_sold_at, 1, 10) = ?1", day);
+        keepDay(tx, day, false);
+        keepOrdersRead(tx, all);
+    } else {
+        for (const char* table : kKeptTables) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
+    }
+    dayTakenIn(tx, day);
+}
+
+struct DayReading {
+    QString day;
+    qint64 lastRowid = 0;
+};
+
+std::optional<DayReading> dayReading(Session& tx) {
+    prepareDayTables(tx);
+    auto stmt = tx.prepare(std::string("SELECT day, last_rowid FROM ") + kDayReading + " LIMIT 1");
+    if (!stmt->step()) return std::nullopt;
+    return DayReading{stmt->text(0), stmt->int64(1)};
+}
+
+// A slice of a noted day's reading: the day being read, while it is noted, or else the newest noted
+// day (of those `daysSql` picks, bound to `values`) from its start; a few of its orders read,
+// or, once all are, its kept rows written and the day taken in. Whether a day was there to read.
+bool readDaySlice(Session& s, const std::string& daysSql, const std::vector<SqlValue>& values) {
+    // About a third of a millisecond an order: a write waits for one slice at most.
+    constexpr int kOrders = 32;
+    bool read = false;
+    s.transaction([&](Session& tx) {
+        auto reading = dayReading(tx);
+        if (reading) {
+            const auto still = tx.scalar(std::string("SELECT EXISTS (SELECT 1 FROM ") + kNoted + " WHERE day = ?1)", reading->day);
+            if (!(still && std::holds_alternative<qint64>(*still) && std::get<qint64>(*still) != 0)) reading.reset();
+        }
+        if (!reading) {
+            QString day;
+            {
+                auto stmt = tx.prepare(daysSql);
+                for (std::size_t i = 0; i < values.size(); ++i) stmt->bind(int(i + 1), values[i]);
+                if (!stmt->step()) return;
+                day = stmt->text(0);
+            }
+            // A day that is no calendar day has no index to read it by: summed at once (rare).
+            if (!isCalendarDay(tx, day)) {
+                sumDayAgain(tx, day);
+                read = true;
+                return;
+            }
+            clearDayTables(tx);
+            tx.execute(std::string("INSERT INTO ") + kDayReading + " (day, last_rowid) VALUES (?1, 0)", day);
+            reading = DayReading{day, 0};
+        }
+        read = true;
+        // The rowid walks the day's index entries without reading the rows; an order written again
+        // under a new rowid is read again, and the noted ones are read again at the end.
+        static const std::string next = std::string("SELECT o.rowid, o.id FROM orders o WHERE ") + kOfCalendarDay + " AND +o.rowid > ?2 ORDER BY o.rowid LIMIT " +
+                                        std::to_string(kOrders);
+        QStringList ids;
+        qint64 last = reading->lastRowid;
+        {
+            auto stmt = tx.prepare(next);
+            stmt->bind(1, reading->day);
+            stmt->bind(2, reading->lastRowid);
+            while (stmt->step()) {
+                last = stmt->int64(0);
+                ids.push_back(stmt->text(1));
+            }
+        }
+        const std::string among = kAmongIds;
+        if (!ids.isEmpty()) {
+            const QString list = jsonListText(ids);
+            forgetOrdersRead(tx, among, list);
+            readOrders(tx, std::string(kOfCalendarDay) + " AND o.id " + among, reading->day, list);
+            keepOrdersRead(tx, among, QString(), list);
+            tx.execute(std::string("UPDATE ") + kDayReading + " SET last_rowid = ?1", last);
+        }
+        if (ids.size() == kOrders) return;
+        // Every order read: those written since they were read, as they stand now.
+        QStringList noted;
+        {
+            auto stmt = tx.prepare(std::string("SELECT order_id FROM ") + kNotedOrders);
+            while (stmt->step()) noted.push_back(stmt->text(0));
+        }
+        if (!noted.isEmpty()) {
+            const QString list = jsonListText(noted);
+            forgetOrdersRead(tx, among, list);
+            readOrders(tx, std::string(kOfCalendarDay) + " AND o.id " + among, reading->day, list);
+            keepOrdersRead(tx, among, QString(), list);
+        }
+        keepDay(tx, reading->day, true);
+        dayTakenIn(tx, reading->day);
+        clearDayTables(tx);
+    });
+    return read;
+}
+
+// The orders `ids` (the list ?2) taken in again: what a day being read holds of them is read
+// again as they stand (those it has not reached yet are read when it does).
+void rereadForTheDayBeingRead(Session& tx, const QString& list) {
+    const auto reading = dayReading(tx);
+    if (!reading) return;
+    const std::string among = kAmongIds;
+    forgetOrdersRead(tx, among, list);
+    readOrders(tx, std::string(kOfCalendarDay) + " AND o.id " + among + " AND +o.rowid <= ?3", reading->day, list, reading->lastRowid);
+    keepOrdersRead(tx, among, QString(), list);
 }
 
 // A few noted orders taken into the kept figures again, as their rows stand; whether more are
@@ -522,6 +677,7 @@ bool takeInSlice(Session& s) {
             return out;
         }();
         for (const auto& sql : changes) tx.execute(sql, list);
+        rereadForTheDayBeingRead(tx, list);
         tx.execute(std::string("DELETE FROM ") + kNotedOrders + " WHERE order_id IN (SELECT value FROM json_each(?1))", list);
     });
     return ids.size() == kSlice;
@@ -603,7 +759,10 @@ void ensure(Session& s) {
 
 void suspend(Session& s) {
     if (!hasOrderTables(s)) return;
-    s.transaction([](Session& tx) { dropTriggers(tx); });
+    s.transaction([](Session& tx) {
+        dropTriggers(tx);
+        forgetDayReading(tx);
+    });
 }
 
 void resume(Session& s) {
@@ -639,8 +798,9 @@ bool notedIn(Session& s, const Selection& sel) {
 }
 
 bool catchUpSliceIn(Session& s, const Selection& sel) {
-    // A few days a slice: a day of a large shop sums in a few milliseconds.
-    sumAgain(s, std::string("SELECT day FROM ") + kNoted + kNotedOfSelection + " ORDER BY day DESC LIMIT 4", notedValuesOf(sel));
+    // A day being read is read on first: a reading let go for the selection's days would be
+    // started again by the next background slice, and neither would end.
+    readDaySlice(s, std::string("SELECT day FROM ") + kNoted + kNotedOfSelection + " ORDER BY day DESC LIMIT 1", notedValuesOf(sel));
     return notedIn(s, sel);
 }
 
@@ -662,7 +822,7 @@ bool catchUpSlice(Session& s) {
         const bool moreOrders = takeInSlice(s);
         if (!noted() || !ready(s)) return moreOrders;
         // The newest day first: the newest are the ones looked at.
-        sumAgain(s, std::string("SELECT day FROM ") + kNoted + " ORDER BY day DESC LIMIT 1", {});
+        readDaySlice(s, std::string("SELECT day FROM ") + kNoted + " ORDER BY day DESC LIMIT 1", {});
         return noted() || moreOrders;
     } catch (...) {
         auto error = std::current_exception();

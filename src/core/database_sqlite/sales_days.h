@@ -38,7 +38,8 @@ void suspend(Session& s);
 void resume(Session& s);
 // Sums the noted days again, those from `firstDay` to `lastDay` ("yyyy-MM-dd") when given.
 void catchUp(Session& s, const std::optional<std::pair<QString, QString>>& days = std::nullopt);
-// A few noted orders taken in, or one noted day summed again; whether more are noted.
+// A few noted orders taken in, and a few orders of a noted day read (a day of a large shop holds
+// thousands: a write waits for one slice, not for a day); whether more are noted.
 bool catchUpSlice(Session& s);
 // The selection the kept days answer: a company's listed orders sold from `firstDay` to
 // `lastDay`, in the shops of `shopIds` (none: every shop); beside them the orders of `extraIds`
@@ -62,7 +63,7 @@ struct Selection {
 // Whether a day the selection reads is noted (its kept figures are not its rows' yet; a noted
 // order is read beside them).
 bool notedIn(Session& s, const Selection& selection);
-// A few of the noted days the selection reads summed again; whether more of them are noted.
+// A few orders of the noted days the selection reads read; whether more of its days are noted.
 bool catchUpSliceIn(Session& s, const Selection& selection);
 
 struct PaymentTotal {
