@@ -194,7 +194,8 @@ QVariant CustomersTableModel::data(const QModelIndex& index, int role) const {
 QVariant CustomersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()) return {};
     if (role == Qt::DisplayRole) return CustomersListColumnTitle::title(columns_.at(section));
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+    // A title longer than its fixed column goes onto a second line rather than being cut.
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
     return {};
 }
 
