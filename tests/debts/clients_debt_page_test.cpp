@@ -244,6 +244,36 @@ TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSa
     EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS"));
 }
 
+// The sheet's button waits on the server twice: while the debt loads and while a payment is
+// on its way; it names a payment only for the second.
+TEST_F(ClientsDebtPageTest, TheSheetLoadingTheDebtSaysSoAndOnlyAPaymentSaysTheServerTakesIt) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    auto debt = debtOf("d1", 155000, 62000);
+    debt.status = "unpaid";
+    debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
+    debts = {debt};
+    repo->stored = debt;
+    repo->online = debt;
+    repo->onlineDelay = 1500ms;
+    repo->paymentDelay = 1500ms;
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    CustomButton* pay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pay = window.findChild<CustomButton*>("debtPayButton")) && !pay->shownWaitText().isEmpty(); }));
+    EXPECT_EQ(pay->shownWaitText(), tovix::tr(QStringLiteral("LOADING")));
+
+    QWidget* sheet = window.findChild<QWidget*>("debtPaymentSheet");
+    ASSERT_TRUE(waitUntil([&] { return sheet->isEnabled() && !pay->isLoading(); }));
+    QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QLineEdit*>("debtAmountEdit") != nullptr; }));
+    QTest::mouseClick(pay, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !pay->shownWaitText().isEmpty(); }));
+    EXPECT_EQ(pay->shownWaitText(), tovix::tr(QStringLiteral("DEBT_WAIT_PAYMENT")));
+}
+
 TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     auto debt = debtOf("d1", 300000, 0);
     debt.status = "unpaid";
