@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -116,7 +117,7 @@ TEST(LayoutCheck, AScrollBarWhoseThumbDoesNotStandOutIsAFault) {
 
 // The application's grids draw their headers in the font and with the padding of their style
 // sheet: a title that fits the widget's own font may still be cut inside the section's padding.
-TEST(LayoutCheck, AHeaderTitleCutInsideItsStyledSectionIsAFaultAndAWrappedOneIsNot) {
+TEST(LayoutCheck, AHeaderTitleCutInsideItsStyledSectionIsAFaultAndAWrappedOneNeedsTheHeightOfItsLines) {
     QWidget window;
     window.resize(600, 300);
     QStandardItemModel model(1, 2);
@@ -141,7 +142,13 @@ TEST(LayoutCheck, AHeaderTitleCutInsideItsStyledSectionIsAFaultAndAWrappedOneIsN
     ASSERT_EQ(cut.size(), 1) << layoutFaults(&window).join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(cut.front().contains(QStringLiteral("Дата регистрации"))) << cut.front().toStdString();
 
+    // Wrapped, its two lines need the height the section's padding leaves them.
     model.setHeaderData(0, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), Qt::TextAlignmentRole);
+    QApplication::processEvents();
+    const QStringList below = headerFaults();
+    ASSERT_EQ(below.size(), 1) << below.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(below.front().contains(QStringLiteral("header cut below"))) << below.front().toStdString();
+    grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 4px 16px; }"));
     QApplication::processEvents();
     EXPECT_TRUE(headerFaults().isEmpty()) << headerFaults().join(QLatin1Char('\n')).toStdString();
 }

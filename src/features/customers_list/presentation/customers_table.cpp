@@ -348,6 +348,9 @@ CustomersTable::CustomersTable(QWidget* parent) : QWidget(parent) {
     view_->verticalHeader()->setVisible(false);
     view_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     view_->horizontalHeader()->setFixedHeight(kHeaderHeight);
+    // Less room above and below the titles than beside them: a title wrapped onto two lines
+    // keeps both within the header's height.
+    view_->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 4px 16px; }"));
     view_->horizontalHeader()->setSectionsMovable(true);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setSortIndicatorShown(false);
