@@ -78,6 +78,21 @@ protected:
         return page;
     }
 
+    // A debt of 155 000 with 62 000 repaid, stored and on the server, its card marked and Ctrl+P
+    // pressed on the page.
+    void payAnnLeesDebt() {
+        auto debt = debtOf("d1", 155000, 62000);
+        debt.status = "unpaid";
+        debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
+        debts = {debt};
+        repo->stored = debt;
+        repo->online = debt;
+        auto* page = show();
+        ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+        page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+        QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    }
+
     QWidget window;
     bool online = true;
     QList<ClientDebtEntity> debts;
@@ -213,16 +228,8 @@ TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
 TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSaysWhy) {
     tovix::test::ShippedTextsAndIcons texts;
     Translator::instance().setLanguage(QStringLiteral("ru"));
-    auto debt = debtOf("d1", 155000, 62000);
-    debt.status = "unpaid";
-    debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
-    debts = {debt};
-    repo->stored = debt;
     repo->onlineFails = true;
-    auto* page = show();
-    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
-    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
-    QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(payAnnLeesDebt());
     QWidget* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2 && sheet->isEnabled(); }));
     auto* remaining = sheet->findChild<QLabel*>("debtSheetRemaining");
@@ -242,6 +249,27 @@ TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSa
     ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr; }));
     EXPECT_EQ(cash->text(), QStringLiteral("93 000"));
     EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS"));
+}
+
+// The sheet's button waits on the server twice: while the debt loads and while a payment is
+// on its way; it names a payment only for the second.
+TEST_F(ClientsDebtPageTest, TheSheetLoadingTheDebtSaysSoAndOnlyAPaymentSaysTheServerTakesIt) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    repo->onlineDelay = 1500ms;
+    repo->paymentDelay = 1500ms;
+    ASSERT_NO_FATAL_FAILURE(payAnnLeesDebt());
+    CustomButton* pay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pay = window.findChild<CustomButton*>("debtPayButton")) && !pay->shownWaitText().isEmpty(); }));
+    EXPECT_EQ(pay->shownWaitText(), tovix::tr(QStringLiteral("LOADING")));
+
+    QWidget* sheet = window.findChild<QWidget*>("debtPaymentSheet");
+    ASSERT_TRUE(waitUntil([&] { return sheet->isEnabled() && !pay->isLoading(); }));
+    QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<QLineEdit*>("debtAmountEdit") != nullptr; }));
+    QTest::mouseClick(pay, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !pay->shownWaitText().isEmpty(); }));
+    EXPECT_EQ(pay->shownWaitText(), tovix::tr(QStringLiteral("DEBT_WAIT_PAYMENT")));
 }
 
 TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {

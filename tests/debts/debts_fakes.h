@@ -46,6 +46,7 @@ public:
     std::optional<ClientDebtEntity> online;
     bool onlineFails = false;
     int onlineCalls = 0;
+    std::chrono::milliseconds onlineDelay{0};
     QList<ClientDebtEntity> writtenDebts;
     QList<QList<ClientDebtEntity>> writtenLists;
     bool lastDebtsWriteOk = true;
@@ -133,6 +134,7 @@ public:
     }
     QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString) override {
         ++onlineCalls;
+        if (onlineDelay.count() > 0) co_await QCoro::sleepFor(onlineDelay);
         if (onlineFails || !online) throw DebtsServerDown();
         co_return ClientDebtEntity(*online);
     }

@@ -257,6 +257,25 @@ TEST_F(PartsTest, AButtonsLongWaitSaysWhatItWaitsFor) {
     window->grab();  // drawn with the spinner
 }
 
+// A wait text too long for one line at the smallest size beside the spinner goes onto a
+// second line, whole, rather than losing its end.
+TEST_F(PartsTest, ALongWaitTextOnANarrowButtonIsDrawnWholeOnTwoLines) {
+    auto* button = new CustomButton(QStringLiteral("Погасить"), QColor(0x1F, 0x78, 0xFF), Qt::white, window.get());
+    button->setFixedSize(196, 56);
+    const QString text = QStringLiteral("Сервер принимает платёж…");
+    button->setWaitText(text);
+    showWindow();
+    button->setLoading(true);
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return button->shownWaitText() == text; }));
+    const QStringList lines = button->waitLines();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), text) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(lines.size(), 2);
+
+    button->setWaitText(QStringLiteral("Ждём…"));
+    EXPECT_EQ(button->waitLines(), QStringList{QStringLiteral("Ждём…")}) << "a short one stays on one line";
+    window->grab();
+}
+
 TEST_F(PartsTest, ButtonLongPressDoesNotClickAndTrailingSitsAfterTheLabel) {
     auto* b = new CustomButton("Pay", QColor(0x1F, 0x78, 0xFF), Qt::white, window.get());
     b->setGeometry(10, 10, 240, 56);

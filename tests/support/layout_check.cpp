@@ -101,25 +101,33 @@ void checkHeader(const QHeaderView* header, QStringList& faults) {
         if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0) continue;
         const QString text = header->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
         if (text.isEmpty()) continue;
-        QStyleOptionHeader option;
-        option.initFrom(header);
-        option.section = logical;
-        option.text = text;
-        option.orientation = Qt::Horizontal;
         const QVariant font = header->model()->headerData(logical, Qt::Horizontal, Qt::FontRole);
         const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : header->font());
-        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+        // The room a title needs as the style draws it: a style sheet's section font and padding
+        // included, which the header's own font and margin know nothing of.
+        auto sizeOf = [&](const QString& title) {
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.section = logical;
+            option.text = title;
+            option.orientation = Qt::Horizontal;
+            option.fontMetrics = metrics;
+            return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+        };
+        auto widthOf = [&](const QString& title) { return sizeOf(title).width(); };
         // A header that wraps needs the room of its longest word, on lines it has the height for.
         const QVariant align = header->model()->headerData(logical, Qt::Horizontal, Qt::TextAlignmentRole);
         const int alignment = align.isValid() ? align.toInt() : int(header->defaultAlignment());
-        int needed = metrics.horizontalAdvance(text) + 2 * margin;
+        int needed = widthOf(text);
         if (alignment & Qt::TextWordWrap) {
             needed = 0;
-            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) needed = std::max(needed, metrics.horizontalAdvance(word));
-            needed += 2 * margin;
-            const QRect lines = metrics.boundingRect(QRect(0, 0, header->sectionSize(logical) - 2 * margin, 10000), alignment, text);
-            if (lines.height() > header->height())
-                faults << QStringLiteral("header cut below (needs %1 px high, has %2): \"%3\" of ").arg(lines.height()).arg(header->height()).arg(text) +
+            for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) needed = std::max(needed, widthOf(word));
+            const int padding = widthOf(text) - metrics.horizontalAdvance(text);
+            const int verticalPadding = std::max(0, sizeOf(text).height() - metrics.height());
+            const QRect lines = metrics.boundingRect(QRect(0, 0, header->sectionSize(logical) - padding, 10000), alignment, text);
+            const int high = lines.height() + verticalPadding;
+            if (high > header->height() + kSlack)
+                faults << QStringLiteral("header cut below (needs %1 px high, has %2): \"%3\" of ").arg(high).arg(header->height()).arg(text) +
                               describe(header);
         }
         if (needed > header->sectionSize(logical) + kSlack)

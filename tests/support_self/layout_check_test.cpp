@@ -2,16 +2,20 @@
 
 #include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
+#include "core/shared_ui/table/table_columns_settings_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
 
 namespace tovix::test {
 namespace {
@@ -109,6 +113,44 @@ TEST(LayoutCheck, AScrollBarWhoseThumbDoesNotStandOutIsAFault) {
     rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_TRUE(scrollFaults().isEmpty()) << scrollFaults().join(QLatin1Char('\n')).toStdString();
+}
+
+// The application's grids draw their headers in the font and with the padding of their style
+// sheet: a title that fits the widget's own font may still be cut inside the section's padding.
+TEST(LayoutCheck, AHeaderTitleCutInsideItsStyledSectionIsAFaultAndAWrappedOneNeedsTheHeightOfItsLines) {
+    QWidget window;
+    window.resize(600, 300);
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Дата регистрации"), QStringLiteral("ID")});
+    auto* grid = new QTableView(&window);
+    grid->setObjectName(QStringLiteral("styledGrid"));
+    grid->setGeometry(0, 0, 500, 200);
+    grid->setModel(&model);
+    appGridConfiguration(64).applyTo(grid);
+    grid->setColumnWidth(0, 180);
+    grid->setColumnWidth(1, 150);
+    window.show();
+    QApplication::processEvents();
+    auto headerFaults = [&] {
+        QStringList found;
+        for (const QString& f : layoutFaults(&window)) {
+            if (f.contains(QStringLiteral("header cut"))) found << f;
+        }
+        return found;
+    };
+    const QStringList cut = headerFaults();
+    ASSERT_EQ(cut.size(), 1) << layoutFaults(&window).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(cut.front().contains(QStringLiteral("Дата регистрации"))) << cut.front().toStdString();
+
+    // Wrapped, its two lines need the height the section's padding leaves them.
+    model.setHeaderData(0, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap), Qt::TextAlignmentRole);
+    QApplication::processEvents();
+    const QStringList below = headerFaults();
+    ASSERT_EQ(below.size(), 1) << below.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(below.front().contains(QStringLiteral("header cut below"))) << below.front().toStdString();
+    grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 4px 16px; }"));
+    QApplication::processEvents();
+    EXPECT_TRUE(headerFaults().isEmpty()) << headerFaults().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

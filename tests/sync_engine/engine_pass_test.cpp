@@ -243,6 +243,38 @@ TEST_F(EngineTest, TheServiceAnsweringAgainReadsWhatFailedAtOnceButNotOnEveryAns
         << "read again on the first answer, then left to its backoff";
 }
 
+// In an outage of the retail service something else still answers (the till's own fiscal
+// service, say): what is read again on that answer fails with the service, which marks none of
+// it as failing on its own, so the service's real answer later reads all of it at once.
+TEST_F(EngineTest, ReadsAgainThatFailWithTheServiceLeaveNothingToWaitOutItsBackoff) {
+    makeEngine();
+    ASSERT_TRUE(runTask(engine->runInitialSync(false)).initialSyncCompleted);
+    for (const auto& d : graph->descriptors()) {
+        if (d.resource == R::serverUtcTime) continue;
+        runner->scripts[d.resource] = [](const SyncResourceDescriptor&, const SyncRunContext&, QDateTime) -> QCoro::Task<ResourceRunOutcome> {
+            throw InboundSyncTransportException(InboundSyncTransportFailure::server, 503);
+            co_return ResourceRunOutcome{};
+        };
+    }
+    clock->now = clock->now.addDays(1);  // everything due
+    runTask(engine->runPeriodicPass());
+    // The outage goes on, within the backoffs of what failed.
+    for (int pass = 0; pass < 4; ++pass) {
+        clock->now = clock->now.addSecs(15);
+        runTask(engine->runPeriodicPass());
+    }
+    const QList<SyncResource> failed = failingNow();
+    ASSERT_GT(failed.size(), 10);
+
+    runner->scripts.clear();
+    runner->calls.clear();
+    clock->now = clock->now.addSecs(5);  // within every backoff; the engine's own tick is an hour away
+    connectivity->answersAgain();
+    tovix::test::waitUntil([&] { return failingNow().isEmpty(); });
+    EXPECT_TRUE(failingNow().isEmpty()) << failingNow().size() << " still failing after the service answered";
+    for (auto r : failed) EXPECT_GE(runner->count(r), 1) << resourceName(r).toStdString() << " is read again at once";
+}
+
 TEST_F(EngineTest, OfflineThePassReportsOfflineWithoutTouchingCursorsButAForcedPassRuns) {
     connectivity->online = false;
     makeEngine();

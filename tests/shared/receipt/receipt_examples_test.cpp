@@ -73,6 +73,19 @@ TEST(ReceiptExamples, SalesReportPrintsThePeriodCountsAndIsWrittenAsPng) {
     }
     EXPECT_FALSE(unitsText.contains(QStringLiteral("12.25"))) << unitsText.toStdString();
     EXPECT_TRUE(unitsPdf.image(3).save(QDir(examplesFolder()).filePath(QStringLiteral("sales_report_units_80mm.png"))));
+
+    // Goods whose unit is named as pieces are, and nothing taken back (the store's "0 of no
+    // unit"): what is left is what was sold, with no empty unit added after it.
+    stats.reportSoldUnits = {{QStringLiteral("кг"), QStringLiteral("0.000"), 1}, {pieces, std::nullopt, 4}};
+    stats.reportReturnedUnits = {{QString(), std::nullopt, 0}};
+    auto named = runTask(world.files->ordersReportReceiptFile(from, to, stats, 80), 30s);
+    ASSERT_TRUE(named);
+    const QString namedText = ReadPdf(named->bytes).text();
+    const QString net = tovix::tr(QStringLiteral("REPORT_PRODUCTS_NET"));
+    const qsizetype netAt = namedText.indexOf(net);
+    ASSERT_GE(netAt, 0) << namedText.toStdString();
+    const QString netLine = namedText.mid(netAt + net.size()).section(QLatin1Char('\n'), 0, 0).simplified();
+    EXPECT_EQ(netLine, QStringLiteral("1 кг + 4 %1").arg(pieces)) << namedText.toStdString();
 }
 
 }  // namespace

@@ -188,6 +188,27 @@ TEST_F(DemoUploadsTest, TwoDesksSeeEachOthersCustomersAndPhoneConflictsAreRefuse
     EXPECT_EQ(verdict.error->data->first().id, QStringLiteral("cust-new"));
 }
 
+// An edit of an overdue debt's comment leaves it overdue; a due date moved past today makes it
+// open again.
+TEST_F(DemoUploadsTest, AnEditKeepsAnOverdueDebtOverdueUntilItsDueDateMoves) {
+    signInAsAdmin();
+    QString id;
+    for (const auto& d : server->store().debts) {
+        if (d["status"] == "overdue") id = QString::fromStdString(d["id"].get<std::string>());
+    }
+    ASSERT_FALSE(id.isEmpty());
+    const auto statusOf = [&] {
+        for (const auto& d : server->store().debts) {
+            if (d["id"] == id.toStdString()) return QString::fromStdString(d["status"].get<std::string>());
+        }
+        return QString();
+    };
+    runTask(sendApi("PUT", QStringLiteral("v1/debt/") + id, {{"comment", "Вернуть в пятницу"}}));
+    EXPECT_EQ(statusOf(), QStringLiteral("overdue"));
+    runTask(sendApi("PUT", QStringLiteral("v1/debt/") + id, {{"repayment_date", "2099-01-01"}}));
+    EXPECT_EQ(statusOf(), QStringLiteral("unpaid"));
+}
+
 TEST_F(DemoUploadsTest, ADebtIsPaidInPartsAndCannotBeOverpaid) {
     signInAsAdmin();
     const auto debts = runTask(api().debts->getDebts(100, 1));

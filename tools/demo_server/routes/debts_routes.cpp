@@ -27,6 +27,15 @@ QString statusFor(double amount, double paid) {
     return QStringLiteral("partially_paid");
 }
 
+// An edit keeps a debt that is not paid up and past its due date overdue, as it was seeded.
+QString statusAfterEdit(const Json& debt, double paid) {
+    const QString status = statusFor(numberOf(debt, "amount"), paid);
+    const QDate due = QDate::fromString(qtext(debt, "repayment_date").left(10), Qt::ISODate);
+    if (status != QLatin1String("fully_paid") && due.isValid() && due < QDate::fromString(DemoStore::nowText().left(10), Qt::ISODate))
+        return QStringLiteral("overdue");
+    return status;
+}
+
 // Records a payment on the debt, taken at `cashBoxId` (empty: at none); refuses an amount above
 // what is left.
 std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const Json& payments, const DemoRequest& req,
@@ -218,7 +227,7 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
         }
         const double change = numberOf(edited, "amount") - paid - (numberOf(*d, "amount") - numberOf(*d, "paid_amount"));
         edited["paid_amount"] = paid;
-        edited["status"] = statusFor(numberOf(edited, "amount"), paid).toStdString();
+        edited["status"] = statusAfterEdit(edited, paid).toStdString();
         edited["updated_at"] = DemoStore::nowText().toStdString();
         *d = edited;
         if (Json* cu = customerOf(c.store, qtext((*d)["customer"], "id"))) {

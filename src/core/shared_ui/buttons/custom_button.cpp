@@ -43,6 +43,40 @@ void CustomButton::setWaitText(const QString& text) {
     update();
 }
 
+QFont CustomButton::labelFont() const {
+    QFont f = font();
+    f.setPixelSize(fontSize_);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return f;
+}
+
+CustomButton::WaitLabel CustomButton::waitLabel(const QString& said, double room) const {
+    WaitLabel out;
+    out.font = labelFont();
+    while (out.font.pixelSize() > 12 && QFontMetricsF(out.font).horizontalAdvance(said) > room) out.font.setPixelSize(out.font.pixelSize() - 1);
+    const QFontMetricsF m(out.font);
+    out.lines = {said};
+    if (m.horizontalAdvance(said) > room) {
+        // The first line ends at the last blank that lets it fit; the second holds the rest.
+        out.lines = {m.elidedText(said, Qt::ElideRight, room)};
+        for (qsizetype blank = said.lastIndexOf(QLatin1Char(' ')); blank > 0; blank = said.lastIndexOf(QLatin1Char(' '), blank - 1)) {
+            if (m.horizontalAdvance(said.left(blank)) > room) continue;
+            out.lines = {said.left(blank), m.elidedText(said.mid(blank + 1), Qt::ElideRight, room)};
+            break;
+        }
+    }
+    for (const QString& line : out.lines) out.width = std::max(out.width, m.horizontalAdvance(line));
+    return out;
+}
+
+QStringList CustomButton::waitLines() const {
+    const QString said = shownWaitText();
+    if (said.isEmpty()) return {};
+    const double side = std::min(height() * 0.45, double(fontSize_) + 4);
+    return waitLabel(said, waitRoom(side, 10)).lines;
+}
+
 void CustomButton::setTrailing(QWidget* trailing) {
     delete trailing_;
     trailing_ = trailing;
@@ -56,10 +90,7 @@ void CustomButton::setTrailing(QWidget* trailing) {
 }
 
 double CustomButton::labelWidth() const {
-    QFont f = font();
-    f.setPixelSize(fontSize_);
-    f.setWeight(QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    QFont f = labelFont();
     return QFontMetricsF(f).horizontalAdvance(text());
 }
 
@@ -172,21 +203,17 @@ void CustomButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(disabled_ && !loading_ ? QColor(0xF9, 0xF9, 0xF9) : background_);
     p.drawRoundedRect(r, radius_, radius_);
-    QFont f = font();
-    f.setPixelSize(fontSize_);
-    f.setWeight(QFont::DemiBold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    QFont f = labelFont();
     if (loading_) {
         const QString said = waitLasted_ && !waitText_.isEmpty() ? waitText_ : labelWhileLoading_ ? text()
                                                                                                   : QString();
         const bool label = !said.isEmpty();
         const double side = label ? std::min(r.height() * 0.45, double(fontSize_) + 4) : r.height() * spinnerScale_;
         const double gap = label ? 10 : 0;
-        // A long wait text is drawn smaller to fit beside its spinner, and only cut below 12 pixels.
-        const double room = std::max(0.0, r.width() - side - gap - 24);
-        while (label && f.pixelSize() > 12 && QFontMetricsF(f).horizontalAdvance(said) > room) f.setPixelSize(f.pixelSize() - 1);
-        const QString shown = label ? QFontMetricsF(f).elidedText(said, Qt::ElideRight, room) : QString();
-        const double textWidth = label ? QFontMetricsF(f).horizontalAdvance(shown) : 0;
+        const WaitLabel fitted = label ? waitLabel(said, waitRoom(side, gap)) : WaitLabel{f, {}, 0};
+        const QString shown = fitted.lines.join(QLatin1Char('\n'));
+        const double textWidth = fitted.width;
+        f = fitted.font;
         const double left = r.center().x() - (side + gap + textWidth) / 2;
         const QRectF box(left, r.center().y() - side / 2, side, side);
         QPen pen(spinnerColor_, label ? 2.5 : (4 * spinnerScale_ + 4) * spinnerScale_);

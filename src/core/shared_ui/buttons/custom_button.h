@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
+#include <QStringList>
 
 class QTimer;
 class QVariantAnimation;
@@ -31,6 +33,8 @@ public:
     void setWaitText(const QString& text);
     // The words drawn beside the spinner now: empty while the wait is short or over.
     QString shownWaitText() const { return loading_ && waitLasted_ ? waitText_ : QString(); }
+    // Those words as drawn beside the spinner: one line, or two where one does not hold them.
+    QStringList waitLines() const;
     // The disabled look (0xF9F9F9 fill, 0xBDBDBD label); presses are ignored.
     void setDisabledLook(bool disabled);
     bool isDisabledLook() const { return disabled_; }
@@ -76,6 +80,16 @@ public:
 
 private:
     bool ignoresPresses() const { return loading_ || disabled_; }
+    QFont labelFont() const;
+    struct WaitLabel {
+        QFont font;
+        QStringList lines;
+        double width = 0;
+    };
+    // The wait text fitted into `room` pixels beside the spinner: smaller down to 12 pixels,
+    // then on two lines, and cut only where two lines do not hold it.
+    WaitLabel waitLabel(const QString& said, double room) const;
+    double waitRoom(double side, double gap) const { return std::max(0.0, width() - side - gap - 24); }
     void placeTrailing();
     QRectF labelRect() const;
     QWidget* trailing_ = nullptr;

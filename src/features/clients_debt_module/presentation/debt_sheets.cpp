@@ -169,7 +169,6 @@ public:
         auto* header = new QHBoxLayout;
         header->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_TITLE")), QStringLiteral("debtSheetTitle"), root), 1);
         pay_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_REPAY")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
-        pay_->setWaitText(tovix::tr(QStringLiteral("DEBT_WAIT_PAYMENT")));
         pay_->setObjectName(QStringLiteral("debtPayButton"));
         pay_->setFixedSize(196, 56);
         header->addWidget(pay_);
@@ -226,6 +225,7 @@ private:
     void payNow() {
         const auto& s = bloc_->state();
         if (s.payAmount <= 0 || s.status == SubmissionStatus::inProgress || s.unsettledPayment || s.checkingPayment) return;
+        paying_ = true;
         if (customer_) {
             bloc_->add(BulkdRepaymentEvent{customer_->id.value_or(QString())});
         } else {
@@ -249,6 +249,9 @@ private:
         current_->setText(debtMoney(s.payAmount, currency));
         remaining_->setText(debtMoney(s.totalPrice - s.payAmount, currency));
         pay_->setDisabledLook(s.payAmount <= 0 || s.unsettledPayment.has_value());
+        // The one status also covers the debt's own loading: only a payment on its way says so.
+        if (s.status != SubmissionStatus::inProgress) paying_ = false;
+        pay_->setWaitText(tovix::tr(paying_ ? QStringLiteral("DEBT_WAIT_PAYMENT") : QStringLiteral("LOADING")));
         pay_->setLoading(s.status == SubmissionStatus::inProgress);
         banner_->render(s.unsettledPayment, s.checkingPayment);
         enableKeepingTheKeys(this, s.status != SubmissionStatus::inProgress, this);
@@ -368,6 +371,8 @@ private:
     std::optional<CustomerWithDebtEntity> customer_;
     bloc::Owned<PaymentForClientDebtBloc> bloc_;
     CustomButton* pay_ = nullptr;
+    // A payment was asked for and its answer is awaited (not the debt's own loading).
+    bool paying_ = false;
     UnsettledWriteBanner* banner_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* current_ = nullptr;

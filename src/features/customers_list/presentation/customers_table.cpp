@@ -194,7 +194,8 @@ QVariant CustomersTableModel::data(const QModelIndex& index, int role) const {
 QVariant CustomersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()) return {};
     if (role == Qt::DisplayRole) return CustomersListColumnTitle::title(columns_.at(section));
-    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
+    // A title longer than its fixed column goes onto a second line rather than being cut.
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
     return {};
 }
 
@@ -347,6 +348,9 @@ CustomersTable::CustomersTable(QWidget* parent) : QWidget(parent) {
     view_->verticalHeader()->setVisible(false);
     view_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     view_->horizontalHeader()->setFixedHeight(kHeaderHeight);
+    // Less room above and below the titles than beside them: a title wrapped onto two lines
+    // keeps both within the header's height.
+    view_->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 4px 16px; }"));
     view_->horizontalHeader()->setSectionsMovable(true);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->horizontalHeader()->setSortIndicatorShown(false);

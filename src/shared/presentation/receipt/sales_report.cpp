@@ -25,11 +25,14 @@ QString countForSum(double count, double sum) {
 // The goods given out less those taken back, unit by unit: the units sold in their order, then
 // those only taken back.
 QList<UnitQuantityEntity> netUnits(const QList<UnitQuantityEntity>& sold, const QList<UnitQuantityEntity>& returned) {
+    // Goods of no unit are shown as pieces, so they are one unit with goods whose unit is named so.
+    const auto shown = [](const QString& unit) { return unit.isEmpty() ? piecesUnit() : unit; };
     QList<UnitQuantityEntity> out = sold;
     for (const auto& r : returned) {
-        auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return u.unit == r.unit; });
+        auto it = std::find_if(out.begin(), out.end(), [&](const UnitQuantityEntity& u) { return shown(u.unit) == shown(r.unit); });
         if (it == out.end()) {
-            out.push_back(UnitQuantityEntity{r.unit, r.precision, -r.quantity});
+            // Nothing taken back of a unit nothing was sold of adds no line.
+            if (r.quantity != 0) out.push_back(UnitQuantityEntity{r.unit, r.precision, -r.quantity});
         } else {
             it->quantity -= r.quantity;
             if (!it->precision) it->precision = r.precision;

@@ -41,6 +41,19 @@ const InboundSyncResult* resultOf(const ResultMap& results, SyncResource r) {
     return it == results.end() ? nullptr : &it->second;
 }
 
+// The service gave no answer of its own: it is out, overloaded or unreachable.
+bool failedWithTheService(const InboundSyncResult& result) {
+    if (!result.error) return false;
+    try {
+        std::rethrow_exception(result.error);
+    } catch (const InboundSyncTransportException& e) {
+        using F = InboundSyncTransportFailure;
+        return e.failure == F::server || e.failure == F::noResponse || e.failure == F::timeout;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool anySuccess(const ResultMap& results) {
     return std::any_of(results.begin(), results.end(), [](const auto& e) { return e.second.isSuccess(); });
 }
@@ -453,7 +466,9 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
 void InboundSyncEngine::noteReadAgain(const ResultMap& results, const QSet<SyncResource>& readAgain) {
     for (const auto& [r, result] : results) {
         if (result.isSuccess() || (result.isFailure() && !readAgain.contains(r))) failedWhenReadAgain_.remove(r);
-        else if (result.isFailure()) failedWhenReadAgain_.insert(r);
+        // Read again on an answer of something else (the till's own fiscal service, say) while
+        // the service is still out: failing with the service is not failing on its own.
+        else if (result.isFailure() && !failedWithTheService(result)) failedWhenReadAgain_.insert(r);
     }
 }
 

@@ -41,9 +41,9 @@ OrderCardFigures orderCardFigures(const OrderEntity& order) {
     return f;
 }
 
-namespace {
-
 QString piecesUnit() { return tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")); }
+
+namespace {
 
 // A line's unit, or none when the line names none.
 std::optional<MeasurementUnitEntity> unitOf(const OrderItemEntity& line) {

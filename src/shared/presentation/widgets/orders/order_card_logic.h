@@ -34,6 +34,8 @@ QString orderGoodsUnit(const OrderEntity& order);
 QString orderGoodsQuantityText(const OrderEntity& order);
 // Quantities in their units joined as a row shows them ("1 шт + 1.25 кг"); no unit is pieces.
 QString unitQuantitiesText(const QList<UnitQuantityEntity>& amounts);
+// The short name goods of no unit are shown with.
+QString piecesUnit();
 
 // Yellow for "expired", blue for "active", green otherwise.
 QColor parkStatusColor(const std::optional<QString>& parkStatus);
