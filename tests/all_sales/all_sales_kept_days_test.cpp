@@ -573,7 +573,10 @@ TEST_F(AllSalesKeptDaysTest, ADayReadInSlicesKeepsWhatIsWrittenBetweenThem) {
         auto again = crowd(3, 8888);
         again.orderDetail->orderItems->front().measurementValue = 9;
         auto back = crowd(7, 107);
-        write({again, back, crowd(201, 201, "2024-05-03"), crowd(203, 203)});
+        // A new one sold after the last the walk read.
+        auto late = crowd(203, 203);
+        late.displaySoldAt = QStringLiteral("2024-05-02 23:30:00");
+        write({again, back, crowd(201, 201, "2024-05-03"), late});
         s.transaction([](sql::Session& tx) {
             tx.exec("UPDATE orders SET total_price = total_price + 5 WHERE id = 'crowd-6'");
             tx.exec("UPDATE order_payments SET company_payment_type_id = 'Карта' WHERE order_id = 'crowd-10'");
@@ -610,7 +613,9 @@ TEST_F(AllSalesKeptDaysTest, ADayReadInSlicesKeepsWhatIsWrittenBetweenThem) {
         const qint64 at = keptSteps();
         s.transaction([&](sql::Session& tx) {
             tx.exec("UPDATE orders SET total_price = total_price + 3 WHERE id = 'crowd-11'");
-            OrderDao::putAll(tx, {crowd(204, 204)});
+            auto late = crowd(204, 204);
+            late.displaySoldAt = QStringLiteral("2024-05-02 23:40:00");
+            OrderDao::putAll(tx, {late});
         });
         sql::sales_days::catchUpSlice(s);
         while (sql::sales_days::catchUpSliceIn(s, ofTheDay) && slices < 200) ++slices;
