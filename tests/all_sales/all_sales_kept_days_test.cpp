@@ -551,7 +551,7 @@ TEST_F(AllSalesKeptDaysTest, ADayReadInSlicesKeepsWhatIsWrittenBetweenThem) {
         auto removed = crowd(5, 105);
         removed.deleted = true;
         auto moved = crowd(7, 107, "2024-05-03");
-        write({edited, removed, moved, crowd(140, 9999), crowd(200, 200)});
+        write({edited, removed, moved, crowd(140, 9999), crowd(200, 200), crowd(202, 202, "2024-05-03")});
         // Rows written in place keep their rowids: the day's walk does not come back to them.
         s.transaction([](sql::Session& tx) {
             tx.exec("UPDATE order_payments SET paid_amount = paid_amount + 1 WHERE order_id = 'crowd-4'");
@@ -561,18 +561,27 @@ TEST_F(AllSalesKeptDaysTest, ADayReadInSlicesKeepsWhatIsWrittenBetweenThem) {
         // The slice that takes these in reads again what the day has read of them.
         sql::sales_days::catchUpSlice(s);
         seen.push_back(reading());
-        // Written again after, and left noted to the day's end: the history's own slices read the
-        // day on and take no order in.
+        // Written again once the day's kept rows are being written, and left noted to the day's
+        // end: the history's own slices read the day on and take no order in.
+        const sql::sales_days::Selection ofTheDay{QStringLiteral("co-1"), QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02"), std::nullopt, std::nullopt, {}};
+        const auto keptSteps = [&s] {
+            const auto v = s.scalar("SELECT kept FROM temp.search_index_sales_day_reading");
+            return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(-1);
+        };
+        while (keptSteps() < 3 && keptSteps() >= 0 && sql::sales_days::catchUpSliceIn(s, ofTheDay) && slices < 100) ++slices;
+        seen.push_back(std::to_string(keptSteps()));
         auto again = crowd(3, 8888);
         again.orderDetail->orderItems->front().measurementValue = 9;
         auto back = crowd(7, 107);
-        write({again, back, crowd(201, 201, "2024-05-03")});
+        // A new one sold after the last the walk read.
+        auto late = crowd(203, 203);
+        late.displaySoldAt = QStringLiteral("2024-05-02 23:30:00");
+        write({again, back, crowd(201, 201, "2024-05-03"), late});
         s.transaction([](sql::Session& tx) {
             tx.exec("UPDATE orders SET total_price = total_price + 5 WHERE id = 'crowd-6'");
             tx.exec("UPDATE order_payments SET company_payment_type_id = 'Карта' WHERE order_id = 'crowd-10'");
             tx.exec("UPDATE orders SET display_sold_at = '2024-05-02 10:00:00' WHERE id = 'crowd-8'");
         });
-        const sql::sales_days::Selection ofTheDay{QStringLiteral("co-1"), QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02"), std::nullopt, std::nullopt, {}};
         while (sql::sales_days::catchUpSliceIn(s, ofTheDay) && slices < 200) ++slices;
         seen.push_back(reading());
         while (sql::sales_days::catchUpSlice(s) && slices < 400) ++slices;
@@ -580,15 +589,42 @@ TEST_F(AllSalesKeptDaysTest, ADayReadInSlicesKeepsWhatIsWrittenBetweenThem) {
         return seen;
     };
     const auto seen = runTask(db->run(std::move(body)));
-    ASSERT_EQ(seen.size(), 4u);
+    ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(seen[0], "2024-05-02");
     EXPECT_EQ(seen[1], "2024-05-02") << "the day was read at once";
-    EXPECT_EQ(seen[2], "") << "the history's slices left the day unread";
-    EXPECT_EQ(seen[3], "");
+    EXPECT_EQ(seen[2], "3") << "the day's kept rows were not written a step a slice";
+    EXPECT_EQ(seen[3], "") << "the history's slices left the day unread";
+    EXPECT_EQ(seen[4], "");
     EXPECT_EQ(count("SELECT count(*) FROM search_index_sales_noted"), 0);
     expectTheRowsFigures("the day read in slices");
     expectTheOrdersKeptFigures("the day read in slices");
     expectEveryOrderKept("the day read in slices");
+
+    // Orders taken in between the kept rows' steps: the steps written before are written again.
+    auto between = [crowd](sql::Session& s) {
+        const sql::sales_days::Selection ofTheDay{QStringLiteral("co-1"), QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02"), std::nullopt, std::nullopt, {}};
+        const auto keptSteps = [&s] {
+            const auto v = s.scalar("SELECT kept FROM temp.search_index_sales_day_reading");
+            return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : qint64(-1);
+        };
+        sql::sales_days::resume(s);
+        int slices = 0;
+        while (keptSteps() < 3 && sql::sales_days::catchUpSliceIn(s, ofTheDay) && slices < 100) ++slices;
+        const qint64 at = keptSteps();
+        s.transaction([&](sql::Session& tx) {
+            tx.exec("UPDATE orders SET total_price = total_price + 3 WHERE id = 'crowd-11'");
+            auto late = crowd(204, 204);
+            late.displaySoldAt = QStringLiteral("2024-05-02 23:40:00");
+            OrderDao::putAll(tx, {late});
+        });
+        sql::sales_days::catchUpSlice(s);
+        while (sql::sales_days::catchUpSliceIn(s, ofTheDay) && slices < 200) ++slices;
+        while (sql::sales_days::catchUpSlice(s) && slices < 400) ++slices;
+        return at;
+    };
+    EXPECT_EQ(runTask(db->run(std::move(between))), 3);
+    expectTheRowsFigures("orders taken in between the kept rows' steps");
+    expectTheOrdersKeptFigures("orders taken in between the kept rows' steps");
 }
 
 // While sales come in one write after another and the database thread takes their orders in

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -425,7 +426,9 @@ constexpr const char* kDayTakings = "temp.search_index_sales_day_takings";
 constexpr const char* kDayGoods = "temp.search_index_sales_day_goods";
 constexpr const char* kDayPairs = "temp.search_index_sales_day_pairs";
 // The day the database thread reads a few orders a slice (a day of a large shop holds thousands,
-// a second or more of reading), and the last order read by its rowid.
+// a second or more of reading), the last order read (its sale time and rowid: the order of the
+// sale-time index) and, once all are read, the kept rows' steps written (a step a slice, a
+// filter's a filter id a slice) with the last filter id written.
 constexpr const char* kDayReading = "temp.search_index_sales_day_reading";
 
 // The condition of a calendar day's orders (?1): the sale-time index picks them; any text that
@@ -441,11 +444,13 @@ void prepareDayTables(Session& tx) {
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayTakings + " (order_id TEXT, company_id TEXT, shop_id TEXT, name TEXT, type_sequence, amount, entries)",
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayGoods + " (order_id TEXT, company_id TEXT, shop_id TEXT, unit TEXT, unit_precision, quantity, lines)",
         std::string("CREATE TABLE IF NOT EXISTS ") + kDayPairs + " (order_id TEXT, filter TEXT, filter_id TEXT)",
-        std::string("CREATE TABLE IF NOT EXISTS ") + kDayReading + " (day TEXT NOT NULL, last_rowid INTEGER NOT NULL)",
+        std::string("CREATE TABLE IF NOT EXISTS ") + kDayReading +
+            " (day TEXT NOT NULL, last_at TEXT NOT NULL DEFAULT '', last_rowid INTEGER NOT NULL DEFAULT 0, kept INTEGER NOT NULL DEFAULT 0, filter_after TEXT)",
         // A slice lets go and keeps a few orders' rows of a day's thousands.
         "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_takings_by_order ON search_index_sales_day_takings (order_id)",
         "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_goods_by_order ON search_index_sales_day_goods (order_id)",
-        "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_pairs_by_order ON search_index_sales_day_pairs (order_id)"};
+        "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_pairs_by_order ON search_index_sales_day_pairs (order_id)",
+        "CREATE INDEX IF NOT EXISTS temp.search_index_sales_day_pairs_by_filter ON search_index_sales_day_pairs (filter, filter_id)"};
     for (const auto& sql : create) tx.exec(sql + ";");
 }
 
@@ -494,37 +499,78 @@ void keepOrdersRead(Session& tx, const std::string& ids, const Args&... args) {
     for (const auto& sql : sqls) tx.execute(sql, args...);
 }
 
-// The kept rows of `day` from the day tables: the plain ones when `plain`, the filters' always.
-void keepDay(Session& tx, const QString& day, bool plain) {
-    static const std::string totals = "d.synced, d.order_type, sum(d.orders), total(d.total_price), total(d.products), total(d.services), total(d.returned), "
-                                      "total(d.unlined)";
-    static const std::string takings = "x.name, min(x.type_sequence), total(x.amount), sum(x.entries)";
-    static const std::string goods = "x.unit, max(x.unit_precision), total(x.quantity), sum(x.lines)";
-    static const std::string plainRows[] = {
-        std::string("INSERT INTO ") + kDays + " SELECT ?1, d.company_id, d.shop_id, " + totals + " FROM " + kDayOrders + " d GROUP BY 2, 3, 4, 5",
-        std::string("INSERT INTO ") + kPayments + " SELECT ?1, x.company_id, x.shop_id, " + takings + " FROM " + kDayTakings + " x GROUP BY 2, 3, 4",
-        std::string("INSERT INTO ") + kUnits + " SELECT ?1, x.company_id, x.shop_id, " + goods + " FROM " + kDayGoods + " x GROUP BY 2, 3, 4"};
-    // A filter's pairs are of the day's orders, listed or not: the listed ones are those read.
-    static const std::string filterRows[] = {
-        std::string("INSERT INTO ") + kFilterDays + " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, " + totals + " FROM " + kDayPairs + " f JOIN " +
-            kDayOrders + " d ON d.id = f.order_id GROUP BY 1, 2, 3, 5, 6, 7",
-        std::string("INSERT INTO ") + kFilterPayments + " SELECT f.filter, f.filter_id, x.company_id, ?1, x.shop_id, " + takings + " FROM " + kDayPairs +
-            " f JOIN " + kDayTakings + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6",
-        std::string("INSERT INTO ") + kFilterUnits + " SELECT f.filter, f.filter_id, x.company_id, ?1, x.shop_id, " + goods + " FROM " + kDayPairs + " f JOIN " +
-            kDayGoods + " x ON x.order_id = f.order_id GROUP BY 1, 2, 3, 5, 6"};
-    for (const char* table : kKeptTables) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
-    if (plain) {
-        for (const auto& sql : plainRows) tx.execute(sql, day);
-    }
-    for (const auto& sql : filterRows) tx.execute(sql, day);
+// The kept rows of a day from the day tables, a kept table's at a time (?1 the day): the plain
+// tables', then each filter's rows of the filter tables (?2 the filter).
+struct KeepStep {
+    const char* table;
+    std::string sql;
+    const char* filter;  // or nullptr: a plain table
+    // A filter's: its rows of one filter id (?3).
+    std::string sqlOfId;
+};
+
+const std::vector<KeepStep>& keepSteps() {
+    static const std::vector<KeepStep> steps = [] {
+        const std::string totals = "d.synced, d.order_type, sum(d.orders), total(d.total_price), total(d.products), total(d.services), total(d.returned), "
+                                   "total(d.unlined)";
+        const std::string takings = "x.name, min(x.type_sequence), total(x.amount), sum(x.entries)";
+        const std::string goods = "x.unit, max(x.unit_precision), total(x.quantity), sum(x.lines)";
+        std::vector<KeepStep> out = {
+            {kDays, std::string("INSERT INTO ") + kDays + " SELECT ?1, d.company_id, d.shop_id, " + totals + " FROM " + kDayOrders + " d GROUP BY 2, 3, 4, 5", nullptr},
+            {kPayments, std::string("INSERT INTO ") + kPayments + " SELECT ?1, x.company_id, x.shop_id, " + takings + " FROM " + kDayTakings + " x GROUP BY 2, 3, 4",
+             nullptr},
+            {kUnits, std::string("INSERT INTO ") + kUnits + " SELECT ?1, x.company_id, x.shop_id, " + goods + " FROM " + kDayGoods + " x GROUP BY 2, 3, 4", nullptr}};
+        // A filter's pairs are of the day's orders, listed or not: the listed ones are those read.
+        const std::pair<const char*, std::string> filterRows[] = {
+            {kFilterDays, std::string("INSERT INTO ") + kFilterDays + " SELECT f.filter, f.filter_id, d.company_id, ?1, d.shop_id, " + totals + " FROM " + kDayPairs +
+                              " f JOIN " + kDayOrders + " d ON d.id = f.order_id WHERE f.filter = ?2%1 GROUP BY 1, 2, 3, 5, 6, 7"},
+            {kFilterPayments, std::string("INSERT INTO ") + kFilterPayments + " SELECT f.filter, f.filter_id, x.company_id, ?1, x.shop_id, " + takings + " FROM " +
+                                  kDayPairs + " f JOIN " + kDayTakings + " x ON x.order_id = f.order_id WHERE f.filter = ?2%1 GROUP BY 1, 2, 3, 5, 6"},
+            {kFilterUnits, std::string("INSERT INTO ") + kFilterUnits + " SELECT f.filter, f.filter_id, x.company_id, ?1, x.shop_id, " + goods + " FROM " + kDayPairs +
+                               " f JOIN " + kDayGoods + " x ON x.order_id = f.order_id WHERE f.filter = ?2%1 GROUP BY 1, 2, 3, 5, 6"}};
+        const auto withId = [](const std::string& sql, const char* condition) {
+            const auto at = sql.find("%1");
+            return sql.substr(0, at) + condition + sql.substr(at + 2);
+        };
+        for (const auto& filter : kFilters) {
+            for (const auto& [table, sql] : filterRows) out.push_back({table, withId(sql, ""), filter.name, withId(sql, " AND f.filter_id = ?3")});
+        }
+        return out;
+    }();
+    return steps;
 }
 
-// The day no longer noted, with the orders of it noted since: they were read as they stand.
-void dayTakenIn(Session& tx, const QString& day) {
+// One step's rows of `day` written again.
+void keepStep(Session& tx, const KeepStep& step, const QString& day) {
+    if (step.filter) {
+        const QString filter = QString::fromLatin1(step.filter);
+        tx.execute(std::string("DELETE FROM ") + step.table + " WHERE day = ?1 AND filter = ?2", day, filter);
+        tx.execute(step.sql, day, filter);
+    } else {
+        tx.execute(std::string("DELETE FROM ") + step.table + " WHERE day = ?1", day);
+        tx.execute(step.sql, day);
+    }
+}
+
+// The kept rows of `day` from the day tables: the plain ones when `plain`, the filters' always.
+void keepDay(Session& tx, const QString& day, bool plain) {
+    for (const char* table : kKeptTables) tx.execute(std::string("DELETE FROM ") + table + " WHERE day = ?1", day);
+    for (const auto& step : keepSteps()) {
+        if (plain || step.filter) keepStep(tx, step, day);
+    }
+}
+
+// The noted orders of a day no longer noted: they were read as they stand.
+void dayOrdersTakenIn(Session& tx, const QString& day) {
     // The few noted orders lead the join: the planner would walk every order for the day's.
     static const std::string takenIn = std::string("DELETE FROM ") + kNotedOrders + " WHERE order_id IN (SELECT n.order_id FROM " + kNotedOrders +
                                        " n CROSS JOIN orders o ON o.id = n.order_id WHERE " + kDayOf + " = ?1)";
     tx.execute(takenIn, day);
+}
+
+// The day no longer noted, with the orders of it noted since.
+void dayTakenIn(Session& tx, const QString& day) {
+    dayOrdersTakenIn(tx, day);
     tx.execute(std::string("DELETE FROM ") + kNoted + " WHERE day = ?1", day);
 }
 
@@ -556,22 +602,72 @@ void sumDayAgain(Session& tx, const QString& day) {
 
 struct DayReading {
     QString day;
+    // The last order read: its sale time and rowid.
+    QString lastAt;
     qint64 lastRowid = 0;
+    // The kept rows' steps written; none while the orders are read.
+    int kept = 0;
+    // Within a filter's step: the last filter id written, none before the step's first.
+    std::optional<QString> filterAfter;
 };
 
 std::optional<DayReading> dayReading(Session& tx) {
     prepareDayTables(tx);
-    auto stmt = tx.prepare(std::string("SELECT day, last_rowid FROM ") + kDayReading + " LIMIT 1");
+    auto stmt = tx.prepare(std::string("SELECT day, last_at, last_rowid, kept, filter_after FROM ") + kDayReading + " LIMIT 1");
     if (!stmt->step()) return std::nullopt;
-    return DayReading{stmt->text(0), stmt->int64(1)};
+    DayReading out{stmt->text(0), stmt->text(1), stmt->int64(2), int(stmt->int64(3)), std::nullopt};
+    if (!stmt->isNull(4)) out.filterAfter = stmt->text(4);
+    return out;
+}
+
+// The kept rows written again from the first step on.
+void keepAgain(Session& tx) { tx.execute(std::string("UPDATE ") + kDayReading + " SET kept = 1, filter_after = NULL"); }
+
+// What the day tables hold of the orders of the list `list` read again as they stand: while the
+// day's orders are walked those up to the last read (the others are read when the walk reaches
+// them), after it all. Whether it changed anything.
+bool readAgain(Session& tx, const DayReading& reading, const QString& list) {
+    const std::string among = kAmongIds;
+    int changed = tx.execute(std::string("DELETE FROM ") + kDayOrders + " WHERE id " + among, QString(), list);
+    for (const char* table : {kDayTakings, kDayGoods, kDayPairs}) changed += tx.execute(std::string("DELETE FROM ") + table + " WHERE order_id " + among, QString(), list);
+    // Past the walk every sale time of the day lies before "9".
+    const bool walked = reading.kept > 0;
+    const QString at = walked ? QStringLiteral("9") : reading.lastAt;
+    const qint64 rowid = walked ? std::numeric_limits<qint64>::max() : reading.lastRowid;
+    static const std::string where =
+        std::string(kOfCalendarDay) + " AND o.id " + kAmongIds + " AND (o.display_sold_at < ?3 OR (o.display_sold_at = ?3 AND o.rowid <= ?4))";
+    const auto there = tx.scalar("SELECT EXISTS (SELECT 1 FROM orders o WHERE " + where + ")", reading.day, list, at, rowid);
+    if (!there || !std::holds_alternative<qint64>(*there) || std::get<qint64>(*there) == 0) return changed > 0;
+    readOrders(tx, where, reading.day, list, at, rowid);
+    // The own figures of those read again; an order now elsewhere keeps what its take-in kept.
+    keepOrdersRead(tx, std::string("IN (SELECT id FROM ") + kDayOrders + " WHERE id " + among + ")", QString(), list);
+    return true;
+}
+
+// One slice of the kept rows' step `step`: a plain table's rows; a filter's rows of its next
+// filter id (its rows of the day let go first). Whether the step is done.
+bool keepStepSlice(Session& tx, const KeepStep& step, const DayReading& reading) {
+    if (!step.filter) {
+        keepStep(tx, step, reading.day);
+        return true;
+    }
+    const QString filter = QString::fromLatin1(step.filter);
+    if (!reading.filterAfter) tx.execute(std::string("DELETE FROM ") + step.table + " WHERE day = ?1 AND filter = ?2", reading.day, filter);
+    const auto next = tx.scalar(std::string("SELECT min(filter_id) FROM ") + kDayPairs + " WHERE filter = ?1 AND filter_id > ?2", filter, reading.filterAfter.value_or(QString()));
+    if (!next || std::holds_alternative<std::nullptr_t>(*next)) return true;
+    const QString id = sqlValueText(*next);
+    tx.execute(step.sqlOfId, reading.day, filter, id);
+    tx.execute(std::string("UPDATE ") + kDayReading + " SET filter_after = ?1", id);
+    return false;
 }
 
 // A slice of a noted day's reading: the day being read, while it is noted, or else the newest noted
-// day (of those `daysSql` picks, bound to `values`) from its start; a few of its orders read,
-// or, once all are, its kept rows written and the day taken in. Whether a day was there to read.
+// day (of those `daysSql` picks, bound to `values`) from its start; a few of its orders read, or
+// once all are, a part of its kept rows written, and after the last the day taken in. Whether a
+// day was there to read.
 bool readDaySlice(Session& s, const std::string& daysSql, const std::vector<SqlValue>& values) {
-    // About a third of a millisecond an order: a write waits for one slice at most.
-    constexpr int kOrders = 32;
+    // About a sixth of a millisecond an order: a write waits for one slice at most.
+    constexpr int kOrders = 16;
     bool read = false;
     s.transaction([&](Session& tx) {
         auto reading = dayReading(tx);
@@ -594,62 +690,75 @@ bool readDaySlice(Session& s, const std::string& daysSql, const std::vector<SqlV
                 return;
             }
             clearDayTables(tx);
-            tx.execute(std::string("INSERT INTO ") + kDayReading + " (day, last_rowid) VALUES (?1, 0)", day);
-            reading = DayReading{day, 0};
+            tx.execute(std::string("INSERT INTO ") + kDayReading + " (day) VALUES (?1)", day);
+            reading = DayReading{day, QString(), 0, 0, std::nullopt};
         }
         read = true;
-        // The rowid walks the day's index entries without reading the rows; an order written again
-        // under a new rowid is read again, and the noted ones are read again at the end.
-        static const std::string next = std::string("SELECT o.rowid, o.id FROM orders o WHERE ") + kOfCalendarDay + " AND +o.rowid > ?2 ORDER BY o.rowid LIMIT " +
+        const auto& steps = keepSteps();
+        if (reading->kept > 0 && reading->kept <= int(steps.size())) {
+            if (keepStepSlice(tx, steps[std::size_t(reading->kept - 1)], *reading)) {
+                tx.execute(std::string("UPDATE ") + kDayReading + " SET kept = kept + 1, filter_after = NULL");
+            }
+            return;
+        }
+        if (reading->kept > int(steps.size())) {
+            // Orders written since they were read and not taken in yet: read again, and the
+            // kept rows written again from them.
+            QStringList noted;
+            {
+                auto stmt = tx.prepare(std::string("SELECT order_id FROM ") + kNotedOrders);
+                while (stmt->step()) noted.push_back(stmt->text(0));
+            }
+            if (!noted.isEmpty() && readAgain(tx, *reading, jsonListText(noted))) {
+                // Those of the day are as read now: the kept rows are written again from them.
+                dayOrdersTakenIn(tx, reading->day);
+                keepAgain(tx);
+                return;
+            }
+            dayTakenIn(tx, reading->day);
+            clearDayTables(tx);
+            return;
+        }
+        // The walk follows the sale-time index from the last order read (no sort, no row read
+        // for those passed); an order written again at a later place is read again there, and
+        // the noted ones are read again at the end.
+        static const std::string next = std::string("SELECT o.rowid, o.id, o.display_sold_at FROM orders o WHERE o.display_sold_at >= max(?1, ?2) AND ") +
+                                        kOfCalendarDay + " AND NOT (o.display_sold_at = ?2 AND o.rowid <= ?3) ORDER BY o.display_sold_at, o.rowid LIMIT " +
                                         std::to_string(kOrders);
         QStringList ids;
+        QString lastAt = reading->lastAt;
         qint64 last = reading->lastRowid;
         {
             auto stmt = tx.prepare(next);
             stmt->bind(1, reading->day);
-            stmt->bind(2, reading->lastRowid);
+            stmt->bind(2, reading->lastAt);
+            stmt->bind(3, reading->lastRowid);
             while (stmt->step()) {
                 last = stmt->int64(0);
                 ids.push_back(stmt->text(1));
+                lastAt = stmt->text(2);
             }
         }
-        const std::string among = kAmongIds;
         if (!ids.isEmpty()) {
+            const std::string among = kAmongIds;
             const QString list = jsonListText(ids);
             forgetOrdersRead(tx, among, list);
             readOrders(tx, std::string(kOfCalendarDay) + " AND o.id " + among, reading->day, list);
             keepOrdersRead(tx, among, QString(), list);
-            tx.execute(std::string("UPDATE ") + kDayReading + " SET last_rowid = ?1", last);
         }
-        if (ids.size() == kOrders) return;
-        // Every order read: those written since they were read, as they stand now.
-        QStringList noted;
-        {
-            auto stmt = tx.prepare(std::string("SELECT order_id FROM ") + kNotedOrders);
-            while (stmt->step()) noted.push_back(stmt->text(0));
-        }
-        if (!noted.isEmpty()) {
-            const QString list = jsonListText(noted);
-            forgetOrdersRead(tx, among, list);
-            readOrders(tx, std::string(kOfCalendarDay) + " AND o.id " + among, reading->day, list);
-            keepOrdersRead(tx, among, QString(), list);
-        }
-        keepDay(tx, reading->day, true);
-        dayTakenIn(tx, reading->day);
-        clearDayTables(tx);
+        // Every order read: the kept rows next, from the next slice on.
+        tx.execute(std::string("UPDATE ") + kDayReading + " SET last_at = ?1, last_rowid = ?2, kept = ?3", lastAt, last, ids.size() == kOrders ? 0 : 1);
     });
     return read;
 }
 
 // The orders `ids` (the list ?2) taken in again: what a day being read holds of them is read
-// again as they stand (those it has not reached yet are read when it does).
+// again as they stand (those it has not reached yet are read when it does); kept rows written
+// from them before are written again.
 void rereadForTheDayBeingRead(Session& tx, const QString& list) {
     const auto reading = dayReading(tx);
     if (!reading) return;
-    const std::string among = kAmongIds;
-    forgetOrdersRead(tx, among, list);
-    readOrders(tx, std::string(kOfCalendarDay) + " AND o.id " + among + " AND +o.rowid <= ?3", reading->day, list, reading->lastRowid);
-    keepOrdersRead(tx, among, QString(), list);
+    if (readAgain(tx, *reading, list) && (reading->kept > 1 || reading->filterAfter)) keepAgain(tx);
 }
 
 // A few noted orders taken into the kept figures again, as their rows stand; whether more are
