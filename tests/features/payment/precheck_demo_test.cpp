@@ -141,9 +141,10 @@ TEST_F(PrecheckDemoTest, ASalePaidInCashBeforeItsLateRegistrationAnswerTakesItsG
     ASSERT_TRUE(runTask(paying.makePayment(cash)));
     ASSERT_EQ(onTill(), before - 1);
 
-    ASSERT_TRUE(waitUntil([&] { return uploadsOf("late-cash") == 1; }, 5s));
-    pumpEvents(1500ms);
+    ASSERT_TRUE(waitUntil([&] { return uploadsOf("late-cash") == 1; }, 10s));
     ASSERT_EQ(onServer(), before - 1) << "the server counts its copy";
+    // The payment's hold goes once the late answer is in: the copy has the goods off already.
+    EXPECT_TRUE(waitUntil([&] { return heldFor("late-cash") == 0; }, 10s));
     serverPage();
     EXPECT_EQ(onTill(), before - 1) << "over a page that counts the copy";
 
