@@ -195,7 +195,8 @@ TEST_F(PaidOrderQueueTest, AReturnStaysGivenBackUntilTheServerCountsItAndACancel
 // page counts the copy or the paid upload) or the copy is withdrawn.
 TEST_F(PaidOrderQueueTest, AnOrderTheServerTookForItsQrPrecheckMovesTheStockOnceAndOnlyWhenPaid) {
     const QString milk = QStringLiteral("milk");
-    const auto registered = [&](const QString& orderId) { runTask(payments->serverCopyRegistered(orderId)); };
+    // The copy is the order as it is stored when it goes.
+    const auto registered = [&](const QString& orderId) { runTask(payments->serverCopyRegistered(*read(orderId))); };
     const auto withdrawn = [&](const QString& orderId) {
         runTask(db->transaction([orderId](sql::Session& s) { stock_holds::serverCopyWithdrawn(s, orderId); }));
     };
@@ -240,6 +241,64 @@ TEST_F(PaidOrderQueueTest, AnOrderTheServerTookForItsQrPrecheckMovesTheStockOnce
     settle(QStringLiteral("qr2"), OutboundOperationStatus::succeeded, 4000);
     serverPage({onServer(milk, 93)}, 4500);
     EXPECT_EQ(stockOf(milk), 93);
+    EXPECT_EQ(holds(), 0);
+}
+
+// The precheck ran out of time before the server answered, and the sale was paid in cash; then
+// the answer comes: the server took the copy and counts it. The goods stay taken once over every
+// page, before and after the paid upload's acknowledgement, however many late answers come, and
+// a sale deleted meanwhile holds nothing.
+TEST_F(PaidOrderQueueTest, ACopyTheServerTookWhoseAnswerCameAfterThePaymentTakesTheGoodsOnce) {
+    const QString milk = QStringLiteral("milk"), bread = QStringLiteral("bread");
+    const auto lateAnswer = [&](const OrderSnapshot& copy) { runTask(payments->serverCopyRegistered(copy)); };
+    putProduct(stocked(milk, 100, 96));
+    putProduct(stocked(bread, 100, 50));
+
+    write(openOrder(QStringLiteral("late"), {line(QStringLiteral("l1"), milk, 100, 1)}));
+    const OrderSnapshot sent = *read(QStringLiteral("late"));
+    ASSERT_TRUE(runTask(payments->makePayment(paidInCash(QStringLiteral("late"), 100))));
+    ASSERT_EQ(stockOf(milk), 95);
+    lateAnswer(sent);
+    serverPage({onServer(milk, 95)}, 1000);
+    EXPECT_EQ(stockOf(milk), 95) << "the page counts the copy, which is this sale";
+    // An earlier attempt's answer, later still.
+    lateAnswer(sent);
+    serverPage({onServer(milk, 95)}, 1100);
+    EXPECT_EQ(stockOf(milk), 95);
+    settle(QStringLiteral("late"), OutboundOperationStatus::succeeded, 2000);
+    serverPage({onServer(milk, 95)}, 2500);
+    EXPECT_EQ(stockOf(milk), 95);
+    // One more after the acknowledgement.
+    lateAnswer(sent);
+    serverPage({onServer(milk, 95)}, 3000);
+    EXPECT_EQ(stockOf(milk), 95);
+    EXPECT_EQ(holds(), 0);
+
+    // The cart changed after the copy went: the server counts the copy until the paid upload
+    // replaces it, and the till what it sold.
+    write(openOrder(QStringLiteral("grown"), {line(QStringLiteral("l2"), milk, 100, 1)}));
+    const OrderSnapshot first = *read(QStringLiteral("grown"));
+    write(openOrder(QStringLiteral("grown"), {line(QStringLiteral("l2"), milk, 100, 3), line(QStringLiteral("l3"), bread, 100, 1)}));
+    ASSERT_TRUE(runTask(payments->makePayment(paidInCash(QStringLiteral("grown"), 400))));
+    ASSERT_EQ(stockOf(milk), 92);
+    lateAnswer(first);
+    serverPage({onServer(milk, 94), onServer(bread, 50)}, 4000);
+    EXPECT_EQ(stockOf(milk), 92);
+    EXPECT_EQ(stockOf(bread), 49);
+    settle(QStringLiteral("grown"), OutboundOperationStatus::succeeded, 5000);
+    serverPage({onServer(milk, 92), onServer(bread, 49)}, 5500);
+    EXPECT_EQ(stockOf(milk), 92);
+    EXPECT_EQ(stockOf(bread), 49);
+    EXPECT_EQ(holds(), 0);
+
+    // Deleted before the answer came: nothing of it is held.
+    write(openOrder(QStringLiteral("gone"), {line(QStringLiteral("l4"), bread, 100, 1)}));
+    const OrderSnapshot dropped = *read(QStringLiteral("gone"));
+    runTask(db->transaction([](sql::Session& s) {
+        CatalogueTableStockAdjuster catalogue;
+        OrderDao::deleteOrder(s, QStringLiteral("gone"), catalogue);
+    }));
+    lateAnswer(dropped);
     EXPECT_EQ(holds(), 0);
 }
 

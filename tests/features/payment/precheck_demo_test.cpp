@@ -1,8 +1,10 @@
 // The QR payment's precheck against the demo server: a sale made here is registered on the
 // server before it is prechecked, an order missing from the store sends nothing, a debt
 // without a customer is refused before anything goes out, and a server that does not answer
-// in time makes the precheck unavailable.
+// in time makes the precheck unavailable, and a sale paid otherwise before the late answer of its
+// registration takes its goods once.
 
+#include "app/di/outbound_payment_gateway.h"
 #include "features/sync_engine/demo_server_client.h"
 #include "features/sync_engine/outbound_fixture.h"
 
@@ -14,6 +16,9 @@
 #include "core/local_source/secure_storage.h"
 #include "features/payment/data/make_payment_repositories.h"
 #include "features/sale/data/datasources/sale_db_client.h"
+#include "features/sync_engine/data/mappers/offline_order_request.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
+#include "core/database_sqlite/models/product_type_ids.h"
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "tovix_client/orders/orders_api_client.h"
@@ -50,8 +55,10 @@ protected:
         return std::make_unique<payment::MakePaymentRepositoryImpl>(payments, nullptr, ordersApi, settings, nullptr, limit);
     }
     // A new sale of one demo product, kept only in the local store as the sale page leaves it.
-    OrderSnapshot freshSale(const QString& id) {
-        auto sale = order(id, {line(id + "-1", QString::fromStdString(server->store().products.front()["id"].get<std::string>()), 1, 15000)});
+    OrderSnapshot freshSale(const QString& id, QString productId = {}, QString shopId = {}) {
+        if (productId.isEmpty()) productId = QString::fromStdString(server->store().products.front()["id"].get<std::string>());
+        auto sale = order(id, {line(id + "-1", productId, 1, 15000)});
+        if (!shopId.isEmpty()) sale.orderDetail->shopId = shopId;
         sale.isPaid = false;
         sale.orderDetail->totalPrice = 15000;
         runTask(orders->put(sale));
@@ -74,6 +81,89 @@ protected:
     std::shared_ptr<payment::MakePaymentDbClient> payments;
     PaymentTypeEntity tovixPay;
 };
+
+// The precheck ran out of time before the registration's answer came, and the cashier took cash;
+// then the answer comes. The server counts its copy, then the paid upload in its place; the till's
+// stock of the product shows the sale taken once over every page the server sends meanwhile.
+TEST_F(PrecheckDemoTest, ASalePaidInCashBeforeItsLateRegistrationAnswerTakesItsGoodsOnce) {
+    std::string productId, shopId;
+    for (const auto& p : server->store().products) {
+        const auto& stocks = p.value("shop_measurement_values", demo::Json::array());
+        if (p.value("product_type_id", std::string()) == kProductTypeProduct && stocks.is_array() && !stocks.empty()) {
+            productId = p["id"].get<std::string>();
+            shopId = stocks.front()["shop_id"].get<std::string>();
+            break;
+        }
+    }
+    ASSERT_FALSE(productId.empty());
+    const QString product = QString::fromStdString(productId), shop = QString::fromStdString(shopId);
+    const auto onServer = [&] {
+        for (const auto& p : server->store().products) {
+            if (p["id"] != productId) continue;
+            for (const auto& st : p["shop_measurement_values"]) {
+                if (st["shop_id"] == shopId) return st["total_active_measurement_value"].get<double>();
+            }
+        }
+        return -1.0;
+    };
+    // A page of the product as the server has it now.
+    const auto serverPage = [&] {
+        ProductSnapshot p = test::product(product, true);
+        p.product.productTypeId = QString::fromLatin1(kProductTypeProduct);
+        ProductShopStockTableData stock;
+        stock.productId = product;
+        stock.shopId = shop;
+        stock.totalActiveMeasurementValue = onServer();
+        p.shopStocks = {stock};
+        ASSERT_TRUE(runTask(products->addBulk({p}, QDateTime::currentMSecsSinceEpoch())));
+    };
+    const auto onTill = [&] {
+        const auto p = runTask(products->get(product));
+        return p && !p->shopStocks.isEmpty() ? p->shopStocks.front().totalActiveMeasurementValue.value_or(-1) : -1;
+    };
+    serverPage();
+    const double before = onTill();
+    ASSERT_GT(before, 1);
+
+    freshSale("late-cash", product, shop);
+    server->faults().addDelay({QStringLiteral("/api/v2/order-offline"), 1s, 1});
+    EXPECT_THROW(runTask(repository(200ms)->precheckOrder(qrPayment("late-cash", 15000)), 30s), payment::OrderPrecheckUnavailable);
+
+    auto intents = std::make_shared<app::OutboundPaymentIntentGateway>(factory, sessionValues());
+    payment::MakePaymentDbClient paying(db, settings, intents, std::make_shared<sale::SystemSaleClock>());
+    payment::MakePaymentRequest cash;
+    cash.orderId = QStringLiteral("late-cash");
+    cash.orderType = QStringLiteral("SALE");
+    PaymentTypeEntity cashType;
+    cashType.id = QStringLiteral("cash");
+    cashType.isCashPaymentType = true;
+    cash.payments.put(cashType, 15000);
+    ASSERT_TRUE(runTask(paying.makePayment(cash)));
+    ASSERT_EQ(onTill(), before - 1);
+
+    ASSERT_TRUE(waitUntil([&] { return uploadsOf("late-cash") == 1; }, 10s));
+    ASSERT_EQ(onServer(), before - 1) << "the server counts its copy";
+    // The payment's hold goes once the late answer is in: the copy has the goods off already.
+    EXPECT_TRUE(waitUntil([&] { return heldFor("late-cash") == 0; }, 10s));
+    serverPage();
+    EXPECT_EQ(onTill(), before - 1) << "over a page that counts the copy";
+
+    // The paid upload replaces the copy; its acknowledgement lets the page's figure stand.
+    const auto paid = runTask(orders->get(QStringLiteral("late-cash")));
+    ASSERT_TRUE(paid);
+    runTask(ordersApi->orderOffline(QStringLiteral("HTTP"), offlineOrderRequest(*paid, true, QStringLiteral("desk-7"))), 30s);
+    ASSERT_EQ(onServer(), before - 1);
+    serverPage();
+    EXPECT_EQ(onTill(), before - 1) << "over a page asked before the acknowledgement";
+    auto op = byKey(OutboundDeduplicationKeys::orderCreate(QStringLiteral("late-cash")));
+    ASSERT_TRUE(op);
+    op->status = OutboundOperationStatus::succeeded;
+    op->completedAtMs = QDateTime::currentMSecsSinceEpoch() - 1;
+    saveOp(*op);
+    serverPage();
+    EXPECT_EQ(onTill(), before - 1) << "over a page asked after it";
+    EXPECT_EQ(heldFor("late-cash"), 0);
+}
 
 TEST_F(PrecheckDemoTest, AFreshSaleIsRegisteredAndPassesItsPrecheck) {
     freshSale("qr-1");

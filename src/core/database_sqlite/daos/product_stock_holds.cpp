@@ -30,17 +30,36 @@ const std::string& parkedGoodsQuery() {
     return query;
 }
 
-void serverCopyRegistered(sql::Session& s, const QString& orderId, qint64 nowMs) {
-    auto unpaid = s.prepare("SELECT 1 FROM \"orders\" WHERE \"id\" = ? AND coalesce(\"is_paid\", 0) = 0 AND coalesce(\"deleted\", 0) = 0");
-    unpaid->bind(1, orderId);
-    if (!unpaid->step()) return;
-    s.execute("DELETE FROM \"product_stock_holds\" WHERE \"order_id\" = ?", orderId);
-    // As the server counts the copy: each line takes what it sells and gives back what it returns.
-    auto lines = s.prepare(
-        "SELECT i.\"product_id\", coalesce(o.\"shop_id\", ''), total(coalesce(i.\"measurement_value\", 0) - coalesce(i.\"returned_measurement_value\", 0)) "
-        "FROM \"order_items\" i JOIN \"orders\" o ON o.\"id\" = i.\"order_id\" WHERE i.\"order_id\" = ? AND i.\"product_id\" IS NOT NULL GROUP BY 1, 2");
-    lines->bind(1, orderId);
-    while (lines->step()) hold(s, orderId, lines->text(0), lines->text(1), lines->real(2), nowMs);
+void serverCopyRegistered(sql::Session& s, const OrderSnapshot& copy, qint64 nowMs) {
+    const QString orderId = copy.id.value_or(QString());
+    auto stored = s.prepare("SELECT coalesce(\"is_paid\", 0), coalesce(\"shop_id\", '') FROM \"orders\" WHERE \"id\" = ? AND coalesce(\"deleted\", 0) = 0");
+    stored->bind(1, orderId);
+    if (!stored->step()) return;
+    const bool paid = stored->int64(0) != 0;
+    const QString shopId = stored->text(1);
+    // As the server counts the copy it was sent: each line takes what it sells and gives back what
+    // it returns.
+    QHash<QString, double> held;  // product -> what goes back over a page
+    const auto copied = copy.orderDetail ? copy.orderDetail->orderItems.value_or(QList<OrderItemRecord>()) : QList<OrderItemRecord>();
+    for (const auto& line : copied) {
+        if (!line.productId || line.productId->isEmpty()) continue;
+        held[*line.productId] += line.measurementValue.value_or(0) - line.returnedMeasurementValue.value_or(0);
+    }
+    if (!paid) {
+        s.execute("DELETE FROM \"product_stock_holds\" WHERE \"order_id\" = ?", orderId);
+    } else {
+        // Paid meanwhile: its hold takes the paid lines off every page that lacks the paid upload,
+        // and the copy, which that upload replaces on the server, has them off already.
+        auto lines = s.prepare("SELECT \"product_id\", total(coalesce(\"measurement_value\", 0) - coalesce(\"returned_measurement_value\", 0)) "
+                               "FROM \"order_items\" WHERE \"order_id\" = ? AND \"product_id\" IS NOT NULL GROUP BY 1");
+        lines->bind(1, orderId);
+        while (lines->step()) held[lines->text(0)] -= lines->real(1);
+        for (auto it = held.constBegin(); it != held.constEnd(); ++it) {
+            s.execute("DELETE FROM \"product_stock_holds\" WHERE \"order_id\" = ? AND \"product_id\" = ? AND \"shop_id\" = ?", orderId, it.key(),
+                      shopId);
+        }
+    }
+    for (auto it = held.constBegin(); it != held.constEnd(); ++it) hold(s, orderId, it.key(), shopId, it.value(), nowMs);
     s.noteWrite(ProductStockHoldTable::kName);
 }
 

@@ -8,6 +8,7 @@
 // the acknowledgement counts the order, and its hold goes. Statements join the caller's
 // transaction; nothing is caught here.
 
+#include "core/database_sqlite/models/order_snapshot.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/session.h"
 
@@ -22,12 +23,13 @@ namespace tovix::stock_holds {
 // the shop.
 void hold(sql::Session& s, const QString& orderId, const QString& productId, const QString& shopId, double activeDelta, qint64 nowMs);
 
-// The server took an unpaid copy of the order (the QR payment registers the sale before its
-// precheck) and counts its lines in its stock, which this till does not until the order is paid:
-// what the lines take goes back over every page while the order stays unpaid here, in place of
-// what an earlier copy held. The payment's own hold then meets it, so a page that counts the
-// copy is shown as it is. Nothing for an order that is paid or not stored.
-void serverCopyRegistered(sql::Session& s, const QString& orderId, qint64 nowMs);
+// The server took a copy of the order (the QR payment registers the sale before its precheck) and
+// counts its lines in its stock. While the order stays unpaid here, what the copy's lines take
+// goes back over every page, in place of what an earlier copy held; the payment's own hold then
+// meets it, so a page that counts the copy is shown as it is. An answer that comes after the
+// order was paid otherwise leaves held only what the paid order and the copy differ by, however
+// many such answers come. Nothing for an order that is deleted or not stored.
+void serverCopyRegistered(sql::Session& s, const OrderSnapshot& copy, qint64 nowMs);
 
 // The server's unpaid copy of the order is gone (withdrawn with its invoices): it counts its
 // lines no more, and nothing of the unpaid order is held.

@@ -410,9 +410,9 @@ QCoro::Task<std::optional<OrderSnapshot>> MakePaymentDbClient::getOrder(QString 
     co_return order;
 }
 
-QCoro::Task<void> MakePaymentDbClient::serverCopyRegistered(QString orderId) {
+QCoro::Task<void> MakePaymentDbClient::serverCopyRegistered(OrderSnapshot copy) {
     const qint64 nowMs = clock_->nowUtc().toMSecsSinceEpoch();
-    auto writing = db_->transaction([orderId, nowMs](sql::Session& s) { stock_holds::serverCopyRegistered(s, orderId, nowMs); });
+    auto writing = db_->transaction([copy, nowMs](sql::Session& s) { stock_holds::serverCopyRegistered(s, copy, nowMs); });
     co_await std::move(writing);
 }
 

@@ -50,8 +50,9 @@ public:
     QCoro::Task<CustomerEntity> getCustomer(QString customerId);
     QCoro::Task<double> getTotalOrderPrice(QString orderId);
     QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
-    // The server took the unpaid order's copy for the precheck of its QR payment and counts it.
-    QCoro::Task<void> serverCopyRegistered(QString orderId);
+    // The server took the order's copy (as `copy` holds it) for the precheck of its QR payment and
+    // counts it.
+    QCoro::Task<void> serverCopyRegistered(OrderSnapshot copy);
     QCoro::Task<std::optional<EposInfoEntity>> keptFiscalData(QString orderId);
     QCoro::Task<void> keepFiscalData(QString orderId, EposInfoEntity info);
     // The fiscal receipt of a sale or a return, recorded before it goes to the fiscal service (see

@@ -72,15 +72,15 @@ bool takenByServer(const api::orders::CreateOfflineOrdersResponse& answer, const
 
 // The precheck's registration and the note of the copy the server took, as one piece of work: an
 // answer that comes after the time limit still notes the copy, which the server counts in its
-// stock whether or not the till waited for it.
+// stock whether or not the till waited for it, and whatever became of the order meanwhile.
 QCoro::Task<api::orders::CreateOfflineOrdersResponse> registerForPrecheck(std::shared_ptr<api::orders::OrdersApiClient> orders,
                                                                           std::shared_ptr<MakePaymentDbClient> db,
-                                                                          api::orders::OfflineOrderRequest request, QString orderId) {
+                                                                          api::orders::OfflineOrderRequest request, OrderSnapshot copy) {
     auto uploading = uploadOrderForPrecheck(std::move(orders), std::move(request));
     api::orders::CreateOfflineOrdersResponse registered = co_await std::move(uploading);
     Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(sanitizedErrorData(registered.toJson()).dump()));
-    if (takenByServer(registered, orderId)) {
-        auto noting = db->serverCopyRegistered(orderId);
+    if (takenByServer(registered, copy.id.value_or(QString()))) {
+        auto noting = db->serverCopyRegistered(std::move(copy));
         co_await std::move(noting);
     }
     co_return registered;
@@ -261,7 +261,7 @@ QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(Prechec
         // The server prechecks only an order it holds: a sale made here is registered first,
         // through the same upload its payment later sends.
         auto upload = offlineOrderRequest(*order, request.skipOfd, settings_->deviceID());
-        auto uploading = registerForPrecheck(orders_, db_, std::move(upload), orderId);
+        auto uploading = registerForPrecheck(orders_, db_, std::move(upload), *order);
         auto registering = async::withTimeLimit(std::move(uploading), precheckTimeLimit_);
         co_await std::move(registering);
 
