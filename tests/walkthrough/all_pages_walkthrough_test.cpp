@@ -34,6 +34,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <map>
@@ -121,9 +122,30 @@ protected:
 
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         keyToTheFocusWindow(key, modifiers);
-        // A person's pace, past the scanner's gap.
-        pumpEvents(new_sale::ScannerBurstListener::kGap + 20ms);
+        // A person's pace, past the scanner's gap: a key a scanner listener holds has gone on
+        // before the next one. The others it never holds.
+        EXPECT_TRUE(reached([] { return !scannerHoldsAKey(); })) << "the scanner listener hands the key on";
         settle();
+    }
+
+    // A condition that holds once the program has done what the last step started: no fade or
+    // slide runs, no database or background job is queued or running, and no request reached the
+    // server, for `quiet` on end. What a person waits for before deciding that a key or a click
+    // did nothing, rather than for a fixed time.
+    std::function<bool()> atRest(std::chrono::milliseconds quiet = 250ms) {
+        auto db = getIt().get<TovixSqliteDatabase>();
+        auto calm = std::make_shared<QElapsedTimer>();
+        calm->start();
+        auto requests = std::make_shared<int>(server_->requestCount());
+        return [this, db, calm, requests, quiet] {
+            const int now = server_->requestCount();
+            if (now != *requests || db->jobsInFlight() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0 || test::animationsRunning()) {
+                *requests = now;
+                calm->restart();
+                return false;
+            }
+            return calm->elapsed() >= test::patient(quiet).count();
+        };
     }
     void pressSequence(const QKeySequence& sequence) {
         ASSERT_EQ(sequence.count(), 1);
@@ -374,8 +396,10 @@ protected:
                 return list && list->model() && list->model()->rowCount() > 1;
             };
             // The sale was made in the shop of the last one downloaded: another shop's history
-            // may not list it.
-            expectForEveryRight(reached(listed, 20s), sheet.row.toStdString() + " lists the sale of now");
+            // may not list it, and once that page has read what it shows, it shows no more.
+            const auto rest = atRest();
+            reached([&] { return listed() || (!everyRight_ && rest()); }, 20s);
+            expectForEveryRight(listed(), sheet.row.toStdString() + " lists the sale of now");
         }
     }
 
@@ -442,8 +466,14 @@ protected:
             return true;
         }
         if (!sheet.row.isEmpty()) {
-            auto* list = qobject_cast<QAbstractItemView*>(onThePage(sheet.row));
-            if (!list || !list->model() || list->model()->rowCount() == 0) return false;
+            // A person waits for the list to show its rows, or for the page to have read that it
+            // has none.
+            const auto read = atRest();
+            const auto listShown = [&] { return qobject_cast<QAbstractItemView*>(onThePage(sheet.row)); };
+            const auto hasRows = [](QAbstractItemView* l) { return l && l->model() && l->model()->rowCount() > 0; };
+            reached([&] { return hasRows(listShown()) || read(); }, 10s);
+            auto* list = listShown();
+            if (!hasRows(list)) return false;
             // The first row that opens something: a list of cards may begin with a heading, which
             // Enter folds, and Enter again unfolds.
             list->setFocus(Qt::OtherFocusReason);
@@ -454,7 +484,10 @@ protected:
                 const int rows = list->model()->rowCount();
                 list->setCurrentIndex(at);
                 pressKey(Qt::Key_Return);
-                if (reached([&] { return isOpen(sheet, before); }, 2s)) return true;
+                // A heading folds at once; a row that opens nothing leaves the program at rest.
+                const auto rest = atRest();
+                reached([&] { return isOpen(sheet, before) || list->model()->rowCount() != rows || rest(); }, 2s);
+                if (isOpen(sheet, before)) return true;
                 if (list->model()->rowCount() == rows) return true;
                 pressKey(Qt::Key_Return);
             }
@@ -573,7 +606,10 @@ protected:
             const QSet<AppFlashBar*> flashesBefore = flashes();
             if (!open(sheet)) return;
             const auto refused = [&] { return !(flashes() - flashesBefore).isEmpty(); };
-            const bool shows = reached([&] { return isOpen(sheet, before) || refused(); }, 10s) && isOpen(sheet, before);
+            // A role without the right to it may see nothing happen: once the program has done
+            // what the key or click started, nothing more opens.
+            const auto rest = atRest();
+            const bool shows = reached([&] { return isOpen(sheet, before) || refused() || (!everyRight_ && rest()); }, 10s) && isOpen(sheet, before);
             // Without the right to it the page says why in a flash rather than open it.
             if (!shows && refused()) {
                 expectForEveryRight(false, sheetName(sheet) + " is refused in a flash");
@@ -593,7 +629,10 @@ protected:
             }
             way.leave();
             if (HasFatalFailure()) return;
-            const bool closed = reached([&] { return !isOpen(sheet, before); }, way.closes ? 10s : 1s);
+            // A way that need not close it: it stays open once the program has handled the click.
+            const auto handled = atRest();
+            reached([&] { return !isOpen(sheet, before) || (!way.closes && handled()); }, way.closes ? 10s : 1s);
+            const bool closed = !isOpen(sheet, before);
             if (way.closes) {
                 EXPECT_TRUE(closed) << sheetName(sheet) << " closes by " << way.name.toStdString();
             }
@@ -700,6 +739,9 @@ protected:
         const QString tag = QStringLiteral("all_%1").arg(QString::fromLatin1(role.name));
         ASSERT_NO_FATAL_FAILURE(signIn(QString::fromLatin1(role.phone), QString::fromLatin1(role.secret), tag));
         ASSERT_NO_FATAL_FAILURE(firstDownload(tag));
+        // What the first periodic pass brings (the debts a role sees among it) is there before the
+        // pages open, whatever the walk's pace: its timer fires a while after the sign-in.
+        test::runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
         ASSERT_TRUE(reached([&] { return mainPage()->bloc()->state().user.currentShopId.has_value() && navigationAtRest() && !menuEntries().isEmpty(); }, 10s));
         QStringList routes;
         for (const auto& [group, entry] : menuEntries()) {

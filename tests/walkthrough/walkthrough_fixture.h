@@ -587,15 +587,17 @@ protected:
     // no scanner listener holds it any more (on a loaded machine its timer fires late).
     void waitOutTheScannersGap() {
         pumpEvents(new_sale::ScannerBurstListener::kGap);
-        // In a scaled window the pages lie in the view's scene, a window of their own.
-        EXPECT_TRUE(waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                for (const auto* listener : top->findChildren<new_sale::ScannerBurstListener*>()) {
-                    if (listener->heldCount() > 0) return false;
-                }
+        EXPECT_TRUE(waitUntil([] { return !scannerHoldsAKey(); })) << "the scanner listener hands the key on";
+    }
+    // Whether a scanner listener still holds a key back. In a scaled window the pages lie in the
+    // view's scene, a window of their own.
+    static bool scannerHoldsAKey() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (const auto* listener : top->findChildren<new_sale::ScannerBurstListener*>()) {
+                if (listener->heldCount() > 0) return true;
             }
-            return true;
-        })) << "the scanner listener hands the key on";
+        }
+        return false;
     }
 
     // The cart as a person looks at it before the next key: each of these products' lines drawn,
