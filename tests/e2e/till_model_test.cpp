@@ -51,6 +51,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 
 namespace tovix::e2e {
 namespace {
@@ -1251,6 +1252,9 @@ protected:
 
     QList<Product> pool;
     int nextProduct = 0;
+    // Whether a run still finds products no earlier run touched (past them a run meets parks and
+    // stock that earlier runs left, which the model does not know of).
+    bool productsLeft() const { return nextProduct + kProductsPerRun <= int(pool.size()); }
     QList<Product> run;
     QList<Figures> model;
     // The sales left open on a QR invoice, and the parked orders of the run.
@@ -1341,6 +1345,11 @@ TEST_F(TillModel, SeededSequences) {
     const int more = qEnvironmentVariableIntValue("TOVIX_TILL_MODEL_SEEDS");
     for (int k = 0; k < more; ++k) seeds << quint32(2000 + k);
     for (const quint32 seed : seeds) {
+        if (!productsLeft()) {
+            std::cout << "[ TILL MODEL ] the demo shop's products are used up before seed " << seed << ": the seeds after would meet what earlier runs left"
+                      << std::endl;
+            break;
+        }
         SCOPED_TRACE(seed);
         check(seed, generate(seed, 12));
     }
