@@ -80,13 +80,17 @@ protected:
 
     // A debt of 155 000 with 62 000 repaid, stored and on the server, its card marked and Ctrl+P
     // pressed on the page.
-    void payAnnLeesDebt() {
-        auto debt = debtOf("d1", 155000, 62000);
+    // Ann Lee's one unpaid debt of `amount` with `repaid` of it paid, stored and on the server.
+    void storeAnnLeesDebt(double amount, double repaid) {
+        auto debt = debtOf("d1", amount, repaid);
         debt.status = "unpaid";
         debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
         debts = {debt};
         repo->stored = debt;
         repo->online = debt;
+    }
+    void payAnnLeesDebt() {
+        storeAnnLeesDebt(155000, 62000);
         auto* page = show();
         ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
         page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
@@ -558,12 +562,7 @@ TEST_F(ClientsDebtPageTest, AClickOpensTheCardsDetailsAndOnItsActionThePayment) 
 // A user without the debt right sees the debts but is offered neither repayment nor editing:
 // not on the card, not as the bulk repayment, not in the details, not by the keys.
 TEST_F(ClientsDebtPageTest, WithoutTheDebtRightNoRepaymentOrEditIsOffered) {
-    auto debt = debtOf("d1", 300000, 0);
-    debt.status = "unpaid";
-    debt.customer = ClientDebtCustomerEntity{"cu1", "Ann Lee", {}, {}};
-    debts = {debt};
-    repo->stored = debt;
-    repo->online = debt;
+    storeAnnLeesDebt(300000, 0);
     bool mayRepay = false;
     services.mayRepay = [&mayRepay] { return mayRepay; };
     auto* page = show();
