@@ -481,9 +481,11 @@ void readOrders(Session& tx, const std::string& ofOrders, const Args&... args) {
 }
 
 // What the day tables hold of the orders `ids` picks ("IN (...)") let go.
-void forgetOrdersRead(Session& tx, const std::string& ids, const QString& list) {
-    tx.execute(std::string("DELETE FROM ") + kDayOrders + " WHERE id " + ids, QString(), list);
-    for (const char* table : {kDayTakings, kDayGoods, kDayPairs}) tx.execute(std::string("DELETE FROM ") + table + " WHERE order_id " + ids, QString(), list);
+// The rows let go.
+int forgetOrdersRead(Session& tx, const std::string& ids, const QString& list) {
+    int gone = tx.execute(std::string("DELETE FROM ") + kDayOrders + " WHERE id " + ids, QString(), list);
+    for (const char* table : {kDayTakings, kDayGoods, kDayPairs}) gone += tx.execute(std::string("DELETE FROM ") + table + " WHERE order_id " + ids, QString(), list);
+    return gone;
 }
 
 // The own figures of the orders `ids` picks kept from what the day tables hold of them (a read
@@ -628,8 +630,7 @@ void keepAgain(Session& tx) { tx.execute(std::string("UPDATE ") + kDayReading + 
 // them), after it all. Whether it changed anything.
 bool readAgain(Session& tx, const DayReading& reading, const QString& list) {
     const std::string among = kAmongIds;
-    int changed = tx.execute(std::string("DELETE FROM ") + kDayOrders + " WHERE id " + among, QString(), list);
-    for (const char* table : {kDayTakings, kDayGoods, kDayPairs}) changed += tx.execute(std::string("DELETE FROM ") + table + " WHERE order_id " + among, QString(), list);
+    const int changed = forgetOrdersRead(tx, among, list);
     // Past the walk every sale time of the day lies before "9".
     const bool walked = reading.kept > 0;
     const QString at = walked ? QStringLiteral("9") : reading.lastAt;
