@@ -4,8 +4,8 @@
 // and opens the shift. Sales of five fast scans (a code every 80 ms, as a scanner sends them,
 // none waiting for the line before), each scan timed from its code to its cart line, then paid in
 // cash:
-// - BM_ScansQuietQueue: the till's internet switched off, so nothing is sent and nothing comes
-//   in; the sales it makes are the batch the next case sends.
+// - BM_ScansQuietQueue: the till's internet switched off (and the switch's own work done), so
+//   nothing is sent and nothing comes in; the sales it makes are the batch the next case sends.
 // - BM_ScansWhileSending: the switch on again: the queue sends the batch, and the server's pages
 //   of the products whose stock those sales moved come in after it; sales go on meanwhile until
 //   the batch is on the server and the inbound work is done.
@@ -79,6 +79,13 @@ struct Day : bench_road::AppRoad {
 
     void setOnline(bool online) { run(c.get<ConnectivityService>()->setDebugNetworkEnabled(online)); }
 
+    // The work the switch itself sets off done (the engines stopping, their summaries written).
+    void settle() {
+        auto db = c.get<TovixSqliteDatabase>();
+        waitUntil([&] { return db->jobsInFlight() == 0; }, 30s);
+        waitUntil([] { return false; }, 300ms);
+    }
+
     // The queue's unsent work after its last pass.
     int unsent() { return c.get<OutboundSyncEngine>()->lastSummary().unresolvedCount(); }
 
@@ -133,6 +140,7 @@ void report(benchmark::State& state, std::vector<double> ms) {
 void BM_ScansQuietQueue(benchmark::State& state) {
     auto& d = day();
     d.setOnline(false);
+    d.settle();
     std::vector<double> ms;
     for (auto _ : state) {
         for (int n = 0; n < kBatch; ++n) {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace tovix::all_sales::test {
 namespace {
@@ -625,6 +626,43 @@ TEST_F(AllSalesKeptDaysTest, ADayReadInSlicesKeepsWhatIsWrittenBetweenThem) {
     EXPECT_EQ(runTask(db->run(std::move(between))), 3);
     expectTheRowsFigures("orders taken in between the kept rows' steps");
     expectTheOrdersKeptFigures("orders taken in between the kept rows' steps");
+}
+
+// The database thread's catch-up of the kept figures gives way to a write that comes during one
+// of its slices (the slice rolled back, run again after it): however often that happens, the
+// figures it ends with are the rows'.
+TEST_F(AllSalesKeptDaysTest, TheCatchUpGivesWayToWritesAndStillEndsOnTheRows) {
+    const auto crowd = [](int i, const char* prefix = "crowd") {
+        auto o = keptOrder(QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(i), QStringLiteral("2024-05-0%1 1%2:%3:00").arg(1 + i % 3).arg(i % 10).arg(i % 60, 2, 10, QLatin1Char('0')),
+                           100 + i, i % 2 ? "shop-1" : "shop-2");
+        o.orderDetail->orderPayments =
+            QList<OrderPaymentRecord>{salesPayment(QStringLiteral("%1-%2-1").arg(QLatin1String(prefix)).arg(i), i % 3 ? "Наличные" : "Карта", i % 3 ? 1 : 2, 100 + i)};
+        o.orderDetail->orderItems =
+            QList<OrderItemRecord>{credited(keptLine(QStringLiteral("%1-%2-a").arg(QLatin1String(prefix)).arg(i), 1 + i % 4, 0, i % 5 ? nullptr : "кг"), {i % 2 ? "seller-1" : "seller-2"})};
+        return o;
+    };
+    QList<OrderSnapshot> days;
+    for (int i = 0; i < 600; ++i) days.push_back(crowd(i));
+    put(days);
+    const int before = db->followUpsGivenWay();
+    // Sales one after another a little apart, as a cashier's scans and payments come, while every
+    // day is summed again (as after a first load); edits of the crowd's orders among them.
+    int sales = 0;
+    const auto started = std::chrono::steady_clock::now();
+    while (db->followUpsGivenWay() - before < 5 && std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+        if (count("SELECT count(*) FROM search_index_sales_noted") == 0) runTask(db->run([](sql::Session& s) { sql::sales_days::resume(s); }));
+        auto sale = sales % 4 ? crowd(1000 + sales, "sale") : crowd(sales % 600);
+        sale.orderDetail->totalPrice = 5000 + sales;
+        runTask(db->transaction([sale](sql::Session& s) { OrderDao::putAll(s, {sale}); }));
+        ++sales;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    EXPECT_GE(db->followUpsGivenWay() - before, 5) << "no slice gave way in " << sales << " sales";
+    expectEveryNotedDaySummed("the catch-up that gave way");
+    expectEveryNotedOrderTakenIn("the catch-up that gave way");
+    expectTheRowsFigures("the catch-up that gave way");
+    expectTheOrdersKeptFigures("the catch-up that gave way");
+    expectEveryOrderKept("the catch-up that gave way");
 }
 
 // While sales come in one write after another and the database thread takes their orders in

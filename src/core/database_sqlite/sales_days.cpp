@@ -936,7 +936,8 @@ bool catchUpSlice(Session& s) {
         return noted() || moreOrders;
     } catch (...) {
         auto error = std::current_exception();
-        if (describesUnusableDatabaseFile(error)) throw;
+        // Interrupted for a body that came: rolled back whole, done again after it.
+        if (describesUnusableDatabaseFile(error) || isInterruption(error)) throw;
         // The reads sum what they need themselves.
         Log::w(QStringLiteral("TovixSqliteDatabase: the sales days could not be summed"), error);
         return false;

@@ -22,17 +22,26 @@ std::string causeText(const std::exception_ptr& cause) {
 DatabaseCallError::DatabaseCallError(std::exception_ptr cause)
     : std::runtime_error(causeText(cause)), cause_(std::move(cause)) {}
 
+bool isInterruption(std::exception_ptr error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqliteError& e) {
+        return e.primaryCode() == SQLITE_INTERRUPT;
+    } catch (...) {
+    }
+    return false;
+}
+
 bool stopsAnUnwantedRead(std::exception_ptr error) {
     if (!error) return false;
     try {
         std::rethrow_exception(error);
     } catch (const ReadNoLongerWanted&) {
         return true;
-    } catch (const SqliteError& e) {
-        return e.primaryCode() == SQLITE_INTERRUPT;
     } catch (...) {
     }
-    return false;
+    return isInterruption(error);
 }
 
 bool describesUnusableDatabaseFile(std::exception_ptr error) {

@@ -57,6 +57,9 @@ public:
     ReadNoLongerWanted() : std::runtime_error("the read is no longer wanted") {}
 };
 
+// Whether the error is a statement interrupted (sqlite3_interrupt, or a progress handler's answer).
+bool isInterruption(std::exception_ptr error);
+
 // Whether the error stops a read that is no longer wanted (see ReadNoLongerWanted), whose
 // caller drops it rather than reading another way.
 bool stopsAnUnwantedRead(std::exception_ptr error);

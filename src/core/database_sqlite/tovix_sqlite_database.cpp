@@ -243,7 +243,12 @@ private:
 
     void runFollowUpSlice() {
         if (closed_ || !session_) return;
+        // A slice put off for its longest wait runs whole; before that the kept figures' part
+        // gives way to a body that comes meanwhile (it runs again after the body).
+        const QElapsedTimer asked = followUpWaiting_;
+        mayYield_ = asked.isValid() && asked.elapsed() < kLongestWaitMs;
         followUpWaiting_.invalidate();
+        bool gaveWay = false;
         try {
             // The follow-up keeps the search index, which is built from the tables: a slice's
             // commit does not wait for the disk, whose stalls a scan or a payment queued behind
@@ -252,13 +257,33 @@ private:
             const LoweredPragma relaxed(*session_, "synchronous", 1);
             if (session_->runFollowUp()) session_->requestFollowUp();
         } catch (...) {
-            // Left for the next write or reader to ask again; the readers do not rely on it.
-            Log::w(QStringLiteral("TovixSqliteDatabase: the search index could not catch up"), std::current_exception());
+            if (isInterruption(std::current_exception())) {
+                gaveWay = true;
+                owner_->followUpsGivenWay_.fetch_add(1, std::memory_order_relaxed);
+                session_->requestFollowUp();
+            } else {
+                // Left for the next write or reader to ask again; the readers do not rely on it.
+                Log::w(QStringLiteral("TovixSqliteDatabase: the search index could not catch up"), std::current_exception());
+            }
         }
-        // The next slice at once while no body is waiting.
+        mayYield_ = yielding_ = false;
+        // The next slice at once while no body is waiting; one that gave way keeps its wait.
         if (!session_->takeFollowUp()) return;
-        followUpWaiting_.start();
+        if (gaveWay) followUpWaiting_ = asked;
+        else followUpWaiting_.start();
         followUpTimer_->start(owner_->jobsInFlight() > 0 ? kQuietMs : 0);
+    }
+
+    // Asked every kProgressSteps virtual-machine steps of a statement of this connection: while
+    // the kept figures catch up, a body waiting interrupts them once and the slice's transaction
+    // rolls back. Their statements each read a few rows of a large file, far fewer steps than a
+    // read's, and a page of it not in memory costs more than the steps around it.
+    static constexpr int kProgressSteps = 100;
+    static int progress(void* self) {
+        auto* w = static_cast<DatabaseWorker*>(self);
+        if (!w->yielding_ || w->owner_->bodiesWaiting_.load(std::memory_order_relaxed) == 0) return 0;
+        w->yielding_ = false;
+        return 1;
     }
 
     // The write-ahead log is copied into the file once the bodies have paused for a while (a
@@ -322,9 +347,14 @@ private:
                 owner_->readsAside_.store(file && *file && mode && sqlValueText(*mode).toLower() == QLatin1String("wal"));
             }
             session_->takeCommittedWrites();  // the opening's own writes are no change notice
-            session_->setFollowUp([search = search_index::catchUpInSlices()](Session& s) mutable {
+            sqlite3_progress_handler(db_, kProgressSteps, &DatabaseWorker::progress, this);
+            session_->setFollowUp([this, search = search_index::catchUpInSlices()](Session& s) mutable {
                 const bool more = search(s);
-                return sales_days::catchUpSlice(s) || more;
+                // The search index's slices keep what they did in memory: they run whole.
+                yielding_ = mayYield_;
+                const bool kept = sales_days::catchUpSlice(s);
+                yielding_ = false;
+                return kept || more;
             });
             QPointer<TovixSqliteDatabase> owner(owner_);
             session_->setPublisher([owner](const QSet<QString>& tables) {
@@ -359,6 +389,8 @@ private:
     QTimer* checkpointTimer_;
     sqlite3_int64 changesAtCheckpoint_ = 0;  // the connection's row changes at the last checkpoint
     std::vector<std::shared_ptr<SliceJob>> slicing_;
+    bool mayYield_ = false;  // the follow-up slice running may give way to a body
+    bool yielding_ = false;  // its statements running now are to give way
 };
 
 }  // namespace sql
@@ -416,13 +448,16 @@ void TovixSqliteDatabase::submit(std::function<void(sql::Session*, std::exceptio
     if (closed_) return job(nullptr, std::make_exception_ptr(sql::DatabaseClosedError()));
     auto* worker = worker_;
     std::atomic<int>* inFlight = &jobsInFlight_;
+    std::atomic<int>* waiting = &bodiesWaiting_;
     inFlight->fetch_add(1, std::memory_order_relaxed);
+    waiting->fetch_add(1, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
-        worker, [worker, inFlight, job = std::move(job)] {
+        worker, [worker, inFlight, waiting, job = std::move(job)] {
             struct Done {
                 std::atomic<int>* count;
                 ~Done() { count->fetch_sub(1, std::memory_order_relaxed); }
             } done{inFlight};
+            waiting->fetch_sub(1, std::memory_order_relaxed);
             worker->execute(job);
         },
         Qt::QueuedConnection);

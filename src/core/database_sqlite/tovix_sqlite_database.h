@@ -184,6 +184,8 @@ public:
     // Bodies submitted and not yet finished, queued or running: a watcher that lets a burst of
     // writes settle keeps waiting while the writer is still at work.
     int jobsInFlight() const { return jobsInFlight_.load(std::memory_order_relaxed); }
+    // The kept figures' catch-up slices that gave way to a body (rolled back, run again after it).
+    int followUpsGivenWay() const { return followUpsGivenWay_.load(std::memory_order_relaxed); }
 
     LocalStorageDao& localStorageDao();
     AppSettingsDao& appSettingsDao();
@@ -230,6 +232,9 @@ private:
     std::array<Reader, kReadConnections> readers_;
     bool closed_ = false;
     std::atomic<int> jobsInFlight_{0};
+    // Bodies submitted that have not started: the kept figures' catch-up gives way to them.
+    std::atomic<int> bodiesWaiting_{0};
+    std::atomic<int> followUpsGivenWay_{0};
     Listeners<QSet<QString>> changeListeners_;
     Listeners<> closeListeners_;
 
