@@ -30,6 +30,15 @@ namespace {
 using tovix::test::runTask;
 namespace Keys = OutboundDeduplicationKeys;
 
+// A product's stock row in the shop: on hand, held for parked sales, and the two together.
+struct Figures {
+    double active, inactive, total;
+    bool operator==(const Figures&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Figures& f) {
+        return os << "on hand " << f.active << ", held " << f.inactive << ", whole " << f.total;
+    }
+};
+
 class PaidOrderQueueTest : public sale::test::SaleStoreTest {
 protected:
     void SetUp() override {
@@ -62,6 +71,19 @@ protected:
     double stockOf(const QString& id) {
         const auto p = product(id);
         return p && !p->shopStocks.isEmpty() ? p->shopStocks.front().totalActiveMeasurementValue.value_or(0) : -1;
+    }
+    // A server page's product whose stock is all on hand, as the server counts it.
+    static ProductSnapshot whole(const QString& id, double onHand) {
+        auto p = onServer(id, onHand);
+        p.shopStocks.front().totalMeasurementValue = onHand;
+        return p;
+    }
+    Figures figures(const QString& id) {
+        const auto p = product(id);
+        if (!p || p->shopStocks.isEmpty()) return Figures{-1, -1, -1};
+        const auto& row = p->shopStocks.front();
+        EXPECT_EQ(sale::SaleHelpers::parseFromProduct(*p, sale::test::kShop).totalActiveMeasurementValue, row.totalActiveMeasurementValue);
+        return Figures{row.totalActiveMeasurementValue.value_or(0), row.totalInactiveMeasurementValue.value_or(0), row.totalMeasurementValue.value_or(0)};
     }
     // The upload's verdict as the outbound engine records it.
     void settle(const QString& orderId, OutboundOperationStatus status, qint64 atMs) {
@@ -302,31 +324,10 @@ TEST_F(PaidOrderQueueTest, ACopyTheServerTookWhoseAnswerCameAfterThePaymentTakes
     EXPECT_EQ(holds(), 0);
 }
 
-// A product's stock row in the shop: on hand, held for parked sales, and the two together.
-struct Figures {
-    double active, inactive, total;
-    bool operator==(const Figures&) const = default;
-    friend std::ostream& operator<<(std::ostream& os, const Figures& f) {
-        return os << "on hand " << f.active << ", held " << f.inactive << ", whole " << f.total;
-    }
-};
-
 // A park stays on this till, so the server's pages have its goods on hand: over every page they
 // stay held until the parked order is paid (the sale's hold then takes over) or deleted, and the
 // paid take-over leaves on hand what the park left, which a grocery tile shows.
 TEST_F(PaidOrderQueueTest, AParkedSaleStaysHeldOverServerPagesUntilItIsPaidOrDeleted) {
-    const auto whole = [](const QString& id, double onHand) {
-        auto p = onServer(id, onHand);
-        p.shopStocks.front().totalMeasurementValue = onHand;
-        return p;
-    };
-    const auto figures = [&](const QString& id) {
-        const auto p = product(id);
-        if (!p || p->shopStocks.isEmpty()) return Figures{-1, -1, -1};
-        const auto& row = p->shopStocks.front();
-        EXPECT_EQ(sale::SaleHelpers::parseFromProduct(*p, sale::test::kShop).totalActiveMeasurementValue, row.totalActiveMeasurementValue);
-        return Figures{row.totalActiveMeasurementValue.value_or(0), row.totalInactiveMeasurementValue.value_or(0), row.totalMeasurementValue.value_or(0)};
-    };
     const QString juice = QStringLiteral("juice"), rice = QStringLiteral("rice");
     putProduct(whole(juice, 68));
     putProduct(whole(rice, 99));
@@ -360,6 +361,66 @@ TEST_F(PaidOrderQueueTest, AParkedSaleStaysHeldOverServerPagesUntilItIsPaidOrDel
     }));
     serverPage({whole(rice, 98)}, 3500);
     EXPECT_EQ(figures(rice), (Figures{98, 0, 98}));
+}
+
+// The server's copy of an order carries no paid mark (a parked one its parking time). A till that
+// does not have the order stored (the sign-out wiped the sent sale, whose hold can outlive it;
+// another user's till) takes it from the first load or from a page of orders: the server counts
+// its goods already, a sale's and the take-over's of a park as a copy registered unpaid for a QR
+// payment, so nothing of it is held over the product pages that follow, and a sold park reads as
+// paid.
+TEST_F(PaidOrderQueueTest, ADownloadedCopyOfAnOrderHoldsNothingOverServerPages) {
+    const QString kefir = QStringLiteral("kefir");
+    putProduct(whole(kefir, 20));
+    const auto park = [&](const QString& id) {
+        write(openOrder(id, {line(QStringLiteral("l-") + id, kefir, 100, 1)}));
+        runTask(client->createPostpone(id, QStringLiteral("2026-03-02 10:00:00"), std::nullopt));
+    };
+    for (const QString& id : {QStringLiteral("taken"), QStringLiteral("taken2")}) {
+        park(id);
+        ASSERT_TRUE(runTask(payments->makePayment(paidInCash(id, 100))));
+        settle(id, OutboundOperationStatus::succeeded, 2000);
+    }
+    write(openOrder(QStringLiteral("plain"), {line(QStringLiteral("l-plain"), kefir, 100, 1)}));
+    ASSERT_TRUE(runTask(payments->makePayment(paidInCash(QStringLiteral("plain"), 100))));
+    settle(QStringLiteral("plain"), OutboundOperationStatus::succeeded, 2000);
+    park(QStringLiteral("invoiced"));
+    ASSERT_EQ(figures(kefir), (Figures{16, 1, 17}));
+    // As the download brings them: the server keeps no paid mark.
+    QHash<QString, OrderSnapshot> copies;
+    for (const QString& id : {QStringLiteral("taken"), QStringLiteral("taken2"), QStringLiteral("plain"), QStringLiteral("invoiced")}) {
+        OrderSnapshot copy = *read(id);
+        copy.isPaid.reset();
+        copies.insert(id, copy);
+    }
+    ASSERT_EQ(copies[QStringLiteral("taken")].parkStatus, QStringLiteral("completed"));
+
+    // The sign-out's wipe: the sent sales, the park and the settled queue go.
+    runTask(db->transaction([](sql::Session& s) {
+        OrderDao::clearExcept(s, {});
+        OutboundOperationDao::clear(s);
+    }));
+
+    const struct {
+        const char* name;
+        const char* id;
+        bool firstLoad;
+        std::optional<bool> paid;
+    } cases[] = {{"the take-over's sale from a page of orders", "taken", false, true},
+                 {"the take-over's sale from the first load", "taken2", true, true},
+                 {"a sale from a page of orders", "plain", false, std::nullopt},
+                 {"a park registered unpaid for its QR payment", "invoiced", false, std::nullopt}};
+    for (const auto& c : cases) {
+        const OrderSnapshot copy = copies[QLatin1String(c.id)];
+        if (c.firstLoad) ASSERT_TRUE(runTask(OrderDao(*db).addSplit({SplitOrders::split({copy})}, {}))) << c.name;
+        else ASSERT_TRUE(runTask(OrderDao(*db).addBulk({copy}))) << c.name;
+    }
+    // The server has counted all four; so does every page after it.
+    for (qint64 askedAt : {3000, 4000}) {
+        serverPage({whole(kefir, 16)}, askedAt);
+        EXPECT_EQ(figures(kefir), (Figures{16, 0, 16})) << askedAt;
+    }
+    for (const auto& c : cases) EXPECT_EQ(read(QLatin1String(c.id))->isPaid, c.paid) << c.name;
 }
 
 // A refund sent to the fiscal service whose answer never came: its return is written once, marked

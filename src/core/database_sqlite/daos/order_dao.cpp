@@ -526,10 +526,19 @@ bool OrderDao::createRefusedForGood(sql::Session& s, const QString& orderId) {
         .has_value();
 }
 
+namespace {
+
+// The server's orders carry no paid mark: a completed park is a paid sale, whether or not this
+// till has it stored (a sign-out wipes the sent ones).
+bool soldPark(const OrderSnapshot& o) { return o.parkStatus == QLatin1String("completed"); }
+
+}  // namespace
+
 OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& existing, const OrderSnapshot& incoming, qint64 nowMs) {
     OrderSnapshot out = incoming;
     if (existing && existing->serverConfirmedAtMs) out.serverConfirmedAtMs = existing->serverConfirmedAtMs;
     else if (!incoming.serverConfirmedAtMs) out.serverConfirmedAtMs = nowMs;
+    if (soldPark(incoming)) out.isPaid = true;
     if (!existing) return out;
     const auto& e = *existing;
     out.createdOffline = e.createdOffline;
@@ -537,8 +546,7 @@ OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& exis
     if (e.errorType) out.errorType = e.errorType;
     if (e.forceEdit) out.forceEdit = e.forceEdit;
     if (e.skipFields) out.skipFields = e.skipFields;
-    if (incoming.parkStatus == QLatin1String("completed")) out.isPaid = true;
-    else if (e.isPaid) out.isPaid = e.isPaid;
+    if (!soldPark(incoming) && e.isPaid) out.isPaid = e.isPaid;
     if (!incoming.eposInfo) out.eposInfo = e.eposInfo;
     if (!incoming.eposLogQty) out.eposLogQty = e.eposLogQty;
     return out;
@@ -589,6 +597,9 @@ QCoro::Task<bool> OrderDao::addBulk(QList<OrderSnapshot> incoming) {
 }
 
 SplitOrders SplitOrders::split(QList<OrderSnapshot> snapshots) {
+    for (auto& o : snapshots) {
+        if (soldPark(o)) o.isPaid = true;
+    }
     SplitOrders out;
     out.idless = std::count_if(snapshots.begin(), snapshots.end(), [](const OrderSnapshot& o) { return !o.id || o.id->isEmpty(); });
     const LatestOrders latest = OrderRows::latestById(snapshots);

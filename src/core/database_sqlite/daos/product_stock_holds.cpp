@@ -23,10 +23,11 @@ const std::string& parkedGoodsQuery() {
     // From the few parked orders to their lines (CROSS JOIN keeps that order): left to itself the
     // planner walked every line of the sales history in product order, a lookup of its order
     // each, hundreds of milliseconds at a shop's size, and a page is written in slices of a few
-    // milliseconds that each ran it.
+    // milliseconds that each ran it. A park of this till is written unpaid; an order without the
+    // mark came from the server, which counts its goods already.
     static const std::string query =
         "SELECT i.\"product_id\", o.\"shop_id\", total(i.\"measurement_value\") FROM \"orders\" o CROSS JOIN \"order_items\" i ON i.\"order_id\" = o.\"id\" "
-        "WHERE o.\"future_time\" > '' AND coalesce(o.\"is_paid\", 0) = 0 AND coalesce(o.\"deleted\", 0) = 0 GROUP BY 1, 2";
+        "WHERE o.\"future_time\" > '' AND o.\"is_paid\" = 0 AND coalesce(o.\"deleted\", 0) = 0 GROUP BY 1, 2";
     return query;
 }
 
@@ -81,7 +82,7 @@ void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QS
     // Few rows: the orders of this till the server has not been seen to count yet.
     auto stmt = s.prepare(
         "SELECT h.\"order_id\", h.\"product_id\", h.\"shop_id\", h.\"active_delta\", o.\"status\", o.\"completed_at_ms\", "
-        "EXISTS (SELECT 1 FROM \"orders\" u WHERE u.\"id\" = h.\"order_id\" AND coalesce(u.\"is_paid\", 0) = 0 AND coalesce(u.\"deleted\", 0) = 0) "
+        "EXISTS (SELECT 1 FROM \"orders\" u WHERE u.\"id\" = h.\"order_id\" AND u.\"is_paid\" = 0 AND coalesce(u.\"deleted\", 0) = 0) "
         "FROM \"product_stock_holds\" h LEFT JOIN \"outbound_operations\" o ON o.\"entity_id\" = h.\"order_id\" AND o.\"kind\" = 'orderCreate'");
     QList<std::array<QString, 3>> counted;
     while (stmt->step()) {
@@ -90,6 +91,8 @@ void applyOverServerPage(sql::Session& s, QList<ProductSnapshot>& page, const QS
         const QString status = stmt->isNull(4) ? QString() : stmt->text(4);
         // No upload owed (none was queued, or it was dropped or cleared away): nothing to wait for;
         // but an unpaid order's hold is what the server's copy of it takes, for as long as it stays.
+        // An order without the paid mark came from the server (a sign-out wiped this till's own
+        // copy), which counts it.
         bool isCounted = (status.isEmpty() || status == QLatin1String("cancelled")) && stmt->int64(6) == 0;
         if (status == QLatin1String("succeeded")) isCounted = askedAtMs == 0 || (!stmt->isNull(5) && stmt->int64(5) < askedAtMs);
         if (isCounted) counted.push_back({stmt->text(0), productId, stmt->text(2)});
