@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -129,11 +130,18 @@ Day& day() {
     return *d;
 }
 
+// The nearest rank: the least scan time that a share `q` of the scans do not exceed (of 100
+// scans the 99th for p99, not the worst).
+double rankOf(const std::vector<double>& sorted, double q) {
+    const auto rank = std::size_t(std::ceil(q * double(sorted.size())));
+    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
 void report(benchmark::State& state, std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     state.counters["scans"] = double(ms.size());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["p50_ms"] = rankOf(ms, 0.50);
+    state.counters["p99_ms"] = rankOf(ms, 0.99);
     state.counters["worst_ms"] = ms.back();
 }
 
