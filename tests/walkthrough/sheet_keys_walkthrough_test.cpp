@@ -162,6 +162,9 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCar
              [&] {
                  pressKey(Qt::Key_Escape);
                  ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() == nullptr; }, 10s));
+                 // The search's own Escape once it has the keys back, as a person presses it once
+                 // the search is there again: on a loaded X server that takes a moment.
+                 ASSERT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s)) << "the return search has the keys again";
                  pressKey(Qt::Key_Escape);
                  ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>() == nullptr; }, 10s));
              }},
