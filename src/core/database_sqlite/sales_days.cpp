@@ -480,8 +480,7 @@ void readOrders(Session& tx, const std::string& ofOrders, const Args&... args) {
     for (const auto& sql : reads) tx.execute(sql, args...);
 }
 
-// What the day tables hold of the orders `ids` picks ("IN (...)") let go.
-// The rows let go.
+// What the day tables hold of the orders `ids` picks ("IN (...)") let go; how many rows went.
 int forgetOrdersRead(Session& tx, const std::string& ids, const QString& list) {
     int gone = tx.execute(std::string("DELETE FROM ") + kDayOrders + " WHERE id " + ids, QString(), list);
     for (const char* table : {kDayTakings, kDayGoods, kDayPairs}) gone += tx.execute(std::string("DELETE FROM ") + table + " WHERE order_id " + ids, QString(), list);
