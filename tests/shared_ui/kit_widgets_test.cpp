@@ -334,9 +334,9 @@ TEST_F(WidgetTest, AnAlertOpenedFromScaledPagesHasNoTitleBarAndItsLongLabelIsWho
     dialog->reject();
 }
 
-// Drawn scaled down, a sheet's lists and scroll areas must hide the pages under the sheet wholly:
-// their edges fall between pixels, and a view that fills itself was cut out of the sheet's white,
-// which let thin lines of the pages through. Red pages show any such line.
+// Drawn scaled down, a sheet's lists, scroll areas and tiles must hide the pages under the sheet
+// wholly: their edges fall between pixels, and a widget that fills itself is cut out of the
+// sheet's white, which let thin lines of the pages through. Red pages show any such line.
 TEST_F(WidgetTest, ASheetDrawnScaledDownLetsNothingOfThePagesThroughItsLists) {
     auto* pages = new QWidget;
     pages->setAutoFillBackground(true);
@@ -359,6 +359,16 @@ TEST_F(WidgetTest, ASheetDrawnScaledDownLetsNothingOfThePagesThroughItsLists) {
     list->setFrameShape(QFrame::NoFrame);
     for (int i = 0; i < 5; ++i) list->addItem(QStringLiteral("Order %1").arg(i));
     column->addWidget(list, 1);
+    // A tile that fills its own background, as the payment tiles of an order's sheet do.
+    for (int i = 0; i < 3; ++i) {
+        auto* tile = new QWidget(page);
+        tile->setAutoFillBackground(true);
+        QPalette grey = tile->palette();
+        grey.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF4));
+        tile->setPalette(grey);
+        tile->setFixedSize(208, 61 + i);
+        column->addWidget(tile);
+    }
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

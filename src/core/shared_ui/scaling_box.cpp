@@ -190,7 +190,10 @@ void ScalingBox::embed() {
         view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        view_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        // No shape antialiasing on the view's own painter: a widget that fills itself is cut out of
+        // its parent's paint, and with both edges blended at a scaled, fractional edge the pixels
+        // under them showed through as a thin line. The widgets that draw curves ask for it.
+        view_->setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         view_->setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
         view_->setFocusPolicy(Qt::StrongFocus);
         view_->setBackgroundBrush(background_);
