@@ -10,6 +10,26 @@ bash tools/setup_deps.sh
 bash tools/format_check.sh
 
 jobs="${TOVIX_JOBS:-$(nproc)}"
+# Jobs that fit the memory free as a step starts, at most the jobs above: another build or test
+# run beside this one holds memory too, and more compilers or tests than fit make the machine
+# thrash or kill them. fit_jobs TENTHS_OF_A_GB_PER_JOB
+fit_jobs() {
+  local free_tenths n
+  free_tenths=$(awk '/MemAvailable/ { print int($2 / 104857.6) }' /proc/meminfo)
+  n=$((free_tenths / $1))
+  [ "$n" -lt 1 ] && n=1
+  [ "$n" -gt "$jobs" ] && n=$jobs
+  echo "$n"
+}
+# A build that fails is tried once more at half its jobs: a compiler the kernel killed for memory
+# is no fault of the code, and a real compile error fails the second time as well.
+build_preset() {
+  local preset=$1 n=$2
+  cmake --build --preset "$preset" -j "$n" && return 0
+  n=$(((n + 1) / 2))
+  echo "the $preset build failed; once more at $n jobs, in case a compiler was killed for memory"
+  cmake --build --preset "$preset" -j "$n"
+}
 start=$(date +%s)
 # The benchmarks are built to keep them compiling, not run here: a machine of fewer than 8 cores,
 # which has no time to spare for them, leaves them to the larger ones (TOVIX_BUILD_BENCH=1 builds
@@ -30,7 +50,10 @@ cmake --preset ci -DTOVIX_BUILD_BENCH=$bench -DTOVIX_UNITY_SCALE="$scale" >/dev/
 # a loaded machine hardly changes, unlike the wall time of its steps; .ci/run holds it to its budget.
 cpu_file=$(mktemp)
 TIMEFORMAT='%U %S'
-{ time cmake --build --preset ci -j "$jobs" 2>&3; } 3>&2 2>"$cpu_file"
+# Compilers running together take about 1.2 GB each (3 GB at the larger scale, chosen above for it).
+build_jobs=$(fit_jobs $([ "$scale" -ge 300 ] && echo 30 || echo 12))
+echo "build jobs: $build_jobs"
+{ time build_preset ci "$build_jobs" 2>&3; } 3>&2 2>"$cpu_file"
 built=$(date +%s)
 read -r cpu_user cpu_sys <"$cpu_file" || true
 rm -f "$cpu_file"
@@ -42,7 +65,10 @@ export QT_QPA_PLATFORM=offscreen
 junit_dir="$PWD/build/ci/Testing/junit"
 rm -rf "$junit_dir" && mkdir -p "$junit_dir"
 status=0
-ctest --preset ci -j "$jobs" --output-junit "$junit_dir/main.xml" || status=$?
+# A test program with its private X server and demo server holds up to about 0.8 GB.
+test_jobs=$(fit_jobs 8)
+echo "test jobs: $test_jobs"
+ctest --preset ci -j "$test_jobs" --output-junit "$junit_dir/main.xml" || status=$?
 
 # The tests that read the calendar once more with the machine's clock a little after the shop's
 # midnight (the demo company's zone is +05:00, so its next day begins at 19:00 UTC): at 21:30 in
@@ -62,7 +88,7 @@ if [ -f "$faketime_lib" ]; then
     offset=$((at - $(date +%s)))
     echo "calendar tests at $(TZ=$zone date -d "@$at" '+%Y-%m-%d %H:%M %Z') (machine clock shifted by ${offset} s)"
     TZ=$zone LD_PRELOAD=$faketime_lib FAKETIME="-$((-offset))" FAKETIME_DONT_FAKE_MONOTONIC=1 \
-      ctest --preset ci -j "$jobs" -R "$calendar_tests" -LE xvfb --output-junit "$junit_dir/$pass.xml" || status=$?
+      ctest --preset ci -j "$(fit_jobs 8)" -R "$calendar_tests" -LE xvfb --output-junit "$junit_dir/$pass.xml" || status=$?
   done
 else
   echo "calendar tests past the shop's midnight skipped: libfaketime is missing (tools/setup_deps.sh installs it)"
@@ -98,16 +124,12 @@ if [ "$sanitize" = 1 ]; then
   # with the larger heap of the other builds), but the ones running together about 2 GB each
   # (at 6 jobs at most 11.8 GB in use): one per 2.8 GB. The heavy ones are most of the build's
   # time, so a pool of their own beside more jobs for the light ones gains nothing.
-  sjobs=$((mem_gb * 10 / 28))
-  [ "$sjobs" -lt 1 ] && sjobs=1
-  [ "$sjobs" -gt "$jobs" ] && sjobs=$jobs
-  # Its tests take much less: a sanitized test program holds up to about 1.2 GB, so one per 3 GB.
-  tjobs=$((mem_gb / 3))
-  [ "$tjobs" -lt 1 ] && tjobs=1
-  [ "$tjobs" -gt "$jobs" ] && tjobs=$jobs
+  sjobs=$(fit_jobs 28)
   cmake --preset asan >/dev/null
-  cmake --build --preset asan -j "$sjobs"
+  build_preset asan "$sjobs"
   sanitized=$(date +%s)
+  # Its tests take much less: a sanitized test program holds up to about 1.2 GB, so one per 3 GB.
+  tjobs=$(fit_jobs 30)
   mkdir -p build/asan/Testing/junit
   ctest --preset asan -j "$tjobs" --output-junit "$PWD/build/asan/Testing/junit/sanitize.xml" || status=$?
   echo "sanitizer build: $((sanitized - finished)) s, sanitizer tests: $(($(date +%s) - sanitized)) s"
