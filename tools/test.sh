@@ -23,16 +23,12 @@ fit_jobs() {
 }
 # A build that fails is tried once more at half its jobs: a compiler the kernel killed for memory
 # is no fault of the code, and a real compile error fails the second time as well.
-# With 8 cores or more a build starts no further compiler while the machine's load is above its
-# cores: beside another build its compilers would only wait for a core and take memory meanwhile.
-load_limit=()
-[ "$(nproc)" -ge 8 ] && load_limit=(-- -l "$(nproc)")
 build_preset() {
   local preset=$1 n=$2
-  cmake --build --preset "$preset" -j "$n" "${load_limit[@]}" && return 0
+  cmake --build --preset "$preset" -j "$n" && return 0
   n=$(((n + 1) / 2))
   echo "the $preset build failed; once more at $n jobs, in case a compiler was killed for memory"
-  cmake --build --preset "$preset" -j "$n" "${load_limit[@]}"
+  cmake --build --preset "$preset" -j "$n"
 }
 start=$(date +%s)
 # The benchmarks are built to keep them compiling, not run here: a machine of fewer than 8 cores,
