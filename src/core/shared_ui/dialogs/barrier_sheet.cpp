@@ -1,14 +1,12 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 
 #include "core/shared_ui/dialogs/window_backdrop.h"
-#include <QAbstractScrollArea>
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 
 namespace tovix {
 
@@ -37,26 +35,7 @@ void BarrierSheet::setSurface(const QColor& colour) {
 
 void BarrierSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (coverThePagesInTheirScene(this)) leaveTheSurfaceUnderScrollAreas();
-}
-
-// Drawn scaled down, a widget that fills itself is cut out of what the sheet paints, and along
-// its edges, which fall between pixels, neither covers a pixel wholly: thin lines of the pages
-// under the sheet show through. The views and scroll areas of a page fill themselves by default;
-// where that fill is the surface's own colour the surface under them does the same.
-void BarrierSheet::leaveTheSurfaceUnderScrollAreas() {
-    if (!page_) return;
-    const auto sameAsSurface = [this](const QWidget* w) {
-        if (!w || !w->autoFillBackground()) return false;
-        const QBrush brush = w->palette().brush(w->backgroundRole());
-        return brush.style() == Qt::SolidPattern && brush.color() == surface_;
-    };
-    const auto areas = page_->findChildren<QAbstractScrollArea*>();
-    for (QAbstractScrollArea* area : areas) {
-        if (sameAsSurface(area->viewport())) area->viewport()->setAutoFillBackground(false);
-        auto* scroll = qobject_cast<QScrollArea*>(area);
-        if (scroll && sameAsSurface(scroll->widget())) scroll->widget()->setAutoFillBackground(false);
-    }
+    coverThePagesInTheirScene(this);
 }
 
 void BarrierSheet::mousePressEvent(QMouseEvent* event) {

@@ -29,8 +29,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void leaveTheSurfaceUnderScrollAreas();
-
     QPointer<QWidget> page_;
     Placement placement_;
     QColor surface_ = Qt::white;
