@@ -2,6 +2,7 @@
 
 #include "app/di/injection.h"
 #include "app/route/app_router.h"
+#include "app/di/sale_bloc_factory.h"
 #include "app/route/arguments/all_sales_page_argument.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"

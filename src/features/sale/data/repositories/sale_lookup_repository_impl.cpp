@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
