@@ -330,6 +330,75 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.size() >= 4; })) << "the page reloads after the payment";
 }
 
+// Behind a busy store the sheet is ready before its look for an earlier write of the debt has
+// ended, and shows nothing of that look: Ctrl+Enter pressed then pays once the look finds nothing,
+// and pays nothing when the look changed what is owed.
+TEST_F(ClientsDebtPageTest, CtrlEnterPressedWhileTheSheetLooksForAnEarlierWriteIsKept) {
+    for (const bool earlierWriteMade : {false, true}) {
+        SCOPED_TRACE(earlierWriteMade ? "an earlier write found made" : "nothing found");
+        repo = std::make_shared<FakeClientDebtRepository>();
+        repo->search = [this](bool, const ClientDebtsFilterEntity&, int, int) { return ClientDebtsPage{debts, int(debts.size())}; };
+        services.debts = repo;
+        storeAnnLeesDebt(155000, 62000);
+        repo->writesReadDelay = 400ms;
+        if (earlierWriteMade) {
+            PendingDebtPaymentEntity w;
+            w.id = "w0";
+            w.kind = PendingDebtPaymentKind::payment;
+            w.debtId = "d1";
+            w.amount = 5000;
+            w.state = PendingDebtPaymentState::confirmed;
+            w.noticeShown = false;  // confirmed while nobody looked
+            repo->debtWrites = {w};
+        }
+        auto* page = show();
+        ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+        page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+        QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2 && sheet->isEnabled(); }));
+        QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QLineEdit*>("debtAmountEdit").size() == 1; }));
+        QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+        if (earlierWriteMade) {
+            tovix::test::pumpEvents(1200ms);
+            EXPECT_TRUE(repo->payments.isEmpty()) << "what is owed changed under the key: nothing is paid on it";
+            EXPECT_NE(window.findChild<QWidget*>("debtPaymentSheet"), nullptr);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return repo->payments.size() == 1; })) << "the key pressed during the look was lost";
+            EXPECT_EQ(repo->payments.front().amount, 93000);
+            ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtPaymentSheet") == nullptr; }));
+            tovix::test::pumpEvents(600ms);
+            EXPECT_EQ(repo->payments.size(), 1) << "paid once";
+        }
+        delete page;
+        for (auto* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+    }
+}
+
+TEST_F(ClientsDebtPageTest, CtrlSPressedWhileTheEditLooksForAnEarlierWriteIsKept) {
+    storeAnnLeesDebt(155000, 62000);
+    repo->writesReadDelay = 400ms;
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    QWidget* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }));
+    QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
+    QWidget* editing = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
+    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    ASSERT_NE(comment, nullptr);
+    QTest::keyClicks(comment, "Pays on Friday");
+    QTest::keyClick(editing, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return repo->updates.size() == 1; })) << "the save asked for during the look was lost";
+    EXPECT_EQ(repo->updates.front().comment.value_or(QString()), "Pays on Friday");
+    tovix::test::pumpEvents(600ms);
+    EXPECT_EQ(repo->updates.size(), 1) << "saved once";
+}
+
 // A payment whose answer never came and which the server cannot be asked about: the sheet says
 // the outcome is not known yet and pays nothing more until "check again" settles it.
 TEST_F(ClientsDebtPageTest, ASheetWhosePaymentIsNotKnownYetPaysNothingMoreUntilACheckSettlesIt) {

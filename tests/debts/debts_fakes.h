@@ -67,6 +67,8 @@ public:
     QList<PaymentForDebtEntity> payments;
     // The debt writes, as the store keeps them.
     QList<PendingDebtPaymentEntity> debtWrites;
+    // How long a read of them takes, as behind a busy store.
+    std::chrono::milliseconds writesReadDelay{0};
     bool recordFails = false;
     QList<ClientDebtEntity> customerDebts;
     QList<BulkRepaymentEntity> bulks;
@@ -189,6 +191,7 @@ public:
         co_return;
     }
     QCoro::Task<QList<PendingDebtPaymentEntity>> getDebtPayments() override {
+        if (writesReadDelay.count() > 0) co_await QCoro::sleepFor(writesReadDelay);
         QList<PendingDebtPaymentEntity> out;
         for (const auto& w : debtWrites) {
             if (w.state == PendingDebtPaymentState::pending || !w.noticeShown) out.push_back(w);

@@ -224,7 +224,14 @@ protected:
 private:
     void payNow() {
         const auto& s = bloc_->state();
-        if (s.payAmount <= 0 || s.status == SubmissionStatus::inProgress || s.unsettledPayment || s.checkingPayment) return;
+        if (s.payAmount <= 0 || s.status == SubmissionStatus::inProgress || s.unsettledPayment) return;
+        if (s.checkingPayment) {
+            // The look for an earlier write shows nothing, so a key pressed meanwhile is kept and
+            // pays once it ends, if it found nothing and the amounts are still the ones asked for.
+            askedDuringCheck_ = std::pair{s.totalPrice, s.payAmount};
+            return;
+        }
+        askedDuringCheck_.reset();
         paying_ = true;
         if (customer_) {
             bloc_->add(BulkdRepaymentEvent{customer_->id.value_or(QString())});
@@ -274,6 +281,10 @@ private:
             return;
         }
         if (!s.notice.isEmpty()) AppFlashBar::show(this, tovix::tr(s.notice), FlashBarType::info);
+        if (askedDuringCheck_ && !s.checkingPayment) {
+            const auto asked = *std::exchange(askedDuringCheck_, std::nullopt);
+            if (s.notice.isEmpty() && asked == std::pair{s.totalPrice, s.payAmount}) QTimer::singleShot(0, this, [this] { payNow(); });
+        }
     }
 
     // Alt+1..9 chooses the n-th payment type.
@@ -373,6 +384,8 @@ private:
     CustomButton* pay_ = nullptr;
     // A payment was asked for and its answer is awaited (not the debt's own loading).
     bool paying_ = false;
+    // What was owed and paid when Ctrl+Enter came during the check for an earlier write.
+    std::optional<std::pair<double, double>> askedDuringCheck_;
     UnsettledWriteBanner* banner_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* current_ = nullptr;
@@ -1055,7 +1068,11 @@ private:
         if (date_) date_->interpretText();
         if (dateRefused_) return;
         const auto& s = bloc_->state();
-        if (s.editDebtStatus == SubmissionStatus::inProgress || (hasInternet_ && (s.unsettledEdit || s.checkingEdit))) return;
+        if (s.editDebtStatus == SubmissionStatus::inProgress || (hasInternet_ && s.unsettledEdit)) return;
+        // The look for an earlier write shows nothing, so a save asked for meanwhile is kept and
+        // made once it ends, unless it found one still open.
+        askedDuringCheck_ = hasInternet_ && s.checkingEdit;
+        if (askedDuringCheck_) return;
         if (hasInternet_) {
             bloc_->add(UpdateDebtEvent{});
         } else {
@@ -1091,6 +1108,10 @@ private:
             return;
         }
         if (!s.notice.isEmpty()) AppFlashBar::show(this, tovix::tr(s.notice), FlashBarType::info);
+        if (askedDuringCheck_ && !s.checkingEdit) {
+            askedDuringCheck_ = false;
+            if (!s.unsettledEdit) QTimer::singleShot(0, this, [this] { save(); });
+        }
         if (s.editDebtStatus == SubmissionStatus::failure && !failureShown_) {
             failureShown_ = true;
             const bool key = s.errorMessage.startsWith(QStringLiteral("DEBT_"));
@@ -1159,6 +1180,8 @@ private:
     QList<UserEntity> shownUsers_;
     bool closing_ = false;
     bool failureShown_ = false;
+    // Ctrl+S came during the check for an earlier write.
+    bool askedDuringCheck_ = false;
 };
 
 // ---- bulk repayment ----
