@@ -97,6 +97,16 @@ protected:
         QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
     }
 
+    // The first card opened by Return on the list: its details, or null when they did not show.
+    QWidget* openFirstCard(ClientsDebtPage* page) {
+        if (!waitUntil([&] { return page->list()->model()->rowCount() >= 1; })) return nullptr;
+        page->list()->setFocus();
+        page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+        QTest::keyClick(page->list(), Qt::Key_Return);
+        QWidget* details = nullptr;
+        return waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }) ? details : nullptr;
+    }
+
     QWidget window;
     bool online = true;
     QList<ClientDebtEntity> debts;
@@ -380,12 +390,8 @@ TEST_F(ClientsDebtPageTest, CtrlSPressedWhileTheEditLooksForAnEarlierWriteIsKept
     storeAnnLeesDebt(155000, 62000);
     repo->writesReadDelay = 400ms;
     auto* page = show();
-    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
-    page->list()->setFocus();
-    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
-    QTest::keyClick(page->list(), Qt::Key_Return);
-    QWidget* details = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }));
+    QWidget* details = openFirstCard(page);
+    ASSERT_NE(details, nullptr);
     QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
     QWidget* editing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
@@ -727,12 +733,8 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     repo->stored = debt;
     repo->online = debt;
     auto* page = show();
-    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
-    page->list()->setFocus();
-    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
-    QTest::keyClick(page->list(), Qt::Key_Return);
-    QWidget* details = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }));
+    QWidget* details = openFirstCard(page);
+    ASSERT_NE(details, nullptr);
     auto* pages = details->findChild<QStackedWidget*>();
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->currentIndex(), 0) << "the repayment history first";
