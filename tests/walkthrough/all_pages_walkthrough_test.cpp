@@ -33,6 +33,7 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QThreadPool>
@@ -182,8 +183,12 @@ protected:
         // A sheet of a window of its own is placed by the layout check.
         const bool inThePages = !sheet || sheet->window() == pageWindow() || sheet->window() == &window_;
         const QRect window = window_.rect().adjusted(-1, -1, 1, 1);
-        for (QWidget* w : page->findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->visibleRegion().isEmpty() || (w->isWindow() && w != sheet)) continue;
+        // A list scrolled below lets events run, and a page that renders again then deletes the
+        // widgets it replaces: each is looked at only while it lives.
+        QList<QPointer<QWidget>> widgets;
+        for (QWidget* w : page->findChildren<QWidget*>()) widgets << w;
+        for (const QPointer<QWidget>& w : widgets) {
+            if (!w || !w->isVisible() || w->visibleRegion().isEmpty() || (w->isWindow() && w != sheet)) continue;
             // What the scroll areas around it show of it: the rest lies past an area's edge by design.
             QRect shownAt = inThePages ? placeInWindow(w) : QRect();
             for (QWidget* p = w->parentWidget(); inThePages && p && p != page; p = p->parentWidget()) {
@@ -242,8 +247,11 @@ protected:
         const QRect viewportShown = placeInWindow(view->viewport()).intersected(window_.rect());
         if (viewportShown.height() < std::min(first.height(), 24)) fail("shows no row inside the window");
         const int value = view->verticalScrollBar()->value();
+        const QPointer<QAbstractItemView> alive(view);
+        const QPointer<QAbstractItemModel> rows(model);
         view->scrollToBottom();
         QCoreApplication::processEvents();
+        if (!alive || !rows || view->model() != model || model->rowCount() == 0) return;  // rendered anew meanwhile
         const QRect last = view->visualRect(model->index(model->rowCount() - 1, 0));
         if (!viewport.intersects(last)) fail("never brings its last row into view");
         // Where no scroll area of the page moves the list, the window shows where it ends.
