@@ -231,7 +231,6 @@ private:
             askedDuringCheck_ = std::pair{s.totalPrice, s.payAmount};
             return;
         }
-        askedDuringCheck_.reset();
         paying_ = true;
         if (customer_) {
             bloc_->add(BulkdRepaymentEvent{customer_->id.value_or(QString())});
