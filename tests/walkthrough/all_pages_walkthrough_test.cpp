@@ -39,6 +39,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace tovix::app::all_pages {
@@ -355,14 +356,15 @@ protected:
     }
 
     // The note that the device joined the shift shows once the sale screen is back, and once it
-    // has come to rest it lies over none of `inUse`, what the cashier reaches for next.
-    void expectTheJoinedNoteBeside(const std::string& screen, const QList<QWidget*>& inUse) {
+    // has come to rest it lies over none of `inUse`, what the cashier reaches for next. The notes
+    // of `earlier` joins may still be on screen, near their end: they are not this one.
+    void expectTheJoinedNoteBeside(const std::string& screen, const QList<QWidget*>& inUse, const QList<QPointer<AppFlashBar>>& earlier) {
         const QString text = tovix::tr(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS"));
         QPointer<AppFlashBar> note;
         const bool shows = reached([&] {
-            for (QWidget* w : QApplication::allWidgets()) {
-                auto* bar = qobject_cast<AppFlashBar*>(w);
-                if (bar && bar->isVisible() && !bar->isDismissing() && bar->message().contains(text)) note = bar;
+            for (AppFlashBar* bar : flashes()) {
+                const bool old = std::any_of(earlier.begin(), earlier.end(), [&](const QPointer<AppFlashBar>& e) { return e.data() == bar; });
+                if (!old && bar->message().contains(text)) note = bar;
             }
             return !note.isNull();
         });
@@ -916,7 +918,10 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
     ASSERT_NO_FATAL_FAILURE(firstDownload(tag));
     ASSERT_TRUE(reached([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
     using View = new_sale::NewSalePage::View;
+    QList<QPointer<AppFlashBar>> notesBefore;
     const auto closeAndJoin = [&](const QString& screen, new_sale::NewSalePage* page, std::function<void()> openTheMenu, const QString& closeRow) {
+        notesBefore.clear();
+        for (AppFlashBar* bar : flashes()) notesBefore << bar;
         ASSERT_NO_FATAL_FAILURE(openTheMenu());
         QWidget* row = nullptr;
         ASSERT_TRUE(reached([&] { return (row = shownNamed(closeRow)) != nullptr && clickable(row); }, 10s)) << closeRow.toStdString();
@@ -940,7 +945,7 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
     ASSERT_NO_FATAL_FAILURE(closeAndJoin(
         QStringLiteral("sale"), sale, [&] { clickAsAPerson(sale->body()->leftPanel()->searchBar()->cashboxButton()); }, QStringLiteral("exitCashboxRow")));
     EXPECT_TRUE(reached([&] { return sale->bloc()->state().order.orderId.has_value() && sale->body()->isVisible(); }, 15s)) << "the sale shows its cheque again";
-    ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("sale", {sale->body()->leftPanel()->searchBar()}));
+    ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("sale", {sale->body()->leftPanel()->searchBar()}, notesBefore));
     shot(tag + QStringLiteral("_sale_again"));
     lookAtThePage(tag + QStringLiteral("_sale_again"));
     Q_UNUSED(before);
@@ -973,7 +978,7 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
         QList<QWidget*> inUse{module->productsPart()->searchField()};
         for (const char* name : {"grocery_action_menu_button", "grocery_client_button", "grocery_cheque_discount_button"})
             inUse << module->findChild<QWidget*>(QString::fromLatin1(name));
-        ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("quick sale", inUse));
+        ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("quick sale", inUse, notesBefore));
     }
     shot(tag + QStringLiteral("_quick_again"));
     expectOrKnown(QStringLiteral("grocery_after_shift_change"), shows, "the quick sale shows its cheque, favourites, \"Корзина (0)\" and its number again");
