@@ -362,9 +362,9 @@ protected:
         const QString text = tovix::tr(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS"));
         QPointer<AppFlashBar> note;
         const bool shows = reached([&] {
+            // Guarded pointers: a new note may be given the address of an earlier one gone meanwhile.
             for (AppFlashBar* bar : flashes()) {
-                const bool old = std::any_of(earlier.begin(), earlier.end(), [&](const QPointer<AppFlashBar>& e) { return e.data() == bar; });
-                if (!old && bar->message().contains(text)) note = bar;
+                if (!earlier.contains(bar) && bar->message().contains(text)) note = bar;
             }
             return !note.isNull();
         });
