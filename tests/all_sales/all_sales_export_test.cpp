@@ -57,13 +57,18 @@ OrderEntity exportedOrder() {
 }
 
 // One row per line, the order's columns repeated; quantities by the unit's precision (six
-// decimals without a unit); every cell a text.
+// decimals without a unit); every cell a text; the cash box by its id, for a synced sale that
+// knows the box's name and one not synced yet alike.
 TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
     const tovix::test::ShippedTextsAndIcons texts;  // the type and the yes/no cells are the program's words
     OrderEntity noLines;
     noLines.id = QStringLiteral("o2");
-    const auto rows = salesExportRows(OrderByDateEntity{2, {OrderDayGroup{QStringLiteral("01.05.2024"), {exportedOrder(), noLines}}}});
-    ASSERT_EQ(rows.size(), 2);
+    OrderEntity unsent = exportedOrder();
+    unsent.id = QStringLiteral("o3");
+    unsent.orderNumber = QStringLiteral("TX-3");
+    unsent.orderDetail->cashboxName.reset();
+    const auto rows = salesExportRows(OrderByDateEntity{3, {OrderDayGroup{QStringLiteral("01.05.2024"), {exportedOrder(), noLines, unsent}}}});
+    ASSERT_EQ(rows.size(), 4);
     auto text = [&](int r, int c) { return std::get<QString>(rows[r][c].value); };
     for (const auto& row : rows) ASSERT_EQ(row.size(), 19);
     EXPECT_EQ(text(0, 0), QStringLiteral("2024-05-01 10:00:00")) << "the sale's time, as the history lists it";
@@ -79,7 +84,7 @@ TEST(AllSalesExportTest, RowsCarryEveryLineAsText) {
     EXPECT_EQ(text(0, 14), QStringLiteral("0"));
     EXPECT_EQ(text(0, 15), QStringLiteral("12345"));
     EXPECT_EQ(text(0, 16), tr(QStringLiteral("NO")));
-    EXPECT_EQ(text(0, 18), QStringLiteral("Касса 1")) << "the cash box by its name";
+    for (int r = 0; r < rows.size(); ++r) EXPECT_EQ(text(r, 18), QStringLiteral("cb-1")) << "row " << r << " of " << text(r, 1).toStdString();
     EXPECT_EQ(text(1, 10), QString());
     EXPECT_EQ(text(1, 11), QStringLiteral("1.123457"));
     EXPECT_EQ(salesExportHeader().value(16).value, XlsxCell(tr(QStringLiteral("EXCEL_DELETED"))).value);

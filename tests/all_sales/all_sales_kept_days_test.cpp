@@ -64,7 +64,8 @@ OrderSnapshot keptOrder(const QString& id, const QString& soldAt, double total, 
 // Sales, returns, an exchange, a debt, four payment types (one in dollars, one without its type
 // record), goods in pieces and kilograms, a service, a sale without lines; two shops; a sale at
 // the last second of 1 May and one at the first of 2 May shop time (both in the UTC day before);
-// and the orders the history never lists or lists whatever their day. Lines are credited to two
+// the orders the history never lists, and refused ones of other days or none (listed on the
+// sync-error tab alone, whatever the period). Lines are credited to two
 // sellers, some to both (the first credit is the one that counts), and a sale pays twice by card.
 class AllSalesKeptDaysTest : public AllSalesStoreTest {
 protected:
@@ -117,7 +118,7 @@ protected:
         refused.serverConfirmedAtMs = 6;
         auto sending = keptOrder(QStringLiteral("sending"), QStringLiteral("2024-05-02 13:00:00"), 800, "shop-2");
         sending.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("sending-1"), "Карта", 2, 800)};
-        // Listed whatever their day: they need attention.
+        // Refused, before the periods and without a sale time: in none of their figures.
         auto stale = keptOrder(QStringLiteral("stale"), QStringLiteral("2024-04-01 10:00:00"), 900);
         stale.orderDetail->orderPayments = QList<OrderPaymentRecord>{salesPayment(QStringLiteral("stale-1"), "Наличные", 1, 900)};
         stale.orderDetail->orderItems = QList<OrderItemRecord>{keptLine(QStringLiteral("stale-a"), 1, 0)};
@@ -312,37 +313,39 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
     EXPECT_GT(count("SELECT count(*) FROM search_index_sales_filter_days WHERE filter = 'seller' AND day = '2024-02-30'"), 0);
 
     // The figures themselves, for 1 May to 3 May in every shop: the sale at 23:59:59 on the first
-    // day, the one at 00:00:00 on the second, the orders in need of attention whatever their day.
+    // day, the one at 00:00:00 on the second; of the refused orders the period's alone.
     const auto days = kept(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03")));
-    EXPECT_EQ(days.count, 11);
-    EXPECT_EQ(days.fail, 3);     // refused, stale, undated
+    EXPECT_EQ(days.count, 9);
+    EXPECT_EQ(days.fail, 1);     // refused, not stale nor undated
     EXPECT_EQ(days.success, 2);  // confirmed, bare
-    EXPECT_EQ(days.offline, 6);  // and sending
+    EXPECT_EQ(days.offline, 4);  // and sending
     EXPECT_EQ(days.returnOrderCount, 2);
     EXPECT_EQ(days.returnOrderSum, -12000.75);
     EXPECT_EQ(days.exchangeOrderSum, 2500.25);
     EXPECT_EQ(days.totalReturnedMeasurementValue, 4);
     // In the company's order of the types; a payment whose type is not stored comes last.
-    EXPECT_EQ(days.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000 - 25000 - 10000.25 + 2500.25 + 900},
+    EXPECT_EQ(days.paymentTypesStats, (QList<PaymentTypeStatsEntity>{{QStringLiteral("Наличные"), 50000 - 25000 - 10000.25 + 2500.25},
                                                                      {QStringLiteral("Карта"), 5000.5 - 2000.5 + 800},
                                                                      {QStringLiteral("Доллар США"), 7000},
                                                                      {QStringLiteral(""), 750.75}}));
     const auto first = kept(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01")));
     const auto second = kept(period(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")));
-    // The orders that need attention count on every day: the refused one of 1 May on 2 May too.
-    EXPECT_EQ(first.totalTransactionsSum, 30000.5 + 400 + 600 + 900 + 100);
-    EXPECT_EQ(second.totalTransactionsSum, 12000 + 800 + 600 + 900 + 100);
+    // A refused order counts on its own day alone: the one of 1 May not on 2 May.
+    EXPECT_EQ(first.totalTransactionsSum, 30000.5 + 400 + 600);
+    EXPECT_EQ(first.fail, 1);
+    EXPECT_EQ(second.totalTransactionsSum, 12000 + 800);
+    EXPECT_EQ(second.fail, 0);
 
-    // A seller's figures: the orders of the period with a line first credited to them, and those
-    // in need of attention whatever their sale time; a line credited to another first leaves
-    // its order out (the exchange's to seller-2, the sale's of 2 May to seller-1).
+    // A seller's figures: the orders of the period with a line first credited to them (a refused
+    // one without a sale time in none); a line credited to another first leaves its order out
+    // (the exchange's to seller-2, the sale's of 2 May to seller-1).
     AllSalesQuery bySeller = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
     bySeller.sellerId = QStringLiteral("seller-2");
     const auto sellerTwo = kept(bySeller);
-    EXPECT_EQ(sellerTwo.count, 3);  // late, swap, undated
-    EXPECT_EQ(sellerTwo.fail, 1);
+    EXPECT_EQ(sellerTwo.count, 2);  // late, swap; not undated
+    EXPECT_EQ(sellerTwo.fail, 0);
     EXPECT_EQ(sellerTwo.exchangeOrderSum, 2500.25);
-    EXPECT_EQ(sellerTwo.totalTransactionsSum, 30000.5 + 100);
+    EXPECT_EQ(sellerTwo.totalTransactionsSum, 30000.5);
     bySeller.sellerId = QStringLiteral("seller-1");
     const auto sellerOne = kept(bySeller);
     EXPECT_EQ(sellerOne.count, 3);  // late, early, back; not no-day, whose day is none
@@ -351,7 +354,7 @@ TEST_F(AllSalesKeptDaysTest, TheKeptDaysGiveTheFiguresOfTheRows) {
     bySeller.endDate = QStringLiteral("2024-05-01");
     EXPECT_EQ(kept(bySeller).count, 1);  // late
     bySeller.sellerId = QStringLiteral("seller-2");
-    EXPECT_EQ(kept(bySeller).count, 2);  // late, undated
+    EXPECT_EQ(kept(bySeller).count, 1);  // late
     // Two payments by card count their order once, and its takings whole.
     AllSalesQuery byCard = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
     byCard.paymentTypeIds = QStringLiteral("Карта");
@@ -780,14 +783,15 @@ TEST_F(AllSalesKeptDaysTest, AnOlderFileHasItsDaysBuiltWhenOpened) {
     }
 }
 
-// The list of a period is read in two parts merged (the period's rows by the sale-time index, the
-// orders that need attention by their ids) and counted from the kept days: its rows, their order
-// and its count must be those of one plain select of every day with the period's rule applied to
-// its rows, page by page, for every tab, filter and period, and right after a sale.
+// The list of a period is read down the sale-time index and counted from the kept days, and the
+// sync-error tab's in two parts merged (the period's rows by that index, the refused orders of
+// any day by their ids): its rows, their order and its count must be those of one plain select
+// of every day with the period's rule applied to its rows, page by page, for every tab, filter
+// and period, and right after a sale.
 class AllSalesPeriodListTest : public AllSalesKeptDaysTest {
 protected:
     // The plain reading: one select over every day in the list's order, then the tab and the
-    // period tested on each row (the orders that need attention whatever their day); the
+    // period tested on each row (on the sync-error tab, its orders whatever their day); the
     // statuses of the rows into `statuses`.
     QStringList plainList(const AllSalesQuery& q, QList<OutboundEntityStatus>* statuses = nullptr) {
         OrderHistoryQuery h;
@@ -819,10 +823,10 @@ protected:
         for (const auto& r : runTask(db->run(std::move(body)))) {
             const auto status = snapshots->current.of(r.id, OutboundEntityKind::order, outboundStatusFromOrderOrigin(r.offline, r.confirmed));
             if (!belongsToTab(status, q.status)) continue;
-            const bool failing = status == S::failed || status == S::blockedByConflict;
-            if (r.soldAt.isEmpty() && !failing) continue;
+            const bool anyDay = q.status == tab_keys::fail;
+            if (r.soldAt.isEmpty() && !anyDay) continue;
             const QDate day = QDate::fromString(r.soldAt.left(10), QStringLiteral("yyyy-MM-dd"));
-            if (!failing && (!day.isValid() || day < first || day > last)) continue;
+            if (!anyDay && (!day.isValid() || day < first || day > last)) continue;
             out.push_back(r.id);
             if (statuses) statuses->push_back(status);
         }

@@ -344,7 +344,7 @@ TEST_F(AllSalesStoreTest, TheExportReadsEveryOrderOfThePeriodOnce) {
 }
 
 // The period limits by the sale day, both days included, under a payment-type or seller filter
-// too; orders that need attention are listed whatever their date.
+// too, and for orders that need attention: those of every day are on the sync-error tab alone.
 TEST_F(AllSalesStoreTest, ThePeriodRule) {
     auto paidByCard = salesOrder(QStringLiteral("card-old"), QStringLiteral("2023-01-10 10:00:00"));
     OrderPaymentRecord card;
@@ -362,11 +362,11 @@ TEST_F(AllSalesStoreTest, ThePeriodRule) {
     snapshots->set({{QStringLiteral("failed-old"), S::failed}, {QStringLiteral("failed-no-time"), S::blockedByConflict}});
 
     auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"));
-    EXPECT_EQ(listed(q), (QStringList{"last-day", "first-day", "failed-old", "failed-no-time"}));
+    EXPECT_EQ(listed(q), (QStringList{"last-day", "first-day"}));
     q.status = tab_keys::success;
     EXPECT_EQ(listed(q), QStringList{});
     q.status = tab_keys::offline;
-    EXPECT_EQ(listed(q), (QStringList{"failed-old", "failed-no-time"}));
+    EXPECT_EQ(listed(q), QStringList{});
 
     // The sync-error order without a sale time has the group with the empty title.
     q.status = tab_keys::fail;
@@ -385,8 +385,11 @@ TEST_F(AllSalesStoreTest, ThePeriodRule) {
     EXPECT_EQ(listed(byCard), QStringList{});
 
     const auto stats = runTask(repository->getOrdersStats(period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-03"))));
-    EXPECT_EQ(stats.count, 4);
-    EXPECT_EQ(stats.fail, 2);
+    EXPECT_EQ(stats.count, 2);
+    EXPECT_EQ(stats.fail, 0);
+    const auto ofTheRefused = runTask(repository->getOrdersStats(period(QStringLiteral("2023-05-01"), QStringLiteral("2023-05-01"))));
+    EXPECT_EQ(ofTheRefused.count, 1);
+    EXPECT_EQ(ofTheRefused.fail, 1);
 
     auto broken = period(QStringLiteral("05/01/2024"), QStringLiteral("2024-05-03"));
     EXPECT_THROW(runTask(repository->getOrdersByDate(broken)), std::exception);

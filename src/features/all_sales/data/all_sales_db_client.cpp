@@ -318,10 +318,12 @@ struct SalesSelection {
     QDate start, end;
     std::optional<std::pair<QString, QString>> saleTimes;
     OutboundStatusSnapshot snapshot;
+    // The sync-error tab is where a refused order is looked for: it lists every one, whatever its
+    // day (or none). Everywhere else the period holds for it as for any order.
+    bool failuresOfAnyDay = false;
 
     // Whether the select's rows are the selection's as they stand: no status decides the tab,
-    // and the period is in the select (its rows hold a sale time of the period, or they need
-    // attention).
+    // and the period is in the select (its rows hold a sale time of the period).
     bool selectDecides() const {
         using S = OutboundEntityStatus;
         for (const S status : {S::notQueued, S::synced, S::sending, S::blocked, S::failed, S::blockedByConflict}) {
@@ -351,9 +353,13 @@ SalesSelection salesSelectionOf(const QString& companyId, const AllSalesQuery& q
     h.sellerId = salesGiven(query.sellerId);
     // The period goes into the select (the sale time's day), whatever the filters: a filter only
     // narrows the period the screen names (and the one a user without the right to change it
-    // is held to). The orders that need attention are let through whatever their date.
-    for (const auto& [k, status] : sel.snapshot.statuses()) {
-        if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
+    // is held to). A refused order of another day is in no period's list, figures or export; the
+    // sync-error tab lets those of every day through.
+    sel.failuresOfAnyDay = sel.key == tab_keys::fail;
+    if (sel.failuresOfAnyDay) {
+        for (const auto& [k, status] : sel.snapshot.statuses()) {
+            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
+        }
     }
     sel.start = salesBound(query.startDate);
     sel.end = salesBound(query.endDate);
@@ -438,10 +444,10 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRowsWhile(QString com
         m.recorded = outboundStatusFromOrderOrigin(row.createdOffline, row.serverConfirmedAtMs);
         m.status = sel.snapshot.of(row.id, OutboundEntityKind::order, m.recorded);
         if (!belongsToTab(m.status, sel.key)) continue;
-        const bool failing = salesNeedsAttention(m.status);
+        const bool anyDay = sel.failuresOfAnyDay && salesNeedsAttention(m.status);
         const bool hasSaleTime = row.displaySoldAt && !row.displaySoldAt->isEmpty();
-        if (!hasSaleTime && !failing) continue;
-        if (!failing) {
+        if (!hasSaleTime && !anyDay) continue;
+        if (!anyDay) {
             const QDate day = salesDayOf(row.displaySoldAt);
             if (!day.isValid() || day < sel.start || day > sel.end) continue;
         }
@@ -487,13 +493,11 @@ bool salesKeptDaysCurrent(sql::Session& s, const sql::sales_days::Selection& sel
 }
 
 // The count of a list from the kept days: counting the selection's rows tests each of them (a
-// year's hundred thousand take a third of a second), the kept days hold their number.
-// Beside them the orders of any day that the period leaves out. None when the days cannot answer.
-std::optional<qint64> salesKeptCount(sql::Session& s, const sql::sales_days::Selection& sel, const QStringList& anyDayIds) {
+// year's hundred thousand take a third of a second), the kept days hold their number. None when
+// the days cannot answer.
+std::optional<qint64> salesKeptCount(sql::Session& s, const sql::sales_days::Selection& sel) {
     if (!salesKeptDaysCurrent(s, sel)) return std::nullopt;
-    qint64 count = sql::sales_days::dayOrdersOf(s, sel);
-    for (const auto& row : sql::sales_days::listedAmong(s, sel, anyDayIds)) count += row.inDays ? 0 : 1;
-    return count;
+    return sql::sales_days::dayOrdersOf(s, sel);
 }
 
 // The kept days' selection of a list of every status and no fiscal filter (then the statistics'
@@ -541,10 +545,10 @@ constexpr int kCountConnection = 1;
 
 // The list's count from the kept days where they serve it, else the kept count of `where`, or
 // counted; none when it would have to be counted and `mayCount` is false.
-std::optional<qint64> salesListCount(sql::Session& s, const std::optional<sql::sales_days::Selection>& kept, const QStringList& anyDayIds,
-                                     SalesCountMemo& counted, const SalesWhere& where, bool mayCount) {
+std::optional<qint64> salesListCount(sql::Session& s, const std::optional<sql::sales_days::Selection>& kept, SalesCountMemo& counted,
+                                     const SalesWhere& where, bool mayCount) {
     if (kept) {
-        if (const auto count = salesKeptCount(s, *kept, anyDayIds)) return count;
+        if (const auto count = salesKeptCount(s, *kept)) return count;
     }
     if (!mayCount) return std::nullopt;
     return salesCountKept(s, counted, where);
@@ -567,7 +571,7 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
             co_await std::move(summing);
         }
         auto body = [sql, where = SalesWhere::of(sel.history, sel.saleTimes), saleTimes = sel.saleTimes, query, kept,
-                     anyDayIds = sel.history.anyDayIds, counted = counted_](sql::Session& s) {
+                     counted = counted_](sql::Session& s) {
             const OrderSql chosen = withoutNeedlessNarrowing(s, sql, saleTimes);
             const auto idsOf = [&](const std::optional<qint64>& count) {
                 const auto [from, to] = salesPageBounds(count, query);
@@ -575,11 +579,11 @@ QCoro::Task<OrderSearchPage> AllSalesDbClient::searchOrders(QString companyId, A
             };
             // A page of ten of a filtered period does not wait for the filter to be tested on
             // every order of it: its count comes after it.
-            std::optional<qint64> count = salesListCount(s, kept, anyDayIds, *counted, where, !query.countLater);
+            std::optional<qint64> count = salesListCount(s, kept, *counted, where, !query.countLater);
             QStringList ids = idsOf(count);
             if (!count && ids.isEmpty() && query.page > 1) {
                 // Past the last row (a larger page asked): the count tells what is shown.
-                count = salesListCount(s, kept, anyDayIds, *counted, where, true);
+                count = salesListCount(s, kept, *counted, where, true);
                 ids = idsOf(count);
             }
             OrderSearchPage out = salesHydrated(s, ids);
@@ -621,8 +625,8 @@ QCoro::Task<qint64> AllSalesDbClient::countOrders(AllSalesQuery query) {
         auto summing = catchUpKeptDays(*kept);
         co_await std::move(summing);
     }
-    auto body = [where = SalesWhere::of(sel.history, sel.saleTimes), kept, anyDayIds = sel.history.anyDayIds, counted = counted_](sql::Session& s) {
-        return *salesListCount(s, kept, anyDayIds, *counted, where, true);
+    auto body = [where = SalesWhere::of(sel.history, sel.saleTimes), kept, counted = counted_](sql::Session& s) {
+        return *salesListCount(s, kept, *counted, where, true);
     };
     auto reading = db_->read(std::move(body), wanted, kCountConnection);
     co_return co_await std::move(reading);
@@ -719,11 +723,7 @@ QCoro::Task<OrderByDateEntity> AllSalesDbClient::ordersOf(QStringList ids) {
 QCoro::Task<OrdersStatsEntity> AllSalesDbClient::withReportGoods(AllSalesQuery query, OrdersStatsEntity stats) {
     const QString companyId = storage_ ? storage_->companyId() : QString();
     const SalesSelection sel = salesSelectionOf(companyId, query, false, statuses_ ? statuses_->read() : OutboundStatusSnapshot{});
-    // The period's orders alone: those that need attention are listed whatever their day, but a
-    // report of the period counts no other day's goods.
-    OrderHistoryQuery ofPeriod = sel.history;
-    ofPeriod.anyDayIds.clear();
-    const SalesWhere figured = SalesWhere::of(ofPeriod, sel.saleTimes);
+    const SalesWhere figured = SalesWhere::of(sel.history, sel.saleTimes);
     // Read when the report is asked for, not with every refresh of the figures: every order of
     // the period counts, and a return's goods are read from its lines.
     auto body = [figured](sql::Session& s) {
@@ -747,9 +747,9 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::getOrdersStats(AllSalesQuery qu
 namespace {
 
 // The statistics from the kept days: the orders the outbound queue knows are counted under its
-// status, and those that need attention are counted whatever their day. None when the kept days
-// cannot answer (not built, or not to be brought up to date).
-std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, sql::sales_days::Selection sel, const OutboundStatusSnapshot& snapshot) {
+// status; one of another day is not counted, refused or not. None when the kept days cannot
+// answer (not built, or not to be brought up to date).
+std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, const sql::sales_days::Selection& sel, const OutboundStatusSnapshot& snapshot) {
     if (!salesKeptDaysCurrent(s, sel)) return std::nullopt;
     QStringList queued;
     for (const auto& [key, status] : snapshot.statuses()) {
@@ -761,11 +761,10 @@ std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, sql::sales_days
     QList<Moved> moved;
     QStringList unsuccessful;
     for (const auto& row : sql::sales_days::listedAmong(s, sel, queued)) {
+        if (!row.inDays) continue;
         const OutboundEntityStatus recorded = row.synced ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
         const OutboundEntityStatus status = snapshot.of(row.id, OutboundEntityKind::order, recorded);
-        if (!row.inDays && !salesNeedsAttention(status)) continue;
-        if (row.inDays) moved.push_back({recorded, status});
-        else sel.extraIds.push_back(row.id);
+        moved.push_back({recorded, status});
         if (!salesSucceeded(status)) unsuccessful.push_back(row.id);
     }
     const sql::sales_days::Figures figures = sql::sales_days::figuresOf(s, sel);
@@ -775,8 +774,7 @@ std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, sql::sales_days
         counts.add(m.from, -1);
         counts.add(m.to);
     }
-    counts.needsAttention += sel.extraIds.size();
-    return salesStatsOf(figures.dayOrders + sel.extraIds.size(), counts, figures, salesGoodsOf(s, unsuccessful));
+    return salesStatsOf(figures.dayOrders, counts, figures, salesGoodsOf(s, unsuccessful));
 }
 
 }  // namespace

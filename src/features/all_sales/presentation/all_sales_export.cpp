@@ -193,7 +193,8 @@ QList<QList<XlsxCell>> salesExportRows(const OrderByDateEntity& orders) {
             const QString customer = d.customer ? exportText(d.customer->name) : QString();
             const QString phones = d.customer && d.customer->phoneNumbers ? d.customer->phoneNumbers->join(QLatin1Char(',')) : QString();
             const QString deleted = order.deleted ? tr(*order.deleted ? QStringLiteral("YES") : QStringLiteral("NO")) : QString();
-            const QString cashbox = d.cashboxName && !d.cashboxName->isEmpty() ? *d.cashboxName : exportText(d.cashboxId);
+            // The cash box by its id on every row: a sale not synced yet has no name for it.
+            const QString cashbox = exportText(d.cashboxId);
             for (const auto& line : *d.orderItems) {
                 const std::optional<MeasurementUnitEntity> unit = line.product ? line.product->measurementUnit : std::nullopt;
                 const std::optional<QString> precision = unit ? unit->precision : std::nullopt;
