@@ -8,6 +8,7 @@
 #include "app/route/debt_pages.h"
 #include "app/route/shell_controllers.h"
 #include "app/session/local_data_wiper.h"
+#include "app/session/unpaid_work_names.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"
@@ -302,9 +303,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
             auto listing = stores->draftsAClearDeletes();
             const QList<legacy::UnpaidDraft> drafts = co_await std::move(listing);
             const QString currency = storage ? storage->retailCurrency() : QStringLiteral("UZS");
-            QStringList out;
-            for (const auto& d : drafts) out << d.orderNumber + QStringLiteral(" (") + formatMoneyWithCurrency(d.totalPrice, currency) + QLatin1Char(')');
-            co_return out;
+            co_return unpaidWorkNames(drafts, persistedGroceryState(), storage && storage->wholesale(), currency);
         };
     }
     if (auto device = optional<DeviceInfoService>(c)) {
