@@ -419,6 +419,29 @@ void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
     ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr && page->bloc()->state().order.orderId == second; }, 15s))
         << "Enter takes the parked sale over";
     shot(tag + QStringLiteral("_taken_over"));
+
+    // The sale taken over is the open one: its sheet does not offer its deletion, and Delete
+    // says why instead of emptying the sale screen.
+    order = openParked(second);
+    ASSERT_NE(order, nullptr);
+    EXPECT_FALSE(order->deleteButton()->isVisible()) << "no deletion offered under the open sale";
+    EXPECT_TRUE(order->openNotice()->isVisible());
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(waitUntil([&] {
+        auto* flash = shown<AppFlashBar>();
+        return flash && flash->message() == tovix::tr(QStringLiteral("DRAFT_POSTPONE_OPEN_ON_SCREEN"));
+    },
+                          5s))
+        << "Delete is refused with its reason";
+    EXPECT_EQ(shown<CommonAlertDialog>(), nullptr) << "nothing asks to delete it";
+    shot(tag + QStringLiteral("_open_sale_kept"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::SingleDraftPostponePage>() == nullptr; }, 10s));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr; }, 10s));
+    EXPECT_EQ(page->bloc()->state().order.orderId, second) << "the open sale stays on the screen";
+    const auto kept = stored(second);
+    EXPECT_TRUE(kept && kept->deleted != true) << "and in the store";
 }
 
 TEST_F(CashierKeysWalkthrough, TheParkedOrdersWorkByKeysAloneAndByClicksOnTheirTabs) {
