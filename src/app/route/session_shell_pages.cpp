@@ -35,6 +35,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/session_events.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/printer/printer_service.h"
 #include "database/app_db.h"
 #include "app/outbound_sync_gateway.h"
 #include "features/clients_debt_module/domain/pending_debt_payments.h"
@@ -230,11 +231,14 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
     if (c.isRegistered<payment::MakePaymentRepository>()) payments = c.get<payment::MakePaymentRepository>();
     std::shared_ptr<clients_debt::ClientDebtRepository> debts = clientDebtRepositoryOf(c);
     if (tovixPay || debts || payments) {
-        services.reconcilePayments = [tovixPay, debts, payments]() -> QCoro::Task<void> {
+        services.reconcilePayments = [tovixPay, debts, payments]() -> QCoro::Task<QList<main_page::InterruptedSale>> {
+            QList<main_page::InterruptedSale> withoutAnswer;
             if (payments) {
                 try {
                     auto completing = payments->completeInterruptedPayments();
-                    co_await std::move(completing);
+                    for (const auto& done : co_await std::move(completing)) {
+                        if (done.fiscalAnswerMissing) withoutAnswer.push_back({done.orderId, done.orderNumber, done.total, done.isReturn});
+                    }
                 } catch (...) {
                     Log::e(QStringLiteral("main page: the interrupted payments could not be read"), LogError(std::current_exception()));
                 }
@@ -248,6 +252,13 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
                 auto settling = tovixPay->reconcile();
                 co_await std::move(settling);
             }
+            co_return QList<main_page::InterruptedSale>(withoutAnswer);
+        };
+    }
+    if (auto printers = optional<PrinterServiceResolver>(c); printers && storage) {
+        services.printReceipt = [printers, storage](QString orderId) -> QCoro::Task<bool> {
+            auto printing = printers->resolve()->printOrderReceipt(nullptr, storage->paperSize(), storage->printer(), orderId);
+            co_return co_await std::move(printing);
         };
     }
     // The sync progress follows the dashboard's figures of the shared controllers.
