@@ -19,7 +19,9 @@
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 #include "features/sync_engine/domain/outbound_sync_engine.h"
+#include "features/shared/first_load_progress.h"
 #include "features/sync_engine/domain/sync_clock.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <atomic>
 
@@ -157,6 +159,32 @@ TEST_F(ServerFaults, UploadsRefusedWithServerErrorsAreRetriedAfterTheBackoffAndK
         server->faults().clear();
     }
     expectLocalStoreConsistent();
+}
+
+// The orders' search fails while the first download reads the orders' changes after their cache:
+// the download ends on that failure, not as done, and its retry reads them and completes it.
+TEST_F(ServerFaults, AFirstDownloadWhoseOrdersSearchFailsEndsOnTheFailureAndItsRetryCompletesIt) {
+    server->faults().addFailure({QStringLiteral("/api/v3/order-search"), QStringLiteral("GET"), 503, 1000, QStringLiteral("the server is overloaded")});
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto progress = c.get<FirstLoadProgress>();
+    progress->start();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto s = progress->status();
+            return s.isCompleted || s.failed;
+        },
+        180s));
+    const auto failed = progress->status();
+    EXPECT_FALSE(failed.isCompleted);
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(failed.errorMessage, QStringLiteral("SYNC_OP_ORDERS_DELTA"));
+    EXPECT_TRUE(failed.failureText.value_or(QString()).contains(QStringLiteral("503"))) << failed.failureText.value_or(QString()).toStdString();
+    EXPECT_FALSE(runTask(c.get<sync::InboundSyncEngine>()->readInitialSyncCompleted()));
+
+    server->faults().clear();
+    progress->retry();
+    EXPECT_TRUE(waitUntil([&] { return progress->status().isCompleted; }, 120s)) << progress->status().errorMessage.value_or(QString()).toStdString();
+    EXPECT_TRUE(runTask(c.get<sync::InboundSyncEngine>()->readInitialSyncCompleted()));
 }
 
 TEST_F(ServerFaults, AnUploadWhoseAnswerIsLateIsNotDuplicatedByTheRetries) {

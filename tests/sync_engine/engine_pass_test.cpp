@@ -114,6 +114,49 @@ TEST_F(EngineTest, AForcedRetryRunsWhatFailedWithItsDependantsAndThenCompletes) 
     EXPECT_EQ(runner->count(R::company), 0) << "what succeeded is not run again";
 }
 
+// The orders' delta runs after the orders' bootstrap, unplanned: its failure still leaves the first
+// load unfinished, named in the progress with its retry, and what mends it (a retry, or the next
+// start) reads that delta alone, not the bootstrap again.
+TEST_F(EngineTest, ADeltaFailingAfterItsBootstrapLeavesTheFirstLoadUnfinishedUntilItIsRead) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "the next start" : "a retry");
+        if (engine) runTask(engine->dispose(true));  // a new session: nothing read yet
+        runner->scripts.clear();
+        runner->failAlways(R::ordersDelta, QStringLiteral("HTTP 503"));
+        makeEngine();
+        const auto report = runTask(engine->runInitialSync(false));
+        EXPECT_TRUE(resultOf(report, R::ordersBootstrap)->isSuccess());
+        ASSERT_NE(resultOf(report, R::ordersDelta), nullptr);
+        EXPECT_TRUE(resultOf(report, R::ordersDelta)->isFailure());
+        EXPECT_FALSE(report.initialSyncCompleted);
+        EXPECT_FALSE(runTask(engine->readInitialSyncCompleted()));
+        const auto failed = engine->currentProgress();
+        EXPECT_FALSE(failed.isCompleted);
+        EXPECT_TRUE(failed.failureReason.has_value());
+        EXPECT_EQ(failed.errorMessage, QStringLiteral("SYNC_OP_ORDERS_DELTA"));
+        EXPECT_EQ(failed.currentRequestUrl, QStringLiteral("/v3/order-search"));
+        EXPECT_EQ(failed.retryAttempts, 3);
+
+        runner->scripts.clear();
+        runner->calls.clear();
+        published.clear();
+        if (restart) {
+            runTask(engine->dispose(false));
+            makeEngine();
+        }
+        const auto mended = runTask(engine->runInitialSync(!restart));
+        EXPECT_TRUE(mended.initialSyncCompleted);
+        EXPECT_TRUE(runTask(engine->readInitialSyncCompleted()));
+        EXPECT_EQ(runner->count(R::ordersDelta), 1);
+        EXPECT_EQ(runner->count(R::ordersBootstrap), 0) << "the bootstrap that succeeded is not read again";
+        const auto done = engine->currentProgress();
+        EXPECT_TRUE(done.isCompleted);
+        EXPECT_FALSE(done.failureReason.has_value());
+        EXPECT_EQ(done.completedRequests, done.totalRequests);
+        expectAStillTotalAndAGrowingCount(published, published.front().totalRequests);
+    }
+}
+
 // An outage (every run fails) backs each resource off for minutes. The first pass in which the
 // server answers reads again whatever failed meanwhile, also in a session started during the
 // outage, so no failure outlives it; a resource failing on its own keeps its backoff.

@@ -15,6 +15,8 @@
 #include "core/shared_ui/print/receipt_printing.h"
 #include "core/shared_ui/switches/switches.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
@@ -271,6 +273,21 @@ TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadRe
     EXPECT_EQ(count(), QStringLiteral("75"));
     shot(tag + QStringLiteral("_keypad"));
     leave(sheet);
+
+    // The open cheque lives only in the quick sale's kept state: the sign-out, whose wipe removes
+    // it, names it with its sum first.
+    const auto open = *module->bloc()->state().activeCheque();
+    const QString named = QStringLiteral("#") + open.chequeNumber + QStringLiteral(" (") +
+                          formatMoneyWithCurrency(grocery::GrocceryHelper::getTotalPriceOfCheque(open), storage()->retailCurrency()) + QLatin1Char(')');
+    bool warned = false;
+    signOut(tag, [&](QWidget* warning) {
+        auto* drafts = warning->findChild<QLabel*>(QStringLiteral("signOutDrafts"));
+        ASSERT_NE(drafts, nullptr);
+        EXPECT_TRUE(drafts->isVisible());
+        EXPECT_TRUE(drafts->text().contains(named)) << drafts->text().toStdString() << " / " << named.toStdString();
+        warned = true;
+    });
+    EXPECT_TRUE(warned) << "the sign-out warns of the open cheque";
 }
 
 QString CashierKeysWalkthrough::parkASale(new_sale::NewSalePage* page, const QString& code) {
@@ -419,6 +436,29 @@ void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
     ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr && page->bloc()->state().order.orderId == second; }, 15s))
         << "Enter takes the parked sale over";
     shot(tag + QStringLiteral("_taken_over"));
+
+    // The sale taken over is the open one: its sheet does not offer its deletion, and Delete
+    // says why instead of emptying the sale screen.
+    order = openParked(second);
+    ASSERT_NE(order, nullptr);
+    EXPECT_FALSE(order->deleteButton()->isVisible()) << "no deletion offered under the open sale";
+    EXPECT_TRUE(order->openNotice()->isVisible());
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(waitUntil([&] {
+        auto* flash = shown<AppFlashBar>();
+        return flash && flash->message() == tovix::tr(QStringLiteral("DRAFT_POSTPONE_OPEN_ON_SCREEN"));
+    },
+                          5s))
+        << "Delete is refused with its reason";
+    EXPECT_EQ(shown<CommonAlertDialog>(), nullptr) << "nothing asks to delete it";
+    shot(tag + QStringLiteral("_open_sale_kept"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::SingleDraftPostponePage>() == nullptr; }, 10s));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr; }, 10s));
+    EXPECT_EQ(page->bloc()->state().order.orderId, second) << "the open sale stays on the screen";
+    const auto kept = stored(second);
+    EXPECT_TRUE(kept && kept->deleted != true) << "and in the store";
 }
 
 TEST_F(CashierKeysWalkthrough, TheParkedOrdersWorkByKeysAloneAndByClicksOnTheirTabs) {

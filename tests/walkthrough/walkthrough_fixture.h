@@ -828,8 +828,9 @@ protected:
         return copy;
     }
 
-    // Signs out through the profile sheet and its confirmation.
-    void signOut(const QString& tag) {
+    // Signs out through the profile sheet and its confirmation; `atWarning` looks at the warning
+    // of unsent work or unpaid drafts, when one comes, before it is answered.
+    void signOut(const QString& tag, const std::function<void(QWidget* warning)>& atWarning = {}) {
         QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
         shot(tag + QStringLiteral("_profile"));
@@ -854,6 +855,7 @@ protected:
             QWidget* dialog = shown<QWidget>(QString::fromLatin1(step));
             if (!dialog) break;
             shot(tag + QStringLiteral("_") + QString::fromLatin1(step));
+            if (atWarning && std::string_view(step) == "syncRequiredDialog") atWarning(dialog);
             const char* button = std::string_view(step) == "syncRequiredDialog" ? "logoutAnyway" : "forceLogoutConfirm";
             QTest::mouseClick(dialog->findChild<QWidget*>(QString::fromLatin1(button)), Qt::LeftButton);
         }

@@ -106,7 +106,7 @@ QCoro::Task<std::optional<new_sale::ReturnChoice>> openReturnSheet(QWidget* pare
     co_return new_sale::ReturnChoice{answer->order, answer->items};
 }
 
-QCoro::Task<new_sale::ParkedOutcome> openParkedSheet(QWidget* parent, QString shopId, sale::PermissionMap permissions) {
+QCoro::Task<new_sale::ParkedOutcome> openParkedSheet(QWidget* parent, QString shopId, sale::PermissionMap permissions, QStringList openOrderIds) {
     auto& c = getIt();
     if (!c.isRegistered<draft_postpone::DraftPostponeRepository>()) co_return new_sale::ParkedOutcome{};
     draft_postpone::DraftPostponePageInputs inputs;
@@ -114,6 +114,7 @@ QCoro::Task<new_sale::ParkedOutcome> openParkedSheet(QWidget* parent, QString sh
     inputs.customers = optionalOf<CustomerSearchRepository>(c);
     inputs.shopId = std::move(shopId);
     inputs.permissions = std::move(permissions);
+    inputs.openOrderIds = QSet<QString>(openOrderIds.begin(), openOrderIds.end());
     if (auto storage = optionalOf<LocalStorage>(c)) inputs.currency = storage->retailCurrency();
     auto opening = draft_postpone::DraftPostponePage::open(parent, std::move(inputs));
     const auto result = co_await std::move(opening);

@@ -8,6 +8,7 @@
 #include "app/route/debt_pages.h"
 #include "app/route/shell_controllers.h"
 #include "app/session/local_data_wiper.h"
+#include "app/session/unpaid_work_names.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_urls.h"
@@ -34,6 +35,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/session_events.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/printer/printer_service.h"
 #include "database/app_db.h"
 #include "app/outbound_sync_gateway.h"
 #include "features/clients_debt_module/domain/pending_debt_payments.h"
@@ -229,11 +231,14 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
     if (c.isRegistered<payment::MakePaymentRepository>()) payments = c.get<payment::MakePaymentRepository>();
     std::shared_ptr<clients_debt::ClientDebtRepository> debts = clientDebtRepositoryOf(c);
     if (tovixPay || debts || payments) {
-        services.reconcilePayments = [tovixPay, debts, payments]() -> QCoro::Task<void> {
+        services.reconcilePayments = [tovixPay, debts, payments]() -> QCoro::Task<QList<main_page::InterruptedSale>> {
+            QList<main_page::InterruptedSale> withoutAnswer;
             if (payments) {
                 try {
                     auto completing = payments->completeInterruptedPayments();
-                    co_await std::move(completing);
+                    for (const auto& done : co_await std::move(completing)) {
+                        if (done.fiscalAnswerMissing) withoutAnswer.push_back({done.orderId, done.orderNumber, done.total, done.isReturn});
+                    }
                 } catch (...) {
                     Log::e(QStringLiteral("main page: the interrupted payments could not be read"), LogError(std::current_exception()));
                 }
@@ -247,6 +252,13 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
                 auto settling = tovixPay->reconcile();
                 co_await std::move(settling);
             }
+            co_return QList<main_page::InterruptedSale>(withoutAnswer);
+        };
+    }
+    if (auto printers = optional<PrinterServiceResolver>(c); printers && storage) {
+        services.printReceipt = [printers, storage](QString orderId) -> QCoro::Task<bool> {
+            auto printing = printers->resolve()->printOrderReceipt(nullptr, storage->paperSize(), storage->printer(), orderId);
+            co_return co_await std::move(printing);
         };
     }
     // The sync progress follows the dashboard's figures of the shared controllers.
@@ -302,9 +314,7 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
             auto listing = stores->draftsAClearDeletes();
             const QList<legacy::UnpaidDraft> drafts = co_await std::move(listing);
             const QString currency = storage ? storage->retailCurrency() : QStringLiteral("UZS");
-            QStringList out;
-            for (const auto& d : drafts) out << d.orderNumber + QStringLiteral(" (") + formatMoneyWithCurrency(d.totalPrice, currency) + QLatin1Char(')');
-            co_return out;
+            co_return unpaidWorkNames(drafts, persistedGroceryState(), storage && storage->wholesale(), currency);
         };
     }
     if (auto device = optional<DeviceInfoService>(c)) {

@@ -7,9 +7,12 @@
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/extensions/format_number.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/profile_sheet.h"
@@ -125,13 +128,68 @@ void MainPage::leaveFocusToPage(QWidget* page) {
     page->setProperty(kOwnFocusProperty, true);
 }
 
+namespace {
+
+// The reconciliation goes on while the cashier reads the notices: they are not waited for.
+QCoro::Task<void> reconcileAndTell(QPointer<MainPage> page, std::function<QCoro::Task<QList<InterruptedSale>>()> run) {
+    auto running = run();
+    const QList<InterruptedSale> sales = co_await std::move(running);
+    if (page && !sales.isEmpty()) page->tellInterruptedSales(sales);
+}
+
+QCoro::Task<void> printInterrupted(QPointer<MainPage> page, std::function<QCoro::Task<bool>(QString)> print, QString orderId) {
+    bool printed = false;
+    if (print) {
+        try {
+            auto printing = print(orderId);
+            printed = co_await std::move(printing);
+        } catch (...) {
+            Log::e(QStringLiteral("main page: the receipt of the interrupted order ") + orderId + QStringLiteral(" could not be printed"),
+                   std::current_exception());
+        }
+    }
+    if (page && !printed) AppFlashBar::show(page, tovix::tr(QStringLiteral("PRINT_FAILED")), FlashBarType::error);
+}
+
+}  // namespace
+
+QCoro::Task<void> MainPage::tellInterruptedSales(QList<InterruptedSale> sales) {
+    QPointer<MainPage> self(this);
+    const QString currency = services_.storage ? services_.storage->retailCurrency() : QStringLiteral("UZS");
+    for (const InterruptedSale& sale : sales) {
+        if (!self) co_return;
+        const QString total = formatMoneyWithCurrency(sale.total, currency);
+        const QString description = Translator::instance().tr(
+            sale.isReturn ? QStringLiteral("INTERRUPTED_REFUND_DESCRIPTION") : QStringLiteral("INTERRUPTED_SALE_DESCRIPTION"), {},
+            {{QStringLiteral("number"), sale.orderNumber}, {QStringLiteral("total"), total}});
+        auto print = self->services_.printReceipt;
+        const QString orderId = sale.orderId;
+        auto* dialog = new CommonAlertDialog(
+            QStringLiteral("warning_circular"),
+            tovix::tr(sale.isReturn ? QStringLiteral("INTERRUPTED_REFUND_TITLE") : QStringLiteral("INTERRUPTED_SALE_TITLE")), description,
+            [self, print, orderId](QDialog& d) {
+                d.accept();
+                printInterrupted(self, print, orderId);
+            },
+            tovix::tr(QStringLiteral("CLOSE")), tovix::tr(QStringLiteral("ORDER_PRINT_RECEIPT")), self.data());
+        dialog->setObjectName(QStringLiteral("interruptedSaleNotice"));
+        dialog->setProperty("orderId", orderId);
+        auto waiting = awaitDialog(QPointer<QDialog>(dialog));
+        co_await std::move(waiting);
+    }
+}
+
 MainPage::MainPage(QWidget* content, Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), content_(content) {
     setObjectName(QStringLiteral("mainPage"));
     // 1. The menu's expanded flag, from the stored setting.
     gMenuExpanded = services_.storage->menuExpansion();
     // 2., 3. The controller, and the reconciliation of payments left in flight.
-    bloc_ = bloc::makeOwned<MainBloc>(services_.repository, services_.reconcilePayments, services_.storage, services_.confirmations);
+    std::function<QCoro::Task<void>()> reconcile;
+    if (services_.reconcilePayments) {
+        reconcile = [self = QPointer<MainPage>(this), run = services_.reconcilePayments] { return reconcileAndTell(self, run); };
+    }
+    bloc_ = bloc::makeOwned<MainBloc>(services_.repository, std::move(reconcile), services_.storage, services_.confirmations);
     bloc_->add(ReconcileTovixPayPayments{});
     internetSwitchAllowed_ = services_.storage->serverType() != QLatin1String("PROD");
     online_ = services_.isOnline ? services_.isOnline() : true;

@@ -48,6 +48,15 @@ Q_SIGNALS:
     void layer(QWidget* part);
 };
 
+// A sale or return that a later start completed from the record of its fiscal call, without the
+// fiscal service's answer: the service may have issued its receipt, so it is not sold again.
+struct InterruptedSale {
+    QString orderId;
+    QString orderNumber;
+    double total = 0;
+    bool isReturn = false;
+};
+
 class MainPage : public QWidget {
     Q_OBJECT
 public:
@@ -56,7 +65,11 @@ public:
         std::shared_ptr<LocalStorage> storage;
         // The session's websocket as a confirmation source; the page does not own it.
         ConfirmationSource* confirmations = nullptr;
-        std::function<QCoro::Task<void>()> reconcilePayments;
+        // Settles the payments left in flight; answers the sales and returns it completed without
+        // their fiscal answer, which the page names to the cashier.
+        std::function<QCoro::Task<QList<InterruptedSale>>()> reconcilePayments;
+        // Prints the receipt of a stored order; false when the printer did not take it.
+        std::function<QCoro::Task<bool>(QString orderId)> printReceipt;
         // Connectivity: the current value, its changes, and the debug switch of test servers.
         std::function<bool()> isOnline;
         std::function<Subscription(std::function<void(bool)>)> onConnectivity;
@@ -135,6 +148,9 @@ public:
     QCoro::Task<bool> showClosedShiftDialog(ClosedHistoryData data);
     QCoro::Task<void> reconnectToShift(QString cashboxId, QString oldCashboxHistoryId, QString newCashboxHistoryId);
     QCoro::Task<void> onTapProfile();
+    // Names each sale or return completed without its fiscal answer, one notice after another,
+    // each offering its receipt.
+    QCoro::Task<void> tellInterruptedSales(QList<InterruptedSale> sales);
     // Signs out as the profile sheet's sign-out does: unsent work is shown and confirmed first
     // unless `force`.
     QCoro::Task<void> leave(bool force = false);

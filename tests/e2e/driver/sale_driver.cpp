@@ -323,7 +323,7 @@ int run(const Options& o) {
     step(QStringLiteral("session-began"));
     // What the main page does when it is made: a sale or a return whose receipt went to the fiscal
     // service before a killed run could write it is written now.
-    const int completed = runTask(c.get<payment::MakePaymentRepository>()->completeInterruptedPayments(), 30s);
+    const int completed = int(runTask(c.get<payment::MakePaymentRepository>()->completeInterruptedPayments(), 30s).size());
     if (completed > 0) report("completed-payments", QString::number(completed));
     step(QStringLiteral("payments-checked"));
 

@@ -512,12 +512,14 @@ TEST_F(GrocerySaleModuleTest, ANoteTwoChequesAndThePaymentHandOver) {
 TEST_F(GrocerySaleModuleTest, TheParkSheetKeepsTheNoteAndADeletedChequesOrderClosesIt) {
     QStringList parkNotes;
     QString toDelete;
+    QStringList handedOpen;
     open(true, [&](GroceryModuleServices& services) {
         services.callbacks.openPostponeSheet = [&](QWidget*, QString note) -> QCoro::Task<std::optional<std::tuple<QString, QString, bool>>> {
             parkNotes << note;
             co_return std::nullopt;
         };
-        services.callbacks.panels.openParkedOrders = [&](QWidget*, QString, sale::PermissionMap) -> QCoro::Task<new_sale::ParkedOutcome> {
+        services.callbacks.panels.openParkedOrders = [&](QWidget*, QString, sale::PermissionMap, QStringList open) -> QCoro::Task<new_sale::ParkedOutcome> {
+            handedOpen = open;
             co_return new_sale::ParkedOutcome{std::nullopt, toDelete};
         };
     });
@@ -536,7 +538,9 @@ TEST_F(GrocerySaleModuleTest, TheParkSheetKeepsTheNoteAndADeletedChequesOrderClo
         toDelete = deleted;
         if (module->leftPage() != GrocerySaleModule::actionMenu) QTest::mouseClick(menu, Qt::LeftButton);
         ASSERT_EQ(module->leftPage(), GrocerySaleModule::actionMenu);
+        handedOpen.clear();
         QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuParked")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return handedOpen.contains(first); })) << "the sheet is told which cheques are open, to keep them";
         if (deleted == first) {
             ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 1 && active().chequeId != first; })) << "a new cheque in its place";
             EXPECT_TRUE(active().items.isEmpty());

@@ -6,7 +6,9 @@
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/session_fixtures.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/scaling_box.h"
+#include "core/utils/extensions/format_number.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shipped_texts.h"
 #include "window_input.h"
@@ -628,6 +630,64 @@ TEST(MainPage, APageShownUnderADialogGetsTheKeysWhenItCloses) {
             EXPECT_EQ(f.page->fired, 1);
         }
     }
+}
+
+}  // namespace
+}  // namespace tovix::main_page
+
+namespace tovix::main_page {
+namespace {
+
+// A restart completed a sale and a return whose fiscal answer was lost: each is named in a
+// notice of its own, with its number and total, and offers its receipt; a receipt the printer
+// did not take says so.
+TEST(MainPage, SalesCompletedWithoutTheirFiscalAnswerAreNamedAndTheirReceiptsPrinted) {
+    const test::ShippedTextsAndIcons texts;
+    const QList<InterruptedSale> completed{{QStringLiteral("o-sale"), QStringLiteral("1000000024"), 51000, false},
+                                           {QStringLiteral("o-return"), QStringLiteral("1000000031"), 12000, true}};
+    QStringList printed;
+    bool printerTakes = true;
+    ShellFixture f({}, [&](MainPage::Services& s) {
+        s.reconcilePayments = [&]() -> QCoro::Task<QList<InterruptedSale>> { co_return QList<InterruptedSale>(completed); };
+        s.printReceipt = [&](QString orderId) -> QCoro::Task<bool> {
+            printed << orderId;
+            co_return printerTakes;
+        };
+    });
+    const QString currency = f.settings.storage->retailCurrency();
+    const auto textsOf = [](QWidget* w) {
+        QStringList out;
+        for (auto* l : w->findChildren<QLabel*>()) out << l->text();
+        return out.join(QLatin1Char('\n'));
+    };
+    for (const auto& sale : completed) {
+        SCOPED_TRACE(sale.orderId.toStdString());
+        QDialog* notice = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            notice = nullptr;
+            for (auto* d : f.page->findChildren<QDialog*>(QStringLiteral("interruptedSaleNotice"))) {
+                if (d->isVisible() && d->property("orderId").toString() == sale.orderId) notice = d;
+            }
+            return notice != nullptr;
+        }));
+        const QString shown = textsOf(notice);
+        EXPECT_TRUE(shown.contains(tovix::tr(sale.isReturn ? QStringLiteral("INTERRUPTED_REFUND_TITLE") : QStringLiteral("INTERRUPTED_SALE_TITLE"))))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(sale.orderNumber)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(formatMoneyWithCurrency(sale.total, currency))) << shown.toStdString();
+        printerTakes = !sale.isReturn;
+        f.tap(notice->findChild<QWidget*>(QStringLiteral("alertConfirm")));
+        ASSERT_TRUE(waitUntil([&] { return printed.contains(sale.orderId); })) << "its receipt is printed from the notice";
+        if (!printerTakes) {
+            EXPECT_TRUE(waitUntil([&] {
+                for (auto* flash : f.page->window()->findChildren<AppFlashBar*>()) {
+                    if (flash->message() == tovix::tr(QStringLiteral("PRINT_FAILED"))) return true;
+                }
+                return false;
+            }));
+        }
+    }
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("o-sale"), QStringLiteral("o-return")}));
 }
 
 }  // namespace

@@ -310,7 +310,9 @@ TEST_F(SalePageFlow, DeletingTheOpenSalesDraftStartsANewSale) {
     for (const bool own : {true, false}) {
         auto services = payingServices();
         QString deleted;
-        services.panels.openParkedOrders = [&](QWidget*, QString, sale::PermissionMap) -> QCoro::Task<ParkedOutcome> {
+        QStringList handedOpen;
+        services.panels.openParkedOrders = [&](QWidget*, QString, sale::PermissionMap, QStringList open) -> QCoro::Task<ParkedOutcome> {
+            handedOpen = open;
             const QString id = own ? page->bloc()->state().order.orderId.value_or(QString()) : QStringLiteral("other");
             if (own) co_await OrderDao(*db).deleteOrder(id);
             deleted = id;
@@ -327,6 +329,7 @@ TEST_F(SalePageFlow, DeletingTheOpenSalesDraftStartsANewSale) {
         ASSERT_NE(drafts, nullptr);
         QTest::mouseClick(drafts, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !deleted.isEmpty(); })) << own;
+        EXPECT_EQ(handedOpen, QStringList{orderId}) << "the sheet is told which sale is open, to keep it";
         if (own) {
             ASSERT_TRUE(waitUntil([&] {
                 const auto& s = page->bloc()->state();

@@ -469,7 +469,16 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
     runTask(repository.recordFiscalCall(refundOf("mine")));  // this run's own, its answer still due
     clock->now = clock->now.addSecs(600);
     gateway->completed.clear();
-    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 2);
+    const auto refunds = runTask(repository.completeInterruptedPayments());
+    ASSERT_EQ(refunds.size(), 2);
+    // Each named for the cashier as written, and whether its fiscal answer is missing.
+    for (const auto& r : refunds) {
+        EXPECT_TRUE(r.isReturn);
+        EXPECT_EQ(r.orderNumber, read(r.orderId)->orderNumber.value_or(QString()));
+        EXPECT_FALSE(r.orderNumber.isEmpty());
+        EXPECT_EQ(r.total, read(r.orderId)->orderDetail->totalPrice.value_or(-1));
+        EXPECT_EQ(r.fiscalAnswerMissing, r.orderId == QStringLiteral("lost")) << r.orderId.toStdString();
+    }
     EXPECT_EQ(gateway->completed, (QStringList{QStringLiteral("c1:kept"), QStringLiteral("c1:lost")}));
     const auto kept = *read(QStringLiteral("kept"));
     EXPECT_EQ(kept.isPaid, true);
@@ -493,7 +502,7 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
     // The one written without its answer keeps its record as the mark of it.
     EXPECT_EQ(left, (QStringList{QStringLiteral("lost"), QStringLiteral("mine"), QStringLiteral("other")}));
     EXPECT_EQ(withoutAnswer, QSet<QString>{QStringLiteral("lost")});
-    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 0);
+    EXPECT_TRUE(runTask(repository.completeInterruptedPayments()).isEmpty());
     EXPECT_EQ(gateway->completed.size(), 2) << "nothing is written twice";
 }
 
@@ -502,7 +511,11 @@ TEST_F(PaidOrderWriteTest, AReturnInterruptedDuringItsRefundIsWrittenOnceFromIts
 // was kept, else marked as a sale whose fiscal data never came; a retry never sends it again.
 TEST_F(PaidOrderWriteTest, ASaleInterruptedDuringItsFiscalCallIsWrittenOnceAndNeverADraft) {
     putProduct(stocked(QStringLiteral("p1"), 100, 10));
-    for (const char* id : {"kept", "lost", "draft"}) write(openOrder(QLatin1String(id), {line(QStringLiteral("l-") + QLatin1String(id), QStringLiteral("p1"), 100, 1)}));
+    for (const char* id : {"kept", "lost", "draft"}) {
+        auto o = openOrder(QLatin1String(id), {line(QStringLiteral("l-") + QLatin1String(id), QStringLiteral("p1"), 100, 1)});
+        o.orderDetail->totalPrice = 100;  // as the sale screen keeps it
+        write(o);
+    }
     for (const char* id : {"kept", "lost"}) runTask(payments->recordFiscalCall(request(QLatin1String(id), split({{cash(), 100}}))));
     EposInfoEntity sign;
     sign.fiscalSign = QStringLiteral("FS-S");
@@ -513,7 +526,13 @@ TEST_F(PaidOrderWriteTest, ASaleInterruptedDuringItsFiscalCallIsWrittenOnceAndNe
 
     MakePaymentRepositoryImpl repository(payments, nullptr, nullptr, storage, nullptr);
     clock->now = clock->now.addSecs(600);
-    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 2);
+    const auto sales = runTask(repository.completeInterruptedPayments());
+    ASSERT_EQ(sales.size(), 2);
+    for (const auto& s : sales) {
+        EXPECT_FALSE(s.isReturn);
+        EXPECT_EQ(s.total, 100) << s.orderId.toStdString();
+        EXPECT_EQ(s.fiscalAnswerMissing, s.orderId == QStringLiteral("lost")) << s.orderId.toStdString();
+    }
     EXPECT_TRUE(runTask(repository.fiscalCallSentEarlier(QStringLiteral("lost")))) << "a retry writes it without sending it again";
     const auto kept = *read(QStringLiteral("kept"));
     EXPECT_EQ(kept.isPaid, true);
@@ -526,7 +545,7 @@ TEST_F(PaidOrderWriteTest, ASaleInterruptedDuringItsFiscalCallIsWrittenOnceAndNe
     QSet<QString> withoutAnswer;
     runTask(db->run([&withoutAnswer](sql::Session& s) { withoutAnswer = FiscalRefundDao::withoutFiscalAnswer(s, {QStringLiteral("kept"), QStringLiteral("lost")}); }));
     EXPECT_EQ(withoutAnswer, QSet<QString>{QStringLiteral("lost")});
-    EXPECT_EQ(runTask(repository.completeInterruptedPayments()), 0);
+    EXPECT_TRUE(runTask(repository.completeInterruptedPayments()).isEmpty());
     EXPECT_EQ(runTask(orders.draftPostponeIds(QString(), true, {}, QString(), std::nullopt)), QStringList{QStringLiteral("draft")});
 }
 

@@ -105,7 +105,7 @@ struct FakePaymentRepository : MakePaymentRepository {
         co_return;
     }
     QCoro::Task<bool> fiscalCallSentEarlier(QString orderId) override { co_return fiscalCalls.contains(orderId); }
-    QCoro::Task<int> completeInterruptedPayments() override { co_return 0; }
+    QCoro::Task<QList<InterruptedPaymentCompleted>> completeInterruptedPayments() override { co_return QList<InterruptedPaymentCompleted>{}; }
     QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest) override {
         calls << QStringLiteral("precheck");
         if (failPrecheck) failPrecheck();

@@ -4,6 +4,8 @@
 #include "coro_test.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/localization/translator.h"
 #include "core/shared_ui/page/page_header.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
@@ -12,6 +14,7 @@
 #include "return_fakes.h"
 #include "shared/data/customer_search/customer_search_repository.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -264,6 +267,53 @@ TEST(DraftPostponePagesTest, WithoutDelayFinishAParkedOrderIsOnlyDeletedAndTheDe
     ASSERT_TRUE(waitUntil([&] { return gone; }));
     EXPECT_TRUE(repo->deleted);
     bloc.close();
+}
+
+// The sale open on the sale screen (a parked one taken over) is still listed, but its own sheet
+// does not offer its deletion, and the Delete key is answered with the reason: nothing is deleted
+// from under the live sale.
+TEST(DraftPostponePagesTest, TheOrderOpenOnTheSaleScreenIsNotDeletedFromItsSheet) {
+    for (const bool openOnScreen : {true, false}) {
+        SCOPED_TRACE(openOnScreen ? "open on the screen" : "not open");
+        auto repo = std::make_shared<OneParkedOrderRepository>();
+        DraftPostponePageInputs in;
+        in.repository = repo;
+        in.shopId = QStringLiteral("shop-1");
+        in.permissions = delayFinish(true);
+        in.customers = std::make_shared<NoCustomers>();
+        if (openOnScreen) in.openOrderIds = {QStringLiteral("p1")};
+        QWidget window;
+        window.resize(1200, 900);
+        auto* page = new DraftPostponePage(in, &window);
+        page->resize(768, 800);
+        window.show();
+        page->setTab(1);
+        ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1 && page->bloc()->state().getPostponesStatus == SubmissionStatus::success; }));
+        page->openRow(0);
+        SingleDraftPostponePage* single = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* w : QApplication::topLevelWidgets()) {
+                if (!single) single = w->findChild<SingleDraftPostponePage*>();
+            }
+            return single && page->bloc()->state().getOrderStatus == SubmissionStatus::success;
+        }));
+        QPointer<SingleDraftPostponePage> guard(single);
+        EXPECT_EQ(single->deleteButton()->isVisibleTo(single), !openOnScreen);
+        EXPECT_EQ(single->openNotice()->isVisibleTo(single), openOnScreen);
+        EXPECT_FALSE(single->completeButton()->isHidden()) << "taking it over stays offered";
+        if (openOnScreen) {
+            QTest::keyClick(single, Qt::Key_Delete);
+            AppFlashBar* flash = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (flash = single->window()->findChild<AppFlashBar*>()) != nullptr; })) << "the refusal says why";
+            EXPECT_EQ(flash->message(), tovix::tr(QStringLiteral("DRAFT_POSTPONE_OPEN_ON_SCREEN")));
+            EXPECT_EQ(single->findChild<QWidget*>(QStringLiteral("parkedOrderDeleteConfirm")), nullptr);
+            tovix::test::pumpEvents(std::chrono::milliseconds(50));
+            EXPECT_FALSE(repo->deleted);
+        }
+        QTest::keyClick(single, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+        delete page;
+    }
 }
 
 }  // namespace

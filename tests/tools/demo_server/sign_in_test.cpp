@@ -1,4 +1,5 @@
 #include "demo_fixture.h"
+#include "core/network/error/error_model.h"
 
 namespace tovix::test {
 namespace {
@@ -48,7 +49,16 @@ TEST_F(DemoSignInTest, PasswordSignInChecksPhoneAndPasswordOfEachSeededUser) {
         request.deviceGuid = QStringLiteral("guid-1");
         auto task = auth.signIn(request);
         if (c.status != 0) {
-            EXPECT_EQ(statusOf(failureOf(std::move(task))), c.status);
+            const auto failure = failureOf(std::move(task));
+            EXPECT_EQ(statusOf(failure), c.status);
+            if (c.status == 400) {
+                // The sign-in page turns exactly these words into its own text.
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const net::HttpError& e) {
+                    EXPECT_EQ(net::ServerError::fromHttpError(e).errorMessage(), QStringLiteral("username or password is wrong"));
+                }
+            }
             continue;
         }
         const auto response = runTask(std::move(task));

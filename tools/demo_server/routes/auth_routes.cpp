@@ -60,7 +60,8 @@ void addAuthRoutes(Router& r, DemoContext& c) {
         if (qtext(body, "company_id") != c.store.companyId) return DemoResponse::error(404, QStringLiteral("Company not found"));
         const DemoUser* user = c.store.userByPhone(qtext(body, "phone"));
         if (!user || user->password != qtext(body, "password")) {
-            return DemoResponse::error(400, QStringLiteral("Invalid phone number or password"), "INVALID_CREDENTIALS");
+            // The program knows the refusal by these very words and shows its own text for them.
+            return DemoResponse::error(400, QStringLiteral("username or password is wrong"), "INVALID_CREDENTIALS");
         }
         const QString guid = qtext(body, "device_guid");
         qint64& device = c.store.deviceNumbers[guid.isEmpty() ? QStringLiteral("(none)") : guid];

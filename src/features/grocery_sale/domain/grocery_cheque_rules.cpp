@@ -140,6 +140,16 @@ GroceryChequeEntity copyWithDiscount(const GroceryChequeEntity& cheque, ChequeDi
 
 namespace GrocceryHelper {
 
+QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state) {
+    QList<OpenChequeSum> out;
+    for (const auto& c : state.cheques) {
+        if (c.saleType == SaleType::postponeSale || (c.items.isEmpty() && c.returnItems.isEmpty())) continue;
+        // A return alone is named by what it gives back.
+        out.push_back({c.chequeNumber, c.items.isEmpty() ? getTotalPriceOfReturnItems(c) : getTotalPriceOfCheque(c)});
+    }
+    return out;
+}
+
 double getTotalPriceOfCheque(const GroceryChequeEntity& cheque) {
     double total = 0;
     for (const auto& l : cheque.items) {

@@ -40,9 +40,21 @@ double roundTo5(double value);
 namespace GrocceryHelper {
 // What the sale lines cost (return lines not counted).
 double getTotalPriceOfCheque(const GroceryChequeEntity& cheque);
+
 // Sale lines at price x quantity.
 double totalWithoutDiscount(const GroceryChequeEntity& cheque);
 double getTotalPriceOfReturnItems(const GroceryChequeEntity& cheque);
+
+// An open cheque with lines, by its number and total: unpaid work that lives only in the
+// screen's kept state (its order has no lines yet), so whatever wipes that state removes it.
+struct OpenChequeSum {
+    QString number;
+    double total = 0;
+    bool operator==(const OpenChequeSum&) const = default;
+};
+// The open cheques with sale or return lines, in tab order; a parked cheque stays with its order.
+QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state);
+
 bool hasDiscount(const GroceryChequeEntity& cheque);
 double totalNumberOfReturnItems(const GroceryChequeEntity& cheque);
 // The cart header's count of the sale lines: pieces by their number, a weighed line (a unit

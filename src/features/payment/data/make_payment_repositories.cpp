@@ -217,10 +217,10 @@ QCoro::Task<bool> MakePaymentRepositoryImpl::fiscalCallSentEarlier(QString order
     co_return recorded;
 }
 
-QCoro::Task<int> MakePaymentRepositoryImpl::completeInterruptedPayments() {
+QCoro::Task<QList<InterruptedPaymentCompleted>> MakePaymentRepositoryImpl::completeInterruptedPayments() {
     auto reading = db_->recordedFiscalCalls();
     const QList<MakePaymentRequest> calls = co_await std::move(reading);
-    int completed = 0;
+    QList<InterruptedPaymentCompleted> completed;
     for (MakePaymentRequest request : calls) {
         const QString orderId = request.orderId;
         if (stillInFlight(orderId)) continue;
@@ -241,7 +241,15 @@ QCoro::Task<int> MakePaymentRepositoryImpl::completeInterruptedPayments() {
             auto writing = makePayment(request);
             co_await std::move(writing);
             fiscalCallsInFlight().remove(orderId);
-            ++completed;
+            // As written: its number and total, for the cashier who must know it went through.
+            auto rereading = db_->getOrder(orderId);
+            const std::optional<OrderSnapshot> written = co_await std::move(rereading);
+            InterruptedPaymentCompleted done{orderId, {}, 0, request.isReturn, !request.eposInfo.has_value()};
+            if (written) {
+                done.orderNumber = written->orderNumber.value_or(QString());
+                if (written->orderDetail) done.total = written->orderDetail->totalPrice.value_or(0);
+            }
+            completed.push_back(done);
             Log::i(QStringLiteral("MakePayment: the order ") + orderId + QStringLiteral(" whose receipt went to the fiscal service before the till stopped is written [fiscalSign=") +
                    fiscalSignOf(request.eposInfo) + QLatin1Char(']'));
         } catch (...) {
@@ -249,7 +257,7 @@ QCoro::Task<int> MakePaymentRepositoryImpl::completeInterruptedPayments() {
                    LogError(std::current_exception()));
         }
     }
-    co_return completed;
+    co_return QList<InterruptedPaymentCompleted>(completed);
 }
 
 QCoro::Task<std::optional<int>> MakePaymentRepositoryImpl::precheckOrder(PrecheckRequest request) {

@@ -49,7 +49,7 @@ public:
     QCoro::Task<void> recordFiscalCall(MakePaymentRequest request) override;
     QCoro::Task<void> forgetFiscalCall(QString orderId) override;
     QCoro::Task<bool> fiscalCallSentEarlier(QString orderId) override;
-    QCoro::Task<int> completeInterruptedPayments() override;
+    QCoro::Task<QList<InterruptedPaymentCompleted>> completeInterruptedPayments() override;
     QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest request) override;
 
 private:

@@ -69,6 +69,17 @@ public:
     OrderPrecheckUnavailable() : std::runtime_error("OrderPrecheckUnavailable") {}
 };
 
+// A sale or return completed at a later start from the record of its fiscal call. Without the
+// fiscal service's answer the service may or may not have issued its receipt.
+struct InterruptedPaymentCompleted {
+    QString orderId;
+    QString orderNumber;
+    double total = 0;
+    bool isReturn = false;
+    bool fiscalAnswerMissing = false;
+    bool operator==(const InterruptedPaymentCompleted&) const = default;
+};
+
 class MakePaymentRepository {
 public:
     virtual ~MakePaymentRepository() = default;
@@ -96,8 +107,8 @@ public:
     // not kept: the service may have registered it, so it is never sent again.
     virtual QCoro::Task<bool> fiscalCallSentEarlier(QString orderId) = 0;
     // Completes the company's sales and returns whose receipt went to the fiscal service and whose
-    // local write never came; answers how many.
-    virtual QCoro::Task<int> completeInterruptedPayments() = 0;
+    // local write never came; answers the orders it completed.
+    virtual QCoro::Task<QList<InterruptedPaymentCompleted>> completeInterruptedPayments() = 0;
     // None when the server accepts the order, else its error code.
     virtual QCoro::Task<std::optional<int>> precheckOrder(PrecheckRequest request) = 0;
 };

@@ -86,6 +86,13 @@ SingleDraftPostponePage::SingleDraftPostponePage(DraftPostponeBloc& bloc, QStrin
     details_->setWordWrap(true);
     v->addWidget(details_);
     root->addWidget(body_, 1);
+    openNotice_ = new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_OPEN_ON_SCREEN")), this);
+    openNotice_->setObjectName(QStringLiteral("parkedOrderOpenOnScreen"));
+    openNotice_->setWordWrap(true);
+    openNotice_->setAlignment(Qt::AlignCenter);
+    openNotice_->setStyleSheet(QStringLiteral("color:#EB5757;"));
+    openNotice_->hide();
+    root->addWidget(openNotice_);
     auto* buttons = new QHBoxLayout;
     delete_ = new CustomButton(tovix::tr(QStringLiteral("DELETE")), QColor(0xF9, 0xF9, 0xF9), QColor(0xEB, 0x57, 0x57), this);
     delete_->setObjectName(QStringLiteral("parkedOrderDelete"));
@@ -121,7 +128,16 @@ void SingleDraftPostponePage::complete() {
     Q_EMIT takenOver(DraftPostponeArguments{s.order, s.orderCustomer ? s.orderCustomer : customerCopyOf(s.order), isPostpone_});
 }
 
+void SingleDraftPostponePage::setOpenOnScreen(bool open) {
+    openOnScreen_ = open;
+    if (bloc_) render(bloc_->state());
+}
+
 QCoro::Task<void> SingleDraftPostponePage::confirmDelete() {
+    if (openOnScreen_) {
+        AppFlashBar::show(this, tovix::tr(QStringLiteral("DRAFT_POSTPONE_OPEN_ON_SCREEN")), FlashBarType::error);
+        co_return;
+    }
     if (!bloc_ || !delete_->isVisible()) co_return;
     QPointer<SingleDraftPostponePage> self(this);
     auto* dialog = new CommonAlertDialog(
@@ -185,7 +201,8 @@ void SingleDraftPostponePage::render(const DraftPostponeState& s) {
     cells << labelledCell("DRAFT_POSTPONE_NOTE", note.isEmpty() ? QStringLiteral("-") : note);
     details_->setText(cells.join(QLatin1Char('\n')));
     const bool open = o.parkStatus != kParkCompleted;
-    delete_->setVisible(open);
+    delete_->setVisible(open && !openOnScreen_);
+    openNotice_->setVisible(open && openOnScreen_ && !loading);
     complete_->setVisible(open && (!isPostpone_ || isActive(permissions_, QStringLiteral("delay-finish"))));
     complete_->setDisabledLook(!canComplete());
 }
@@ -195,7 +212,7 @@ void SingleDraftPostponePage::keyPressEvent(QKeyEvent* event) {
         Q_EMIT back();
         return;
     }
-    if (event->key() == Qt::Key_Delete && delete_->isVisible()) {
+    if (event->key() == Qt::Key_Delete && (delete_->isVisible() || openOnScreen_)) {
         confirmDelete();
         return;
     }
@@ -312,6 +329,7 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
 
     openOrder = [this](QWidget* parent, QString orderId, bool isPostpone) -> QCoro::Task<DraftPostponeResult> {
         auto* page = new SingleDraftPostponePage(*bloc_, orderId, isPostpone, in_.permissions, in_.currency);
+        page->setOpenOnScreen(in_.openOrderIds.contains(orderId));
         QPointer<BarrierSheet> sheet = new BarrierSheet(parent->window(), page, kWidth, BarrierSheet::Placement::right, true);
         sheet->setObjectName(QStringLiteral("parkedOrderSheet"));
         auto result = std::make_shared<DraftPostponeResult>();

@@ -14,6 +14,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -56,6 +57,8 @@ struct DraftPostponePageInputs {
     QString shopId;
     Permissions permissions;
     QString currency = QStringLiteral("UZS");
+    // The orders open on the sale screen (its sale, the quick sale's cheques): never deleted here.
+    QSet<QString> openOrderIds;
 };
 
 class SingleDraftPostponePage : public QWidget {
@@ -67,6 +70,9 @@ public:
 
     CustomButton* deleteButton() const { return delete_; }
     CustomButton* completeButton() const { return complete_; }
+    QLabel* openNotice() const { return openNotice_; }
+    // The order is the sale open on the sale screen: it is not deleted from under it.
+    void setOpenOnScreen(bool open);
     QLabel* titleLabel() const { return title_; }
     QLabel* detailsLabel() const { return details_; }
     return_exchange::PickList* lines() const { return lines_; }
@@ -101,6 +107,8 @@ private:
     return_exchange::PickList* lines_ = nullptr;
     return_exchange::LineRowsModel* model_ = nullptr;
     QLabel* details_ = nullptr;
+    QLabel* openNotice_ = nullptr;
+    bool openOnScreen_ = false;
     CustomButton* delete_ = nullptr;
     CustomButton* complete_ = nullptr;
 };

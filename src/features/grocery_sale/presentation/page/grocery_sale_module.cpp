@@ -871,7 +871,11 @@ QCoro::Task<void> GrocerySaleModule::openParked() {
     new_sale::ParkedOutcome outcome;
     {
         ModalScope scope(this);
-        auto opening = panels.openParkedOrders(this, sale.user.currentShopId.value_or(QString()), sale.permissions);
+        QStringList open;
+        for (const auto& cheque : bloc_->state().cheques) {
+            if (!cheque.chequeId.isEmpty()) open << cheque.chequeId;
+        }
+        auto opening = panels.openParkedOrders(this, sale.user.currentShopId.value_or(QString()), sale.permissions, open);
         outcome = co_await std::move(opening);
     }
     if (!self) co_return;

@@ -634,7 +634,9 @@ QCoro::Task<void> SaleLeftPanel::runParkedFlow() {
     if (!bloc_ || !services_.openParkedOrders) co_return;
     QPointer<SaleLeftPanel> self(this);
     const SaleState state = bloc_->state();
-    auto opening = services_.openParkedOrders(this, state.user.currentShopId.value_or(QString()), state.permissions);
+    QStringList onScreen;
+    if (state.order.orderId && !state.order.orderId->isEmpty()) onScreen << *state.order.orderId;
+    auto opening = services_.openParkedOrders(this, state.user.currentShopId.value_or(QString()), state.permissions, onScreen);
     const ParkedOutcome outcome = co_await std::move(opening);
     if (!self || !self->bloc_) co_return;
     const auto& open = self->bloc_->state().order.orderId;

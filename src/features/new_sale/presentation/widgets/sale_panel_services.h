@@ -72,7 +72,9 @@ struct SalePanelServices {
                                                                           bool eposEnabled)>
         collectReturnMarkingCodes;
     // The drafts and parked orders (the parked ones of the shop): the order taken over or deleted.
-    std::function<QCoro::Task<ParkedOutcome>(QWidget* parent, QString shopId, sale::PermissionMap permissions)> openParkedOrders;
+    // `openOrderIds`: the orders open on the screen, which the sheet does not delete.
+    std::function<QCoro::Task<ParkedOutcome>(QWidget* parent, QString shopId, sale::PermissionMap permissions, QStringList openOrderIds)>
+        openParkedOrders;
     std::function<QCoro::Task<std::optional<SellerChoice>>(QWidget* parent, QList<UserEntity> users, QList<sale::SellerChip> sellers)>
         selectSeller;
     // Another seller for the lines of a removed one: the chosen user id.

@@ -27,6 +27,10 @@ std::optional<SyncResource> deltaOf(SyncResource bootstrap) {
     }
 }
 
+bool isFollowUp(SyncResource r) {
+    return r == SyncResource::productsDelta || r == SyncResource::ordersDelta || r == SyncResource::customersDelta;
+}
+
 // The delta a planned bootstrap may chain, counted in the pass's total from its start so that
 // the total a user watches stays put; nullopt when the delta is planned or settled already.
 std::optional<SyncResource> countedFollowUp(SyncResource bootstrap, const QSet<SyncResource>& planned, const ResultMap& results,
@@ -39,6 +43,34 @@ std::optional<SyncResource> countedFollowUp(SyncResource bootstrap, const QSet<S
 const InboundSyncResult* resultOf(const ResultMap& results, SyncResource r) {
     auto it = results.find(r);
     return it == results.end() ? nullptr : &it->second;
+}
+
+// The deltas a first load still owes: their required bootstrap has succeeded (and so is not run
+// again), but they never have, since the one run after it failed. The first load runs them on
+// their own, so a retry or the next start mends what the failed run left out.
+QList<SyncResource> owedDeltas(const SyncResourceGraph& graph, const CursorMap& cursors, const QSet<SyncResource>& planned,
+                               const std::optional<QSet<SyncResource>>& filter) {
+    QList<SyncResource> out;
+    for (const auto& d : graph.descriptors()) {
+        const auto delta = deltaOf(d.resource);
+        if (!d.requiredForInitialFlow || !delta || !graph.contains(*delta) || planned.contains(d.resource) || planned.contains(*delta)) continue;
+        if (filter && !filter->contains(*delta)) continue;
+        const auto bootstrap = cursors.find(d.resource);
+        const auto own = cursors.find(*delta);
+        if (bootstrap == cursors.end() || !bootstrap->second.lastSuccessfulWatermarkUtc) continue;
+        if (own == cursors.end() || own->second.lastSuccessfulWatermarkUtc || own->second.consecutiveFailures <= 0) continue;
+        out.push_back(*delta);
+    }
+    return out;
+}
+
+// A first load is not done while a delta run after its bootstrap failed: what it brings is missing.
+bool aFollowUpFailed(const ResultMap& results) {
+    for (const auto bootstrap : {SyncResource::productsBootstrap, SyncResource::ordersBootstrap, SyncResource::customersBootstrap}) {
+        const auto it = results.find(*deltaOf(bootstrap));
+        if (it != results.end() && it->second.isFailure()) return true;
+    }
+    return false;
 }
 
 // The service gave no answer of its own: it is out, overloaded or unreachable.
@@ -380,6 +412,8 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
     for (const auto& [r, reason] : plan.skipped) results.emplace(r, InboundSyncResult::skipped(r, reason));
     int requests = int(planned.size());
     for (auto r : planned) requests += countedFollowUp(r, planned, results, *deps_.graph) ? 1 : 0;
+    const QList<SyncResource> owed = phase == SyncPhase::initial ? owedDeltas(*deps_.graph, cursors, planned, filter) : QList<SyncResource>{};
+    requests += int(owed.size());
 
     {
         auto p = current_.clearedFailure();
@@ -432,6 +466,28 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
             for (const auto& [r, reason] : again.skipped) results.emplace(r, InboundSyncResult::skipped(r, reason));
             waves.push_back(again.levels);
         }
+        for (auto delta : owed) {
+            if (stopped) break;
+            token.throwIfCancelled();
+            if (isGatedOut(deps_.graph->descriptorOf(delta), permissions)) {
+                results[delta] = InboundSyncResult::skipped(delta, SyncSkipReason::noPermission);
+                auto p = current_;
+                p.completedRequests += 1;
+                publishProgress(p);
+                continue;
+            }
+            const CursorMap fresh = co_await deps_.cursors->readAll();
+            for (const auto& [r, c] : fresh) cursors[r] = c;
+            if (auto blocker = evaluator_.findBlocker(deps_.graph->descriptorOf(delta), cursors, results, planned)) {
+                results[delta] = InboundSyncResult::blocked(delta, *blocker);
+                auto p = current_;
+                p.completedRequests += 1;
+                publishProgress(p);
+                continue;
+            }
+            auto running = runResourceGuarded(delta, passId, token);
+            results[delta] = co_await std::move(running);
+        }
     } catch (const SyncCancelledException&) {
         Log::i(kLog + QStringLiteral("pass ") + passId + QStringLiteral(" cancelled"));
         stopped = true;
@@ -450,7 +506,7 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
         else if (failed) retryFailedOnAnswer_ = true;
     }
     bool completed = false;
-    if (phase == SyncPhase::initial && !stopped) completed = co_await finishInitialSync(results, cursors, permissions);
+    if (phase == SyncPhase::initial && !stopped && !aFollowUpFailed(results)) completed = co_await finishInitialSync(results, cursors, permissions);
 
     SyncPassReport report;
     report.passId = passId;
@@ -960,7 +1016,8 @@ InboundSyncProgress InboundSyncEngine::errorProgress(int count, SyncResource r, 
 InboundSyncProgress InboundSyncEngine::progressFor(const SyncPassReport& report, const QSet<SyncResource>& planned, int count,
                                                    const CursorMap& cursors, const SyncPermissionSnapshot& permissions) const {
     for (auto r : deps_.graph->topologicalOrder()) {
-        if (!planned.contains(r)) continue;
+        // A delta run after its bootstrap is not planned, but its failure is the pass's as well.
+        if (!planned.contains(r) && !isFollowUp(r)) continue;
         const auto* result = resultOf(report.results, r);
         if (result && result->isFailure()) return errorProgress(count, r, result->attempts, result->message, reasonFor(result, {}, {}));
     }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/value/value.h"
+#include "database/app_db.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace tovix::app {
+
+// What a sign-out's wipe removes unpaid, as its warning names it: the sale screen's drafts, then
+// the quick sale's open cheques with lines (kept in its persisted state), each with its sum. A
+// cheque whose order is one of the drafts is named once.
+QStringList unpaidWorkNames(const QList<legacy::UnpaidDraft>& drafts, const std::optional<Json>& groceryState, bool wholesale,
+                            const QString& currency);
+
+// The quick sale's persisted state, as the wipe would find it now.
+std::optional<Json> persistedGroceryState();
+
+}  // namespace tovix::app
