@@ -1555,8 +1555,9 @@ TEST_F(TillModel, KeptCases) {
 }
 
 TEST_F(TillModel, SeededSequences) {
-    // Between them the fixed seeds take every action.
-    QList<quint32> seeds{1, 2, 3, 1003, 1005};
+    // Between them the fixed seeds take every action; 2471 sells against a return and cuts a
+    // fiscalised refund's answer.
+    QList<quint32> seeds{1, 2, 3, 1003, 1005, 2471};
     const int more = qEnvironmentVariableIntValue("TOVIX_TILL_MODEL_SEEDS");
     for (int k = 0; k < more; ++k) seeds << quint32(2000 + k);
     for (const quint32 seed : seeds) {
