@@ -160,6 +160,14 @@ protected:
         return run;
     }
 
+    // Whether the server holds the order as one never sent to the fiscal service; empty when it
+    // holds no copy of it.
+    std::optional<bool> skipsTheFiscalService(const QString& orderId) {
+        for (const auto& o : server->store().uploadedOrders) {
+            if (text(o, "order_id") == orderId) return o.value("skip_ofd", Json(false)) == Json(true);
+        }
+        return std::nullopt;
+    }
     // How many receipts of the method ("sale", "refund") the fiscal service has registered.
     int receiptsRegistered(const char* method) {
         return int(std::count_if(server->store().fiscalTransactions.begin(), server->store().fiscalTransactions.end(),
@@ -369,6 +377,7 @@ TEST_F(KillLoop, SalesKilledAtRandomMomentsReachTheServerOnceEachWithOneReceipt)
         ++receipts;
         const QString id = text(t, "externalID");
         EXPECT_EQ(held.value(id), 1) << "the receipt of " << id.toStdString() << " and its sale on the server";
+        EXPECT_EQ(skipsTheFiscalService(id), false) << "the sale " << id.toStdString() << " is uploaded as never sent to the fiscal service";
         const auto order = runTask(c.get<OrderDao>()->get(id));
         ASSERT_TRUE(order && order->isPaid == true) << "a receipt without its paid sale: " << id.toStdString();
         const QString sign = order->eposInfo ? order->eposInfo->fiscalSign.value_or(QString()) : QString();
@@ -747,6 +756,7 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
         if (text(t, "method") != QLatin1String("refund")) continue;
         ++refunds;
         EXPECT_EQ(heldByServer.value(id), 1) << "the refund " << id.toStdString() << " and its return on the server";
+        EXPECT_EQ(skipsTheFiscalService(id), false) << "the refund " << id.toStdString() << " is uploaded as never sent to the fiscal service";
         const auto local = runTask(c.get<OrderDao>()->get(id));
         EXPECT_TRUE(local && local->isPaid == true && local->orderType == QStringLiteral("RETURN")) << "the refund " << id.toStdString() << " and its return here";
     }
@@ -775,8 +785,9 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
         EXPECT_LE(r.value(4).toDouble(), r.value(2).toDouble() + 1e-9) << "returned more than sold in sale " << r.value(0).toStdString();
     }
     EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds WHERE written_at_ms IS NULL").size(), 0) << "refunds left unwritten";
-    // A return whose fiscal answer never came says so in the history and on its receipt, and sends
-    // no fiscal log: it has no fiscal data to send. One whose answer came sends its sign once.
+    // A return whose fiscal answer never came says so in the history and on its receipt, and its
+    // fiscal log says a receipt was made whose data are missing. One whose answer came sends its
+    // sign once.
     QSet<QString> withoutAnswer;
     for (const auto& r : rows("SELECT order_id FROM fiscal_refunds WHERE written_at_ms IS NOT NULL")) withoutAnswer.insert(r.value(0));
     QHash<QString, QStringList> logsOf;
@@ -800,7 +811,8 @@ TEST_F(KillLoop, ReturnsKilledAtRandomMomentsLeaveNoRefundWithoutItsReturnAndNoP
             continue;
         }
         EXPECT_TRUE(withoutAnswer.contains(id)) << "the refund " << id.toStdString() << " is not shown as without its fiscal data";
-        EXPECT_TRUE(logsOf.value(id).isEmpty()) << "a fiscal log without fiscal data for " << id.toStdString();
+        const QStringList logs = logsOf.value(id);
+        EXPECT_TRUE(!logs.isEmpty() && logs.count(QString()) == logs.size()) << "the fiscal log of " << id.toStdString() << " without its data";
         EXPECT_TRUE(runTask(c.get<ReceiptDataSource>()->fiscalDataMissing(id)));
         if (receiptRead) continue;
         receiptRead = true;

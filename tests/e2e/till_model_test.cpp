@@ -4,8 +4,10 @@
 // their kept totals and from the tables, the sales history's tiles and its period report, what the
 // customer of the run owes on the payment's customer tile and on the debts page) are compared with
 // what the test's own model says; after the queue has been sent, the server's stock and the
-// shift's balances on the cash box page too. A failing seed prints its seed and its shortest
-// failing sequence. TOVIX_TILL_MODEL_SEEDS=n runs n more seeds after the fixed ones.
+// shift's balances on the cash box page too, and the server's copy of every order the run paid:
+// its type, its shift, whether it says it went to the fiscal service and its fiscal log, the
+// receipts the fiscal service registered and its payments. A failing seed prints its seed and its
+// shortest failing sequence. TOVIX_TILL_MODEL_SEEDS=n runs n more seeds after the fixed ones.
 
 #include "main_road_fixture.h"
 #include "json_text.h"
@@ -13,6 +15,7 @@
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/debt_pages.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/network/epos/epos_clients.h"
 #include "features/clients_debt_module/domain/client_debt_repository.h"
 #include "features/clients_debt_module/domain/pending_debt_payments.h"
@@ -36,6 +39,7 @@
 #include "features/draft_postpone/domain/repositories/draft_postpone_repository.h"
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
+#include "features/payment/domain/epos_transaction_builder.h"
 #include "features/payment/domain/parent_payments.h"
 #include "features/payment/domain/payment_entities.h"
 #include "features/payment/domain/payment_repositories.h"
@@ -82,6 +86,10 @@ enum class Act {
                           // cash return of an earlier sale awaited its fiscal answer, and the start
                           // completes it
     deleteOpenDraft,      // the open sale's own draft deleted from the drafts, the next sale paid in cash
+    fiscalCut,            // F1 fiscalised (with an even count a cash refund of an earlier sale): the fiscal
+                          // service registers the receipt and its answer never reaches the till; for the
+                          // run's second product the cashier presses pay again, else the power goes and
+                          // the start completes it
 };
 
 const char* nameOf(Act a) {
@@ -122,6 +130,8 @@ const char* nameOf(Act a) {
         return "restart";
     case Act::deleteOpenDraft:
         return "deleteOpenDraft";
+    case Act::fiscalCut:
+        return "fiscalCut";
     }
     return "?";
 }
@@ -148,7 +158,7 @@ Sequence generate(quint32 seed, int length) {
     QRandomGenerator random(seed);
     const Act acts[] = {Act::cashSale, Act::splitSale, Act::qrSale, Act::qrUndecidedThenCash, Act::invoiceOnly,
                         Act::park, Act::outageSale, Act::upload, Act::serverPage, Act::takeOver, Act::deleteDraft, Act::returnSale,
-                        Act::debtSale, Act::debtPayment, Act::exchange, Act::deleteOpenDraft};
+                        Act::debtSale, Act::debtPayment, Act::exchange, Act::deleteOpenDraft, Act::fiscalCut};
     Sequence seq;
     for (int i = 0; i < length; ++i) {
         Action a;
@@ -479,6 +489,88 @@ protected:
         else shift.cashless += amount;
     }
 
+    // How a paid order went to the fiscal service, as its upload is to say.
+    enum class Fiscal {
+        none,        // not sent there: the server is told to skip the fiscal service, and no fiscal log
+        answerLost,  // sent, its answer never came: marked here, and a fiscal log without fiscal data
+    };
+    // What the server is to hold of an order the run paid.
+    struct Upload {
+        QString type;
+        Fiscal fiscal = Fiscal::none;
+        int receipts = 0;             // the fiscal service registered for it
+        QHash<QString, double> paid;  // signed, by company payment type
+    };
+
+    // The model's side of a paid order: its takings, and what its upload is to carry.
+    void paidOrder(const QString& orderId, const QString& type, const QList<std::pair<PaymentTypeEntity, double>>& payments,
+                   Fiscal fiscal = Fiscal::none, int receipts = 0) {
+        Upload& u = uploads[orderId];
+        u.type = type;
+        u.fiscal = fiscal;
+        u.receipts = receipts;
+        for (const auto& [type, amount] : payments) {
+            took(type, amount);
+            if (amount != 0) u.paid[type.id.value_or(QString())] += amount;
+        }
+    }
+
+    static double numberOf(const Json& j, const char* key) {
+        const auto it = j.find(key);
+        return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+    }
+
+    // The server's copy of every order the run paid against what happened to it.
+    QString compareUploads(const QString& when) {
+        QStringList faults;
+        const QStringList ids = uploads.keys();
+        const QSet<QString> withoutAnswer = runTask(db()->run([ids](sql::Session& s) { return FiscalRefundDao::withoutFiscalAnswer(s, ids); }));
+        for (auto it = uploads.cbegin(); it != uploads.cend(); ++it) {
+            const QString& id = it.key();
+            const Upload& want = it.value();
+            const QString what = want.type + QLatin1Char(' ') + id;
+            const Json* got = nullptr;
+            for (const auto& o : server->store().uploadedOrders) {
+                if (text(o, "order_id") == id) got = &o;
+            }
+            if (!got) {
+                faults << QStringLiteral("the server holds no upload of ") + what;
+                continue;
+            }
+            if (text(*got, "order_type") != want.type) faults << what + QStringLiteral(" uploaded as ") + text(*got, "order_type");
+            if (text(*got, "cashbox_history_id") != historyId) {
+                faults << what + QStringLiteral(" in the shift \"%1\", model \"%2\"").arg(text(*got, "cashbox_history_id"), historyId);
+            }
+            const bool skipsFiscal = got->value("skip_ofd", Json(false)) == Json(true);
+            if (skipsFiscal != (want.fiscal == Fiscal::none)) faults << what + (skipsFiscal ? QStringLiteral(" says it never went to the fiscal service") : QStringLiteral(" says it went to the fiscal service"));
+            QStringList signs;
+            for (const auto& l : server->store().eposLogs) {
+                if (text(l, "order_id") == id) signs << text(l, "fiscal_sign");
+            }
+            if (want.fiscal == Fiscal::none && !signs.isEmpty()) faults << what + QStringLiteral(" has %1 fiscal logs, model none").arg(signs.size());
+            if (want.fiscal == Fiscal::answerLost && (signs.isEmpty() || signs.count(QString()) != signs.size())) {
+                faults << what + QStringLiteral(" has the fiscal logs [%1], model one without fiscal data").arg(signs.join(QLatin1Char(',')));
+            }
+            if (withoutAnswer.contains(id) != (want.fiscal == Fiscal::answerLost)) {
+                faults << what + (withoutAnswer.contains(id) ? QStringLiteral(" is marked without its fiscal data") : QStringLiteral(" is not marked without its fiscal data"));
+            }
+            const int receipts = int(std::count_if(server->store().fiscalTransactions.begin(), server->store().fiscalTransactions.end(),
+                                                   [&](const Json& t) { return text(t, "externalID") == id; }));
+            if (receipts != want.receipts) faults << what + QStringLiteral(" has %1 fiscal receipts, model %2").arg(receipts).arg(want.receipts);
+            QHash<QString, double> paid;
+            for (const auto& p : got->value("order_payments", Json::array())) paid[text(p, "company_payment_type_id")] += numberOf(p, "paid_amount");
+            QSet<QString> types(paid.keyBegin(), paid.keyEnd());
+            for (auto t = want.paid.cbegin(); t != want.paid.cend(); ++t) types.insert(t.key());
+            for (const QString& type : types) {
+                if (std::abs(paid.value(type) - want.paid.value(type)) > 1e-6) {
+                    faults << what + QStringLiteral(" paid %1 by %2, model %3").arg(paid.value(type)).arg(type).arg(want.paid.value(type));
+                }
+            }
+        }
+        if (faults.isEmpty()) return {};
+        return when + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+    }
+
     // Shared, as the page holds it: a late answer then meets a closed form, not freed memory.
     std::shared_ptr<payment::MakePaymentBloc> paymentPage(const sale::SaleState& sale) {
         payment::MakePaymentSetup setup;
@@ -513,7 +605,7 @@ protected:
 
     // Pay pressed: the page's QR gate, then the payment; the fault, empty when it was paid. After
     // the invoice dialog reported the QR payment collected the page pays at once.
-    QString press(payment::MakePaymentBloc& bloc, const sale::SaleState& sale, bool collected = false) {
+    QString press(payment::MakePaymentBloc& bloc, const sale::SaleState& sale, bool collected = false, bool fiscal = false) {
         QList<sale::SaleOrderItemEntity> returned;
         for (const auto& [key, line] : sale.returnItems) returned.push_back(line);
         std::optional<QString> pendingOrder;
@@ -530,7 +622,8 @@ protected:
         paying.orderType = sale.order.orderType.value_or(QStringLiteral("SALE"));
         paying.isReturn = sale.order.totalPrice.value_or(0).toDouble() < 0;
         paying.returnItems = returned;
-        paying.sendEpos = false;
+        paying.sendEpos = fiscal;
+        paying.eposInfo = sale.eposInfo;
         paying.staffName = QStringLiteral("Demo Admin");
         bloc.add(paying);
         waitUntil(
@@ -579,7 +672,11 @@ protected:
         const double total = s.order.totalPrice.value_or(0).toDouble();
         if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the total");
         if (QString f = press(*page, s); !f.isEmpty()) return f;
-        took(*cash, total);
+        // What the order is: the sale screen keeps a return's type when goods are sold against it.
+        const QString type = s.returnItems.isEmpty()   ? QStringLiteral("SALE")
+                             : s.order.items.isEmpty() ? QStringLiteral("RETURN")
+                                                       : QStringLiteral("EXCHANGE");
+        paidOrder(s.order.orderId.value_or(QString()), type, {{*cash, total}});
         return {};
     }
 
@@ -680,7 +777,7 @@ protected:
         if (!waitUntil([&] { return selected(*page, total); }, 10s)) return QStringLiteral("the payment on account does not cover the total");
         const QString debtId = onCredit ? page->state().createdDebt->id : QString();
         if (QString f = press(*page, s); !f.isEmpty()) return QStringLiteral("on account: ") + f;
-        took(*cash, total - onAccount);
+        paidOrder(orderId, QStringLiteral("SALE"), {{*cash, total - onAccount}});
         soldOf(i, a.pieces);
         if (onAccount > 0) {
             owed += onAccount;
@@ -768,10 +865,112 @@ protected:
         if (QString f = restartProgram(); !f.isEmpty()) return f;
         const auto written = runTask(db()->run([id = request.orderId](sql::Session& s) { return OrderDao::get(s, id); }));
         if (!written || written->isPaid != true) return QStringLiteral("the return cut at its fiscal answer was not completed at the start");
-        took(*cash, total);
+        // Its receipt never left the till: the fiscal service holds none, the till cannot know that.
+        paidOrder(request.orderId, QStringLiteral("RETURN"), {{*cash, total}}, Fiscal::answerLost);
         returned(at, pieces);
         ++receipts.returns;
         receipts.returnSum += total;
+        return {};
+    }
+
+    // How many receipts the fiscal service has registered for the order.
+    int receiptsOf(const QString& orderId) const {
+        return int(std::count_if(server->store().fiscalTransactions.begin(), server->store().fiscalTransactions.end(),
+                                 [&](const Json& t) { return text(t, "externalID") == orderId; }));
+    }
+
+    // A fiscalised sale or cash refund whose receipt the fiscal service registers and whose answer
+    // never reaches the till. Pressed again, the payment writes it without sending the receipt a
+    // second time; cut by the power, what the payment left on the files is its record and the
+    // fiscal service holds its receipt, and the program's start completes it.
+    QString fiscalCut(const Action& a) {
+        QList<int> refundable;
+        for (int k = 0; k < sold.size(); ++k) {
+            // The product without the fiscal classifier is never on a fiscal receipt.
+            if (sold[k].product != kExchangeable) refundable << k;
+        }
+        const bool refund = a.pieces % 2 == 0 && !refundable.isEmpty();
+        const bool pressedAgain = a.product == 1;
+        int at = -1;
+        int product = a.product == kExchangeable ? 0 : a.product;
+        int pieces = a.pieces;
+        QString fault;
+        std::shared_ptr<sale::SaleBloc> sale;
+        if (refund) {
+            at = refundable[a.product % refundable.size()];
+            product = sold[at].product;
+            pieces = std::min(a.pieces, sold[at].left);
+            sale = openReturn(sold[at].orderId, product, pieces, &fault);
+        } else {
+            sale = newSale(Action{a.act, product, pieces}, &fault);
+        }
+        ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+        if (!fault.isEmpty()) return fault;
+        const sale::SaleState s = sale->state();
+        const QString orderId = s.order.orderId.value_or(QString());
+        const QString type = refund ? QStringLiteral("RETURN") : QStringLiteral("SALE");
+        const double total = s.order.totalPrice.value_or(0).toDouble();
+        auto page = paymentPage(s);
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        const auto cash = typeOf(*page, QStringLiteral("cash"));
+        if (!cash) return QStringLiteral("no cash payment type");
+        page->add(payment::SelectPaymentEvent{*cash});
+        if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the total");
+        // The fiscal service takes the receipt in and its answer is lost on the way.
+        demo::FaultBook::AnswerFault lost;
+        lost.path = QStringLiteral("/epos/uzpos");
+        lost.mode = demo::FaultBook::AnswerFault::Mode::dropAfterReading;
+        server->faults().addAnswerFault(lost);
+        if (pressedAgain) {
+            if (press(*page, s, false, true).isEmpty()) return QStringLiteral("paid although the fiscal answer was lost");
+            if (receiptsOf(orderId) != 1) return QStringLiteral("the fiscal service registered %1 receipts of the first press").arg(receiptsOf(orderId));
+            page->add(payment::ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
+            if (!waitUntil([&] { return page->state().makePaymentStatus == SubmissionStatus::initial; }, 10s)) return QStringLiteral("the payment page stays failed");
+            if (QString f = press(*page, s, false, true); !f.isEmpty()) return QStringLiteral("pressed again: ") + f;
+        } else {
+            // What the payment does before the receipt leaves, and the receipt sent: then the cut.
+            payment::MakePaymentRequest request;
+            request.orderId = orderId;
+            request.orderType = type;
+            request.isReturn = refund;
+            request.payments = page->state().selectedPaymentTypes;
+            runTask(c.get<payment::MakePaymentDbClient>()->recordFiscalCall(request), 30s);
+            auto storage = c.get<LocalStorage>();
+            payment::EposTransactionInput input;
+            input.orderId = orderId;
+            input.orderNumber = s.order.orderNumber.value_or(QString());
+            input.method = refund ? QStringLiteral("refund") : QStringLiteral("sale");
+            input.companyName = storage->companyName();
+            input.staffName = QStringLiteral("Demo Admin");
+            if (refund) {
+                for (const auto& [key, line] : s.returnItems) input.lines.push_back(line);
+            } else {
+                for (const auto& [key, line] : s.order.items) input.lines.push_back(line);
+            }
+            input.payments = request.payments;
+            input.retailPrecision = storage->retailPrecision();
+            input.soldReceipt = s.eposInfo;
+            try {
+                runTask(c.get<payment::MakePaymentRepository>()->sendTransaction(payment::buildEposTransaction(input)), 30s);
+                return QStringLiteral("the fiscal answer came");
+            } catch (const payment::FiscalAnswerLost&) {
+            }
+            if (receiptsOf(orderId) != 1) return QStringLiteral("the fiscal service registered %1 receipts").arg(receiptsOf(orderId));
+            page->close();
+            sale->close();
+            if (QString f = restartProgram(); !f.isEmpty()) return f;
+        }
+        const auto written = runTask(db()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
+        if (!written || written->isPaid != true) return QStringLiteral("the order whose fiscal answer was lost is not paid");
+        paidOrder(orderId, type, {{*cash, total}}, Fiscal::answerLost, 1);
+        if (refund) {
+            returned(at, pieces);
+            ++receipts.returns;
+            receipts.returnSum += total;
+        } else {
+            soldOf(product, pieces);
+            sold.push_back(Sold{orderId, product, pieces});
+        }
         return {};
     }
 
@@ -878,13 +1077,13 @@ protected:
             if (QString f = press(*page, s, a.act == Act::qrSale); !f.isEmpty()) return f;
             page->close();
             sale->close();
+            const QString orderId = s.order.orderId.value_or(QString());
             if (a.act == Act::qrSale) {
-                took(*qr, total);
+                paidOrder(orderId, QStringLiteral("SALE"), {{*qr, total}});
             } else if (a.act == Act::splitSale) {
-                took(*cash, std::floor(total / 2));
-                took(*card, total - std::floor(total / 2));
+                paidOrder(orderId, QStringLiteral("SALE"), {{*cash, std::floor(total / 2)}, {*card, total - std::floor(total / 2)}});
             } else {
-                took(*cash, total);
+                paidOrder(orderId, QStringLiteral("SALE"), {{*cash, total}});
             }
             soldOf(i, a.pieces);
             if (a.act == Act::cashSale || a.act == Act::splitSale) sold.push_back(Sold{s.order.orderId.value_or(QString()), i, a.pieces});
@@ -1019,6 +1218,8 @@ protected:
             receipts.exchangeSum += total;
             return {};
         }
+        case Act::fiscalCut:
+            return fiscalCut(a);
         case Act::debtSale:
             return sellOnAccount(a);
         case Act::debtPayment:
@@ -1150,6 +1351,7 @@ protected:
         do {
             runOutboundPass();
             fault = compareServer(QStringLiteral("after the queue was sent"));
+            if (fault.isEmpty()) fault = compareUploads(QStringLiteral("after the queue was sent"));
         } while (!fault.isEmpty() && waited.elapsed() < 60000 && (test::pumpEvents(500ms), true));
         return fault;
     }
@@ -1171,6 +1373,7 @@ protected:
         owed = 0;
         owedAtStart = owedByCustomer();
         takings.clear();
+        uploads.clear();
         shift = {};
         receipts = {};
         balancesAtStart = shiftBalances();
@@ -1290,6 +1493,8 @@ protected:
     Owed owedAtStart;
     // The run's takings by payment type name, and in the shift's balances.
     QHash<QString, double> takings;
+    // The run's paid orders, with what the server is to hold of each.
+    QHash<QString, Upload> uploads;
     struct ShiftMoney {
         double cash = 0;
         double cashless = 0;
@@ -1329,6 +1534,16 @@ TEST_F(TillModel, KeptCases) {
         {"a park deleted", {{Act::park, 0, 1}, {Act::serverPage, 0, 1}, {Act::deleteDraft, 0, 2}, {Act::serverPage, 0, 1}}},
         {"a sale returned", {{Act::cashSale, 0, 3}, {Act::returnSale, 0, 2}, {Act::upload, 0, 1}, {Act::serverPage, 0, 1}}},
         {"a debt over a sign-out", {{Act::debtSale, 0, 1}, {Act::upload, 0, 1}, {Act::signOutUnsent, 1, 1}}},
+        {"returns, an exchange and lost fiscal answers",
+         {{Act::cashSale, 2, 3},
+          {Act::cashSale, 0, 2},
+          {Act::exchange, 0, 1},
+          {Act::returnSale, 1, 1},
+          {Act::fiscalCut, 0, 1},
+          {Act::fiscalCut, 1, 2},
+          {Act::fiscalCut, 1, 1},
+          {Act::fiscalCut, 0, 2},
+          {Act::upload, 0, 1}}},
     };
     // TOVIX_TILL_MODEL_CASE=text runs the cases whose name holds it, alone.
     const QString only = qEnvironmentVariable("TOVIX_TILL_MODEL_CASE");
@@ -1340,8 +1555,9 @@ TEST_F(TillModel, KeptCases) {
 }
 
 TEST_F(TillModel, SeededSequences) {
-    // Between them the fixed seeds take every action.
-    QList<quint32> seeds{1, 2, 3, 1003, 1005};
+    // Between them the fixed seeds take every action; 2471 sells against a return and cuts a
+    // fiscalised refund's answer.
+    QList<quint32> seeds{1, 2, 3, 1003, 1005, 2471};
     const int more = qEnvironmentVariableIntValue("TOVIX_TILL_MODEL_SEEDS");
     for (int k = 0; k < more; ++k) seeds << quint32(2000 + k);
     for (const quint32 seed : seeds) {

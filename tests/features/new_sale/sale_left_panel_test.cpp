@@ -296,7 +296,13 @@ TEST_F(SaleLeftPanelStore, AReturnFromAPastOrderFillsTheReturnCartWithinTheRetur
     choice.order.id = QStringLiteral("parent");
     choice.order.orderNumber = QStringLiteral("1000000042");
     choice.order.orderDetail = OrderDetailEntity{};
+    choice.order.orderDetail->cashboxId = QStringLiteral("cb-sold");
     choice.items = {line(QStringLiteral("p1"), 3, 12000), line(QStringLiteral("p2"), 1, 8500)};
+    // The sale was made on another till; this one holds its own cash box and shift.
+    reference->self.currentCashboxId = QStringLiteral("cb-till");
+    bloc->add(sale::GetUserSelfEvent{false});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().user.currentCashboxId == QStringLiteral("cb-till"); }));
+    tovix::test::runTask(storage->setHistoryId(QStringLiteral("h-7")));
     std::optional<QString> askedShop = QStringLiteral("unset");
     services.openReturnExchange = [&](QWidget*, std::optional<QString> shop) -> QCoro::Task<std::optional<ReturnChoice>> {
         askedShop = shop;
@@ -312,6 +318,11 @@ TEST_F(SaleLeftPanelStore, AReturnFromAPastOrderFillsTheReturnCartWithinTheRetur
     QTest::mouseClick(panel->searchBar()->returnButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return bloc->state().returnItems.size() == 2; }));
     EXPECT_EQ(askedShop, std::optional<QString>(kShop)) << "the own shop without the right to return from others";
+    // The refund leaves this till's drawer in this till's shift.
+    const auto written = read(bloc->state().order.orderId.value_or(QString()));
+    ASSERT_TRUE(written && written->orderDetail);
+    EXPECT_EQ(written->orderDetail->cashboxId, QStringLiteral("cb-till"));
+    EXPECT_EQ(written->orderDetail->cashboxHistoryId, QStringLiteral("h-7"));
     ASSERT_TRUE(waitUntil([&] { return panel->returnLine(QStringLiteral("p1")) != nullptr; }));
     const auto* stored = bloc->state().returnItems.find(QStringLiteral("p1"));
     ASSERT_TRUE(stored);

@@ -18,6 +18,8 @@
 #include "core/database_sqlite/session.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/network/error/error_model.h"
+#include "features/sync_engine/data/datasources/order_outbound_remote_data_source.h"
+#include "features/sync_engine/data/mappers/offline_order_request.h"
 #include "features/sync_engine/domain/outbound_deduplication_keys.h"
 
 #include "coro_test.h"
@@ -440,43 +442,91 @@ TEST_F(PaidOrderQueueTest, TheParkedGoodsAreReadFromTheParkedOrdersNotFromEveryL
     EXPECT_TRUE(plan.front().startsWith(QStringLiteral("SCAN o")) || plan.front().startsWith(QStringLiteral("SEARCH o"))) << plan.join(" | ").toStdString();
 }
 
-TEST_F(PaidOrderQueueTest, ARefundWrittenWithoutItsFiscalAnswerStaysMarkedAndSendsNoFiscalLog) {
+// A sale or a refund whose receipt went to the fiscal service and whose answer was lost: the
+// order keeps its local mark, and its upload says it was sent to the fiscal service (no skip of
+// the fiscal service) with a fiscal log whose fiscal data are empty, sent before it. One whose
+// answer came sends its data; one never sent there skips the fiscal service and sends no log.
+TEST_F(PaidOrderQueueTest, AnOrderWrittenWithoutItsFiscalAnswerIsUploadedAsSentToTheFiscalService) {
     putProduct(stocked(QStringLiteral("p1"), 100, 10));
-    for (const char* id : {"lost", "answered"}) {
-        OrderItemRecord back = line(QStringLiteral("l-") + QLatin1String(id), QStringLiteral("p1"), 100, 0);
-        back.returnedMeasurementValue = 1;
-        OrderSnapshot ret = openOrder(QLatin1String(id), {back});
-        ret.orderType = QStringLiteral("RETURN");
-        write(ret);
-        MakePaymentRequest request = paidInCash(QLatin1String(id), 100);
-        request.orderType = QStringLiteral("RETURN");
-        request.isReturn = true;
-        runTask(payments->recordFiscalCall(request));
-    }
-    auto pay = [this](const QString& id, std::optional<EposInfoEntity> info) {
-        MakePaymentRequest request = paidInCash(id, 100);
-        request.orderType = QStringLiteral("RETURN");
-        request.isReturn = true;
-        request.eposInfo = info;
-        return runTask(payments->makePayment(request));
+    const EposInfoEntity answer{QStringLiteral("https://qr/2"), QStringLiteral("FS2"), QStringLiteral("T1"), QStringLiteral("8"),
+                                QStringLiteral("2026-03-01 10:05:00")};
+    const struct Case {
+        const char* id;
+        const char* type;
+        bool sent;      // its receipt went to the fiscal service
+        bool answered;  // and the answer came
+        bool skipOfd;
+        bool marked;       // "fiscal data not received"
+        const char* sign;  // of its fiscal log; none without a log
+    } cases[] = {
+        {"sale-lost", "SALE", true, false, false, true, ""},
+        {"refund-lost", "RETURN", true, false, false, true, ""},
+        {"sale-answered", "SALE", true, true, false, false, "FS2"},
+        {"refund-answered", "RETURN", true, true, false, false, "FS2"},
+        {"sale-not-fiscal", "SALE", false, false, true, false, nullptr},
     };
-    EXPECT_TRUE(pay(QStringLiteral("lost"), std::nullopt));
-    EXPECT_TRUE(pay(QStringLiteral("answered"), EposInfoEntity{QStringLiteral("https://qr/2"), QStringLiteral("FS2"), QStringLiteral("T1"),
-                                                               QStringLiteral("8"), QStringLiteral("2026-03-01 10:05:00")}));
+    auto requestOf = [this](const Case& c) {
+        MakePaymentRequest request = paidInCash(QLatin1String(c.id), 100);
+        request.orderType = QLatin1String(c.type);
+        request.isReturn = request.orderType == QStringLiteral("RETURN");
+        return request;
+    };
+    for (const auto& c : cases) {
+        OrderItemRecord item = line(QStringLiteral("l-") + QLatin1String(c.id), QStringLiteral("p1"), 100, 1);
+        if (QLatin1String(c.type) == QLatin1String("RETURN")) {
+            item.measurementValue = 0;
+            item.returnedMeasurementValue = 1;
+        }
+        OrderSnapshot order = openOrder(QLatin1String(c.id), {item});
+        order.orderType = QLatin1String(c.type);
+        order.orderDetail->cashboxHistoryId = QStringLiteral("shift-1");
+        write(order);
+        if (c.sent) runTask(payments->recordFiscalCall(requestOf(c)));
+    }
+    for (const auto& c : cases) {
+        MakePaymentRequest request = requestOf(c);
+        if (c.answered) request.eposInfo = answer;
+        EXPECT_TRUE(runTask(payments->makePayment(request))) << c.id;
+    }
     // Paid once: a second write changes nothing and keeps the mark.
-    EXPECT_FALSE(pay(QStringLiteral("lost"), std::nullopt));
+    EXPECT_FALSE(runTask(payments->makePayment(requestOf(cases[0]))));
 
-    auto marks = [](sql::Session& s) {
-        return std::make_pair(FiscalRefundDao::withoutFiscalAnswer(s, {QStringLiteral("lost"), QStringLiteral("answered")}),
-                              FiscalRefundDao::ofCompany(s, QStringLiteral("c1")).size());
+    QStringList ids;
+    for (const auto& c : cases) ids << QLatin1String(c.id);
+    auto marks = [ids](sql::Session& s) {
+        return std::make_pair(FiscalRefundDao::withoutFiscalAnswer(s, ids), FiscalRefundDao::ofCompany(s, QStringLiteral("c1")).size());
     };
     const auto [withoutAnswer, stillToWrite] = runTask(db->run(std::move(marks)));
-    EXPECT_EQ(withoutAnswer, QSet<QString>{QStringLiteral("lost")});
     EXPECT_EQ(stillToWrite, 0);
-    EXPECT_EQ(read(QStringLiteral("lost"))->isPaid, true);
-    EXPECT_TRUE(queued(Keys::orderCreate(QStringLiteral("lost"))));
-    EXPECT_FALSE(queued(Keys::eposLogUpload(QStringLiteral("lost"))));
-    EXPECT_TRUE(queued(Keys::eposLogUpload(QStringLiteral("answered"))));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QLatin1String(c.id);
+        const auto paid = read(id);
+        ASSERT_TRUE(paid);
+        EXPECT_EQ(paid->isPaid, true);
+        EXPECT_EQ(withoutAnswer.contains(id), c.marked);
+        const auto create = queued(Keys::orderCreate(id));
+        ASSERT_TRUE(create);
+        EXPECT_EQ(create->flags.skipOfd, c.skipOfd);
+        const Json upload = api::orders::serializeOfflineOrderRequest(offlineOrderRequest(*paid, create->flags.skipOfd.value_or(true), QStringLiteral("dev-1")));
+        EXPECT_EQ(upload["orders"][0]["skip_ofd"], Json(c.skipOfd));
+        EXPECT_EQ(upload["orders"][0]["cashbox_history_id"], Json("shift-1"));
+        const auto log = queued(Keys::eposLogUpload(id));
+        ASSERT_EQ(log.has_value(), c.sign != nullptr);
+        if (!log) continue;
+        const bool createWaitsForLog = std::any_of(create->dependencies.begin(), create->dependencies.end(), [&](const OutboundDependencyRecord& d) {
+            return d.asOperation() && d.asOperation()->operationId == log->operationId;
+        });
+        EXPECT_TRUE(createWaitsForLog);
+        const Json body = OrderOutboundRemoteDataSource::eposLogRequestOf(*paid).toJson();
+        EXPECT_EQ(body["order_id"], Json(c.id));
+        EXPECT_EQ(body["shift_id"], Json("shift-1"));
+        if (*c.sign) {
+            EXPECT_EQ(body["fiscal_sign"], Json(c.sign));
+        } else {
+            for (const char* key : {"terminal_id", "receipt_seq", "qr_code", "fiscal_sign", "created_at"}) EXPECT_TRUE(body[key].is_null()) << key;
+        }
+    }
 }
 
 }  // namespace

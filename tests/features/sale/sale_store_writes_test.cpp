@@ -8,6 +8,7 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/sale/data/repositories/sale_repository_impl.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
+#include "features/sync_engine/data/mappers/offline_order_request.h"
 #include "sale_store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,45 @@ TEST_F(SaleStoreWritesTest, AReturnKeepsTheParentsNumberAndItsQuantitiesChangeLi
     const auto orphan = runTask(client->returnOrder(QStringLiteral("cb1"), {}, QStringLiteral("never-stored"), {}, kShop));
     EXPECT_FALSE(orphan.orderNumber);
     EXPECT_EQ(orphan.orderDetail->totalPrice, 0.0);
+}
+
+// A refund is money of the shift the till is in, as a sale is: the return, and the exchange it
+// becomes once goods are sold against it, are stored and uploaded with the shift a sale made at
+// the same moment gets, also when no shift is known.
+TEST_F(SaleStoreWritesTest, AReturnAndItsExchangeBelongToTheTillsShiftAsASaleDoes) {
+    putProduct(stocked(QStringLiteral("p"), 100, 10));
+    putProduct(stocked(QStringLiteral("q"), 50, 10));
+    auto parent = openOrder(QStringLiteral("parent"));
+    parent.isPaid = true;
+    write(parent);
+    OrderItemEntity soldLine;
+    soldLine.measurementValue = 2;
+    soldLine.totalPrice = 200;
+    soldLine.price = 100;
+    ProductEntity p;
+    p.id = QStringLiteral("p");
+    soldLine.product = p;
+    const auto uploadedShift = [](const OrderSnapshot& o) {
+        return api::orders::serializeOfflineOrderRequest(offlineOrderRequest(o, true, QStringLiteral("dev")))["orders"][0]["cashbox_history_id"];
+    };
+    for (const char* shift : {"", "h-7"}) {
+        SCOPED_TRACE(shift);
+        if (*shift) runTask(storage->setHistoryId(QString::fromLatin1(shift)));
+        // As the sale page opens a sale: the shift the till holds, the empty text without one.
+        const auto sale = runTask(client->createOrder(QStringLiteral("cb1"), storage->historyId().value_or(QString()), kShop));
+        const auto saleShift = read(sale.orderId)->orderDetail->cashboxHistoryId;
+        ASSERT_EQ(saleShift, QString::fromLatin1(shift));
+
+        const auto back = runTask(client->returnOrder(QStringLiteral("cb1"), {}, QStringLiteral("parent"), {soldLine}, kShop));
+        EXPECT_EQ(back.orderDetail->cashboxHistoryId, saleShift);
+        EXPECT_EQ(read(*back.id)->orderDetail->cashboxHistoryId, saleShift);
+        EXPECT_EQ(uploadedShift(*read(*back.id)), uploadedShift(*read(sale.orderId)));
+
+        const auto exchange = runTask(client->addItem(false, {}, std::nullopt, *back.id, QStringLiteral("q"), {kCashier}, 1, false, false));
+        ASSERT_EQ(exchange.orderType, QStringLiteral("EXCHANGE"));
+        EXPECT_EQ(exchange.orderDetail->cashboxHistoryId, saleShift);
+        EXPECT_EQ(uploadedShift(exchange), Json(saleShift->toStdString()));
+    }
 }
 
 TEST_F(SaleStoreWritesTest, TheReturnedDebtOfAParentSumsItsPaidReturns) {

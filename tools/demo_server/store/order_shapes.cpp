@@ -188,8 +188,8 @@ Json serverOrderFromUpload(const Json& upload, const DemoStore& store) {
                           : Json(nullptr);
     detail["cashbox_name"] = box ? (*box)["name"] : Json(nullptr);
     detail["cashbox_id"] = valueOr(upload, "cashbox_id");
-    // The till leaves the shift out of some orders (a return made from the sale screen names
-    // none): the service books such an order on the shift open on its cash box.
+    // An order sent without its shift (one made while the till knew none) is booked on the shift
+    // open on its cash box.
     QString historyId = text(upload, "cashbox_history_id");
     if (historyId.isEmpty()) {
         const auto open = store.shifts.constFind(text(upload, "cashbox_id"));

@@ -61,11 +61,14 @@ qint64 OutboundIntentService::nowMs() const { return factory_->nowUtc().toMSecsS
 namespace {
 
 OrderCreateInput orderCreateInputOf(const QString& companyId, const QString& deviceId, const OrderSnapshot& order,
-                                    const Store::History& history, const QStringList& products, const std::optional<QString>& customer) {
+                                    const Store::History& history, const QStringList& products, const std::optional<QString>& customer,
+                                    bool fiscalAnswerLost) {
     OrderCreateInput in;
     in.companyId = companyId;
     in.deviceId = deviceId;
-    in.fiscalised = order.eposInfo && order.eposInfo->qrCodeUrl && !order.eposInfo->qrCodeUrl->isEmpty();
+    // A receipt whose answer was lost was sent to the fiscal service all the same: the server is
+    // told so, and its fiscal log goes with the fiscal data left empty.
+    in.fiscalised = (order.eposInfo && order.eposInfo->qrCodeUrl && !order.eposInfo->qrCodeUrl->isEmpty()) || fiscalAnswerLost;
     in.historyRootId = history.rootId;
     in.unconfirmedCustomerId = customer;
     in.unconfirmedProductIds = products;
@@ -99,14 +102,16 @@ QCoro::Task<OutboundOperation> OutboundIntentService::completeOrder(QString comp
         Store::History history;
         QStringList products;
         std::optional<QString> customer;
+        bool fiscalAnswerLost = false;
     };
     auto reading = [order](sql::Session& s) {
-        return Derived{Store::historyOf(s, order), Store::unconfirmedProductIdsOf(s, order), Store::unconfirmedCustomerIdOf(s, order)};
+        return Derived{Store::historyOf(s, order), Store::unconfirmedProductIdsOf(s, order), Store::unconfirmedCustomerIdOf(s, order),
+                       Store::fiscalAnswerLost(s, order)};
     };
     const Derived d = co_await db_.run(std::move(reading));
 
     const OutboundOrderIntents intents =
-        factory_->orderCreate(orderCreateInputOf(companyId, session_.device(), order, d.history, d.products, d.customer));
+        factory_->orderCreate(orderCreateInputOf(companyId, session_.device(), order, d.history, d.products, d.customer, d.fiscalAnswerLost));
     auto writing = [records = recordsOf(intents), stored = asCreatedOffline(order)](sql::Session& s) {
         Store::saveOrderWithIntents(s, records, stored);
     };
@@ -118,7 +123,7 @@ QCoro::Task<OutboundOperation> OutboundIntentService::completeOrder(QString comp
 OutboundOperation OutboundIntentService::completeOrder(sql::Session& s, const OutboundIntentFactory& factory, const OutboundSessionValues& session,
                                                        const QString& companyId, const OrderSnapshot& order) {
     const auto in = orderCreateInputOf(companyId, session.device(), order, Store::historyOf(s, order), Store::unconfirmedProductIdsOf(s, order),
-                                       Store::unconfirmedCustomerIdOf(s, order));
+                                       Store::unconfirmedCustomerIdOf(s, order), Store::fiscalAnswerLost(s, order));
     const OutboundOrderIntents intents = factory.orderCreate(in);
     Store::saveOrderWithIntents(s, recordsOf(intents), asCreatedOffline(order));
     return intents.create;

@@ -619,7 +619,11 @@ QCoro::Task<void> SaleLeftPanel::runReturnFlow() {
     const auto detail = choice->order.orderDetail;
     bloc.add(ClearStateEvent{});
     ReturnOrderEvent e;
-    e.cashBoxId = detail ? detail->cashboxId.value_or(QString()) : QString();
+    // The refund leaves this till's drawer in this till's shift: its cash box goes with that
+    // shift, the sold order's only when the till has none bound.
+    const QString tillBox = state.user.currentCashboxId;
+    e.cashBoxId = !tillBox.isEmpty() ? tillBox : detail ? detail->cashboxId.value_or(QString())
+                                                        : QString();
     e.shopId = bloc.state().user.currentShopId.value_or(QString());
     e.returnItems = choice->items;
     e.order = choice->order;

@@ -476,6 +476,9 @@ QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashboxId, QHash<QS
     r.id = newId_();
     r.parentId = parentOrderId;
     r.cashboxId = cashboxId;
+    // The refund belongs to the shift open on this till, as a sale does; none known is the
+    // empty text a sale takes then, so that joining a shift later moves both alike.
+    r.cashboxHistoryId = storage_->historyId().value_or(QString());
     r.shopId = shopId;
     r.soldLines = returnItems;
     r.labels = labels;

@@ -402,6 +402,7 @@ OrderSnapshot buildReturnOrder(const ReturnOrderRequest& r, const NewId& newId) 
     user.name = joinedName(r.userFirstName, r.userLastName);
     d.user = user;
     d.cashboxId = r.cashboxId;
+    d.cashboxHistoryId = r.cashboxHistoryId;
     d.customerId = r.customerId;
     d.customer = r.customer;
     d.shopId = r.shopId;

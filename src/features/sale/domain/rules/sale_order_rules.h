@@ -97,6 +97,7 @@ struct ReturnOrderRequest {
     QString parentId;
     std::optional<QString> parentNumber;
     QString cashboxId;
+    QString cashboxHistoryId;  // the shift the return is made in, as a sale's
     QString shopId;
     std::optional<QString> shopName;
     std::optional<QString> userId;

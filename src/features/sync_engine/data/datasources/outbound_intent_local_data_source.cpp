@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
@@ -130,6 +131,11 @@ QList<OutboundDependencyRecord> entityEdgesOf(sql::Session& s, const OrderSnapsh
         out.push_back(OutboundDependencyRecord::entity(OutboundEntityType::customer, *customer));
     }
     return out;
+}
+
+bool fiscalAnswerLost(sql::Session& s, const OrderSnapshot& order) {
+    const QString id = order.id.value_or(QString());
+    return !id.isEmpty() && FiscalRefundDao::withoutFiscalAnswer(s, {id}).contains(id);
 }
 
 void saveOrderWithIntents(sql::Session& s, const QList<OutboundOperationRecord>& operations, const OrderSnapshot& order) {

@@ -49,6 +49,8 @@ QStringList getUnconfirmedProductIds(sql::Session& s, const QStringList& product
 QStringList unconfirmedProductIdsOf(sql::Session& s, const OrderSnapshot& order);
 std::optional<QString> unconfirmedCustomerIdOf(sql::Session& s, const OrderSnapshot& order);
 QList<OutboundDependencyRecord> entityEdgesOf(sql::Session& s, const OrderSnapshot& order);
+// The order's receipt went to the fiscal service and the order was written without its answer.
+bool fiscalAnswerLost(sql::Session& s, const OrderSnapshot& order);
 bool isInDoubt(const OutboundOperationRecord& r);
 // Stored and waiting (unresolved, not running).
 std::optional<OutboundOperationRecord> waiting(sql::Session& s, const QString& key);
