@@ -664,6 +664,11 @@ protected:
     // A cash payment of the sale open in `sale`, as F1 does; the fault, empty when it was paid.
     QString payInCash(sale::SaleBloc& sale) {
         const sale::SaleState s = sale.state();
+        // What the order is, by its lines; the payment is told the type the sale screen holds.
+        const QString type = s.returnItems.isEmpty()   ? QStringLiteral("SALE")
+                             : s.order.items.isEmpty() ? QStringLiteral("RETURN")
+                                                       : QStringLiteral("EXCHANGE");
+        if (s.order.orderType != type) return QStringLiteral("the sale screen holds the %1 as %2").arg(type, s.order.orderType.value_or(QString()));
         auto page = paymentPage(s);
         ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
         const auto cash = typeOf(*page, QStringLiteral("cash"));
@@ -672,10 +677,6 @@ protected:
         const double total = s.order.totalPrice.value_or(0).toDouble();
         if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the total");
         if (QString f = press(*page, s); !f.isEmpty()) return f;
-        // What the order is: the sale screen keeps a return's type when goods are sold against it.
-        const QString type = s.returnItems.isEmpty()   ? QStringLiteral("SALE")
-                             : s.order.items.isEmpty() ? QStringLiteral("RETURN")
-                                                       : QStringLiteral("EXCHANGE");
         paidOrder(s.order.orderId.value_or(QString()), type, {{*cash, total}});
         return {};
     }

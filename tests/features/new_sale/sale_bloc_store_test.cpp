@@ -181,5 +181,39 @@ TEST_F(SaleBlocStoreTest, TextSearchPagesForTheShop) {
     EXPECT_EQ(runTask(search.search(10, 1, QStringLiteral("green coffee"), kShop)).total, 0);
 }
 
+// Goods sold against a return make the stored order an exchange; the sale state carries the
+// stored type, which is what the payment is handed, also once the goods are taken off again.
+TEST_F(SaleBlocStoreTest, GoodsSoldAgainstAReturnMakeTheOpenOrderAnExchange) {
+    OrderItemEntity sold;
+    sold.productId = QStringLiteral("p2");
+    sold.measurementValue = 1;
+    sold.price = 50;
+    sold.totalPrice = 50;
+    ProductEntity cheese;
+    cheese.id = QStringLiteral("p2");
+    sold.product = cheese;
+    OrderEntity parent;
+    parent.id = QStringLiteral("parent");
+    bloc->add(ReturnOrderEvent{QStringLiteral("cb1"), kShop, {sold}, parent, {}});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().returnItems.size() == 1; }));
+    const QString returnId = bloc->state().order.orderId.value_or(QString());
+    ASSERT_EQ(bloc->state().order.orderType, QStringLiteral("RETURN"));
+    const auto storedType = [&] {
+        const auto order = read(returnId);
+        return order ? order->orderType : std::nullopt;
+    };
+
+    bloc->add(AddByBarcode{QStringLiteral("4600001")});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().order.items.contains(QStringLiteral("p1")); }));
+    EXPECT_EQ(storedType(), QStringLiteral("EXCHANGE"));
+    EXPECT_EQ(bloc->state().order.orderType, QStringLiteral("EXCHANGE"));
+    EXPECT_EQ(bloc->state().order.totalPrice, Number(100.0 - 50.0));
+
+    bloc->add(AddItemEvent{QStringLiteral("p1"), 0, 10});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().order.items.isEmpty() && bloc->state().orderActionStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(bloc->state().order.orderType, storedType()) << "the returned lines keep it an exchange in the store";
+    EXPECT_EQ(bloc->state().order.orderId, returnId);
+}
+
 }  // namespace
 }  // namespace tovix::sale::test

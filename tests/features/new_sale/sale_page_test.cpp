@@ -303,6 +303,44 @@ TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocke
     finishPayment(QString());
 }
 
+// Goods sold against a return: the payment page is told the order is the exchange it is stored
+// as, and pays it as one.
+TEST_F(SalePageFlow, GoodsSoldAgainstAReturnArePaidAsAnExchange) {
+    openPaying();
+    OrderItemEntity sold;
+    sold.productId = QStringLiteral("p2");
+    sold.measurementValue = 1;
+    sold.price = 8500;
+    sold.totalPrice = 8500;
+    ProductEntity blackTea;
+    blackTea.id = QStringLiteral("p2");
+    blackTea.name = QStringLiteral("Black tea");
+    sold.product = blackTea;
+    OrderEntity parent;
+    parent.id = QStringLiteral("parent");
+    page->bloc()->add(sale::ReturnOrderEvent{QStringLiteral("cb1"), kShop, {sold}, parent, {}});
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().returnItems.size() == 1 && page->bloc()->state().canExchange; }));
+    const QString exchangeId = page->bloc()->state().order.orderId.value_or(QString());
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1"), exchangeId) == 1 && lineCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().orderActionStatus != SubmissionStatus::inProgress; }));
+
+    press(Qt::Key_L, "l");
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    ASSERT_EQ(paymentInputs.size(), 1);
+    EXPECT_EQ(paymentInputs.last().order.orderId, exchangeId);
+    EXPECT_EQ(paymentInputs.last().order.orderType, QStringLiteral("EXCHANGE"));
+    EXPECT_DOUBLE_EQ(paymentInputs.last().itemsTotal, 12000 - 8500);
+
+    fakes.repository->storedTotal = 12000 - 8500;
+    QTest::mouseClick(paymentPage->typeTiles()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return paymentPage->payEnabled(); }));
+    paymentPage->onTapPay();
+    ASSERT_TRUE(waitUntil([&] { return !fakes.repository->written.isEmpty(); }));
+    EXPECT_EQ(fakes.repository->written.last().orderId, exchangeId);
+    EXPECT_EQ(fakes.repository->written.last().orderType, QStringLiteral("EXCHANGE"));
+}
+
 // The drafts sheet deletes a draft: when it is the open sale's own, the screen starts a new empty
 // sale and the next scan goes there, never into the deleted order; another draft's deletion
 // leaves the open sale as it is.

@@ -410,6 +410,35 @@ DoMakePaymentEvent refund() {
     return e;
 }
 
+// Goods sold against a return: neither a sale's receipt nor a refund of the returned lines alone
+// is what happened, so no fiscal receipt leaves; without one the exchange is paid as it is stored.
+TEST_F(MakePaymentBlocTest, AnExchangeIsNeverFiscalisedAndIsPaidWithoutTheReceipt) {
+    DoMakePaymentEvent exchange = refund();
+    exchange.order.items = order().items;
+    exchange.order.orderType = QStringLiteral("EXCHANGE");
+    exchange.orderType = QStringLiteral("EXCHANGE");
+    exchange.order.totalPrice = 0;
+    exchange.isReturn = false;
+    auto bloc = make(0, true);
+    bloc->add(exchange);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::failure; }));
+    EXPECT_EQ(bloc->state().errorMessage,
+              Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"), {},
+                                        {{QStringLiteral("message"), QStringLiteral("no fiscal receipt for the order type EXCHANGE")}}));
+    EXPECT_TRUE(repository->sent.isEmpty());
+    EXPECT_TRUE(repository->fiscalCalls.isEmpty());
+    EXPECT_TRUE(repository->written.isEmpty());
+
+    bloc->add(ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
+    exchange.sendEpos = false;
+    bloc->add(exchange);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == SubmissionStatus::success; }));
+    EXPECT_TRUE(repository->sent.isEmpty());
+    ASSERT_EQ(repository->written.size(), 1);
+    EXPECT_EQ(repository->written.front().orderType, QStringLiteral("EXCHANGE"));
+    EXPECT_FALSE(repository->written.front().eposInfo);
+}
+
 // A sale's or a refund's receipt is on record, with the order's local write, before it goes to
 // the fiscal service. A refusal, or a request that never left, takes the record back; a receipt
 // whose answer was lost keeps it, and a retry then writes the order without sending it again.

@@ -215,6 +215,7 @@ QCoro::Task<void> SaleBloc::onAddItem(AddItemEvent event, Emitter emit) {
             auto s = emit.state();
             s.orderActionStatus = SubmissionStatus::success;
             s.order = mergedOrder(s.order, cleared, event.productId, event.sortByLastAdd);
+            if (answer.orderType) s.order.orderType = answer.orderType;
             s.hasTotalDiscount = false;
             s.totalDiscount = 0;
             s.totalDiscountType.clear();
@@ -225,6 +226,9 @@ QCoro::Task<void> SaleBloc::onAddItem(AddItemEvent event, Emitter emit) {
         auto s = emit.state();
         s.orderActionStatus = SubmissionStatus::success;
         s.order = mergedOrder(s.order, answer, event.productId, event.sortByLastAdd);
+        // The store makes a return an exchange once goods are sold against it; the payment needs
+        // the type the order is stored with.
+        if (answer.orderType) s.order.orderType = answer.orderType;
         if (pending) s.discountLimitNotice = pending;
         emit(std::move(s));
 
