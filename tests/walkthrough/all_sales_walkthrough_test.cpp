@@ -72,7 +72,7 @@ protected:
     // scrolled column.
     static int ordersInView(all_sales::AllSalesPage* page) {
         QListView* view = page->ordersView();
-        QWidget* pageView = page->filterRoom()->viewport();
+        QWidget* pageView = page->pageScroll()->viewport();
         const QRect room = QRect(view->viewport()->mapTo(pageView, QPoint(0, 0)), view->viewport()->size()).intersected(pageView->rect());
         int whole = 0;
         for (int row = 0; row < page->ordersModel()->rowCount(); ++row) {
@@ -145,7 +145,7 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     shot(QStringLiteral("sales_history_filter"));
     // The panel scrolls with the page: scrolled down, the list shows several whole orders with
     // the panel still open.
-    QScrollBar* pageBar = page->filterRoom()->verticalScrollBar();
+    QScrollBar* pageBar = page->pageScroll()->verticalScrollBar();
     pageBar->setValue(pageBar->maximum());
     settle();
     EXPECT_GE(ordersInView(page), 3);
@@ -157,8 +157,8 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     // menu (whose connection switch a Space would turn off).
     press(page, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return page->isFilterOpen() && page->filterPanel()->isVisible(); }, 3s));
-    // Above a list of orders the panel scrolls in its room: Apply is scrolled to, as a person does.
-    page->filterRoom()->ensureWidgetVisible(page->filterPanel()->applyButton(), 0, 0);
+    // The panel scrolls with the page: Apply is scrolled to, as a person does.
+    page->pageScroll()->ensureWidgetVisible(page->filterPanel()->applyButton(), 0, 0);
     QTest::mouseClick(page->filterPanel()->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !page->isFilterOpen() && loaded(page); }, 10s));
     EXPECT_TRUE(waitUntil([&] { return keyboardTarget() && page->isAncestorOf(keyboardTarget()); }, 5s)) << keyboardFocusName();

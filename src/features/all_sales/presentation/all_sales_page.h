@@ -130,7 +130,7 @@ public:
     PageSearchBar* searchBar() const { return search_; }
     FilterWidget* filterPanel() const { return filter_; }
     // The main column, the filter panel in it, scrolls in this where the window is too short.
-    QScrollArea* filterRoom() const { return mainScroll_; }
+    QScrollArea* pageScroll() const { return mainScroll_; }
     // The orders the list keeps room for under the open filter panel.
     static constexpr int kOrdersBesideFilter = 3;
     QListView* ordersView() const { return view_; }
