@@ -55,7 +55,8 @@ set(TOVIX_UNITY_SCALE 100 CACHE STRING "Size of every unity batch in percent of 
 # build: an area over either is cut into batches of near-equal size of its own, smaller
 # neighbouring areas share one. A file added to an area regroups only that area and at most its neighbours,
 # instead of every later batch. Runs when the folder is done, after every
-# SKIP_UNITY_BUILD_INCLUSION is set; skipped files are compiled alone.
+# SKIP_UNITY_BUILD_INCLUSION is set; skipped files are compiled alone, and files with a
+# TOVIX_UNITY_OWN_GROUP share the batch of that name.
 # The batches are scaled by TOVIX_UNITY_SCALE, at most to `scale_max` percent when given.
 function(tovix_unity_by_area target batch bytes)
   set(scale ${TOVIX_UNITY_SCALE})
@@ -91,6 +92,12 @@ function(_tovix_unity_by_area target batch bytes scale)
     endif()
     get_source_file_property(skip "${source}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
     if(skip)
+      continue()
+    endif()
+    # A batch named by the file itself (TOVIX_UNITY_OWN_GROUP), apart from its area's.
+    get_source_file_property(own "${source}" TARGET_DIRECTORY ${target} TOVIX_UNITY_OWN_GROUP)
+    if(own)
+      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${own}")
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${base}" OUTPUT_VARIABLE path)

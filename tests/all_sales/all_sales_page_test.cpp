@@ -359,7 +359,8 @@ TEST_F(AllSalesPageTest, TheFilterPanelIsWholeAtBothScreenSizes) {
         ASSERT_NE(panel, nullptr);
 
         EXPECT_LE(page->minimumSizeHint().height(), size.height()) << "the window would be pushed past the screen";
-        EXPECT_GE(page->ordersView()->height(), 140) << "a day's title and its first order stay in view";
+        // The panel scrolls with the page; the list below it keeps a day's title and a few orders.
+        EXPECT_GE(page->ordersView()->height(), 40 + AllSalesPage::kOrdersBesideFilter * 100) << "a day's title and three orders stay in view";
         const struct {
             const char* name;
             QWidget* box;
@@ -380,7 +381,7 @@ TEST_F(AllSalesPageTest, TheFilterPanelIsWholeAtBothScreenSizes) {
             SCOPED_TRACE(b.name);
             EXPECT_GE(b.box->height(), b.box->sizeHint().height()) << "squeezed into a bar";
             EXPECT_GE(b.input->height(), b.input->sizeHint().height());
-            page->filterRoom()->ensureWidgetVisible(b.box, 0, 0);
+            page->pageScroll()->ensureWidgetVisible(b.box, 0, 0);
             tovix::test::pumpEvents(std::chrono::milliseconds(20));
             const QRect shown(b.input->mapTo(page.get(), QPoint(0, 0)), b.input->size());
             EXPECT_TRUE(page->rect().contains(shown)) << "outside the page";
@@ -399,7 +400,7 @@ TEST_F(AllSalesPageTest, TheFilterPanelIsWholeAtBothScreenSizes) {
         ASSERT_NE(nonEpos, nullptr);
         EXPECT_LE(nonEpos->fontMetrics().horizontalAdvance(nonEpos->text()), nonEpos->width()) << "on one line";
 
-        page->filterRoom()->ensureWidgetVisible(panel->applyButton(), 0, 0);
+        page->pageScroll()->ensureWidgetVisible(panel->applyButton(), 0, 0);
         tovix::test::pumpEvents(std::chrono::milliseconds(20));
         EXPECT_TRUE(page->rect().contains(QRect(panel->applyButton()->mapTo(page.get(), QPoint(0, 0)), panel->applyButton()->size())));
         QTest::mouseClick(panel->applyButton(), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,21 @@ protected:
         QWidget* target = keyboardTarget();
         EXPECT_TRUE(target && page->isAncestorOf(target)) << "the page has the keys; they are at " << keyboardFocusName();
         ShellWalkthrough::press(key, Qt::ControlModifier);
+    }
+
+    // The orders of the list a person sees whole: inside the list's own view and the page's
+    // scrolled column.
+    static int ordersInView(all_sales::AllSalesPage* page) {
+        QListView* view = page->ordersView();
+        QWidget* pageView = page->pageScroll()->viewport();
+        const QRect room = QRect(view->viewport()->mapTo(pageView, QPoint(0, 0)), view->viewport()->size()).intersected(pageView->rect());
+        int whole = 0;
+        for (int row = 0; row < page->ordersModel()->rowCount(); ++row) {
+            if (!page->ordersModel()->orderAt(row)) continue;
+            const QRect item = view->visualRect(page->ordersModel()->index(row, 0));
+            whole += !item.isEmpty() && room.contains(QRect(view->viewport()->mapTo(pageView, item.topLeft()), item.size()));
+        }
+        return whole;
     }
 
     static int orderCount(const all_sales::AllSalesState& s) {
@@ -127,14 +143,22 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     press(page, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return page->isFilterOpen() && page->filterPanel()->isVisible(); }, 3s));
     shot(QStringLiteral("sales_history_filter"));
+    // The panel scrolls with the page: scrolled down, the list shows several whole orders with
+    // the panel still open.
+    QScrollBar* pageBar = page->pageScroll()->verticalScrollBar();
+    pageBar->setValue(pageBar->maximum());
+    settle();
+    EXPECT_GE(ordersInView(page), 3);
+    EXPECT_TRUE(page->isFilterOpen());
+    shot(QStringLiteral("sales_history_filter_orders"));
     press(page, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return !page->isFilterOpen(); }, 3s));
     // Applied by a click, the filter leaves the keys with the page it filters, never with the side
     // menu (whose connection switch a Space would turn off).
     press(page, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return page->isFilterOpen() && page->filterPanel()->isVisible(); }, 3s));
-    // Above a list of orders the panel scrolls in its room: Apply is scrolled to, as a person does.
-    page->filterRoom()->ensureWidgetVisible(page->filterPanel()->applyButton(), 0, 0);
+    // The panel scrolls with the page: Apply is scrolled to, as a person does.
+    page->pageScroll()->ensureWidgetVisible(page->filterPanel()->applyButton(), 0, 0);
     QTest::mouseClick(page->filterPanel()->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !page->isFilterOpen() && loaded(page); }, 10s));
     EXPECT_TRUE(waitUntil([&] { return keyboardTarget() && page->isAncestorOf(keyboardTarget()); }, 5s)) << keyboardFocusName();

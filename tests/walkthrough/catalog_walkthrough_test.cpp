@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +69,49 @@ protected:
     }
 
     static bool loaded(catalog::CatalogPage* page) { return page->bloc()->state().productsStatus == SubmissionStatus::success; }
+
+    // The part of the table's rows a person sees: inside the table's own view and the page's
+    // scrolled column, in the column's view.
+    static QRect tableRoom(catalog::CatalogPage* page) {
+        QWidget* pageView = page->pageScroll()->viewport();
+        QWidget* rows = page->table()->view()->viewport();
+        return QRect(rows->mapTo(pageView, QPoint(0, 0)), rows->size()).intersected(pageView->rect());
+    }
+    // The table's rows a person sees whole.
+    static int rowsInView(catalog::CatalogPage* page) {
+        QTableView* view = page->table()->view();
+        const QRect room = tableRoom(page);
+        int whole = 0;
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QRect cell = view->visualRect(view->model()->index(row, 0));
+            const QRect shown(view->viewport()->mapTo(page->pageScroll()->viewport(), QPoint(0, cell.top())), QSize(room.width(), cell.height()));
+            whole += !cell.isEmpty() && room.contains(shown.translated(room.left() - shown.left(), 0));
+        }
+        return whole;
+    }
+    // The heading `title` as the header draws it, centred in its column: its text's place in the
+    // page's view, its column's width and the room the header shows it in.
+    struct Heading {
+        QRect text;
+        int column = 0;
+        QRect room;
+    };
+    static std::optional<Heading> heading(catalog::CatalogPage* page, const QString& title) {
+        QHeaderView* header = page->table()->view()->horizontalHeader();
+        for (int logical = 0; logical < header->count(); ++logical) {
+            if (header->model()->headerData(logical, Qt::Horizontal).toString() != title) continue;
+            // The grid's section font (16 px, semi-bold) and its padding of 16 on either side.
+            QFont font = header->font();
+            font.setPixelSize(16);
+            font.setWeight(QFont::DemiBold);
+            const int width = QFontMetrics(font).horizontalAdvance(title);
+            const int left = header->sectionViewportPosition(logical) + (header->sectionSize(logical) - width) / 2;
+            QWidget* pageView = page->pageScroll()->viewport();
+            return Heading{QRect(header->viewport()->mapTo(pageView, QPoint(left, 0)), QSize(width, header->height())), header->sectionSize(logical),
+                           QRect(header->viewport()->mapTo(pageView, QPoint(0, 0)), header->viewport()->size()).intersected(pageView->rect())};
+        }
+        return std::nullopt;
+    }
 };
 
 TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduct) {
@@ -113,6 +158,22 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     QTest::keyClick(page->searchField(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return state.isFilterOpen && page->filterPanel()->isVisible(); }, 3s));
     shot(QStringLiteral("catalog_admin_filter"));
+    // The panel scrolls with the page: scrolled down, the table shows several whole rows with the
+    // panel still open, and the quantity's heading whole.
+    QScrollBar* pageBar = page->pageScroll()->verticalScrollBar();
+    pageBar->setValue(pageBar->maximum());
+    settle();
+    EXPECT_GE(rowsInView(page), std::min<int>(3, view->model()->rowCount())) << "of " << view->model()->rowCount();
+    // The quantity's heading is whole in its column, and at the design's width whole in view (at
+    // 1366 px the columns before it fill the table's width, which scrolls sideways).
+    const auto quantity = heading(page, tovix::tr(QStringLiteral("QUANTITY")));
+    ASSERT_TRUE(quantity.has_value());
+    EXPECT_LE(quantity->text.width() + 2 * 16, quantity->column) << "the quantity's heading is cut short";
+    if (walkthrough::walkthroughWindowSize().width() >= 1440) {
+        EXPECT_TRUE(quantity->room.contains(quantity->text)) << "the quantity's heading runs past the table's edge: " << quantity->text.right() << " > " << quantity->room.right();
+    }
+    EXPECT_TRUE(state.isFilterOpen);
+    shot(QStringLiteral("catalog_admin_filter_rows"));
     QTest::keyClick(page->searchField(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !state.isFilterOpen; }, 3s));
 

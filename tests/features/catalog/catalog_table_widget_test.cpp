@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -240,34 +241,47 @@ TEST_F(CatalogTableWidgetTest, AProductDeletedFromItsDetailsReloadsThePageWithIt
     EXPECT_EQ(edited, (QStringList{QStringLiteral("p0"), QStringLiteral("p0")}));
 }
 
-// The filter panel opened at the page's room of a 1440x900 and of a 1366x768 screen: the table
-// keeps its header and a whole row in view under the panel, which scrolls within what is left;
-// the pager shows below the table, clear of it, and all of it lies inside the page.
-TEST_F(CatalogTableWidgetTest, TheOpenFilterPanelLeavesARowInViewAtBothScreenSizes) {
+// The filter panel opened at the page's room of a 1440x900 and of a 1366x768 screen: the panel
+// shows whole and scrolls with the page, which scrolled down shows the table's header and the
+// page's rows whole above the pager; closed again, the page fits without scrolling, the table
+// down to the pager.
+TEST_F(CatalogTableWidgetTest, TheOpenFilterPanelScrollsWithThePageAndLeavesThePagesRowsInViewAtBothScreenSizes) {
+    const int rows = table()->model()->rowCount();
+    ASSERT_GE(rows, 3);
+    QScrollBar* bar = page->pageScroll()->verticalScrollBar();
+    QWidget* pageView = page->pageScroll()->viewport();
+    const auto inView = [&](const QWidget* w) { return QRect(w->mapTo(pageView, QPoint(0, 0)), w->size()); };
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    };
     for (const QSize size : {QSize(1188, 900), QSize(1114, 768)}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         page->resize(size);
         QTest::mouseClick(page->filterButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return page->filterPanel() && page->filterPanel()->isVisible(); }));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        const auto inPage = [&](const QWidget* w) { return QRect(w->mapTo(page.get(), QPoint(0, 0)), w->size()); };
+        settle();
         EXPECT_LE(page->minimumSizeHint().height(), size.height()) << "the window would be pushed past the screen";
+        EXPECT_GE(page->filterPanel()->height(), page->filterPanel()->sizeHint().height()) << "the panel is squeezed";
+        bar->setValue(bar->maximum());
+        settle();
         QTableView* view = table()->view();
         ASSERT_TRUE(view->isVisible()) << "the table steps aside";
-        const QRect viewport = inPage(view->viewport());
-        const QRect firstRow = view->visualRect(table()->model()->index(0, 0)).translated(viewport.topLeft());
-        EXPECT_TRUE(viewport.contains(firstRow)) << "the first row whole in view: " << firstRow.height() << " px in " << viewport.height();
-        ASSERT_TRUE(page->pagerBar()->isVisible());
-        const QRect pager = inPage(page->pagerBar());
-        EXPECT_GE(pager.top(), inPage(table()).bottom()) << "the table runs under the pager";
-        const auto* panelRoom = page->findChild<QScrollArea*>(QStringLiteral("catalogFilterScroll"));
-        ASSERT_NE(panelRoom, nullptr);
-        for (const QWidget* w : {static_cast<const QWidget*>(panelRoom), static_cast<const QWidget*>(table()), static_cast<const QWidget*>(page->pagerBar())}) {
-            EXPECT_TRUE(page->rect().contains(inPage(w))) << w->metaObject()->className() << " past the page";
+        const QRect viewport = inView(view->viewport()).intersected(pageView->rect());
+        for (int row = 0; row < rows; ++row) {
+            const QRect shown = view->visualRect(table()->model()->index(row, 0)).translated(inView(view->viewport()).topLeft());
+            EXPECT_TRUE(viewport.contains(shown)) << "row " << row << " whole in view: " << shown.top() << ".." << shown.bottom() << " in " << viewport.top() << ".." << viewport.bottom();
         }
+        ASSERT_TRUE(page->pagerBar()->isVisible());
+        EXPECT_GE(inView(page->pagerBar()).top(), inView(table()).bottom()) << "the table runs under the pager";
+        EXPECT_TRUE(pageView->rect().contains(inView(page->pagerBar()))) << "the pager out of view at the page's end";
+
         QTest::mouseClick(page->filterButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return page->filterPanel() == nullptr; }));
+        settle();
+        EXPECT_EQ(bar->maximum(), 0) << "the page scrolls with the panel closed";
+        EXPECT_TRUE(pageView->rect().contains(inView(page->pagerBar())));
+        EXPECT_GE(inView(page->pagerBar()).top(), inView(table()).bottom());
     }
 }
 

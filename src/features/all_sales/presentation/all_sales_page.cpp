@@ -71,22 +71,6 @@ QColor salesStatusColor(OutboundEntityStatus s) {
 
 QString salesCardDate(const std::optional<QString>& soldAt) { return shopTimeText(soldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
 
-// The filter panel's place under the search bar: the panel's own height where the page has it,
-// else what the list leaves above its first row, the panel scrolling within it (never squeezed,
-// never pushing the window past the screen).
-class FilterRoom final : public QScrollArea {
-public:
-    explicit FilterRoom(QWidget* parent) : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        viewport()->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-};
-
 }  // namespace
 
 // ---- the list model ----
@@ -293,9 +277,17 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(24, 24, 24, 24);
     root->setSpacing(24);
-    auto* main = new QVBoxLayout;
+    // The main column scrolls where the window is shorter than what it shows: the open filter
+    // panel pushes the list down rather than taking its orders.
+    mainScroll_ = new QScrollArea(this);
+    mainScroll_->setObjectName(QStringLiteral("salesMainScroll"));
+    mainScroll_->setFrameShape(QFrame::NoFrame);
+    mainScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mainScroll_->setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* main = new QVBoxLayout(column);
+    main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(12);
-    root->addLayout(main, 1);
 
     titleBar_ = new PageTitleBar([this](QDateTime start, QDateTime end) {
         if (services_.analytics) services_.analytics(QStringLiteral("all_sales_change_calendar_date"));
@@ -321,14 +313,14 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
         bloc_->add(SetFilter{std::nullopt, std::nullopt, std::nullopt, std::nullopt, text});
     });
     connect(search_, &PageSearchBar::filterTapped, this, [this] { toggleFilter(); });
-    filterRoom_ = new FilterRoom(this);
-    filterSlot_ = new QWidget;
+    // The panel shows whole, never squeezed.
+    filterSlot_ = new QWidget(this);
     filterSlot_->setAutoFillBackground(false);
+    filterSlot_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* slotLayout = new QVBoxLayout(filterSlot_);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    filterRoom_->setWidget(filterSlot_);
-    filterRoom_->hide();
-    main->addWidget(filterRoom_);
+    filterSlot_->hide();
+    main->addWidget(filterSlot_);
 
     model_ = new SalesOrdersModel(this);
     view_ = new QListView(this);
@@ -344,9 +336,7 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     view_->installEventFilter(this);
     markFirstRowOnFocus(view_);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) { activateRow(i.row()); });
-    // The list takes what the rest leaves, down to a day's title and its first order.
-    view_->setMinimumHeight(kHeaderHeight + kCardHeight + 8);
-    view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    fitListBesideFilter();
     main->addWidget(view_, 1);
     empty_ = new QLabel(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), this);
     empty_->setObjectName(QStringLiteral("salesEmpty"));
@@ -371,6 +361,11 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     barRow->addWidget(size_);
     bar_->hide();
     main->addWidget(bar_);
+    mainScroll_->setWidget(column);
+    // The page's own background shows through it (the area fills the widget it is given).
+    column->setAutoFillBackground(false);
+    mainScroll_->viewport()->setAutoFillBackground(false);
+    root->addWidget(mainScroll_, 1);
 
     auto* side = new QVBoxLayout;
     side->setSpacing(16);
@@ -566,13 +561,23 @@ void AllSalesPage::selectTab(int index) {
     bloc_->add(SetFilter{std::nullopt, 1});
 }
 
+// Closed, the list takes what the rest leaves, down to a day's title and its first order, so the
+// column fits the window without scrolling; beside the open panel it keeps a day's title and a
+// few orders, the column scrolling where the window is too short for both.
+void AllSalesPage::fitListBesideFilter() {
+    const bool open = filter_ != nullptr;
+    view_->setMinimumHeight(kHeaderHeight + (open ? kOrdersBesideFilter : 1) * (kCardHeight + 8));
+    view_->setSizePolicy(QSizePolicy::Expanding, open ? QSizePolicy::Expanding : QSizePolicy::Ignored);
+}
+
 void AllSalesPage::toggleFilter() {
     if (filter_) {
-        handKeysHomeBeforeHiding(filterRoom_, {view_, search_->field()->input()});
+        handKeysHomeBeforeHiding(filterSlot_, {view_, search_->field()->input()});
         filter_->deleteLater();
         filter_ = nullptr;
-        filterRoom_->hide();
+        filterSlot_->hide();
         search_->setFilterOpen(false);
+        fitListBesideFilter();
         return;
     }
     const auto& s = bloc_->state();
@@ -584,9 +589,9 @@ void AllSalesPage::toggleFilter() {
         },
         filterSlot_);
     filterSlot_->layout()->addWidget(filter_);
-    filterRoom_->verticalScrollBar()->setValue(0);
-    filterRoom_->show();
+    filterSlot_->show();
     search_->setFilterOpen(true);
+    fitListBesideFilter();
 }
 
 void AllSalesPage::exportOrders() {

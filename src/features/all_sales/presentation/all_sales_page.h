@@ -129,7 +129,10 @@ public:
     PageTabSelection* tabs() const { return tabs_; }
     PageSearchBar* searchBar() const { return search_; }
     FilterWidget* filterPanel() const { return filter_; }
-    QScrollArea* filterRoom() const { return filterRoom_; }
+    // The main column, the filter panel in it, scrolls in this where the window is too short.
+    QScrollArea* pageScroll() const { return mainScroll_; }
+    // The orders the list keeps room for under the open filter panel.
+    static constexpr int kOrdersBesideFilter = 3;
     QListView* ordersView() const { return view_; }
     SalesOrdersModel* ordersModel() const { return model_; }
     PaginationWidget* pager() const { return pager_; }
@@ -148,6 +151,7 @@ private:
     void render(const AllSalesState& s);
     void onState(const AllSalesState& s);
     void reload();
+    void fitListBesideFilter();
     // The sync statuses moved: the figures are read again, and the list where its tab picks rows
     // by status; the rows' marks are drawn again.
     void followSyncStatuses();
@@ -166,7 +170,7 @@ private:
     PageTitleBar* titleBar_ = nullptr;
     PageTabSelection* tabs_ = nullptr;
     PageSearchBar* search_ = nullptr;
-    QScrollArea* filterRoom_ = nullptr;
+    QScrollArea* mainScroll_ = nullptr;
     QWidget* filterSlot_ = nullptr;
     QPointer<FilterWidget> filter_;
     QListView* view_ = nullptr;

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
@@ -81,7 +82,18 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     bloc_ = new CatalogBloc(services_.xlsx, companyId, initial, shopId, byShops, services_.storage, services_.repository, services_.scales,
                             services_.timings, this);
 
-    auto* layout = new QVBoxLayout(this);
+    // The page is one column that scrolls where the window is shorter than what it shows: the
+    // open filter panel pushes the table down rather than taking its rows.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    pageScroll_ = new QScrollArea(this);
+    pageScroll_->setObjectName(QStringLiteral("catalogPageScroll"));
+    pageScroll_->setFrameShape(QFrame::NoFrame);
+    pageScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageScroll_->setWidgetResizable(true);
+    column_ = new QWidget;
+    column_->setObjectName(QStringLiteral("catalogColumn"));
+    auto* layout = new QVBoxLayout(column_);
     layout->setContentsMargins(32, 24, 32, 24);
     layout->setSpacing(16);
 
@@ -267,6 +279,12 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     // Label-scales banner.
     banner_ = new scales::ScalesChangedBanner([this] { openScalesUpload(); }, [this] { bloc_->add(DismissScalesBannerEvent{}); }, this);
     layout->addWidget(banner_);
+    pageScroll_->setWidget(column_);
+    // The page's own background shows through it (the area fills the widget it is given).
+    column_->setAutoFillBackground(false);
+    pageScroll_->viewport()->setAutoFillBackground(false);
+    pageScroll_->verticalScrollBar()->installEventFilter(this);
+    outer->addWidget(pageScroll_);
 
     // Keyboard: the search, the filter, the figures and paging without the mouse.
     auto* focusSearch = new QShortcut(QKeySequence(QKeySequence::Find), this);
@@ -387,40 +405,27 @@ void CatalogPage::render(const CatalogState& state) {
             bloc->add(OpenCatalogFilterEvent{});
         });
         filterPanel_->setKeysHome([this](QWidget* button) { handKeysHomeBeforeHiding(button, {table_, search_}); });
-        // Where the window is too short for the whole panel it scrolls, rather than squeeze its
-        // fields.
-        filterScroll_ = new QScrollArea(this);
-        filterScroll_->setObjectName(QStringLiteral("catalogFilterScroll"));
-        filterScroll_->setFrameShape(QFrame::NoFrame);
-        filterScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        filterScroll_->setWidgetResizable(true);
-        // The table's thin bar, which also shows the panel's place where the window is scaled.
-        filterScroll_->setStyleSheet(QStringLiteral(
-            "QScrollArea#catalogFilterScroll{background:transparent;}"
-            "QScrollBar:vertical{width:8px;background:transparent;}QScrollBar::handle:vertical{background:#CFCFCF;border-radius:4px;"
-            "min-height:24px;}QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;}"));
-        filterScroll_->setWidget(filterPanel_);
-        filterScroll_->viewport()->setAutoFillBackground(false);
         filterPanel_->setAutoFillBackground(false);
-        // The panel takes the room it needs first; the table has what is left.
-        filterPanel_->installEventFilter(this);
-        fitFilterPanel();
-        auto* box = qobject_cast<QVBoxLayout*>(layout());
-        // A scroll area's own wish stops at 24 lines of text: it grows up to its cap instead.
-        box->insertWidget(box->indexOf(stack_), filterScroll_, 1);
-        box->setStretchFactor(stack_, 0);
-        // A short window keeps a row of the table in view under the panel, which scrolls in what
-        // is left; the body's least height holds it, so the table never runs under the pager.
-        stack_->setMinimumHeight(table_->heightForOneRow());
-        fitFilterPanel();
+        auto* box = qobject_cast<QVBoxLayout*>(column_->layout());
+        box->insertWidget(box->indexOf(stack_), filterPanel_);
+        // The panel shows whole, never squeezed, and the table keeps several rows under it: where
+        // the window is too short for both, the page scrolls.
+        filterPanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     } else if (!state.isFilterOpen && filterPanel_) {
-        qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(stack_, 1);
+        // Closed, the body takes the room the rest leaves, down to none, so the page fits the
+        // window without scrolling.
+        stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         stack_->setMinimumHeight(0);
-        handKeysHomeBeforeHiding(filterScroll_, {table_, search_});
-        filterScroll_->hide();
-        filterScroll_->deleteLater();
-        filterScroll_ = nullptr;
+        handKeysHomeBeforeHiding(filterPanel_, {table_, search_});
+        filterPanel_->hide();
+        filterPanel_->deleteLater();
         filterPanel_ = nullptr;
+    }
+    if (filterPanel_) {
+        // The rows the table keeps in view beside the open panel: those of the page, up to a few.
+        const int rows = std::clamp(int(state.products.size()), 1, kRowsBesideFilter);
+        stack_->setMinimumHeight(table_->heightForRows(rows));
     }
 
     const bool rows = !state.products.isEmpty();
@@ -449,7 +454,8 @@ void CatalogPage::render(const CatalogState& state) {
     pageSize_->setLimit(state.limit);
     download_->setVisible(state.isPermitted(catalog_permissions::excelExport));
     banner_->setVisible(state.showsScalesBanner());
-    layout()->setContentsMargins(32, 24, 32, state.showsScalesBanner() ? 160 - banner_->sizeHint().height() : 64);
+    bottomMargin_ = state.showsScalesBanner() ? 160 - banner_->sizeHint().height() : 64;
+    fitColumnMargins();
 }
 
 void CatalogPage::startExport() {
@@ -486,41 +492,10 @@ void CatalogPage::openScalesUpload() {
         services_.scales);
 }
 
-// No taller than the panel as its fields are drawn now, so no room is left over below it, nor
-// than the page leaves beside its other rows and a row of the table (the layout alone lets the
-// panel's room push the body under the pager where the tabs wrap).
-void CatalogPage::fitFilterPanel() {
-    if (!filterScroll_ || !filterPanel_) return;
-    const int needed = std::max(filterPanel_->sizeHint().height(), filterPanel_->minimumSizeHint().height());
-    int cap = needed + 2 * filterScroll_->frameWidth();
-    auto* box = qobject_cast<QVBoxLayout*>(layout());
-    if (box && height() > 0) {
-        const QMargins margins = box->contentsMargins();
-        const int width = this->width() - margins.left() - margins.right();
-        int others = 0;
-        int shown = 0;
-        for (int i = 0; i < box->count(); ++i) {
-            QLayoutItem* item = box->itemAt(i);
-            if (item->isEmpty()) continue;
-            ++shown;
-            if (item->widget() == filterScroll_ || item->widget() == stack_) continue;
-            others += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-        }
-        const int room = height() - margins.top() - margins.bottom() - others - (shown - 1) * box->spacing() - stack_->minimumHeight();
-        cap = std::min(cap, std::max(room, filterScroll_->minimumSizeHint().height()));
-    }
-    if (filterScroll_->maximumHeight() != cap) filterScroll_->setMaximumHeight(cap);
-}
-
-void CatalogPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitFilterPanel();
-}
-
 // Where the open filter panel leaves the table less room than its header, the table steps aside
 // rather than show a sliver of it; it comes back once the panel closes.
 bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == filterPanel_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) fitFilterPanel();
+    if (pageScroll_ && watched == pageScroll_->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) fitColumnMargins();
     if (watched == stack_ && event->type() == QEvent::Resize && table_) {
         const int header = table_->view()->horizontalHeader()->height();
         table_->setVisible(stack_->height() >= header + 24);
@@ -535,6 +510,15 @@ bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The page's bar, where the column scrolls, stands in its right margin: the table keeps its width
+// and its columns their places.
+void CatalogPage::fitColumnMargins() {
+    QScrollBar* bar = pageScroll_->verticalScrollBar();
+    const int right = 32 - (bar->isVisibleTo(pageScroll_) ? std::min(bar->sizeHint().width(), 24) : 0);
+    const QMargins wanted(32, 24, right, bottomMargin_);
+    if (column_->layout()->contentsMargins() != wanted) column_->layout()->setContentsMargins(wanted);
 }
 
 void CatalogPage::takeKeysBack() {

@@ -68,6 +68,10 @@ public:
     QStackedWidget* body() const { return stack_; }
     PaginationWidget* pagination() const { return pagination_; }
     QWidget* pagerBar() const { return paginationBar_; }
+    // The page's column scrolls in it where the window is shorter than the column.
+    QScrollArea* pageScroll() const { return pageScroll_; }
+    // The rows the table keeps room for under the open filter panel.
+    static constexpr int kRowsBesideFilter = 5;
     // The details sheet on show, for tests.
     ProductDetailsSheet* openSheet() const { return sheet_; }
 
@@ -76,14 +80,13 @@ public:
     void openScalesUpload();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fitFilterPanel();
     // The keys back to the page's window once a sheet over it has closed, also where no window
     // manager hands them back.
     void takeKeysBack();
+    void fitColumnMargins();
     void render(const CatalogState& state);
     void renderTabs(const CatalogState& state);
     void openTableSettings();
@@ -94,6 +97,9 @@ private:
     CatalogBloc* bloc_ = nullptr;
     Subscription stateSubscription_;
     std::optional<CatalogState> shown_;
+    QScrollArea* pageScroll_ = nullptr;
+    QWidget* column_ = nullptr;
+    int bottomMargin_ = 64;
     QLabel* title_ = nullptr;
     QPushButton* statsButton_ = nullptr;
     scales::ScalesUploadButton* scalesUpload_ = nullptr;
@@ -107,7 +113,6 @@ private:
     QLineEdit* search_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     CatalogFilterPanel* filterPanel_ = nullptr;
-    QScrollArea* filterScroll_ = nullptr;  // holds the panel
     // Escape closes the open filter panel; off while it is closed, so Escape stays the sheets'.
     QShortcut* closeFilter_ = nullptr;
     QStackedWidget* stack_ = nullptr;

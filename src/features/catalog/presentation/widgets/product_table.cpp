@@ -445,10 +445,10 @@ int ProductTableWidget::lowestRowHeight() const {
     return lowest;
 }
 
-int ProductTableWidget::heightForOneRow() const {
+int ProductTableWidget::heightForRows(int rows) const {
     const QHeaderView* header = view_->horizontalHeader();
     const int headerHeight = std::max(header->height(), header->sizeHint().height());
-    return headerHeight + std::min(lowestRowHeight(), kRowHeight) + view_->horizontalScrollBar()->sizeHint().height() + 2 * view_->frameWidth() + 2;
+    return headerHeight + std::max(1, rows) * std::min(lowestRowHeight(), kRowHeight) + view_->horizontalScrollBar()->sizeHint().height() + 2 * view_->frameWidth() + 2;
 }
 
 void ProductTableWidget::onSectionMoved(int logical, int oldVisual, int newVisual) {

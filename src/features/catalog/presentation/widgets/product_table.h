@@ -66,9 +66,9 @@ public:
     void activate(const QModelIndex& index, bool onExtraBarcodes);
     // Where the "+N" of a barcode cell is drawn, in the view's viewport.
     QRect extraBarcodesRect(const QModelIndex& index) const;
-    // The least height that shows the header and one whole row at the lowest row height, with
-    // the sideways bar where the columns are wider than the view.
-    int heightForOneRow() const;
+    // The least height that shows the header and `rows` whole rows at the lowest row height,
+    // with the sideways bar where the columns are wider than the view.
+    int heightForRows(int rows) const;
 
 Q_SIGNALS:
     void sortRequested(const tovix::catalog::CatalogTableSorting& sorting);
