@@ -118,6 +118,10 @@ QAbstractButton* modalDefaultButton(QWidget* modal);
 bool guardModalKeys(QObject* watched, QEvent* event);
 // A dialog window's Return that no widget of it took presses its default button.
 void attachModalKeys(QDialog* dialog);
+// Tab, Shift+Tab and the arrows that step the keys from button to button go round the controls
+// of the dialog or sheet that has the keys, never out of it; Up and Down on a button of a sheet
+// with a list are its list's. For the whole application, once.
+void keepFocusKeysOnModals();
 
 // Opens the overlays without waiting.
 ModalRoute* openDialog(QWidget* context, QWidget* child, const DialogOptions& options = {});
