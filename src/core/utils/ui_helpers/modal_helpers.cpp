@@ -523,6 +523,8 @@ void ModalRoute::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void ModalRoute::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && dismissible_) close();
     if (isPlainEnter(event) && !closing_) {

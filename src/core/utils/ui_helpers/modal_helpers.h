@@ -75,6 +75,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The second press of the double-click whose first click opened the route lands on its
+    // barrier: it is no tap beside the dialog, and leaves it open.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Tab and Backtab go round the route's own widgets, never on to the page under it.
     bool focusNextPrevChild(bool next) override;
