@@ -10,6 +10,7 @@
 #include "app/route/equipment_pages.h"
 #include "app/route/sale_pages.h"
 #include "app/route/session_shell_pages.h"
+#include "core/shared_ui/focus_ring.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -76,6 +77,8 @@ private:
 TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), keyListener_(nullptr) {
     setObjectName(QStringLiteral("tovixApp"));
+    installFocusRing();
+    keepFocusKeysOnModals();
     if (switchesOf(options_.distribution).sendsLegacyVersionCheck && options_.legacyVersionCheck) options_.legacyVersionCheck();
     installSessionShellPages();
     installSalePages();

@@ -874,6 +874,34 @@ TEST_F(ClientsDebtPageTest, TheDueDateTakesATypedYearWholeOrRefusesItNamingTheAl
     EXPECT_EQ(date->date(), allowed) << "the day taken before comes back: " << date->text().toStdString();
     EXPECT_TRUE(refusal->isVisible()) << "the word stays to be read";
 
+    // A day that does not exist: the digits show as typed on their way, the word comes once the
+    // text is whole, and the keys leaving give the day taken before back; it is never read as
+    // another day.
+    const QString noSuchDay = QStringLiteral("31.02.%1").arg(today.year() + 1);
+    {
+        const int dayEnd = dateText->fontMetrics().horizontalAdvance(date->text().left(2));
+        QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dayEnd + 2, dateText->height() / 2));
+        QString digits = noSuchDay;
+        digits.remove(QLatin1Char('.'));
+        const QString before = date->text();
+        for (int i = 0; i < digits.size(); ++i) {
+            QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + digits.at(i).digitValue()), Qt::NoModifier, 20);
+            // What is typed so far, over the rest of the day before.
+            QString shown = before;
+            for (int j = 0, at = 0; j <= i; ++j, ++at) {
+                if (shown.at(at) == QLatin1Char('.')) ++at;
+                shown[at] = digits.at(j);
+            }
+            EXPECT_EQ(date->text(), shown) << "after " << i + 1 << " digits";
+        }
+    }
+    EXPECT_EQ(date->text(), noSuchDay) << "the text stays as typed";
+    EXPECT_TRUE(refusal->isVisible()) << "a day that does not exist is refused as soon as it is whole";
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(date->date(), allowed) << date->text().toStdString();
+    EXPECT_EQ(date->text(), allowed.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_TRUE(refusal->isVisible()) << "the word stays to be read";
+
     // A day in the past, and straight away a save: nothing is sent, the field gives the day back.
     typeDate(today.addDays(-3));
     EXPECT_TRUE(refusal->isVisible());

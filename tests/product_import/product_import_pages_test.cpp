@@ -11,6 +11,7 @@
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
 
@@ -164,6 +165,19 @@ TEST_F(DraftPageTest, AmountsAreGroupedWhileTypedAndTheSupplierIsPickedBySearchi
     QTest::keyClick(select->field()->input(), Qt::Key_Down);
     QTest::keyClick(select->overlay()->list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return repo->calls.contains(QStringLiteral("changeLineSupplier p1 sup-2")); }));
+}
+
+// A double-click on "accept" opens its confirmation once, and leaves it open: the second press
+// lands on the confirmation's barrier, which is no tap beside it.
+TEST_F(DraftPageTest, ADoubleClickOnAcceptOpensItsConfirmationOnce) {
+    auto* accept = page->acceptButton();
+    ASSERT_TRUE(waitUntil([&] { return accept->isVisible() && !accept->isDisabledLook(); }));
+    const QPoint at = accept->mapTo(page.get(), accept->rect().center());
+    QTest::mouseDClick(page->windowHandle(), Qt::LeftButton, {}, at);
+    pumpEvents(20ms);
+    const auto confirmations = page->findChildren<ModalRoute*>();
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_TRUE(confirmations.first()->isVisible() && !confirmations.first()->isClosing()) << "the second press does not close it";
 }
 
 TEST_F(DraftPageTest, TheColumnsDialogOnlyAppliesAChangedSet) {

@@ -1,12 +1,16 @@
 // Keys pressed on a sheet, a dialog or a page laid over the cart belong to it: on the sale and
 // the grocery screens every one of them is opened as a person opens it, the arrows, Ctrl+arrows,
-// digits and F-keys are pressed there, it is left with Escape (or its own way back), and the
-// cart behind is as it was.
+// digits and F-keys are pressed there, Tab goes round its controls (each shown, not grey and
+// ringed, and back to the first), it is left with Escape (or its own way back), and the cart
+// behind is as it was. The parked orders and the return search open their marked order by Down
+// and Enter, before a Tab and after one.
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
@@ -23,6 +27,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace tovix::app::sheet_keys {
 namespace {
@@ -54,6 +63,13 @@ protected:
         if (!proxy || !proxy->widget()) return nullptr;
         return proxy->widget()->focusWidget() ? proxy->widget()->focusWidget() : proxy->widget();
     }
+    // A pop-up is open: in a scaled-down window it lies in the view's scene, where it is no
+    // active pop-up of the application.
+    static bool popupOpen() {
+        if (QApplication::activePopupWidget()) return true;
+        const auto tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.begin(), tops.end(), [](QWidget* w) { return w->isVisible() && w->windowType() == Qt::Popup; });
+    }
     // The widget with the keys lies on an overlay, not on the page behind it.
     bool keysOnAnOverlay() {
         if (QApplication::activePopupWidget()) return true;
@@ -71,6 +87,97 @@ protected:
                     },
                     [this, before] { return openOverlays() > *before; },
                     [this] { pressKey(Qt::Key_Escape); }};
+    }
+
+    static std::string nameOf(const QWidget* w) {
+        return w ? std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() + "'" : std::string("none");
+    }
+    // Where a control and a ring of its own (or of the box around it) show, in its window.
+    static QRect ringArea(QWidget* w) {
+        QWidget* top = w->window();
+        return QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(-24, -24, 24, 24) & top->rect();
+    }
+    struct Look {
+        QPointer<QWidget> w;
+        QRect area;
+        QImage withTheKeys;
+    };
+    static Look look(QWidget* w) { return Look{w, ringArea(w), w->window()->grab(ringArea(w)).toImage()}; }
+    // Whether the control just left looked otherwise while it had the keys (a ring, a coloured
+    // border, a caret): its area drawn then and now, save where the control that has them now
+    // shows, whose own ring may lie there.
+    static bool showedTheKeys(const Look& was, QWidget* now) {
+        if (!was.w) return true;
+        QWidget* top = was.w->window();
+        const QImage without = top->grab(was.area).toImage().convertToFormat(was.withTheKeys.format());
+        if (without.size() != was.withTheKeys.size()) return true;
+        const QRect skip = now && now->window() == top ? ringArea(now).translated(-was.area.topLeft()) : QRect();
+        for (int y = 0; y < without.height(); ++y) {
+            for (int x = 0; x < without.width(); ++x) {
+                if (!skip.contains(x, y) && without.pixel(x, y) != was.withTheKeys.pixel(x, y)) return true;
+            }
+        }
+        return false;
+    }
+    // Tab goes round the open sheet's own controls and back to the first: each one it reaches
+    // lies on the sheet, is shown, is not grey and shows that it has the keys.
+    void tabRound(const QString& name) {
+        SCOPED_TRACE("Tab round of " + name.toStdString());
+        QPointer<QWidget> start = keysReach();
+        ASSERT_NE(start, nullptr);
+        QList<QWidget*> stops;
+        std::optional<Look> last;
+        for (int i = 0; i < 40; ++i) {
+            pressKey(Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QWidget* w = keysReach();
+            ASSERT_NE(w, nullptr) << "Tab " << i + 1 << " leaves the keys with no one";
+            ASSERT_TRUE(keysOnAnOverlay()) << "Tab " << i + 1 << " takes the keys off the sheet to " << nameOf(w);
+            if (last && last->w == w) {
+                // Only a sheet with one control keeps them there; a list it started on is one more.
+                const bool another = start && start != w && (start->focusPolicy() & Qt::TabFocus) && !start->isAncestorOf(w);
+                EXPECT_TRUE(stops.size() == 1 && !another) << "Tab stays on " << nameOf(w) << ", having started on " << nameOf(start);
+                break;
+            }
+            // The only control, which had the keys from the start, keeps them.
+            if (!last && w == start) {
+                stops << w;
+                break;
+            }
+            if (last) {
+                EXPECT_TRUE(showedTheKeys(*last, w)) << "Tab reached " << nameOf(last->w) << ", which showed no ring";
+            }
+            if (stops.contains(w)) {
+                EXPECT_EQ(w, stops.first()) << "Tab goes round to the first control again, not to " << nameOf(w);
+                break;
+            }
+            const auto* custom = qobject_cast<const CustomButton*>(w);
+            EXPECT_TRUE(w->isVisible() && w->isEnabled() && !(custom && custom->isDisabledLook())) << "Tab reaches a hidden or grey " << nameOf(w);
+            stops << w;
+            last = look(w);
+        }
+    }
+
+    // On a list sheet that has the keys: Down and Enter open the marked order; back from it,
+    // Tab moves the keys off the list, and Down and Enter open it again.
+    void openTheMarkedOrder(const std::function<bool()>& orderOpen, const std::function<bool()>& orderGone) {
+        for (const char* when : {"before a Tab", "after a Tab"}) {
+            SCOPED_TRACE(when);
+            // Keys once the sheet has them, as a person presses them once the sheet is there: on
+            // an X server the new window may take them a moment after its list has come.
+            ASSERT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s));
+            if (std::string_view(when) == "after a Tab") {
+                QWidget* list = keysReach();
+                pressKey(Qt::Key_Tab);
+                ASSERT_NE(keysReach(), list) << "Tab moves the keys off the list";
+            }
+            pressKey(Qt::Key_Down);
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(waitUntil(orderOpen, 10s)) << "Down and Enter open the marked order " << when << "; the keys are at " << nameOf(keysReach());
+            if (std::string_view(when) == "after a Tab") return;
+            pressKey(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil(orderGone, 10s));
+        }
     }
 
     // Opens each thing in turn, presses the cart's keys on it, leaves it; `cart` is what must
@@ -95,6 +202,13 @@ protected:
                 const bool held = modifiers == Qt::NoModifier && key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde;
                 if (held) waitOutTheScannersGap();
                 else pumpEvents(10ms);
+            }
+            // A pop-up's rows are its arrows'; a sheet's and a dialog's controls are Tab's.
+            if (over.onAnOverlay && !popupOpen()) {
+                // Once what the keys above changed (a payment type's fields) has come to rest.
+                settle();
+                ASSERT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s));
+                tabRound(over.name);
             }
             over.leave();
             ASSERT_TRUE(waitUntil([&] { return !over.isOpen(); }, 10s)) << "it is left by its key";
@@ -139,26 +253,50 @@ TEST_F(SheetKeysWalkthrough, KeysPressedOverTheSaleScreensSheetsNeverReachTheCar
         ASSERT_NE(b, nullptr);
         QTest::mouseClick(b, Qt::LeftButton);
     };
+    const std::function<bool()> parkedOrderOpen = [&] {
+        auto* order = shown<draft_postpone::SingleDraftPostponePage>();
+        return order && order->lines()->isVisible();
+    };
+    const std::function<bool()> returnOrderOpen = [&] {
+        auto* order = shown<return_exchange::ReturnOrderPage>();
+        return order && order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
+    };
     const QList<Over> overs = {
         overlay(QStringLiteral("line_discount"), [&] { press(Qt::Key_S); }),
         overlay(QStringLiteral("hotkeys"), [&] { click(page->body()->hotkeyHeader()->openButton()); }),
         overlay(QStringLiteral("sellers"), [&] { click(left->findChild<QAbstractButton*>(QStringLiteral("seller_chip_add"))); }),
         overlay(QStringLiteral("parked"), [&] { click(search->parkedButton()); }),
         overlay(QStringLiteral("returns"), [&] { click(search->returnButton()); }),
-        // A past sale's lines over the return search: its own arrows step its lines, none the cart's.
+        // A parked order opened by the list's keys, before a Tab and after one: Down and Enter
+        // open the marked order, also once Tab has moved the keys off the list.
+        Over{QStringLiteral("parked_order"),
+             [&] {
+                 click(search->parkedButton());
+                 ASSERT_TRUE(waitUntil([&] {
+                     auto* list = shown<draft_postpone::DraftPostponePage>();
+                     return list && list->bloc()->state().getDraftsStatus == SubmissionStatus::success && list->list()->isVisible() &&
+                            list->list()->model()->rowCount() > 0;
+                 },
+                                       15s));
+                 ASSERT_NO_FATAL_FAILURE(openTheMarkedOrder(parkedOrderOpen, [&] { return shown<draft_postpone::SingleDraftPostponePage>() == nullptr; }));
+             },
+             parkedOrderOpen,
+             [&] {
+                 pressKey(Qt::Key_Escape);
+                 ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::SingleDraftPostponePage>() == nullptr; }, 10s));
+                 ASSERT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s)) << "the list has the keys again";
+                 pressKey(Qt::Key_Escape);
+                 ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr; }, 10s));
+             }},
+        // A past sale's lines over the return search, opened as the parked order is: its own
+        // arrows step its lines, none the cart's.
         Over{QStringLiteral("return_order"),
              [&] {
                  click(search->returnButton());
                  ASSERT_TRUE(waitUntil([&] { auto* r = shown<return_exchange::ReturnExchangePage>(); return r && !r->bloc()->state().orders.isEmpty(); }, 15s));
-                 // Enter once the sheet has the keys, as a person presses it once the sheet is there:
-                 // on an X server the new window may take them a moment after its list has come.
-                 ASSERT_TRUE(waitUntil([&] { return keysOnAnOverlay(); }, 10s));
-                 pressKey(Qt::Key_Return);
+                 ASSERT_NO_FATAL_FAILURE(openTheMarkedOrder(returnOrderOpen, [&] { return shown<return_exchange::ReturnOrderPage>() == nullptr; }));
              },
-             [&] {
-                 auto* order = shown<return_exchange::ReturnOrderPage>();
-                 return order && order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
-             },
+             returnOrderOpen,
              [&] {
                  pressKey(Qt::Key_Escape);
                  ASSERT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnOrderPage>() == nullptr; }, 10s));

@@ -1,11 +1,16 @@
 #include "core/shared_ui/focus_chain.h"
 
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/focus_ring.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tovix {
 
@@ -78,6 +83,56 @@ QWidget* firstTabStop(QWidget* within) {
         if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(within) && within->isAncestorOf(w)) return w;
     }
     return nullptr;
+}
+
+QList<QWidget*> tabStops(QWidget* within) {
+    QList<QWidget*> stops;
+    if (!within) return stops;
+    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isEnabled() || !w->isVisibleTo(within) || !within->isAncestorOf(w)) continue;
+        if (auto* custom = qobject_cast<CustomButton*>(w); custom && custom->isDisabledLook()) continue;
+        if (!stops.contains(w)) stops << w;
+    }
+    // A holder is no control: Tab would ring a whole page or a list's frame around its rows.
+    QList<QWidget*> controls;
+    for (QWidget* w : stops) {
+        const bool holds = std::any_of(stops.begin(), stops.end(), [w](QWidget* other) { return other != w && w->isAncestorOf(other); });
+        if (!holds) controls << w;
+    }
+    return controls;
+}
+
+bool moveFocusWithin(QWidget* within, bool next) {
+    const QList<QWidget*> stops = tabStops(within);
+    if (stops.isEmpty()) return false;
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    QWidget* focused = within->window()->focusWidget();
+    // A button the sheet focused as it opened shows no ring yet: the first Tab rings it.
+    auto* custom = qobject_cast<CustomButton*>(focused);
+    auto* circular = qobject_cast<CircularButton*>(focused);
+    if (stops.contains(focused) && ((custom && !custom->showsFocusRing()) || (circular && !circular->showsFocusRing()))) {
+        focused->clearFocus();
+        focused->setFocus(reason);
+        return true;
+    }
+    qsizetype at = stops.indexOf(focused);
+    // From a widget that is no stop (the sheet itself, a page holding the keys), the stops after
+    // it in the chain come first.
+    if (at < 0 && focused && within->isAncestorOf(focused)) {
+        for (QWidget* w = focused->nextInFocusChain(); w && w != focused; w = w->nextInFocusChain()) {
+            if (const qsizetype i = stops.indexOf(w); i >= 0) {
+                at = next ? (i + stops.size() - 1) % stops.size() : i;
+                break;
+            }
+        }
+    }
+    qsizetype to = 0;
+    if (at < 0) to = next ? 0 : stops.size() - 1;
+    else to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    // The only control keeps the keys, and shows that it has them.
+    if (stops.at(to) == focused) ringFocusOn(focused);
+    else stops.at(to)->setFocus(reason);
+    return true;
 }
 
 QWidget* focusInScene(const QGraphicsScene* scene) {

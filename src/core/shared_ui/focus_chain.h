@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <initializer_list>
 
 class QAbstractItemView;
@@ -11,6 +13,16 @@ namespace tovix {
 // The first widget inside `within` that Tab reaches: focusable by Tab, enabled, shown and not
 // handing its focus to a proxy; none when there is no such widget.
 QWidget* firstTabStop(QWidget* within);
+
+// The widgets inside `within` that Tab stops at, in the order of the focus chain: focusable by
+// Tab, enabled, shown, not drawn grey (a button with the disabled look), not handing the focus to
+// a proxy, and no mere holder of other stops (a page or a scroll area around its controls).
+QList<QWidget*> tabStops(QWidget* within);
+
+// Moves the keys to the next (or previous) of `within`'s Tab stops, round from the last to the
+// first, never out of it; a stop that holds the keys but shows no ring yet (a button focused as
+// its sheet opened) is ringed first. False when `within` has no stop.
+bool moveFocusWithin(QWidget* within, bool next);
 
 // The widget that has the keyboard inside the scene: the focus widget of the embedded window
 // (the pages, or a dialog of theirs) whose proxy is the scene's focus item.

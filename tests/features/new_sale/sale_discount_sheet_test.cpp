@@ -207,6 +207,36 @@ TEST(SaleDiscountSheet, OpensOnTheLinesDiscountAndRefusesABadFreePrice) {
     EXPECT_EQ(sheet.result()->freePrice, 650.0);
 }
 
+// 150 % typed is cut to 100 % with the receipt discount's warning, which stays over the window
+// once the sheet has answered, by Enter or by its button.
+TEST(SaleDiscountSheet, APercentageTypedAbove100IsCutAndItsWarningOutlastsTheSheet) {
+    const QList<std::pair<const char*, std::function<void(ProductDiscountPage&)>>> answers = {
+        {"Enter", [](ProductDiscountPage& sheet) { QTest::keyClick(sheet.controls()->field(), Qt::Key_Return); }},
+        {"the button", [](ProductDiscountPage& sheet) {
+             QTest::mouseClick(sheet.findChild<QAbstractButton*>(QStringLiteral("product_discount_apply")), Qt::LeftButton);
+         }},
+    };
+    for (const auto& [how, answer] : answers) {
+        SCOPED_TRACE(how);
+        QWidget parent;
+        parent.resize(1390, 900);
+        parent.show();
+        ProductDiscountPage sheet(lineOf(900, 2), {}, QStringLiteral("UZS"), &parent);
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        sheet.controls()->field()->setFocus();
+        QTest::keyClicks(sheet.controls()->field(), QStringLiteral("150"));
+        EXPECT_EQ(sheet.controls()->field()->text(), QStringLiteral("100"));
+        answer(sheet);
+        ASSERT_TRUE(sheet.result());
+        EXPECT_EQ(*sheet.result(), (ProductDiscountResult{kPercentage, 100, std::nullopt}));
+        const auto shown = parent.findChildren<AppFlashBar*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(shown.size(), 1) << "the warning stays where the cashier looks once the sheet is gone";
+        EXPECT_EQ(shown.first()->message(), tovix::tr(QStringLiteral("GROCERY_DISCOUNT_MAX_PERCENT")));
+        EXPECT_EQ(shown.first()->type(), FlashBarType::error);
+    }
+}
+
 class SaleLineDiscountStore : public SalePanelsTest {
 protected:
     ProductDiscountPage* openSheet(SaleLeftPanel* panel) {

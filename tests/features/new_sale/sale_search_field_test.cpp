@@ -4,6 +4,9 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -303,6 +306,41 @@ TEST_F(SaleSearchFieldStore, EscapeEmptiesTheSearchAndAClickOutsideKeepsTheWhole
         pumpEvents(120ms);
     }
     EXPECT_TRUE(waitUntil([&] { return storedQuantity(QStringLiteral("p1")) == 2; }));
+}
+
+// A name pasted with a line break searches as one line, in the page's field and in the list's;
+// words that find nothing say so, as the quick sale's search does, until a word finds something.
+TEST_F(SaleSearchFieldStore, APastedLineBreakIsASpaceAndWordsThatFindNothingSaySo) {
+    auto flour = stocked(QStringLiteral("p9"), 9000, 5);
+    flour.product.name = QStringLiteral("Мука Uzbegim");
+    putProduct(flour);
+    build();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Мука\nUzbegim"));
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(input->text(), QStringLiteral("Мука Uzbegim"));
+    auto* dialog = waitDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 1 && dialog->answersTyped(); })) << dialog->field()->text().toStdString();
+    auto* notice = dialog->findChild<QLabel*>(QStringLiteral("product_search_nothing_found"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    ASSERT_TRUE(waitUntil([&] { return dialog->field()->hasFocus(); }));
+    dialog->field()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("zzz\r\nqqq"));
+    QTest::keyClick(dialog->field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("zzz qqq"));
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); })) << "no hits say so";
+    EXPECT_TRUE(dialog->rows().isEmpty());
+    EXPECT_TRUE(notice->text().contains(tovix::tr(QStringLiteral("GROCERY_SEARCH_NOTHING_FOUND")).toHtmlEscaped()));
+    EXPECT_TRUE(notice->text().contains(tovix::tr(QStringLiteral("GROCERY_SEARCH_TRY_OTHER_VALUES")).toHtmlEscaped()));
+
+    dialog->field()->selectAll();
+    QTest::keyClicks(dialog->field(), QStringLiteral("Uzbegim"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 1 && dialog->answersTyped(); }));
+    EXPECT_FALSE(notice->isVisible()) << "a word that finds something takes the notice away";
+    QTest::keyClick(dialog->field(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return topLevel<ProductSearchDialog>() == nullptr; }));
 }
 
 TEST_F(SaleSearchFieldStore, TheListReadsFurtherPagesOnlyAtItsVeryEnd) {

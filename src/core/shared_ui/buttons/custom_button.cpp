@@ -1,5 +1,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 
+#include "core/shared_ui/focus_ring.h"
+
 #include <algorithm>
 
 #include <QKeyEvent>
@@ -15,6 +17,7 @@ CustomButton::CustomButton(QString label, QColor background, QColor textColor, Q
     : QAbstractButton(parent), background_(std::move(background)), textColor_(std::move(textColor)) {
     setText(std::move(label));
     setCursor(Qt::PointingHandCursor);
+    setDrawsOwnFocusRing(this);
     spin_ = new QVariantAnimation(this);
     spin_->setStartValue(0.0);
     spin_->setEndValue(360.0);
@@ -131,6 +134,13 @@ void CustomButton::setLoading(bool loading) {
 }
 
 void CustomButton::setDisabledLook(bool disabled) {
+    // A grey button is no Tab stop: the keys would rest where nothing can be pressed.
+    if (disabled && !disabled_) {
+        policyWhileLive_ = focusPolicy();
+        setFocusPolicy(Qt::NoFocus);
+    } else if (!disabled && disabled_) {
+        setFocusPolicy(policyWhileLive_);
+    }
     disabled_ = disabled;
     update();
 }
@@ -256,6 +266,7 @@ void CustomButton::paintEvent(QPaintEvent*) {
 CircularButton::CircularButton(AppIcon icon, QWidget* parent) : QAbstractButton(parent), icon_(std::move(icon)) {
     setFixedSize(48, 48);
     setCursor(Qt::PointingHandCursor);
+    setDrawsOwnFocusRing(this);
 }
 
 void CircularButton::paintEvent(QPaintEvent*) {

@@ -35,7 +35,7 @@ public:
     QString shownWaitText() const { return loading_ && waitLasted_ ? waitText_ : QString(); }
     // Those words as drawn beside the spinner: one line, or two where one does not hold them.
     QStringList waitLines() const;
-    // The disabled look (0xF9F9F9 fill, 0xBDBDBD label); presses are ignored.
+    // The disabled look (0xF9F9F9 fill, 0xBDBDBD label); presses are ignored and Tab passes it by.
     void setDisabledLook(bool disabled);
     bool isDisabledLook() const { return disabled_; }
     void setSpinnerColor(QColor c) { spinnerColor_ = std::move(c); }
@@ -104,6 +104,7 @@ private:
     bool loading_ = false;
     bool labelWhileLoading_ = false;
     bool disabled_ = false;
+    Qt::FocusPolicy policyWhileLive_ = Qt::StrongFocus;
     bool keyboardFocus_ = false;  // reached by Tab: ringed, and Return presses it
     int fontSize_ = 16;
     int radius_ = 16;

@@ -1,6 +1,8 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 
 #include "core/shared_ui/dialogs/window_backdrop.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+
 #include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QCoreApplication>
@@ -13,6 +15,7 @@ namespace tovix {
 BarrierSheet::BarrierSheet(QWidget* window, QWidget* page, int pageWidth, Placement placement, bool dismissible)
     : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), page_(page), placement_(placement), dismissible_(dismissible) {
     setModal(true);
+    keepFocusKeysOnModals();
     if (window) {
         setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
         drawOverWindow(this, window, true);

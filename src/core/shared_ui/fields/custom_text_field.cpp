@@ -1,5 +1,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 
+#include "core/shared_ui/focus_ring.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +31,8 @@ CustomTextField::CustomTextField(QWidget* parent) : QWidget(parent) {
     input_->setObjectName(QStringLiteral("fieldInput"));
     input_->setFrame(false);
     input_->installEventFilter(this);
+    // The box around the input turns blue while it has the keys.
+    setDrawsOwnFocusRing(input_);
     row->addWidget(input_, 1);
     column->addWidget(box_);
     connect(input_, &QLineEdit::textChanged, this, &CustomTextField::changed);

@@ -3,7 +3,9 @@
 
 #include "core/async/completer.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/focus_chain.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -272,6 +274,86 @@ private:
     bool resending_ = false;
 };
 
+// A widget that uses Tab itself: a text editor that types it, a list that steps its cells by it.
+bool takesTabItself(const QWidget* w) {
+    if (auto* edit = qobject_cast<const QTextEdit*>(w)) return !edit->tabChangesFocus() && !edit->isReadOnly();
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(w)) return !edit->tabChangesFocus() && !edit->isReadOnly();
+    if (auto* view = qobject_cast<const QAbstractItemView*>(w)) return view->tabKeyNavigation();
+    return false;
+}
+
+// The list of a sheet (its order rows, its lines): the first list among its Tab stops that shows
+// rows.
+QAbstractItemView* listOf(QWidget* modal) {
+    for (QWidget* stop : tabStops(modal)) {
+        auto* view = qobject_cast<QAbstractItemView*>(stop);
+        if (view && view->model() && view->model()->rowCount(view->rootIndex()) > 0) return view;
+    }
+    return nullptr;
+}
+
+// A button Qt steps the keys from with the arrows, as it does with Tab: one of no group of its own.
+bool stepsByArrows(const QWidget* w) {
+    auto* button = qobject_cast<const QAbstractButton*>(w);
+    return button && !button->autoExclusive() && !button->group();
+}
+
+// The keys that move the focus stay on the dialog or sheet that has them. Tab and Shift+Tab go
+// round a dialog's own controls: its widgets lie in the focus chain of the window it was opened
+// over, and, drawn in a scaled window's scene, its proxy hands the keys on to the next item
+// there, so Qt's own Tab would give them past its last control to the page under it, or to no
+// one. The arrows on a button step the keys as Tab does, round the same controls; Up and Down
+// there are the sheet's list's, which marks its next row, as before Tab moved the keys off it.
+class FocusKeys : public QObject {
+public:
+    static FocusKeys& instance() {
+        static QPointer<FocusKeys> self;
+        if (!self) {
+            self = new FocusKeys(qApp);
+            qApp->installEventFilter(self);
+        }
+        return *self;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        const bool tab = k == Qt::Key_Tab || k == Qt::Key_Backtab;
+        const bool arrow = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right;
+        if (!tab && !arrow) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        ModalRoute* route = ModalRoute::of(w);
+        QWidget* dialog = w->window();
+        const bool keptDialog = !route && qobject_cast<QDialog*>(dialog) && dialog->isVisible();
+        if (!route && !keptDialog) return false;
+        QWidget* modal = route ? static_cast<QWidget*>(route) : dialog;
+        // Where the key starts only: the widget with the keys, or the dialog holding them itself.
+        if (w != dialog->focusWidget() && w != dialog) return false;
+        if (tab) {
+            // A route goes round its widgets itself.
+            if (route || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || takesTabItself(w)) return false;
+            moveFocusWithin(modal, k == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !stepsByArrows(w)) return false;
+        if (k == Qt::Key_Up || k == Qt::Key_Down) {
+            if (QAbstractItemView* list = listOf(modal)) {
+                list->setFocus(Qt::TabFocusReason);
+                QCoreApplication::sendEvent(list, key);
+                return true;
+            }
+        }
+        if (route) return false;
+        moveFocusWithin(modal, k == Qt::Key_Down || k == (w->layoutDirection() == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right));
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 QWidget* windowOf(QWidget* context) {
     QWidget* w = context ? context->window() : nullptr;
     if (!w) throw std::logic_error("a modal needs a window to open in");
@@ -285,6 +367,7 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     setObjectName(QStringLiteral("modalBarrier"));
     setAccessibleName(tr("Dialog"));
     KeyOrigin::instance();
+    FocusKeys::instance();
     setFocusPolicy(Qt::StrongFocus);
     auto* s = new Surface(this, surface);
     surface_ = s;
@@ -338,25 +421,7 @@ void ModalRoute::keepKeys(QWidget* now) {
 }
 
 bool ModalRoute::focusNextPrevChild(bool next) {
-    QList<QWidget*> stops;
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(this)) stops << w;
-    }
-    if (stops.isEmpty()) return true;
-    QWidget* focused = window()->focusWidget();
-    // A button the dialog focused as it opened shows no ring yet: the first Tab rings it.
-    auto* custom = qobject_cast<CustomButton*>(focused);
-    auto* circular = qobject_cast<CircularButton*>(focused);
-    if (stops.contains(focused) && ((custom && !custom->showsFocusRing()) || (circular && !circular->showsFocusRing()))) {
-        focused->clearFocus();
-        focused->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    const qsizetype at = stops.indexOf(focused);
-    qsizetype to = 0;
-    if (at < 0) to = next ? 0 : stops.size() - 1;
-    else to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
-    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    moveFocusWithin(this, next);
     return true;
 }
 
@@ -458,6 +523,8 @@ void ModalRoute::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void ModalRoute::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && dismissible_) close();
     if (isPlainEnter(event) && !closing_) {
@@ -552,8 +619,11 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
 
 void attachModalKeys(QDialog* dialog) {
     KeyOrigin::instance();
+    FocusKeys::instance();
     if (dialog && !dialog->findChild<QObject*>(QStringLiteral("returnPressesDefault"), Qt::FindDirectChildrenOnly)) new ReturnPressesDefault(dialog);
 }
+
+void keepFocusKeysOnModals() { FocusKeys::instance(); }
 
 void setModalDefault(QAbstractButton* button) {
     if (button) button->setProperty(kModalDefault, true);

@@ -75,6 +75,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The second press of the double-click whose first click opened the route lands on its
+    // barrier: it is no tap beside the dialog, and leaves it open.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Tab and Backtab go round the route's own widgets, never on to the page under it.
     bool focusNextPrevChild(bool next) override;
@@ -118,6 +121,10 @@ QAbstractButton* modalDefaultButton(QWidget* modal);
 bool guardModalKeys(QObject* watched, QEvent* event);
 // A dialog window's Return that no widget of it took presses its default button.
 void attachModalKeys(QDialog* dialog);
+// Tab, Shift+Tab and the arrows that step the keys from button to button go round the controls
+// of the dialog or sheet that has the keys, never out of it; Up and Down on a button of a sheet
+// with a list are its list's. For the whole application, once.
+void keepFocusKeysOnModals();
 
 // Opens the overlays without waiting.
 ModalRoute* openDialog(QWidget* context, QWidget* child, const DialogOptions& options = {});

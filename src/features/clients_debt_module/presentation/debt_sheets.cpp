@@ -45,6 +45,72 @@ namespace tovix::clients_debt {
 
 namespace {
 
+// The due date typed digit by digit over its "dd.MM.yyyy": each digit takes the place of the one
+// after the cursor (or the first of the part selected) and the dots are stepped over, so the
+// text is what was typed, whatever day the digits pass through on their way. A text that is no
+// day at all (31.02) stays so until the keys leave the field and is then refused whole, never
+// turned into another day.
+class TypedDateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+    // A whole text that is no day, as the keys left the field.
+    std::function<void()> onRefused;
+    // The text after each digit typed.
+    std::function<void(const QString&)> onTyped;
+
+    static bool isWhole(const QString& t) {
+        if (t.size() != 10 || t.at(2) != QLatin1Char('.') || t.at(5) != QLatin1Char('.')) return false;
+        for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+            if (!t.at(i).isDigit()) return false;
+        }
+        return true;
+    }
+    bool isDay(const QString& t) const { return QDate::fromString(t, displayFormat()).isValid(); }
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override {
+        if (isWhole(input) && !isDay(input)) return QValidator::Intermediate;
+        return QDateEdit::validate(input, pos);
+    }
+    void fixup(QString& input) const override {
+        if (isWhole(input) && !isDay(input)) {
+            if (onRefused) onRefused();
+            return;
+        }
+        QDateEdit::fixup(input);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const QString text = e->text();
+        if (text.size() == 1 && text.at(0).isDigit() && !(e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) && isWhole(lineEdit()->text())) {
+            typeDigit(text.at(0));
+            e->accept();
+            return;
+        }
+        QDateEdit::keyPressEvent(e);
+    }
+
+private:
+    void typeDigit(QChar digit) {
+        QLineEdit* edit = lineEdit();
+        QString t = edit->text();
+        int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        while (at < t.size() && !t.at(at).isDigit()) ++at;
+        if (at >= t.size()) return;
+        int next = at + 1;
+        while (next < t.size() && !t.at(next).isDigit()) ++next;
+        t[at] = digit;
+        {
+            // The spin box's own reading of each change would put a day of its own in place of a
+            // text that is no day yet.
+            const QSignalBlocker quiet(edit);
+            edit->setText(t);
+            edit->setCursorPosition(next);
+        }
+        if (onTyped) onTyped(t);
+    }
+};
+
+
 const QString kDebtSheetStyle = QStringLiteral(
     "QWidget#debtSheet{background:white;}"
     "QLabel#debtSheetTitle{font-size:24px;font-weight:700;color:#222222;}"
@@ -917,7 +983,9 @@ public:
         root = detailsPage;
         body = details;
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE_LABEL")), QStringLiteral("debtSheetCaption"), root));
-        date_ = new QDateEdit(root);
+        auto* typedDate = new TypedDateEdit(root);
+        typedDate->onRefused = [this] { refuseTypedDate(); };
+        date_ = typedDate;
         date_->setObjectName(QStringLiteral("debtDateEdit"));
         date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         date_->setCalendarPopup(true);
@@ -948,15 +1016,21 @@ public:
             dateText_ = text;
             text->installEventFilter(this);
             // The word comes as soon as the typed day is whole.
-            connect(text, &QLineEdit::textChanged, this, [this](const QString& t) {
+            const auto judge = [this](const QString& t) {
                 const QDate typed = QDate::fromString(t, date_->displayFormat());
-                if (!typed.isValid()) return;
+                if (!typed.isValid()) {
+                    if (TypedDateEdit::isWhole(t)) showDateRefusal();
+                    return;
+                }
                 if (allowedDate(typed)) {
-                    dateRefusal_->hide();
+                    // The day taken before, given back after a refusal, leaves the word to be read.
+                    if (typed != takenDate_) dateRefusal_->hide();
                 } else {
                     showDateRefusal();
                 }
-            });
+            };
+            connect(text, &QLineEdit::textChanged, this, judge);
+            typedDate->onTyped = judge;
         }
         body->addWidget(date_);
         dateRefusal_ = sheetLabel(QString(), QStringLiteral("debtDateRefusal"), root);
@@ -1053,6 +1127,12 @@ private:
         dateRefusal_->hide();
         takenDate_ = d;
         bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d, QTime(0, 0))});
+    }
+    // A typed text that is no day, as the keys leave the field or a save reads it: the field gives
+    // the day taken before back, and the word stays.
+    void refuseTypedDate() {
+        dateRefused_ = true;
+        showDateRefusal();
     }
     void showDateRefusal() {
         const QString pattern = QStringLiteral("dd.MM.yyyy");

@@ -525,6 +525,15 @@ void ProductDiscountPage::apply(std::optional<QString> text) {
 
 void ProductDiscountPage::answer(ProductDiscountResult r) {
     result_ = std::move(r);
+    // A warning on show (the percentage typed above 100 and cut to it) would go with the sheet the
+    // moment Enter answers: it stays over the window the sheet was opened from, as the receipt
+    // discount's warning does.
+    if (QWidget* opener = parentWidget()) {
+        for (const AppFlashBar* bar : findChildren<AppFlashBar*>()) {
+            if (bar->isVisible() && !bar->isDismissing() && bar->type() == FlashBarType::error)
+                AppFlashBar::show(opener->window(), bar->message(), bar->type(), bar->width());
+        }
+    }
     accept();
 }
 

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace tovix::new_sale {
 
@@ -136,6 +137,26 @@ void SearchItemProduct::mouseReleaseEvent(QMouseEvent* e) {
 
 namespace {
 
+// A text pasted with line breaks (a name copied from a list, a note) searches as one line:
+// each break is a space, as between the words it parted.
+class OneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const char16_t c = input.at(i).unicode();
+            if (c != u'\r' && c != u'\n' && c != u'\v' && c != u'\f' && c != 0x85 && c != 0x2028 && c != 0x2029) continue;
+            if (c == u'\r' && i + 1 < input.size() && input.at(i + 1) == QLatin1Char('\n')) {
+                input.remove(i + 1, 1);
+                if (pos > i + 1) --pos;
+            }
+            input[i] = QLatin1Char(' ');
+        }
+        return Acceptable;
+    }
+};
+
+
 // Height of all rows of a result list at the list's width.
 int rowsHeight(const QScrollArea* list) {
     const QWidget* rows = list->widget();
@@ -193,6 +214,7 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     field_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
     field_->setStyleSheet(QStringLiteral("QLineEdit{background:white;border:1px solid #1F78FF;border-radius:16px;padding:0 16px;font-size:16px;}"));
     field_->installEventFilter(this);
+    field_->setValidator(new OneLine(field_));
     column->addWidget(field_);
     card_ = new QWidget(box_);
     card_->setObjectName(QStringLiteral("product_search_results"));
@@ -205,6 +227,15 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     loading_->setAlignment(Qt::AlignCenter);
     loading_->hide();
     cardLayout->addWidget(loading_);
+    nothingFound_ = new QLabel(card_);
+    nothingFound_->setObjectName(QStringLiteral("product_search_nothing_found"));
+    nothingFound_->setAlignment(Qt::AlignCenter);
+    nothingFound_->setContentsMargins(16, 24, 16, 24);
+    nothingFound_->setText(QStringLiteral("<div style='font-size:18px;font-weight:600;color:#161616;'>%1</div><div style='color:#6F6F6F;'>%2</div>")
+                               .arg(tovix::tr(QStringLiteral("GROCERY_SEARCH_NOTHING_FOUND")).toHtmlEscaped(),
+                                    tovix::tr(QStringLiteral("GROCERY_SEARCH_TRY_OTHER_VALUES")).toHtmlEscaped()));
+    nothingFound_->hide();
+    cardLayout->addWidget(nothingFound_);
     list_ = new ResultList(card_);
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
@@ -244,6 +275,7 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     stateSub_ = bloc_->listen([this](const sale::ProductSearchState& s) {
         showProducts(s.products);
         loading_->setVisible(s.getProductsStatus == SubmissionStatus::inProgress);
+        sayWhetherFound();
         fillCheck_.start();
     });
 
@@ -280,7 +312,17 @@ QCoro::Task<void> ProductSearchDialog::query(QString text) {
     self->loading_->hide();
     // An answer equal to the shown one publishes no state; the rows still take the new text.
     self->showProducts(self->bloc_->state().products);
+    self->sayWhetherFound();
     self->fillCheck_.start();
+}
+
+// Words answered with no product say so, as the quick sale's search does; while they are typed
+// or asked for, nothing is said yet.
+void ProductSearchDialog::sayWhetherFound() {
+    const bool none = rows_.isEmpty() && !field_->text().trimmed().isEmpty() && answersTyped() && !loading_->isVisible();
+    nothingFound_->setVisible(none);
+    list_->setVisible(!none);
+    card_->setVisible(!rows_.isEmpty() || none);
 }
 
 bool ProductSearchDialog::answersTyped() const {
@@ -335,7 +377,7 @@ void ProductSearchDialog::showProducts(const QList<SaleProductEntity>& products)
     }
     shownProducts_ = products;
     shownText_ = field_->text();
-    card_->setVisible(!products.isEmpty());
+    sayWhetherFound();
     list_->updateGeometry();
     // New words answer a new list: it starts at its first hit, not at the old list's offset,
     // which left the first row half under the card's top.
@@ -583,6 +625,7 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
     pressHint_->adjustSize();
     input_->setTextMargins(0, 0, pressHint_->width(), 0);
     input_->installEventFilter(this);
+    input_->setValidator(new OneLine(input_));
 
     pause_.setSingleShot(true);
     pause_.setInterval(kPauseMs);

@@ -126,6 +126,7 @@ private:
     void takeOverTyping();
     void finish(ProductSearchAnswer a);
     void showProducts(const QList<sale::SaleProductEntity>& products);
+    void sayWhetherFound();
     void onTyped();
     QCoro::Task<void> query(QString text);
     void maybeNextPage();
@@ -140,6 +141,7 @@ private:
     QScrollArea* list_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     QLabel* loading_ = nullptr;
+    QLabel* nothingFound_ = nullptr;
     QList<SearchItemProduct*> rows_;
     QList<sale::SaleProductEntity> shownProducts_;
     QString shownText_;
