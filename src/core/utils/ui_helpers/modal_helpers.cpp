@@ -129,6 +129,19 @@ QWidget* modalWindowOver(const QWidget* w) {
     return window;
 }
 
+// The modal window that keeps the window system's keys from `w`'s window: one of its own that is
+// shown but not yet active. Until the window system moves the keyboard to it (a moment later,
+// longer on a busy machine) the keys still arrive for the window under it, where Qt drops them.
+QWidget* windowBlockedBy(const QWidget* w) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal->graphicsProxyWidget()) return nullptr;
+    const QWidget* own = w->window();
+    if (own == modal || isWithin(own, modal) || own->graphicsProxyWidget()) return nullptr;
+    if (modal->windowModality() == Qt::ApplicationModal) return modal;
+    if (modal->windowModality() == Qt::WindowModal && modal->parentWidget() && isWithin(modal->parentWidget(), own)) return modal;
+    return nullptr;
+}
+
 // Where a key event started and where the keys were then. Qt hands a key its receiver ignored
 // on to the receiver's parents (a field ignores the Return it submitted on), so a parent must
 // judge the key by where it started, and leave it alone once what it started has opened another
@@ -529,6 +542,18 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
         return owner && modalOver(owner);
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    if (type == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        // A key for a window that a modal one blocks reaches no widget, only this question about
+        // shortcuts: it is the modal's key, typed before its window had the keyboard.
+        if (QWidget* modal = windowBlockedBy(static_cast<QWidget*>(watched))) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers(),
+                            key->text(), key->isAutoRepeat(), key->count());
+            event->accept();
+            QCoreApplication::sendEvent(keysOfModal(modal), &press);
+            return true;
+        }
+    }
     KeyOrigin& origin = KeyOrigin::instance();
     origin.note(watched, event);
     if (type == QEvent::KeyRelease || !watched->isWidgetType()) return false;

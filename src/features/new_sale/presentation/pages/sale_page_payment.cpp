@@ -15,6 +15,7 @@
 #include <QCoroSignal>
 #include <QScopeGuard>
 #include <QDialog>
+#include <QKeyEvent>
 
 namespace tovix::new_sale {
 
@@ -208,6 +209,9 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     auto waiting = runSheet(sheet);
     co_await std::move(waiting);
     const QString result = sheet ? sheet->result() : QString();
+    // Typed once the payment was on its way: a scan and the keys for the next sale.
+    QList<payment::MakePaymentPage::TypedKey> typedAhead;
+    if (auto* paid = sheet ? qobject_cast<payment::MakePaymentPage*>(sheet->page()) : nullptr) typedAhead = paid->takeKeysTypedAhead();
     if (sheet) sheet->deleteLater();
     if (!self) co_return;
 
@@ -222,6 +226,19 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
         self->paidOrderId_ = request.order.orderId;
         self->render(self->bloc_->state());
     }
+    // They reach the sale screen as if typed on it now, in order: the scanner listener and the
+    // page's keys take them as they take keys typed while the next sale is being opened.
+    for (const auto& k : typedAhead) {
+        if (!self || !self->isVisible()) break;
+        QWidget* keys = self->window()->focusWidget();
+        QPointer<QWidget> to(keys && (keys == self.data() || self->isAncestorOf(keys)) ? keys : self.data());
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        QCoreApplication::sendEvent(to, &press);
+        if (!self) co_return;
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        QCoreApplication::sendEvent(to ? to.data() : self.data(), &release);
+    }
+    if (!self) co_return;
     if (self->isVisible()) {
         auto printing = self->printAfterSale(orderId);
         co_await std::move(printing);
