@@ -542,16 +542,41 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
         return owner && modalOver(owner);
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
-    if (type == QEvent::ShortcutOverride && watched->isWidgetType()) {
-        // A key for a window that a modal one blocks reaches no widget, only this question about
-        // shortcuts: it is the modal's key, typed before its window had the keyboard.
-        if (QWidget* modal = windowBlockedBy(static_cast<QWidget*>(watched))) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers(),
-                            key->text(), key->isAutoRepeat(), key->count());
-            event->accept();
-            QCoreApplication::sendEvent(keysOfModal(modal), &press);
-            return true;
+    // A key for a window that a modal one blocks reaches no widget, only the question about
+    // shortcuts asked before it: it is the modal's key, typed before the modal's window had the
+    // keyboard, and goes there now. A press sent within the program is asked about too and then
+    // delivered after all (and handed to the modal below): that delivery is the same key again.
+    static struct {
+        bool set = false;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        quint64 timestamp = 0;
+    } handedOver;
+    static bool handingOver = false;
+    if (!handingOver && watched->isWidgetType()) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (type == QEvent::ShortcutOverride) {
+            handedOver.set = false;
+            if (QWidget* modal = windowBlockedBy(static_cast<QWidget*>(watched))) {
+                handedOver = {true, key->key(), key->modifiers(), key->text(), key->timestamp()};
+                QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers(),
+                                key->text(), key->isAutoRepeat(), key->count());
+                press.setTimestamp(key->timestamp());
+                event->accept();
+                handingOver = true;
+                QCoreApplication::sendEvent(keysOfModal(modal), &press);
+                handingOver = false;
+                return true;
+            }
+        } else if (handedOver.set) {
+            const bool same = key->key() == handedOver.key && key->modifiers() == handedOver.modifiers && key->text() == handedOver.text &&
+                              key->timestamp() == handedOver.timestamp;
+            if (type == QEvent::KeyRelease || !same) handedOver.set = false;
+            else if (type == QEvent::KeyPress) {
+                handedOver.set = false;
+                return true;
+            }
         }
     }
     KeyOrigin& origin = KeyOrigin::instance();
