@@ -488,10 +488,26 @@ TEST_F(CashierKeysWalkthrough, KeysTypedAtOnceAcrossEveryChangeOfScreenReachWhat
         for (const QChar c : chars) out << Stroke{Qt::Key(QTest::asciiToKey(c.toLatin1())), Qt::NoModifier, QString(c)};
         return out;
     };
+    // Straight to the window system's entry, as a queue of keys reaches it, without the event
+    // processing QTest does after each key.
     const auto atOnce = [&](const QList<QList<Stroke>>& groups) {
         if (!QGuiApplication::focusWindow()) window_.activateWindow();
+        const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers held, const QString& text) {
+            qt_handleKeyEvent(keyWindow(), type, key, held, text);
+        };
         for (const auto& group : groups) {
-            for (const auto& s : group) keyToTheFocusWindow(s.key, s.modifiers, s.text);
+            for (const auto& s : group) {
+                const int modifier = s.modifiers & Qt::ShiftModifier ? Qt::Key_Shift : s.modifiers & Qt::ControlModifier ? Qt::Key_Control
+                                                                                                                         : 0;
+                // A key's text as the keyboard gives it ("l" for L), unless given.
+                const char ascii = QTest::keyToAscii(s.key);
+                const QString text = s.text ? *s.text : ascii ? QString(QChar::fromLatin1(ascii))
+                                                              : QString();
+                if (modifier) send(QEvent::KeyPress, modifier, Qt::NoModifier, {});
+                send(QEvent::KeyPress, s.key, s.modifiers, text);
+                send(QEvent::KeyRelease, s.key, s.modifiers, text);
+                if (modifier) send(QEvent::KeyRelease, modifier, s.modifiers, {});
+            }
         }
     };
     const auto stored = [&](const QString& id) {
@@ -507,15 +523,22 @@ TEST_F(CashierKeysWalkthrough, KeysTypedAtOnceAcrossEveryChangeOfScreenReachWhat
         return waitUntil([&] { return quantityOf(page, productId) == quantity && cartShows(page, {productId}); }, 10s);
     };
 
-    // L, F1 and the cash handed over: the digits go into the cash amount, the first one too.
+    // L and F1 at once: the payment page opens and takes cash, also while it still reads its
+    // types. Then F1 and the cash handed over at once: every digit goes into the cash amount, the
+    // ones typed while its field was being made too.
     scan(page, code);
     ASSERT_TRUE(scanned(1));
     const auto& price = page->bloc()->state().order.totalPrice;
     const double total = price ? price->toDouble() : 0.0;
     const QString cash = total <= 110000 ? QStringLiteral("110000") : QString::number(qint64(std::ceil(total / 10000) * 10000));
-    atOnce({{{Qt::Key_L}, {Qt::Key_F1}}, typed(cash)});
+    atOnce({{{Qt::Key_L}, {Qt::Key_F1}}});
     payment::MakePaymentPage* pay = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (pay = shown<payment::MakePaymentPage>()) && pay->selectedTiles().size() == 1 && pay->controller().state().payAmount == cash.toDouble(); }, 15s))
+    ASSERT_TRUE(waitUntil([&] { return (pay = shown<payment::MakePaymentPage>()) && pay->selectedTiles().size() == 1 && holdsTheKeys(pay); }, 15s))
+        << "F1 right after L chooses cash; the keys at " << keyboardFocusName();
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(pay->selectedTiles()[0]->removeButton()));
+    ASSERT_TRUE(waitUntil([&] { return pay->selectedTiles().isEmpty() && holdsTheKeys(pay); }, 10s));
+    atOnce({{{Qt::Key_F1}}, typed(cash)});
+    ASSERT_TRUE(waitUntil([&] { return pay->selectedTiles().size() == 1 && pay->controller().state().payAmount == cash.toDouble(); }, 15s))
         << "the cash typed after F1: "
         << (!pay                             ? std::string("no payment page")
             : pay->selectedTiles().isEmpty() ? "no amount field among " + std::to_string(pay->typeTiles().size()) + " types"

@@ -707,7 +707,7 @@ bool MakePaymentPage::holdKey(const QKeyEvent* key) {
     if (!holdsKeys() || key->isAutoRepeat()) return false;
     const int k = key->key();
     if (k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr) return false;
-    typeAhead_.append(TypedKey{k, key->modifiers(), key->text()});
+    typeAhead_.append(TypedKey{k, key->modifiers(), key->text(), key->timestamp()});
     // Held no longer than a moment past what the page waits for.
     if (!fieldWait_->isActive()) fieldWait_->start();
     return true;
@@ -730,9 +730,11 @@ void MakePaymentPage::handTypedKeysTo(QWidget* target) {
     while (self && to && !typeAhead_.isEmpty() && !holdsKeys()) {
         const TypedKey k = typeAhead_.takeFirst();
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        press.setTimestamp(k.timestamp);
         QCoreApplication::sendEvent(to, &press);
         if (!self || !to) break;
         QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        release.setTimestamp(k.timestamp);
         QCoreApplication::sendEvent(to, &release);
     }
 }

@@ -91,6 +91,7 @@ public:
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         QString text;
+        quint64 timestamp = 0;
     };
     // The keys typed after the payment went on its way: they are for the next sale, and whoever
     // opened the page hands them on once it has closed.
