@@ -129,19 +129,6 @@ QWidget* modalWindowOver(const QWidget* w) {
     return window;
 }
 
-// The modal window that keeps the window system's keys from `w`'s window: one of its own that is
-// shown but not yet active. Until the window system moves the keyboard to it (a moment later,
-// longer on a busy machine) the keys still arrive for the window under it, where Qt drops them.
-QWidget* windowBlockedBy(const QWidget* w) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal->graphicsProxyWidget()) return nullptr;
-    const QWidget* own = w->window();
-    if (own == modal || isWithin(own, modal) || own->graphicsProxyWidget()) return nullptr;
-    if (modal->windowModality() == Qt::ApplicationModal) return modal;
-    if (modal->windowModality() == Qt::WindowModal && modal->parentWidget() && isWithin(modal->parentWidget(), own)) return modal;
-    return nullptr;
-}
-
 // Where a key event started and where the keys were then. Qt hands a key its receiver ignored
 // on to the receiver's parents (a field ignores the Return it submitted on), so a parent must
 // judge the key by where it started, and leave it alone once what it started has opened another
@@ -542,43 +529,6 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
         return owner && modalOver(owner);
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
-    // A key for a window that a modal one blocks reaches no widget, only the question about
-    // shortcuts asked before it: it is the modal's key, typed before the modal's window had the
-    // keyboard, and goes there now. A press sent within the program is asked about too and then
-    // delivered after all (and handed to the modal below): that delivery is the same key again.
-    static struct {
-        bool set = false;
-        int key = 0;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-        quint64 timestamp = 0;
-    } handedOver;
-    static bool handingOver = false;
-    if (!handingOver && watched->isWidgetType()) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if (type == QEvent::ShortcutOverride) {
-            handedOver.set = false;
-            if (QWidget* modal = windowBlockedBy(static_cast<QWidget*>(watched))) {
-                handedOver = {true, key->key(), key->modifiers(), key->text(), key->timestamp()};
-                QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers(),
-                                key->text(), key->isAutoRepeat(), key->count());
-                press.setTimestamp(key->timestamp());
-                event->accept();
-                handingOver = true;
-                QCoreApplication::sendEvent(keysOfModal(modal), &press);
-                handingOver = false;
-                return true;
-            }
-        } else if (handedOver.set) {
-            const bool same = key->key() == handedOver.key && key->modifiers() == handedOver.modifiers && key->text() == handedOver.text &&
-                              key->timestamp() == handedOver.timestamp;
-            if (type == QEvent::KeyRelease || !same) handedOver.set = false;
-            else if (type == QEvent::KeyPress) {
-                handedOver.set = false;
-                return true;
-            }
-        }
-    }
     KeyOrigin& origin = KeyOrigin::instance();
     origin.note(watched, event);
     if (type == QEvent::KeyRelease || !watched->isWidgetType()) return false;
