@@ -535,6 +535,8 @@ TEST_F(CashierKeysWalkthrough, KeysTypedAtOnceAcrossEveryChangeOfScreenReachWhat
     payment::MakePaymentPage* pay = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (pay = shown<payment::MakePaymentPage>()) && pay->selectedTiles().size() == 1 && holdsTheKeys(pay); }, 15s))
         << "F1 right after L chooses cash; the keys at " << keyboardFocusName();
+    // A person clicks the cash card's close mark once it shows.
+    ASSERT_TRUE(waitUntil([&] { return pay->selectedTiles().size() == 1 && clickable(pay->selectedTiles()[0]->removeButton()); }, 10s));
     ASSERT_NO_FATAL_FAILURE(clickAsAPerson(pay->selectedTiles()[0]->removeButton()));
     ASSERT_TRUE(waitUntil([&] { return pay->selectedTiles().isEmpty() && holdsTheKeys(pay); }, 10s));
     atOnce({{{Qt::Key_F1}}, typed(cash)});
