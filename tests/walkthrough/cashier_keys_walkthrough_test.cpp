@@ -548,6 +548,11 @@ TEST_F(CashierKeysWalkthrough, KeysTypedAtOnceAcrossEveryChangeOfScreenReachWhat
         << "; the keys at " << keyboardFocusName();
     EXPECT_EQ(pay->selectedTiles()[0]->field()->text(), formatNumber(cash.toDouble()));
     shot(tag + QStringLiteral("_cash_typed"));
+    // Enter in the amount only commits it: the page stays, nothing is paid.
+    atOnce({{{Qt::Key_Return}}});
+    settle();
+    EXPECT_EQ(shown<payment::MakePaymentPage>(), pay);
+    EXPECT_EQ(pay->controller().state().makePaymentStatus, SubmissionStatus::initial);
 
     // A capital L in the amount field pays; the next sale's scan and F1, typed at once after it,
     // go into the next sale and pay it.
