@@ -699,7 +699,9 @@ void MakePaymentPage::handleHotkey(int key) {
 }
 
 bool MakePaymentPage::holdsKeys() const {
-    if (closed_ || isQuickPay()) return false;
+    if (closed_) return false;
+    // A quick payment shows nothing to type into: what is typed meanwhile is the sale screen's.
+    if (isQuickPay()) return true;
     return loadingTypes_ || awaitingField_ || isPaying() || bloc_->state().makePaymentStatus == SubmissionStatus::success;
 }
 

@@ -93,8 +93,8 @@ public:
         QString text;
         quint64 timestamp = 0;
     };
-    // The keys typed after the payment went on its way: they are for the next sale, and whoever
-    // opened the page hands them on once it has closed.
+    // The keys typed after the payment went on its way (or while a quick payment ran): they are
+    // for the sale screen, and whoever opened the page hands them on once it has closed.
     QList<TypedKey> takeKeysTypedAhead() { return std::exchange(typeAhead_, {}); }
 
 Q_SIGNALS:

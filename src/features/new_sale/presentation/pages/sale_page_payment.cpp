@@ -220,7 +220,10 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     // The sheet's window is gone: the sale's window has the keys again, so the next F1 or L acts.
     takeKeysBack(self);
     SaleScreenFocus::instance().requestMainFocus();
-    if (result != QLatin1String("success")) co_return;
+    if (result != QLatin1String("success")) {
+        self->replayTypedAhead(typedAhead);
+        co_return;
+    }
 
     const QString orderId = request.order.orderId.value_or(QString());
     if (!request.onFinished && self->bloc_ && !self->bloc_->isClosed()) {
