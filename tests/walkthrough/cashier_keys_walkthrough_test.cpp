@@ -20,7 +20,9 @@
 #include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
+#include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
@@ -504,6 +506,144 @@ TEST_F(CashierKeysWalkthrough, F1RightAfterAScanPaysForTheScannedLineEveryTime) 
         EXPECT_TRUE(waitUntil([&] { return flashSaying(success) != nullptr; }, 5s)) << "F1's payment says it went through";
         if (round == 0) shot(tag + QStringLiteral("_paid"));
     }
+}
+
+// Keys typed at once across every change of screen a cashier meets, as a busy till hands them
+// over: no turn of the event loop between the key that changes the screen and the keys after it.
+// Each reaches what it was typed for, in order.
+TEST_F(CashierKeysWalkthrough, KeysTypedAtOnceAcrossEveryChangeOfScreenReachWhatTheyWereTypedFor) {
+    const QString tag = QStringLiteral("keys_at_once");
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(onTheSaleScreen(tag, page));
+    const QString code = pieceBarcode(30);
+    ASSERT_FALSE(code.isEmpty());
+    const QString productId = productOf(code);
+    struct Stroke {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        std::optional<QString> text = std::nullopt;
+    };
+    const auto typed = [](const QString& chars) {
+        QList<Stroke> out;
+        for (const QChar c : chars) out << Stroke{Qt::Key(QTest::asciiToKey(c.toLatin1())), Qt::NoModifier, QString(c)};
+        return out;
+    };
+    // Straight to the window system's entry, as a queue of keys reaches it, without the event
+    // processing QTest does after each key.
+    const auto atOnce = [&](const QList<QList<Stroke>>& groups) {
+        if (!QGuiApplication::focusWindow()) window_.activateWindow();
+        const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers held, const QString& text) {
+            qt_handleKeyEvent(keyWindow(), type, key, held, text);
+        };
+        for (const auto& group : groups) {
+            for (const auto& s : group) {
+                const int modifier = s.modifiers & Qt::ShiftModifier ? Qt::Key_Shift : s.modifiers & Qt::ControlModifier ? Qt::Key_Control
+                                                                                                                         : 0;
+                // A key's text as the keyboard gives it ("l" for L), unless given.
+                const char ascii = QTest::keyToAscii(s.key);
+                const QString text = s.text ? *s.text : ascii ? QString(QChar::fromLatin1(ascii))
+                                                              : QString();
+                if (modifier) send(QEvent::KeyPress, modifier, Qt::NoModifier, {});
+                send(QEvent::KeyPress, s.key, s.modifiers, text);
+                send(QEvent::KeyRelease, s.key, s.modifiers, text);
+                if (modifier) send(QEvent::KeyRelease, modifier, s.modifiers, {});
+            }
+        }
+    };
+    const auto stored = [&](const QString& id) {
+        auto reading = [id](sql::Session& s) { return OrderDao::get(s, id); };
+        return runTask(getIt().get<TovixSqliteDatabase>()->run(std::move(reading)));
+    };
+    QStringList orders;
+    const Subscription seen = page->bloc()->listen([&orders](const sale::SaleState& s) {
+        if (s.order.orderId && !orders.contains(*s.order.orderId)) orders << *s.order.orderId;
+    });
+    orders << page->bloc()->state().order.orderId.value_or(QString());
+    const auto scanned = [&](double quantity) {
+        return waitUntil([&] { return quantityOf(page, productId) == quantity && cartShows(page, {productId}); }, 10s);
+    };
+
+    // L and F1 at once: the payment page opens and takes cash, also while it still reads its
+    // types. Then F1 and the cash handed over at once: every digit goes into the cash amount, the
+    // ones typed while its field was being made too.
+    scan(page, code);
+    ASSERT_TRUE(scanned(1));
+    const auto& price = page->bloc()->state().order.totalPrice;
+    const double total = price ? price->toDouble() : 0.0;
+    const QString cash = total <= 110000 ? QStringLiteral("110000") : QString::number(qint64(std::ceil(total / 10000) * 10000));
+    atOnce({{{Qt::Key_L}, {Qt::Key_F1}}});
+    payment::MakePaymentPage* pay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pay = shown<payment::MakePaymentPage>()) && pay->selectedTiles().size() == 1 && holdsTheKeys(pay); }, 15s))
+        << "F1 right after L chooses cash; the keys at " << keyboardFocusName();
+    // A person clicks the cash card's close mark once it shows.
+    ASSERT_TRUE(waitUntil([&] { return pay->selectedTiles().size() == 1 && clickable(pay->selectedTiles()[0]->removeButton()); }, 10s));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(pay->selectedTiles()[0]->removeButton()));
+    ASSERT_TRUE(waitUntil([&] { return pay->selectedTiles().isEmpty() && holdsTheKeys(pay); }, 10s));
+    atOnce({{{Qt::Key_F1}}, typed(cash)});
+    ASSERT_TRUE(waitUntil([&] { return pay->selectedTiles().size() == 1 && pay->controller().state().payAmount == cash.toDouble(); }, 15s))
+        << "the cash typed after F1: "
+        << (!pay                             ? std::string("no payment page")
+            : pay->selectedTiles().isEmpty() ? "no amount field among " + std::to_string(pay->typeTiles().size()) + " types"
+                                             : pay->selectedTiles()[0]->field()->text().toStdString())
+        << "; the keys at " << keyboardFocusName();
+    EXPECT_EQ(pay->selectedTiles()[0]->field()->text(), formatNumber(cash.toDouble()));
+    shot(tag + QStringLiteral("_cash_typed"));
+    // Enter in the amount only commits it: the page stays, nothing is paid.
+    atOnce({{{Qt::Key_Return}}});
+    settle();
+    EXPECT_EQ(shown<payment::MakePaymentPage>(), pay);
+    EXPECT_EQ(pay->controller().state().makePaymentStatus, SubmissionStatus::initial);
+
+    // A capital L in the amount field pays; the next sale's scan and F1, typed at once after it,
+    // go into the next sale and pay it.
+    atOnce({{{Qt::Key_L, Qt::ShiftModifier, QStringLiteral("L")}}, typed(code), {{Qt::Key_Return}, {Qt::Key_F1}}});
+    ASSERT_TRUE(waitUntil([&] { return orders.size() >= 3 && page->bloc()->state().order.orderId == orders.last() && shown<payment::MakePaymentPage>() == nullptr; }, 30s))
+        << "two sales paid; the orders seen: " << orders.size();
+    for (const int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        const auto order = stored(orders[i]);
+        ASSERT_TRUE(order && order->isPaid == true) << "the sale is stored paid";
+        const auto items = order->orderDetail ? order->orderDetail->orderItems.value_or(QList<OrderItemRecord>{}) : QList<OrderItemRecord>{};
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.first().productId.value_or(QString()), productId);
+    }
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.isEmpty() && shown<AppFlashBar>() == nullptr; }, 10s));
+
+    // A quantity typed, Escape, L: the payment page opens, nothing is paid in cash.
+    scan(page, code);
+    ASSERT_TRUE(scanned(1));
+    auto* line = page->body()->leftPanel()->saleLine(productId);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(line->quantityField()->input()));
+    atOnce({{{Qt::Key_A, Qt::ControlModifier}}, typed(QStringLiteral("2")), {{Qt::Key_Escape}, {Qt::Key_L}}});
+    ASSERT_TRUE(waitUntil([&] { return (pay = shown<payment::MakePaymentPage>()) && !pay->typeTiles().isEmpty(); }, 10s))
+        << "L after Escape opens the payment; the keys were at " << keyboardFocusName();
+    EXPECT_TRUE(pay->selectedTiles().isEmpty()) << "no payment type chosen by itself";
+    EXPECT_TRUE(waitUntil([&] { return quantityOf(page, productId) == 2; }, 5s)) << "the quantity typed counts: " << quantityOf(page, productId);
+    EXPECT_EQ(page->bloc()->state().order.orderId, orders.last()) << "nothing paid";
+    QPointer<payment::MakePaymentPage> open(pay);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 10s));
+
+    // The line's discount sheet opened by S and its value typed at once.
+    key(Qt::Key_Down);
+    atOnce({{{Qt::Key_S}}, typed(QStringLiteral("5"))});
+    new_sale::ProductDiscountPage* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<new_sale::ProductDiscountPage>()) != nullptr; }, 10s)) << "S opens the line's discount";
+    EXPECT_TRUE(waitUntil([&] { return sheet->controls()->field()->text() == QStringLiteral("5"); }, 5s)) << sheet->controls()->field()->text().toStdString();
+    QPointer<new_sale::ProductDiscountPage> discount(sheet);
+    // Escape leaves the field, then the sheet.
+    for (int i = 0; i < 2 && discount && discount->isVisible(); ++i) key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return discount.isNull() || !discount->isVisible(); }, 10s));
+
+    // "/" and a word: the whole word goes into the search.
+    waitOutTheScannersGap();
+    atOnce({{{Qt::Key_Slash, Qt::NoModifier, QStringLiteral("/")}}, typed(QStringLiteral("tea"))});
+    QPointer<new_sale::ProductSearchDialog> hits;
+    ASSERT_TRUE(waitUntil([&] { return (hits = shown<new_sale::ProductSearchDialog>()) && hits->field()->text() == QStringLiteral("tea"); }, 10s))
+        << (hits ? hits->field()->text().toStdString() : "no list; the search reads " + page->body()->leftPanel()->searchBar()->searchField()->input()->text().toStdString());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductSearchDialog>() == nullptr; }, 5s));
 }
 
 }  // namespace

@@ -53,8 +53,11 @@ void BarrierSheet::mousePressEvent(QMouseEvent* event) {
 // emptied and hid, in a scaled window's scene, leave them to the sheet's window): a dialog hands
 // no key on to its children, and a key pressed the moment the sheet shows would be lost. They
 // are the page's, as if pressed there; what the page leaves comes back here (Escape, Return).
+// So are the keys typed before anything of the sheet took the focus (the sheet opened by a key,
+// the next keys already on their way).
 void BarrierSheet::keyPressEvent(QKeyEvent* event) {
-    if (handingOn_ || !page_ || focusWidget() != this) {
+    QWidget* focused = focusWidget();
+    if (handingOn_ || !page_ || (focused && focused != this)) {
         QDialog::keyPressEvent(event);
         return;
     }

@@ -111,6 +111,15 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
     bloc_ = std::make_shared<MakePaymentBloc>(std::move(setup), services);
     keyboard_ = std::make_unique<ScreenKeyboardListenerBloc>();
     ScreenKeyboard::provide(this, keyboard_.get());
+    // A choice the controller refused makes no field: the keys go on to the page after a while.
+    fieldWait_ = new QTimer(this);
+    fieldWait_->setSingleShot(true);
+    fieldWait_->setInterval(3000);
+    connect(fieldWait_, &QTimer::timeout, this, [this] {
+        awaitingField_ = false;
+        loadingTypes_ = false;
+        releaseTypedKeys();
+    });
 
     const std::optional<QString> cashboxId =
         inputs_.financesEnabled && inputs_.cashbox ? inputs_.cashbox->id : std::nullopt;
@@ -302,6 +311,18 @@ void MakePaymentPage::render(const MakePaymentState& s) {
     const bool typesChanged = !last_ || !(last_->paymentTypes == s.paymentTypes) || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) ||
                               last_->tovixPayAvailability != s.tovixPayAvailability || last_->payAmount != s.payAmount;
     if (typesChanged) rebuildTypeTiles(s);
+    if (loadingTypes_ && !s.paymentTypes.isEmpty() && !typesArrived_) {
+        // The F keys typed while the types were being read pick from them now, in order.
+        typesArrived_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                loadingTypes_ = false;
+                if (!awaitingField_) fieldWait_->stop();
+                releaseTypedKeys();
+            },
+            Qt::QueuedConnection);
+    }
     if (!last_ || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) || last_->paymentTypes.size() != s.paymentTypes.size()) {
         // An amount change passes through an emptied selection first; the cards follow the
         // settled one, so the field being typed in keeps its card, focus and caret.
@@ -419,6 +440,12 @@ void MakePaymentPage::rebuildSelected(const MakePaymentState& s) {
                 }
             });
             connect(tile, &SelectedPaymentTypeTile::editDebt, this, [this, key] { onEditDebt(key); });
+            connect(tile, &SelectedPaymentTypeTile::readyForKeys, this, [this, tile] {
+                if (!awaitingField_) return;
+                awaitingField_ = false;
+                fieldWait_->stop();
+                handTypedKeysTo(tile->field());
+            });
             tile->field()->installEventFilter(this);
             selected_.push_back({id, tile});
         } else {
@@ -481,6 +508,8 @@ void MakePaymentPage::react(const MakePaymentState& previous, const MakePaymentS
         bloc_->add(ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
         if (isQuickPay()) close(QString());
         if (offerWithout) offerPayWithoutFiscalReceipt(message);
+        // Not paid: what was typed meanwhile is the page's again.
+        QMetaObject::invokeMethod(this, &MakePaymentPage::releaseTypedKeys, Qt::QueuedConnection);
         return;
     }
     // While the page's own new-debt sheet is open, the sheet shows the debt result and resets it.
@@ -514,6 +543,7 @@ QCoro::Task<void> MakePaymentPage::onSelectPayment(PaymentTypeEntity type) {
         bloc_->add(SelectPaymentEvent{chosen});
         co_return;
     }
+    awaitAmountField();
     bloc_->add(SelectPaymentEvent{type});
 }
 
@@ -580,7 +610,9 @@ QCoro::Task<void> MakePaymentPage::payGuarded() {
             close(QString());
         }
     }
-    if (self) paying_ = false;
+    if (!self) co_return;
+    paying_ = false;
+    releaseTypedKeys();
 }
 
 QCoro::Task<bool> MakePaymentPage::tapPay() {
@@ -666,7 +698,51 @@ void MakePaymentPage::handleHotkey(int key) {
     }
 }
 
+bool MakePaymentPage::holdsKeys() const {
+    if (closed_) return false;
+    // A quick payment shows nothing to type into: what is typed meanwhile is the sale screen's.
+    if (isQuickPay()) return true;
+    return loadingTypes_ || awaitingField_ || isPaying() || bloc_->state().makePaymentStatus == SubmissionStatus::success;
+}
+
+bool MakePaymentPage::holdKey(const QKeyEvent* key) {
+    if (!holdsKeys() || key->isAutoRepeat()) return false;
+    const int k = key->key();
+    if (k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr) return false;
+    typeAhead_.append(TypedKey{k, key->modifiers(), key->text(), key->timestamp()});
+    // Held no longer than a moment past what the page waits for.
+    if (!fieldWait_->isActive()) fieldWait_->start();
+    return true;
+}
+
+void MakePaymentPage::awaitAmountField() {
+    awaitingField_ = true;
+    fieldWait_->start();
+}
+
+void MakePaymentPage::releaseTypedKeys() {
+    if (holdsKeys()) return;
+    QWidget* keys = focusWidget();
+    handTypedKeysTo(keys && isAncestorOf(keys) ? keys : this);
+}
+
+void MakePaymentPage::handTypedKeysTo(QWidget* target) {
+    QPointer<QWidget> to(target);
+    QPointer<MakePaymentPage> self(this);
+    while (self && to && !typeAhead_.isEmpty() && !holdsKeys()) {
+        const TypedKey k = typeAhead_.takeFirst();
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        press.setTimestamp(k.timestamp);
+        QCoreApplication::sendEvent(to, &press);
+        if (!self || !to) break;
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        release.setTimestamp(k.timestamp);
+        QCoreApplication::sendEvent(to, &release);
+    }
+}
+
 void MakePaymentPage::keyPressEvent(QKeyEvent* e) {
+    if (holdKey(e)) return e->accept();
     if (e->isAutoRepeat() || isQuickPay() || !isHotkey(e->key())) return QWidget::keyPressEvent(e);
     handleHotkey(e->key());
     e->accept();
@@ -677,7 +753,12 @@ bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
     // the cashier types an amount.
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (isHotkey(k->key()) && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Typed for the field being made, or for the next sale: not for this field.
+        if (holdKey(k)) return true;
+        // B and L are the page's with or without Shift (a capital letter), also in a field.
+        const auto held = k->modifiers() & ~Qt::KeypadModifier;
+        const bool letter = k->key() == Qt::Key_B || k->key() == Qt::Key_L;
+        if (isHotkey(k->key()) && (held == Qt::NoModifier || (letter && held == Qt::ShiftModifier))) {
             if (!k->isAutoRepeat()) handleHotkey(k->key());
             return true;
         }

@@ -15,8 +15,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QGridLayout;
+class QKeyEvent;
+class QTimer;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -83,6 +86,17 @@ public:
     // the cashier's back, B and Escape wait for it.
     bool isPaying() const;
 
+    // A key typed while the page could not yet say where it goes.
+    struct TypedKey {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        quint64 timestamp = 0;
+    };
+    // The keys typed after the payment went on its way (or while a quick payment ran): they are
+    // for the sale screen, and whoever opened the page hands them on once it has closed.
+    QList<TypedKey> takeKeysTypedAhead() { return std::exchange(typeAhead_, {}); }
+
 Q_SIGNALS:
     // "success" after a stored payment; an empty text otherwise.
     void finished(const QString& result);
@@ -115,6 +129,13 @@ private:
     // The fiscal service refused the receipt or did not answer: say so and offer to pay without it.
     void offerPayWithoutFiscalReceipt(const QString& detail);
     void showReceiptOrKeypad();
+    // Type-ahead: a payment type chosen by key makes its amount field a moment later, and a paid
+    // sale closes the page a moment later; the keys typed meanwhile wait for their target.
+    bool holdsKeys() const;
+    bool holdKey(const QKeyEvent* key);
+    void awaitAmountField();
+    void handTypedKeysTo(QWidget* target);
+    void releaseTypedKeys();
     void flash(const QString& message, bool error, int width = 500);
 
     MakePaymentPageInputs inputs_;
@@ -131,6 +152,12 @@ private:
     bool closed_ = false;
     bool debtSheetOpen_ = false;
     bool selectedPending_ = false;
+    bool awaitingField_ = false;
+    // Until the payment types are read an F key has nothing to pick.
+    bool loadingTypes_ = true;
+    bool typesArrived_ = false;
+    QList<TypedKey> typeAhead_;
+    QTimer* fieldWait_ = nullptr;
     std::optional<double> vatRate_;
     std::optional<QString> pendingTovixPayOrder_;
     std::optional<MakePaymentState> last_;

@@ -13,6 +13,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -218,7 +219,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
     });
     input->installEventFilter(this);
     setMarked(true);
-    connect(input, &QLineEdit::returnPressed, this, [this] { commit(); });
+    // Enter only commits the amount (the filter below keeps it from the page and the sheet).
     connect(input, &QLineEdit::editingFinished, this, [this] {
         QTimer::singleShot(150, this, [this] {
             if (!field()->hasFocus()) commit();
@@ -233,6 +234,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
             if (keyboard_) keyboard_->add(SetActiveInputFieldEvent{fieldId_});
             // The share the type was given is marked: the first digit typed replaces it.
             field()->selectAll();
+            Q_EMIT readyForKeys();
         }
     });
 }
@@ -256,6 +258,14 @@ void SelectedPaymentTypeTile::setMarked(bool marked) {
 }
 
 bool SelectedPaymentTypeTile::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commit();
+            event->accept();
+            return true;
+        }
+    }
     // The press placed the caret; a click that chose nothing of its own marks the whole amount,
     // prefilled or typed, so that digits typed next replace it instead of landing among its own
     // (a change built from "200 500 000 000"). The arrows still move the caret from there.

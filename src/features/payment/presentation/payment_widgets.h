@@ -76,6 +76,8 @@ Q_SIGNALS:
     void changed(double amount);
     void removed(double amount);
     void editDebt();
+    // The field took the keys as the newest chosen type: what was typed for it goes there now.
+    void readyForKeys();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

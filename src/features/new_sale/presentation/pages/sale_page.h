@@ -238,6 +238,8 @@ private:
     void clientSelected(std::optional<CustomerEntity> customer);
     SalePayRequest payRequestOf(const sale::SaleState& s) const;
     void endQuickCashPay(bool started);
+    // The keys typed once a payment was on its way, for the next sale.
+    void replayTypedAhead(const QList<payment::MakePaymentPage::TypedKey>& keys);
     QCoro::Task<void> printAfterSale(QString orderId);
     bool blockedByPostpone();
 

@@ -10,11 +10,13 @@
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
+#include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include <QCoroSignal>
 #include <QScopeGuard>
 #include <QDialog>
+#include <QKeyEvent>
 
 namespace tovix::new_sale {
 
@@ -208,6 +210,9 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     auto waiting = runSheet(sheet);
     co_await std::move(waiting);
     const QString result = sheet ? sheet->result() : QString();
+    // Typed once the payment was on its way: a scan and the keys for the next sale.
+    QList<payment::MakePaymentPage::TypedKey> typedAhead;
+    if (auto* paid = sheet ? qobject_cast<payment::MakePaymentPage*>(sheet->page()) : nullptr) typedAhead = paid->takeKeysTypedAhead();
     if (sheet) sheet->deleteLater();
     if (!self) co_return;
 
@@ -215,13 +220,18 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     // The sheet's window is gone: the sale's window has the keys again, so the next F1 or L acts.
     takeKeysBack(self);
     SaleScreenFocus::instance().requestMainFocus();
-    if (result != QLatin1String("success")) co_return;
+    if (result != QLatin1String("success")) {
+        self->replayTypedAhead(typedAhead);
+        co_return;
+    }
 
     const QString orderId = request.order.orderId.value_or(QString());
     if (!request.onFinished && self->bloc_ && !self->bloc_->isClosed()) {
         self->paidOrderId_ = request.order.orderId;
         self->render(self->bloc_->state());
     }
+    self->replayTypedAhead(typedAhead);
+    if (!self) co_return;
     if (self->isVisible()) {
         auto printing = self->printAfterSale(orderId);
         co_await std::move(printing);
@@ -232,6 +242,40 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
         self->bloc_->add(sale::ClearStateEvent{});
         self->bloc_->add(sale::GetUserSelfEvent{false});
         Q_EMIT self->saleFinished(orderId);
+    }
+}
+
+// The keys reach the sale screen in order as if typed on it now. A scanner's burst among them is
+// told by the times the keys were pressed, not by when they are handed on here: the scan goes to
+// the next sale whole, however busy the machine was meanwhile.
+void NewSalePage::replayTypedAhead(const QList<payment::MakePaymentPage::TypedKey>& keys) {
+    QPointer<NewSalePage> self(this);
+    const auto printable = [](const payment::MakePaymentPage::TypedKey& k) {
+        return !(k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && k.text.size() == 1 && k.text.at(0).isPrint();
+    };
+    const auto within = [&](int i) { return i == 0 || keys[i].timestamp - keys[i - 1].timestamp <= quint64(ScannerBurstListener::kGap.count()); };
+    for (int i = 0; i < keys.size() && self && isVisible();) {
+        if (!options_.isGrocerySale) {
+            QString code;
+            int end = i;
+            while (end < keys.size() && printable(keys[end]) && (end == i || within(end))) code += keys[end++].text;
+            const bool enter = end < keys.size() && (keys[end].key == Qt::Key_Return || keys[end].key == Qt::Key_Enter) && within(end);
+            if (enter && code.size() >= ScannerBurstListener::kMinLength) {
+                onScannedCode(code);
+                i = end + 1;
+                continue;
+            }
+        }
+        const auto& k = keys[i++];
+        QWidget* focused = window()->focusWidget();
+        QPointer<QWidget> to(focused && (focused == this || isAncestorOf(focused)) ? focused : this);
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        press.setTimestamp(k.timestamp);
+        QCoreApplication::sendEvent(to, &press);
+        if (!self) return;
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        release.setTimestamp(k.timestamp);
+        QCoreApplication::sendEvent(to ? to.data() : this, &release);
     }
 }
 

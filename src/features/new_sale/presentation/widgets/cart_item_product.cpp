@@ -217,6 +217,18 @@ void NumberCounterInputField::onKey(int key) {
 
 bool NumberCounterInputField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // The edit ends here: what was typed counts now, not after the pause, and the
+                // page has its keys back for the very next key (L pays, F1 takes cash).
+                const bool typed = pause_.isActive();
+                pause_.stop();
+                SaleScreenFocus::instance().takeKeysFrom(input_);
+                if (typed) convert(input_->text());
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusOut && input_->text().isEmpty()) {
             pause_.stop();
             convert(QString());

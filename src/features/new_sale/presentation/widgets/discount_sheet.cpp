@@ -123,8 +123,7 @@ DiscountControls::DiscountControls(Params params, QWidget* parent) : QWidget(par
     });
     connect(switch_, &CustomSwitch::tapped, this, &DiscountControls::switchUnit);
     rebuildChips();
-    if (params_.autofocus) QMetaObject::invokeMethod(
-        field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    focusOnShow_ = params_.autofocus;
 }
 
 DiscountControls::~DiscountControls() {
@@ -302,7 +301,12 @@ void DiscountControls::setParams(Params params) {
 
 bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_) {
-        if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::Show && focusOnShow_) {
+            // In the turn the sheet shows: the digits typed right after the key that opened it
+            // are the field's, not the sheet's.
+            focusOnShow_ = false;
+            field_->setFocus(Qt::OtherFocusReason);
+        } else if (event->type() == QEvent::FocusOut) {
             if (!keepOnLeaving_) commit();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();

@@ -96,6 +96,7 @@ private:
     bool settling_ = false;
     bool refused_ = false;
     bool keepOnLeaving_ = false;
+    bool focusOnShow_ = false;
 };
 
 struct ProductDiscountResult {

@@ -165,6 +165,22 @@ int rowsHeight(const QScrollArea* list) {
     return rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
 }
 
+// The list's field: typing goes on after the text the page's field handed over, never over it.
+// A dialog shown hands its focus widget a focus-in "by Tab", on which a line edit marks its whole
+// text; the next letter typed would replace the letters handed over. Undone in the same turn, so
+// that no key typed in between finds the text marked.
+class HandedOverField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        deselect();
+        setCursorPosition(int(text().size()));
+    }
+};
+
 // Every row is on screen, so there is nothing to scroll.
 bool showsEveryRow(const QScrollArea* list) { return rowsHeight(list) + 2 * list->frameWidth() <= list->height(); }
 
@@ -208,7 +224,7 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     auto* column = new QVBoxLayout(box_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    field_ = new QLineEdit(box_);
+    field_ = new HandedOverField(box_);
     field_->setObjectName(QStringLiteral("product_search_dialog_input"));
     field_->setMinimumHeight(56);
     field_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
@@ -481,15 +497,6 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
             QCoreApplication::sendEvent(field_, event);
             return true;
         }
-    }
-    if (watched == field_ && event->type() == QEvent::FocusIn) {
-        // Typing goes on after the text the page's field handed over, never over it.
-        QMetaObject::invokeMethod(
-            this, [this] {
-                field_->deselect();
-                field_->setCursorPosition(int(field_->text().size()));
-            },
-            Qt::QueuedConnection);
     }
     if (watched == field_ && event->type() == QEvent::FocusOut && !chosen_ && !finished_) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();

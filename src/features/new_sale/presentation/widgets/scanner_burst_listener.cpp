@@ -124,8 +124,22 @@ bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
         if (onCode_) onCode_(code);
         return true;
     }
-    // Anything else ends a burst: the held keys go first, then this one.
+    // Anything else ends a burst: the held keys go first, then this one. Where they opened a
+    // sheet or moved the keys, this key goes where a key pressed after them goes, not where it
+    // was on its way to before.
+    QWidget* window = target->window();
+    const QPointer<QWidget> focusBefore = window->focusWidget();
+    const QPointer<QWidget> modalBefore = QApplication::activeModalWidget();
+    const bool replayed = !held_.empty();
     flush();
+    if (replayed && (QApplication::activeModalWidget() != modalBefore || window->focusWidget() != focusBefore)) {
+        QKeyEvent again(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                        key->isAutoRepeat(), key->count());
+        again.setTimestamp(key->timestamp());
+        QWidget* focused = window->focusWidget();
+        QApplication::sendEvent(focused ? focused : target, &again);
+        return true;
+    }
     return false;
 }
 
