@@ -16,8 +16,9 @@ packages=(
   # libraries
   nlohmann-json3-dev libboost1.81-dev libsqlite3-dev libxlsxwriter-dev libzip-dev
   libzint-dev libxxhash-dev libzstd-dev zstd
-  # overlay windows ask the X server whether a compositing manager runs
-  libxcb1-dev
+  # overlay windows ask the X server whether a compositing manager runs; keys sent to a window
+  # a modal one blocks are named with the server's keymap
+  libxcb1-dev libxkbcommon-x11-dev
   # the thermal-printer plug-in's Windows build
   g++-mingw-w64-x86-64
   # tests and benchmarks; the walkthrough also runs on a private X server without a compositor

@@ -13,6 +13,7 @@
 #include "core/shared_ui/focus_ring.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
+#include "core/utils/ui_helpers/blocked_window_keys.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/desktop_update/presentation/desktop_update_widgets.h"
 
@@ -79,6 +80,7 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     setObjectName(QStringLiteral("tovixApp"));
     installFocusRing();
     keepFocusKeysOnModals();
+    keepKeysForOpeningModals();
     if (switchesOf(options_.distribution).sendsLegacyVersionCheck && options_.legacyVersionCheck) options_.legacyVersionCheck();
     installSessionShellPages();
     installSalePages();
