@@ -175,6 +175,12 @@ function(_tovix_unity_by_area target batch bytes scale)
   endif()
 endfunction()
 
+# The files after `name` leave their area's batches for one of their own, named `name`: files of
+# one kind that each parse the same heavy headers, which alone they would parse once a file.
+function(tovix_unity_own_group name)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION OFF TOVIX_UNITY_OWN_GROUP ${name})
+endfunction()
+
 function(tovix_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
   if(TOVIX_WARNINGS_AS_ERRORS)
