@@ -731,14 +731,16 @@ void MakePaymentPage::handTypedKeysTo(QWidget* target) {
     QPointer<MakePaymentPage> self(this);
     while (self && to && !typeAhead_.isEmpty() && !holdsKeys()) {
         const TypedKey k = typeAhead_.takeFirst();
-        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
-        press.setTimestamp(k.timestamp);
-        QCoreApplication::sendEvent(to, &press);
+        k.sendTo(to, QEvent::KeyPress);
         if (!self || !to) break;
-        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
-        release.setTimestamp(k.timestamp);
-        QCoreApplication::sendEvent(to, &release);
+        k.sendTo(to, QEvent::KeyRelease);
     }
+}
+
+void MakePaymentPage::TypedKey::sendTo(QObject* to, QEvent::Type type) const {
+    QKeyEvent event(type, key, modifiers, text);
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(to, &event);
 }
 
 void MakePaymentPage::keyPressEvent(QKeyEvent* e) {

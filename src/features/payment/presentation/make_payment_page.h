@@ -92,6 +92,8 @@ public:
         Qt::KeyboardModifiers modifiers;
         QString text;
         quint64 timestamp = 0;
+        // Its press or release sent to `to`, with the time it was typed.
+        void sendTo(QObject* to, QEvent::Type type) const;
     };
     // The keys typed after the payment went on its way (or while a quick payment ran): they are
     // for the sale screen, and whoever opened the page hands them on once it has closed.

@@ -16,7 +16,6 @@
 #include <QCoroSignal>
 #include <QScopeGuard>
 #include <QDialog>
-#include <QKeyEvent>
 
 namespace tovix::new_sale {
 
@@ -269,13 +268,9 @@ void NewSalePage::replayTypedAhead(const QList<payment::MakePaymentPage::TypedKe
         const auto& k = keys[i++];
         QWidget* focused = window()->focusWidget();
         QPointer<QWidget> to(focused && (focused == this || isAncestorOf(focused)) ? focused : this);
-        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
-        press.setTimestamp(k.timestamp);
-        QCoreApplication::sendEvent(to, &press);
+        k.sendTo(to, QEvent::KeyPress);
         if (!self) return;
-        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
-        release.setTimestamp(k.timestamp);
-        QCoreApplication::sendEvent(to ? to.data() : this, &release);
+        k.sendTo(to ? to.data() : this, QEvent::KeyRelease);
     }
 }
 

@@ -156,7 +156,6 @@ public:
     }
 };
 
-
 // Height of all rows of a result list at the list's width.
 int rowsHeight(const QScrollArea* list) {
     const QWidget* rows = list->widget();
