@@ -66,11 +66,7 @@ QList<SyncResource> owedDeltas(const SyncResourceGraph& graph, const CursorMap& 
 
 // A first load is not done while a delta run after its bootstrap failed: what it brings is missing.
 bool aFollowUpFailed(const ResultMap& results) {
-    for (const auto bootstrap : {SyncResource::productsBootstrap, SyncResource::ordersBootstrap, SyncResource::customersBootstrap}) {
-        const auto it = results.find(*deltaOf(bootstrap));
-        if (it != results.end() && it->second.isFailure()) return true;
-    }
-    return false;
+    return std::any_of(results.begin(), results.end(), [](const auto& entry) { return isFollowUp(entry.first) && entry.second.isFailure(); });
 }
 
 // The service gave no answer of its own: it is out, overloaded or unreachable.
@@ -469,17 +465,10 @@ QCoro::Task<SyncPassReport> InboundSyncEngine::executePass(bool force, std::opti
         for (auto delta : owed) {
             if (stopped) break;
             token.throwIfCancelled();
-            if (isGatedOut(deps_.graph->descriptorOf(delta), permissions)) {
-                results[delta] = InboundSyncResult::skipped(delta, SyncSkipReason::noPermission);
-                auto p = current_;
-                p.completedRequests += 1;
-                publishProgress(p);
-                continue;
-            }
             const CursorMap fresh = co_await deps_.cursors->readAll();
             for (const auto& [r, c] : fresh) cursors[r] = c;
-            if (auto blocker = evaluator_.findBlocker(deps_.graph->descriptorOf(delta), cursors, results, planned)) {
-                results[delta] = InboundSyncResult::blocked(delta, *blocker);
+            if (auto settled = settledWithoutRun(deps_.graph->descriptorOf(delta), permissions, cursors, results, planned)) {
+                results[delta] = *settled;
                 auto p = current_;
                 p.completedRequests += 1;
                 publishProgress(p);
@@ -539,14 +528,7 @@ QCoro::Task<void> InboundSyncEngine::runLevel(QList<SyncResource> level, CursorM
                                               QSet<SyncResource> planned, ResultMap* results, SyncCancellationToken token) {
     QList<SyncResource> runnable;
     for (auto r : level) {
-        const auto& d = deps_.graph->descriptorOf(r);
-        std::optional<InboundSyncResult> settled;
-        if (isGatedOut(d, permissions)) {
-            settled = InboundSyncResult::skipped(r, SyncSkipReason::noPermission);
-        } else if (auto blocker = evaluator_.findBlocker(d, *cursors, *results, planned)) {
-            settled = InboundSyncResult::blocked(r, *blocker);
-        }
-        if (settled) {
+        if (const auto settled = settledWithoutRun(deps_.graph->descriptorOf(r), permissions, *cursors, *results, planned)) {
             (*results)[r] = *settled;
             auto p = current_;
             p.completedRequests += countedFollowUp(r, planned, *results, *deps_.graph) ? 2 : 1;
@@ -576,6 +558,14 @@ QCoro::Task<void> InboundSyncEngine::runLevel(QList<SyncResource> level, CursorM
         }
     }
     if (first) std::rethrow_exception(first);
+}
+
+std::optional<InboundSyncResult> InboundSyncEngine::settledWithoutRun(const SyncResourceDescriptor& d, const SyncPermissionSnapshot& permissions,
+                                                                      const CursorMap& cursors, const ResultMap& results,
+                                                                      const QSet<SyncResource>& planned) const {
+    if (isGatedOut(d, permissions)) return InboundSyncResult::skipped(d.resource, SyncSkipReason::noPermission);
+    if (auto blocker = evaluator_.findBlocker(d, cursors, results, planned)) return InboundSyncResult::blocked(d.resource, *blocker);
+    return std::nullopt;
 }
 
 QCoro::Task<InboundSyncResult> InboundSyncEngine::runResourceGuarded(SyncResource resource, QString passId, SyncCancellationToken token) {

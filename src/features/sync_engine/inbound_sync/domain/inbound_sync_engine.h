@@ -81,6 +81,10 @@ private:
     QCoro::Task<SyncPassReport> executePass(bool force, std::optional<QSet<SyncResource>> filter, SyncPhase phase);
     QCoro::Task<void> runLevel(QList<SyncResource> level, CursorMap* cursors, QString passId, SyncPermissionSnapshot permissions,
                                QSet<SyncResource> planned, ResultMap* results, SyncCancellationToken token);
+    // A resource's result when it is not run at all: gated out by the permissions, or blocked by
+    // what it depends on; none when it is to run.
+    std::optional<InboundSyncResult> settledWithoutRun(const SyncResourceDescriptor& d, const SyncPermissionSnapshot& permissions,
+                                                       const CursorMap& cursors, const ResultMap& results, const QSet<SyncResource>& planned) const;
     QCoro::Task<InboundSyncResult> runResourceGuarded(SyncResource resource, QString passId, SyncCancellationToken token);
     QCoro::Task<void> chainBootstrapDelta(SyncResource resource, QSet<SyncResource> planned, ResultMap* results, QString passId,
                                           SyncCancellationToken token);
