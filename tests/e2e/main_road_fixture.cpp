@@ -189,16 +189,20 @@ void MainRoadTest::signInThroughPages() {
     EXPECT_EQ(c.get<LocalStorage>()->companyId(), server->store().companyId);
 }
 
-void MainRoadTest::firstDownload() {
+bool MainRoadTest::startFirstDownloadToItsEnd() {
     auto progress = c.get<FirstLoadProgress>();
     progress->start();
-    ASSERT_TRUE(waitUntil(
+    return waitUntil(
         [&] {
             const auto s = progress->status();
             return s.isCompleted || s.failed;
         },
-        180s));
-    const auto status = progress->status();
+        180s);
+}
+
+void MainRoadTest::firstDownload() {
+    ASSERT_TRUE(startFirstDownloadToItsEnd());
+    const auto status = c.get<FirstLoadProgress>()->status();
     ASSERT_TRUE(status.isCompleted) << status.errorMessage.value_or(QString()).toStdString() << " "
                                     << status.failureText.value_or(QString()).toStdString();
     EXPECT_EQ(status.completedRequests, status.totalRequests);

@@ -58,6 +58,8 @@ protected:
     void signInThroughPages();
     // The first data download through the dialog's progress, until it reports completion.
     void firstDownload();
+    // Starts the first download and waits until it has completed or failed (false: neither).
+    bool startFirstDownloadToItsEnd();
     // Opens the shift of the shop's fiscal cash box and joins this device to it.
     void openShift();
     // Three scans: two counted products and one weighed product by its scale barcode.

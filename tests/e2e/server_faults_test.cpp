@@ -166,14 +166,8 @@ TEST_F(ServerFaults, UploadsRefusedWithServerErrorsAreRetriedAfterTheBackoffAndK
 TEST_F(ServerFaults, AFirstDownloadWhoseOrdersSearchFailsEndsOnTheFailureAndItsRetryCompletesIt) {
     server->faults().addFailure({QStringLiteral("/api/v3/order-search"), QStringLiteral("GET"), 503, 1000, QStringLiteral("the server is overloaded")});
     ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(startFirstDownloadToItsEnd());
     auto progress = c.get<FirstLoadProgress>();
-    progress->start();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto s = progress->status();
-            return s.isCompleted || s.failed;
-        },
-        180s));
     const auto failed = progress->status();
     EXPECT_FALSE(failed.isCompleted);
     EXPECT_TRUE(failed.failed);

@@ -599,6 +599,23 @@ protected:
         return std::nullopt;
     }
 
+    // Cash chosen on the page for the order's whole total (a refund's as well): its type, or none
+    // with what went wrong in `fault`.
+    std::optional<PaymentTypeEntity> chooseCash(payment::MakePaymentBloc& page, double total, QString& fault,
+                                                const QString& notTaken = QStringLiteral("cash does not take the total")) {
+        const auto cash = typeOf(page, QStringLiteral("cash"));
+        if (!cash) {
+            fault = QStringLiteral("no cash payment type");
+            return std::nullopt;
+        }
+        page.add(payment::SelectPaymentEvent{*cash});
+        if (!waitUntil([&] { return selected(page, std::abs(total)); }, 10s)) {
+            fault = notTaken;
+            return std::nullopt;
+        }
+        return cash;
+    }
+
     static bool selected(const payment::MakePaymentBloc& bloc, double total) {
         return std::abs(bloc.state().payAmount - total) < 1e-6;
     }
@@ -671,11 +688,10 @@ protected:
         if (s.order.orderType != type) return QStringLiteral("the sale screen holds the %1 as %2").arg(type, s.order.orderType.value_or(QString()));
         auto page = paymentPage(s);
         ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
-        const auto cash = typeOf(*page, QStringLiteral("cash"));
-        if (!cash) return QStringLiteral("no cash payment type");
-        page->add(payment::SelectPaymentEvent{*cash});
         const double total = s.order.totalPrice.value_or(0).toDouble();
-        if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the total");
+        QString fault;
+        const auto cash = chooseCash(*page, total, fault);
+        if (!cash) return fault;
         if (QString f = press(*page, s); !f.isEmpty()) return f;
         paidOrder(s.order.orderId.value_or(QString()), type, {{*cash, total}});
         return {};
@@ -851,10 +867,8 @@ protected:
         const double total = s.order.totalPrice.value_or(0).toDouble();
         auto page = paymentPage(s);
         ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
-        const auto cash = typeOf(*page, QStringLiteral("cash"));
-        if (!cash) return QStringLiteral("no cash payment type");
-        page->add(payment::SelectPaymentEvent{*cash});
-        if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the return's total");
+        const auto cash = chooseCash(*page, total, fault, QStringLiteral("cash does not take the return's total"));
+        if (!cash) return fault;
         payment::MakePaymentRequest request;
         request.orderId = s.order.orderId.value_or(QString());
         request.orderType = s.order.orderType.value_or(QStringLiteral("RETURN"));
@@ -913,10 +927,8 @@ protected:
         const double total = s.order.totalPrice.value_or(0).toDouble();
         auto page = paymentPage(s);
         ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
-        const auto cash = typeOf(*page, QStringLiteral("cash"));
-        if (!cash) return QStringLiteral("no cash payment type");
-        page->add(payment::SelectPaymentEvent{*cash});
-        if (!waitUntil([&] { return selected(*page, std::abs(total)); }, 10s)) return QStringLiteral("cash does not take the total");
+        const auto cash = chooseCash(*page, total, fault);
+        if (!cash) return fault;
         // The fiscal service takes the receipt in and its answer is lost on the way.
         demo::FaultBook::AnswerFault lost;
         lost.path = QStringLiteral("/epos/uzpos");
