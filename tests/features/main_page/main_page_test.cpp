@@ -651,7 +651,7 @@ TEST(MainPage, SalesCompletedWithoutTheirFiscalAnswerAreNamedAndTheirReceiptsPri
         s.reconcilePayments = [&]() -> QCoro::Task<QList<InterruptedSale>> { co_return QList<InterruptedSale>(completed); };
         s.printReceipt = [&](QString orderId) -> QCoro::Task<bool> {
             printed << orderId;
-            co_return printerTakes;
+            co_return bool(printerTakes);
         };
     });
     const QString currency = f.settings.storage->retailCurrency();
