@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -67,12 +69,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        // The question about shortcuts comes first, also for a key another filter then takes.
+        if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+            noteNavigation(static_cast<QKeyEvent*>(event)->key());
+            return false;
+        }
         if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::Resize && type != QEvent::Hide) return false;
         if (!watched->isWidgetType() || watched == overlay_) return false;
         auto* w = static_cast<QWidget*>(watched);
         if (type == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) ringIfBare(w);
+            // Qt also hands a window's first control a focus-in "by Tab" when the window opens
+            // or a scaled sheet takes the keys: only a key that moves the keys rings.
+            if (navigating_ && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) ringIfBare(w);
             if (w != target_) drop();
         } else if (w == target_) {
             if (type == QEvent::Resize) place();
@@ -83,6 +92,16 @@ protected:
 
 private:
     using QObject::QObject;
+
+    // Tab, Shift+Tab and the arrows that step the keys between controls, for the rest of the
+    // event that carries them.
+    void noteNavigation(int key) {
+        const bool moves = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left ||
+                           key == Qt::Key_Right;
+        if (!moves || navigating_) return;
+        navigating_ = true;
+        QTimer::singleShot(0, this, [this] { navigating_ = false; });
+    }
 
     void ring(QWidget* w) {
         target_ = w;
@@ -103,6 +122,7 @@ private:
 
     QPointer<QWidget> target_;
     QPointer<RingOverlay> overlay_;
+    bool navigating_ = false;
 };
 
 }  // namespace
