@@ -276,6 +276,27 @@ TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadRe
     shot(tag + QStringLiteral("_keypad"));
     leave(sheet);
 
+    // Marking codes as a scanner sends them, in the search and with the keys on the page: one scan
+    // each, nothing of it typed anywhere. (A product scanned between them: the screen says a code
+    // is unknown once for a run of unknown codes.)
+    for (const bool inTheSearch : {true, false}) {
+        SCOPED_TRACE(inTheSearch);
+        if (inTheSearch) ASSERT_NO_FATAL_FAILURE(clickAsAPerson(module->searchField()));
+        else new_sale::SaleScreenFocus::instance().requestMainFocus();
+        settle();
+        const auto lines = cheque();
+        scanAsAScanner(QStringLiteral("010478000000014421ABCDEFGHIJKLM") + QChar(0x1D) + QStringLiteral("91EE10"));
+        ASSERT_TRUE(waitUntil([&] { return flashSaying(tovix::tr(QStringLiteral("PRODUCT_NOT_FOUND_IN_CATALOG"))) != nullptr; }, 10s))
+            << "the code is one scan";
+        EXPECT_TRUE(module->searchField()->text().isEmpty()) << module->searchField()->text().toStdString();
+        EXPECT_EQ(cheque(), lines);
+        if (inTheSearch) shot(tag + QStringLiteral("_marking"));
+        ASSERT_TRUE(waitUntil([&] { return shown<AppFlashBar>() == nullptr; }, 10s));
+        if (!inTheSearch) break;
+        scanAsAScanner(code);
+        ASSERT_TRUE(waitUntil([&] { return cheque() != lines; }, 10s)) << "the product's own code adds it";
+    }
+
     // The open cheque lives only in the quick sale's kept state: the sign-out, whose wipe removes
     // it, names it with its sum first.
     const auto open = *module->bloc()->state().activeCheque();
@@ -644,6 +665,37 @@ TEST_F(CashierKeysWalkthrough, KeysTypedAtOnceAcrossEveryChangeOfScreenReachWhat
         << (hits ? hits->field()->text().toStdString() : "no list; the search reads " + page->body()->leftPanel()->searchBar()->searchField()->input()->text().toStdString());
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductSearchDialog>() == nullptr; }, 5s));
+
+    // Marking codes as a scanner sends them (capitals behind Shift, the group separator as
+    // Ctrl+]), on the page and in the search: each is one scan of the whole code. Their letters
+    // are the page's keys (D removes the line, J the customers, K the discount, L pays, O parks,
+    // S the line's discount): none acts, none lands in a field.
+    const QString gs(QChar(0x1D));
+    const QList<std::pair<QString, bool>> bursts{
+        {QStringLiteral("010478000000014421ABCDEFGHIJKLM") + gs + QStringLiteral("91EE10") + gs + QStringLiteral("92SOLD=="), false},
+        {QStringLiteral("0104780000000144215LQ7K2P9XW4TA"), true}};
+    for (const auto& [marking, inTheSearch] : bursts) {
+        SCOPED_TRACE(marking.toStdString());
+        auto* search = page->body()->leftPanel()->searchBar()->searchField()->input();
+        if (inTheSearch) ASSERT_NO_FATAL_FAILURE(clickAsAPerson(search));
+        else new_sale::SaleScreenFocus::instance().requestMainFocus();
+        settle();
+        scanAsAScanner(marking);
+        // No product has the code: the scan says so.
+        ASSERT_TRUE(waitUntil([&] { return flashSaying(tovix::tr(QStringLiteral("PRODUCT_DOES_NOT_EXIST_IN_CATALOG"))) != nullptr; }, 10s))
+            << "the code is one scan";
+        shot(tag + (inTheSearch ? QStringLiteral("_marking_in_search") : QStringLiteral("_marking_on_page")));
+        EXPECT_EQ(quantityOf(page, productId), 2) << "D removed no line";
+        EXPECT_EQ(page->bloc()->state().order.orderId, orders.last());
+        EXPECT_FALSE(page->bloc()->state().isOrderPostpone);
+        EXPECT_EQ(shown<payment::MakePaymentPage>(), nullptr) << "L paid nothing";
+        EXPECT_EQ(shown<new_sale::CreatePostponeSheet>(), nullptr) << "O parked nothing";
+        EXPECT_EQ(shown<new_sale::ProductDiscountPage>(), nullptr);
+        for (auto* field : window_.findChildren<QLineEdit*>()) {
+            EXPECT_FALSE(field->isVisible() && field->text().contains(marking.right(3))) << field->objectName().toStdString() << ": " << field->text().toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return shown<AppFlashBar>() == nullptr; }, 10s));
+    }
 }
 
 }  // namespace

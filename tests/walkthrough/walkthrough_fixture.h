@@ -621,6 +621,18 @@ protected:
         QTest::keyClicks(keyboardFocus(), code);
         press(Qt::Key_Return);
     }
+    // A hardware scanner's burst, key by key through the window: a Shift press before each
+    // capital and the GS1 group separator (ASCII 29) as Ctrl+] with its control character, as a
+    // scanner sends a marking code; then Return.
+    void scanAsAScanner(const QString& code) {
+        if (!QGuiApplication::focusWindow()) window_.activateWindow();
+        for (const QChar c : code) {
+            if (c == QChar(0x1D)) keyToTheFocusWindow(Qt::Key_BracketRight, Qt::ControlModifier, QString(c));
+            else if (c.isUpper()) keyToTheFocusWindow(Qt::Key(QTest::asciiToKey(c.toLatin1())), Qt::ShiftModifier, QString(c));
+            else charToTheFocusWindow(c.toLatin1());
+        }
+        keyToTheFocusWindow(Qt::Key_Return);
+    }
 
     main_page::MainPage* mainPage() { return qobject_cast<main_page::MainPage*>(router().shell()); }
 

@@ -617,7 +617,7 @@ TEST_F(SalePageFlow, GroceryModuleGetsThePayAndPrintCallbacks) {
     ASSERT_TRUE(waitUntil([&] { return page->view() == NewSalePage::View::body; }));
     ASSERT_TRUE(lent && lent->pay && lent->print);
     EXPECT_FALSE(page->body()) << "no sale panels in grocery mode";
-    EXPECT_FALSE(page->scanner()->isEnabled()) << "the grocery screen reads the scanner itself";
+    EXPECT_TRUE(page->scanner()->isEnabled()) << "the page tells the grocery screen's scans from typing";
     EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("groceryStandIn")));
     orderId = QStringLiteral("g1");
     int finishedCalls = 0;

@@ -6,6 +6,7 @@
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 
+#include "core/utils/scanner/scanner_keys.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "coro_test.h"
 
@@ -38,7 +39,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         auto& focus = SaleScreenFocus::instance();
         focus.installKeyFeed(window.get());
-        keysSeen = QObject::connect(&focus, &SaleScreenFocus::keyPressed, [this](int key, const QString&) { streamed << key; });
+        // A modifier pressed alone acts as no key of the page.
+        keysSeen = QObject::connect(&focus, &SaleScreenFocus::keyPressed, [this](int key, const QString&) {
+            if (!tovix::scanner::isModifierKey(key)) streamed << key;
+        });
         listener = std::make_unique<ScannerBurstListener>(window.get(), [this](const QString& code) { codes << code; });
         listener->setClock([this] { return now; });
         listener->setEnabled(true);
@@ -55,6 +59,31 @@ protected:
         for (const QChar c : text) {
             now += gap;
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        }
+        if (enter) {
+            now += gap;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+    }
+
+    // Types `text` as a scanner does: a Shift press before each capital, the group separator as
+    // Ctrl+] carrying its control character, as the window system hands it on.
+    void scannerTypes(const QString& text, int gap, bool enter = true) {
+        for (const QChar c : text) {
+            now += gap;
+            QWidget* to = QApplication::focusWidget();
+            if (c == QChar(0x1D)) {
+                QTest::keyPress(to, Qt::Key_Control);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_BracketRight, Qt::ControlModifier, QString(c));
+                QApplication::sendEvent(to, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_BracketRight, Qt::ControlModifier, QString(c));
+                QApplication::sendEvent(to, &release);
+                QTest::keyRelease(to, Qt::Key_Control, Qt::ControlModifier);
+            } else if (c.isUpper()) {
+                QTest::keyClick(to, c.toLatin1(), Qt::ShiftModifier);  // Shift's press and release around it
+            } else {
+                QTest::keyClick(to, c.toLatin1());
+            }
         }
         if (enter) {
             now += gap;
@@ -84,6 +113,54 @@ TEST_F(ScannerBurstTest, BurstAnywhereBecomesOneCodeAndNeverReachesTheFieldOrThe
         EXPECT_TRUE(streamed.isEmpty());
     }
     EXPECT_TRUE(note->text().isEmpty());
+}
+
+// A marking code as a hardware scanner sends it: capitals behind Shift presses, the group
+// separator as Ctrl+]. D deletes the line, J opens the customers, L pays and O parks on the page:
+// none of them may act, in a field or on the page, and the code keeps every character.
+TEST_F(ScannerBurstTest, AMarkingCodeWithCapitalsAndGroupSeparatorsIsOneCodeWherePressed) {
+    const QString gs(QChar(0x1D));
+    const QStringList scanned{QStringLiteral("010478000000014421ABCDEFGHIJKLM") + gs + QStringLiteral("91EE10") + gs + QStringLiteral("92OLDJ=="),
+                              QStringLiteral("0104780000000144215LQ7K2P9XW4TA"), QStringLiteral("DJLO123")};
+    for (QWidget* target : {static_cast<QWidget*>(note), static_cast<QWidget*>(search), static_cast<QWidget*>(button)}) {
+        for (const QString& code : scanned) {
+            SCOPED_TRACE(code.toStdString());
+            codes.clear();
+            streamed.clear();
+            target->setFocus();
+            scannerTypes(code, 5);
+            EXPECT_EQ(codes, QStringList{code});
+            EXPECT_TRUE(streamed.isEmpty()) << "a key of the code reached the page: " << streamed.first();
+            EXPECT_EQ(listener->heldCount(), 0);
+        }
+    }
+    EXPECT_TRUE(note->text().isEmpty());
+    EXPECT_TRUE(search->text().isEmpty());
+}
+
+TEST_F(ScannerBurstTest, CapitalsAndTheSeparatorTypedAtAPersonsPaceKeepTheirKeys) {
+    note->setFocus();
+    scannerTypes(QStringLiteral("Milk TEA"), 200, false);
+    listener->flush();
+    EXPECT_EQ(note->text(), QStringLiteral("Milk TEA"));
+    EXPECT_TRUE(codes.isEmpty());
+    // A capital typed quickly after another one is still held together, and handed on in order.
+    note->clear();
+    scannerTypes(QStringLiteral("OK"), 10, false);
+    EXPECT_EQ(listener->heldCount(), 2) << "Shift between them ends no burst";
+    listener->flush();
+    EXPECT_EQ(note->text(), QStringLiteral("OK"));
+
+    button->setFocus();
+    streamed.clear();
+    scannerTypes(QStringLiteral("D"), 200, false);
+    listener->flush();
+    EXPECT_EQ(streamed, QList<int>{Qt::Key_D}) << "a capital typed alone is its key";
+    streamed.clear();
+    scannerTypes(QString(QChar(0x1D)), 200, false);
+    listener->flush();
+    EXPECT_EQ(streamed, QList<int>{Qt::Key_BracketRight}) << "a lone Ctrl+] goes on as pressed";
+    EXPECT_TRUE(codes.isEmpty());
 }
 
 TEST_F(ScannerBurstTest, TypingAtAPersonsPaceReachesTheFieldInOrder) {

@@ -457,6 +457,11 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     }
 }
 
+void GrocerySaleModule::scan(const QString& code) {
+    if (!bloc_ || bloc_->isClosed() || code.trimmed().isEmpty()) return;
+    bloc_->add(AddProductByBarcodeEvent{code});
+}
+
 void GrocerySaleModule::onScreenKey(const QString& key) {
     if (!bloc_) return;
     const int page = leftPage();

@@ -116,6 +116,9 @@ private:
     void render(const GrocceryState& s);
     void listen(const GrocceryState& s);
     void onHardwareKey(int key, const QString& text);
+    // A scanner's code, read by the sale page's scanner listener wherever the focus is: added as
+    // the search's Enter adds a typed code.
+    Q_INVOKABLE void scan(const QString& code);
     void onScaleState(const WeightScaleState& s);
     void readScale(WeightScaleReadTarget target);
     void flashError(const QString& key, int width = 420);

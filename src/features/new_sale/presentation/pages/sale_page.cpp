@@ -208,8 +208,8 @@ void NewSalePage::showEvent(QShowEvent* e) {
 
 void NewSalePage::updateScanner() {
     // Installed after the key feed, so that a scanner's burst is taken before it can act as
-    // hotkeys. The grocery screen reads the scanner by itself; the shift form reads its own.
-    scanner_->setEnabled(isVisible() && !options_.isGrocerySale && (view_ == View::body || view_ == View::loader));
+    // hotkeys or reach a field. The shift form reads its own.
+    scanner_->setEnabled(isVisible() && (view_ == View::body || view_ == View::loader));
 }
 
 void NewSalePage::hideEvent(QHideEvent* e) {

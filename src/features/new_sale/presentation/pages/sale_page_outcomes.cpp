@@ -161,7 +161,13 @@ bool NewSalePage::blockedByPostpone() {
 }
 
 void NewSalePage::onScannedCode(const QString& code) {
-    if (!bloc_ || bloc_->isClosed() || options_.isGrocerySale || code.trimmed().isEmpty()) return;
+    if (!bloc_ || bloc_->isClosed() || code.trimmed().isEmpty()) return;
+    if (options_.isGrocerySale) {
+        // The grocery screen adds the code as its search's Enter does; the page only tells a scan
+        // from typing, so that none of its keys lands in a field of the screen.
+        if (grocery_ && view_ == View::body) QMetaObject::invokeMethod(grocery_, "scan", Qt::DirectConnection, Q_ARG(QString, code));
+        return;
+    }
     // A scan while a fresh order is being opened waits for it instead of being lost; after a
     // payment the sale screen stays up while the next order is written.
     if (view_ == View::loader || !bloc_->state().order.orderId) {

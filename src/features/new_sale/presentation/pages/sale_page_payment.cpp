@@ -6,6 +6,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/focus_chain.h"
+#include "core/utils/scanner/scanner_keys.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
@@ -249,15 +250,18 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
 // the next sale whole, however busy the machine was meanwhile.
 void NewSalePage::replayTypedAhead(const QList<payment::MakePaymentPage::TypedKey>& keys) {
     QPointer<NewSalePage> self(this);
-    const auto printable = [](const payment::MakePaymentPage::TypedKey& k) {
-        return !(k.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && k.text.size() == 1 && k.text.at(0).isPrint();
-    };
+    const auto character = [](const payment::MakePaymentPage::TypedKey& k) { return scanner::characterOf(k.key, k.modifiers, k.text); };
     const auto within = [&](int i) { return i == 0 || keys[i].timestamp - keys[i - 1].timestamp <= quint64(ScannerBurstListener::kGap.count()); };
     for (int i = 0; i < keys.size() && self && isVisible();) {
         if (!options_.isGrocerySale) {
             QString code;
             int end = i;
-            while (end < keys.size() && printable(keys[end]) && (end == i || within(end))) code += keys[end++].text;
+            while (end < keys.size() && (end == i || within(end))) {
+                const QString c = character(keys[end]);
+                if (c.isEmpty()) break;
+                code += c;
+                ++end;
+            }
             const bool enter = end < keys.size() && (keys[end].key == Qt::Key_Return || keys[end].key == Qt::Key_Enter) && within(end);
             if (enter && code.size() >= ScannerBurstListener::kMinLength) {
                 onScannedCode(code);

@@ -1,5 +1,6 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 
+#include "core/utils/scanner/scanner_keys.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
 #include <QApplication>
@@ -13,12 +14,6 @@
 namespace tovix::new_sale {
 
 namespace {
-
-bool isPrintable(const QKeyEvent* e) {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    const QString text = e->text();
-    return text.size() == 1 && text.at(0).isPrint();
-}
 
 bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
@@ -109,16 +104,19 @@ bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
     const qint64 at = now();
     const bool withinGap = !held_.empty() && at - lastAt_ <= kGap.count();
 
-    if (isPrintable(key) && !key->isAutoRepeat()) {
+    // The Shift before a capital (and the Ctrl of the group separator) is part of the character
+    // that follows: it neither ends a burst nor is held, and alone it does nothing.
+    if (scanner::isModifierKey(key->key())) return false;
+    if (const QString character = scanner::characterOf(*key); !character.isEmpty() && !key->isAutoRepeat()) {
         if (!held_.empty() && !withinGap) flush();
-        held_.push_back(Held{target, key->key(), key->modifiers(), key->text()});
+        held_.push_back(Held{target, key->key(), key->modifiers(), key->text(), character});
         lastAt_ = at;
         flushTimer_.start();
         return true;
     }
     if (isEnter(key) && withinGap && static_cast<int>(held_.size()) >= kMinLength) {
         QString code;
-        for (const auto& h : held_) code += h.text;
+        for (const auto& h : held_) code += h.character;
         held_.clear();
         flushTimer_.stop();
         if (onCode_) onCode_(code);

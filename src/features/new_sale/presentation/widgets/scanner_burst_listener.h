@@ -4,7 +4,9 @@
 // with Enter. While it is enabled this listener watches every key pressed in its page's window,
 // wherever the focus is, and tells a scan from a person at the keyboard by timing alone.
 //
-// Printable keys are held back for one gap (50 ms). A key arriving within the gap joins the
+// Printable keys (and the group separator of a marking code) are held back for one gap (50 ms);
+// a modifier pressed alone (the Shift a scanner sends before each capital) neither counts nor
+// ends a burst. A key arriving within the gap joins the
 // burst; when the gap passes, the held keys go on to where they were pressed, in order, as if
 // nothing had happened. Enter within the gap after at least `minLength` held characters makes
 // them a code: the keys are dropped and the code is handed on, so letters of a code never reach
@@ -53,6 +55,7 @@ private:
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         QString text;
+        QString character;  // what it adds to a code
     };
     bool watches(QWidget* target) const;
     bool drawsThePage(const QWidget* target) const;
