@@ -18,6 +18,10 @@
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "features/tovix_pay/presentation/tovix_pay_qr_view.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "features/new_sale/presentation/widgets/parking_sheet.h"
+#include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -113,15 +117,21 @@ protected:
     }
     // An undecided wallet code, then Escape and B: back on the unpaid sale. Answers its invoice.
     QString leaveUndecided(const QString& tag, new_sale::NewSalePage* page, const QString& orderId) {
+        return leaveUnpaid(tag, page, orderId, QStringLiteral("98000000001"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"));
+    }
+    // The same with a wallet code that leaves the invoice unpaid with that title ("99...": the
+    // provider refuses it), on an order that may have had invoices before.
+    QString leaveUnpaid(const QString& tag, new_sale::NewSalePage* page, const QString& orderId, const QString& wallet, const QString& titleKey) {
+        const qsizetype before = invoicesOf(orderId).size();
         QPointer<payment::MakePaymentPage> payment = payByQr(tag, page);
-        QPointer<tovix_pay::TovixPayQrView> dialog = scanWalletCode(QStringLiteral("98000000001"));
+        QPointer<tovix_pay::TovixPayQrView> dialog = scanWalletCode(wallet);
         EXPECT_TRUE(waitUntil([&] { return dialog && dialog->bodyName() == QLatin1String("error"); }, 20s)) << "the scan's outcome is told";
         if (!dialog || !payment) return {};
-        EXPECT_EQ(dialog->bannerTitle(), tovix::tr(QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE")));
-        shot(tag + QStringLiteral("_undecided"));
+        EXPECT_EQ(dialog->bannerTitle(), tovix::tr(titleKey));
+        shot(tag + QStringLiteral("_unpaid"));
         const QStringList invoices = invoicesOf(orderId);
-        EXPECT_EQ(invoices.size(), 1);
-        EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoices.value(0))) << "the till remembers the open invoice";
+        EXPECT_EQ(invoices.size(), before + 1);
+        EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoices.value(invoices.size() - 1))) << "the till remembers the open invoice";
         // Escape closes the dialog unpaid; B goes back to the sale, which stays for another try.
         QTest::keyClick(dialog.data(), Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }, 10s)) << "Escape closes the dialog";
@@ -131,7 +141,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId == orderId && !page->bloc()->state().order.items.isEmpty(); }, 10s))
             << "the unpaid sale is still the open one";
         shot(tag + QStringLiteral("_back_to_the_sale"));
-        return invoices.value(0);
+        return invoices.value(invoices.size() - 1);
     }
     // Signed in, a sale of one piece whose QR payment was left undecided: its id and its invoice.
     void undecidedSale(const QString& tag, new_sale::NewSalePage*& page, QString& orderId, QString& invoice) {
@@ -237,8 +247,10 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrInvoiceIsWithdrawnWhenItsDraftIsTake
     QTest::keyClick(shown<draft_postpone::SingleDraftPostponePage>(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr && page->bloc()->state().order.orderId == orderId; }, 15s))
         << "the draft is back on the screen";
-    ASSERT_TRUE(waitUntil([&] { return statusOf(first) == QLatin1String("revert") && !pendingOf(orderId); }, 20s))
-        << "taking the draft over withdraws its undecided invoice; status " << statusOf(first).toStdString();
+    // The order is the screen's again, with its payment: nothing withdraws it under the screen.
+    EXPECT_EQ(pendingOf(orderId), std::optional<QString>(first));
+    const Json* kept = serverOrder(orderId);
+    EXPECT_TRUE(kept && (*kept)["deleted"] != true) << "the server keeps the order taken over";
     shot(tag + QStringLiteral("_taken_over"));
 
     // Paid by a second invoice, with a code that pays.
@@ -257,6 +269,95 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrInvoiceIsWithdrawnWhenItsDraftIsTake
     ASSERT_TRUE(waitUntil([&] { const Json* o = serverOrder(orderId); return o && (*o)["deleted"] != true && !(*o)["order_detail"]["order_payments"].empty(); }, 30s))
         << "the server holds the paid sale";
     EXPECT_FALSE(pendingOf(orderId).has_value());
+}
+
+// A QR payment left unpaid (undecided) and one the provider refused, each followed by a cleared
+// cart and by a parked sale, and the orders' sync run before the next scan: the order stays the
+// screen's (or the parked one), on the till and on the server, its payment kept for later; the
+// next scan adds its line. The sale screen's order missing from the store anyway starts a new
+// sale with a word, and the scan after adds its line there.
+TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQrPaymentKeepsItsOrder) {
+    const QString tag = QStringLiteral("qr_kept");
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag));
+    ASSERT_NO_FATAL_FAILURE(firstDownload(tag));
+    ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
+    ASSERT_FALSE(saleOfOnePiece(tag, page).isEmpty());
+    const QString barcode = pieceBarcode(5);
+    const auto scanALine = [&] {
+        const qsizetype lines = page->bloc()->state().order.items.size();
+        scan(page, barcode);
+        return waitUntil([&] { return page->bloc()->state().order.items.size() > lines || (lines > 0 && page->bloc()->state().orderActionStatus == SubmissionStatus::success); }, 15s);
+    };
+    struct Case {
+        const char* name;
+        QString wallet;
+        QString titleKey;
+        bool park;
+    };
+    const QList<Case> cases{{"undecided, cleared", QStringLiteral("98000000001"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), false},
+                            {"refused, cleared", QStringLiteral("99000000001"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), false},
+                            {"undecided, parked", QStringLiteral("98000000002"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), true},
+                            {"refused, parked", QStringLiteral("99000000002"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (page->bloc()->state().order.items.isEmpty()) {
+            ASSERT_TRUE(scanALine()) << "a line to pay for";
+        }
+        const QString orderId = page->bloc()->state().order.orderId.value_or(QString());
+        const QString invoice = leaveUnpaid(tag, page, orderId, c.wallet, c.titleKey);
+        ASSERT_FALSE(HasFailure());
+        if (c.park) {
+            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("billing_park"))));
+            new_sale::CreatePostponeSheet* park = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (park = shown<new_sale::CreatePostponeSheet>()) != nullptr; }, 10s));
+            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"))));
+            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply"))));
+            ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return shown<new_sale::CreatePostponeSheet>() == nullptr && now && now != orderId; }, 15s))
+                << "the parked sale leaves the screen for a fresh one";
+        } else {
+            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("sale_cart_clear"))));
+            CommonAlertDialog* confirm = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (confirm = shown<CommonAlertDialog>()) != nullptr; }, 5s)) << "the trash asks first";
+            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(confirm->confirmButton()));
+            ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.isEmpty(); }, 10s)) << "the cart is empty";
+            EXPECT_EQ(page->bloc()->state().order.orderId, orderId) << "the emptied order stays the screen's";
+        }
+        // What the server answers comes back to the till before the next scan.
+        pumpEvents(500ms);
+        test::runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::ordersDelta, true), 30s);
+        const Json* onServer = serverOrder(orderId);
+        ASSERT_NE(onServer, nullptr);
+        EXPECT_NE((*onServer)["deleted"], true) << "the server still holds the order";
+        EXPECT_NE(statusOf(invoice), QStringLiteral("revert")) << "its invoice is not taken with a withdrawn order";
+        EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoice)) << "and the till's pending payment";
+        EXPECT_TRUE(storedLocally(orderId));
+        ASSERT_TRUE(scanALine()) << "the next scan adds its line";
+        if (!c.park) {
+            EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
+        }
+        EXPECT_TRUE(page->bloc()->state().errorMessage.isEmpty()) << page->bloc()->state().errorMessage.toStdString();
+        shot(tag + QStringLiteral("_next_scan"));
+    }
+
+    // The screen's order gone from the store anyway (deleted under it): the scan starts a new sale
+    // and says so in the program's words; the scan after adds its line there.
+    const QString gone = page->bloc()->state().order.orderId.value_or(QString());
+    test::runTask(getIt().get<TovixSqliteDatabase>()->run([gone](sql::Session& s) { s.execute("UPDATE \"orders\" SET \"deleted\" = 1 WHERE \"id\" = ?", gone); }));
+    scan(page, barcode);
+    const auto saying = [](const QString& text) {
+        const auto bars = QApplication::allWidgets();
+        return std::any_of(bars.begin(), bars.end(), [&](QWidget* w) {
+            auto* bar = qobject_cast<AppFlashBar*>(w);
+            return bar && bar->isVisible() && bar->message() == text;
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return saying(tovix::tr(QStringLiteral("SALE_ORDER_GONE_NEW_SALE"))); }, 10s)) << "the screen says it starts anew";
+    ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return now && now != gone && page->view() == new_sale::NewSalePage::View::body; }, 15s))
+        << "a new sale";
+    shot(tag + QStringLiteral("_order_gone"));
+    ASSERT_TRUE(waitUntil([&] { return shown<AppFlashBar>() == nullptr; }, 10s));
+    ASSERT_TRUE(scanALine()) << "the scan after adds its line to the new sale";
 }
 
 }  // namespace

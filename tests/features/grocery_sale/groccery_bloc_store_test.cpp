@@ -328,8 +328,9 @@ TEST_F(GrocceryBlocStoreTest, ParkedChequesAreLockedAndParkedByTheirId) {
     ASSERT_TRUE(waitUntil([&] { return saw(GrocceryError::orderAlreadyInCheque); }));
 }
 
-// An order the screen lets go of unpaid (parked, taken over, its cheque deleted) has its open QR
-// invoices withdrawn, so that a customer cannot pay one afterwards; a paid cheque's are settled.
+// An order the screen lets go of unpaid (its cheque deleted) has its open QR invoices withdrawn,
+// so that a customer cannot pay one afterwards; a paid cheque's are settled. A parked order and
+// one taken over keep theirs, as the order itself stays: withdrawing them takes the server's copy.
 TEST_F(GrocceryBlocStoreTest, TheOrdersTheScreenLetsGoOfHaveTheirQrInvoicesWithdrawn) {
     start();
     scan(QStringLiteral("4600001"));
@@ -340,7 +341,8 @@ TEST_F(GrocceryBlocStoreTest, TheOrdersTheScreenLetsGoOfHaveTheirQrInvoicesWithd
     controller->add(CreateGroceryPostponeEvent{QStringLiteral("later"), QStringLiteral("2026-03-01 12:00:00"), QStringLiteral("cb1"),
                                                QStringLiteral("Till"), true});
     ASSERT_TRUE(waitUntil([&] { return parked; })) << "the cheque is parked";
-    EXPECT_EQ(withdrawn, QStringList{parkedId}) << "parked";
+    EXPECT_TRUE(withdrawn.isEmpty()) << "parked: " << withdrawn.join(QLatin1Char(',')).toStdString();
+    Q_UNUSED(parkedId);
 
     auto draft = runTask(std::make_shared<sale::SaleRepositoryImpl>(client)->createOrder(QStringLiteral("cb1"), QStringLiteral("h1"), kShop));
     OrderEntity past;
@@ -349,16 +351,16 @@ TEST_F(GrocceryBlocStoreTest, TheOrdersTheScreenLetsGoOfHaveTheirQrInvoicesWithd
     past.orderDetail = OrderDetailEntity{};
     controller->add(SetPostponeOrderEvent{past, std::nullopt, false});
     ASSERT_TRUE(waitUntil([&] { return active().chequeId == past.id; })) << "the draft is taken over";
-    EXPECT_EQ(withdrawn.value(1), *past.id) << "taken over";
+    EXPECT_TRUE(withdrawn.isEmpty()) << "taken over";
 
     controller->add(DeleteChequeEvent{false, past.id});
-    ASSERT_TRUE(waitUntil([&] { return withdrawn.size() == 3; })) << "the deleted cheque's invoices are withdrawn";
-    EXPECT_EQ(withdrawn.value(2), *past.id);
+    ASSERT_TRUE(waitUntil([&] { return withdrawn.size() == 1; })) << "the deleted cheque's invoices are withdrawn";
+    EXPECT_EQ(withdrawn.value(0), *past.id);
     ASSERT_TRUE(waitUntil([&] { return controller->state().activeCheque() && active().chequeId != past.id; }));
     const QString sold = active().chequeId;
     controller->add(DeleteChequeEvent{true, sold});
     ASSERT_TRUE(waitUntil([&] { return controller->state().activeCheque() && active().chequeId != sold; })) << "the paid cheque is closed";
-    EXPECT_EQ(withdrawn.size(), 3) << "a paid cheque's invoices were settled by its payment";
+    EXPECT_EQ(withdrawn.size(), 1) << "a paid cheque's invoices were settled by its payment";
 }
 
 TEST_F(GrocceryBlocStoreTest, TheStateComesBackAfterARestart) {

@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 
 #include "core/async/pool_release.h"
+#include "core/database_sqlite/daos/open_orders.h"
 #include "core/database_sqlite/daos/order_rewrite.h"
 #include "core/database_sqlite/daos/order_rows.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
@@ -552,6 +553,15 @@ OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& exis
     return out;
 }
 
+namespace {
+
+bool heldOpenOnAScreen(const QHash<QString, OrderSnapshot>& stored, const QString& id) {
+    const auto it = stored.constFind(id);
+    return it != stored.constEnd() && !it->isPaid.value_or(false) && open_orders::isOpen(id);
+}
+
+}  // namespace
+
 void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) const {
     s.transaction([&](sql::Session& tx) {
         QStringList ids;
@@ -567,6 +577,9 @@ void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) 
         QSet<QString> unstored;
         for (const auto& o : incoming) {
             const QString id = o.id.value_or(QString());
+            // A sale screen works on its order: the server's copy (a payment's check registered it
+            // unpaid, or a withdrawal of its invoices deleted it) waits until the screen lets go.
+            if (heldOpenOnAScreen(stored, id)) continue;
             const auto it = stored.constFind(id);
             const std::optional<OrderSnapshot> existing = it == stored.constEnd() ? std::nullopt : std::optional<OrderSnapshot>(*it);
             if (id.isEmpty() || !pending.contains(id)) {

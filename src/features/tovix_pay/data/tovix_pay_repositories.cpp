@@ -1,5 +1,6 @@
 #include "features/tovix_pay/data/tovix_pay_repositories.h"
 
+#include "core/database_sqlite/daos/open_orders.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/tovix_pay_pending_payment_dao.h"
 #include "core/local_source/local_storage.h"
@@ -19,6 +20,10 @@ using payment::TovixPayShopConfigEntity;
 using payment::TovixPayShopStatus;
 
 namespace {
+
+bool isParked(const OrderSnapshot& order) {
+    return order.parkStatus == QLatin1String("active") || order.parkStatus == QLatin1String("expired");
+}
 
 void walkRefusal(const Json& node, ScanRefusal& out) {
     if (node.is_object()) {
@@ -300,6 +305,12 @@ QCoro::Task<void> TovixPayRepositoryImpl::reconcile() {
                 order.reset();
             }
             if (order && order->isPaid.value_or(false)) continue;
+            // A sale screen's order and a parked one stay, with their payment: it is settled when
+            // they are paid or deleted.
+            if (open_orders::isOpen(row.orderId) || (order && isParked(*order))) {
+                kept.insert(row.orderId);
+                continue;
+            }
             auto judging = outcomeOf(payment::TovixPayPendingPayment{row.orderId, row.invoiceId.value_or(QString())});
             const Outcome outcome = co_await std::move(judging);
             if (outcome == Outcome::unpaid) {

@@ -189,7 +189,7 @@ QCoro::Task<void> GrocceryBloc::onCreatePostpone(CreateGroceryPostponeEvent even
             emit(emit.state().copyWithTransients({.error = GrocceryError::postponeCannotCreate}));
             co_return;
         }
-        letGoOfInvoices(*order->orderId);
+        // A parked order keeps its QR payment: settled when the order is paid or deleted.
         auto parking = deps_.sales->createPostpone(event.comment, *order->orderId, event.time);
         co_await emit.await(std::move(parking));
         // The order id may be new (a re-created order): the parked cheque is the one with it.
@@ -209,7 +209,7 @@ QCoro::Task<void> GrocceryBloc::onSetPostponeOrder(SetPostponeOrderEvent event, 
         emit(emit.state().copyWithTransients({.error = GrocceryError::orderAlreadyInCheque}));
         co_return;
     }
-    letGoOfInvoices(order.id.value_or(QString()));
+    // The order set here is a cheque's from now on, with its QR payment.
     try {
         const QList<OrderItemEntity> orderLines =
             order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems : QList<OrderItemEntity>{};

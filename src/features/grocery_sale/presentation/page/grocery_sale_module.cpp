@@ -1,6 +1,7 @@
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 
+#include "core/database_sqlite/daos/open_orders.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -198,6 +199,7 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     }
     followSaleSession();
     stateSub_ = bloc.listen([this](const GrocceryState& s) {
+        holdOpenCheques(s);
         render(s);
         listen(s);
     });
@@ -206,7 +208,14 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
                       [this](int key, const QString& text) { onHardwareKey(key, text); });
 
     start();
+    holdOpenCheques(bloc.state());
     render(bloc.state());
+}
+
+void GrocerySaleModule::holdOpenCheques(const GrocceryState& s) {
+    QStringList ids;
+    for (const auto& cheque : s.cheques) ids << cheque.chequeId;
+    open_orders::hold(this, ids);
 }
 
 void GrocerySaleModule::start() {
@@ -216,6 +225,7 @@ void GrocerySaleModule::start() {
 }
 
 GrocerySaleModule::~GrocerySaleModule() {
+    open_orders::release(this);
     disconnect(keySub_);
     new_sale::detachChildren(this);
     stateSub_ = {};

@@ -115,6 +115,8 @@ private:
     void start();
     void render(const GrocceryState& s);
     void listen(const GrocceryState& s);
+    // The cheques' orders are open on this screen (open_orders).
+    void holdOpenCheques(const GrocceryState& s);
     void onHardwareKey(int key, const QString& text);
     // A scanner's code, read by the sale page's scanner listener wherever the focus is: added as
     // the search's Enter adds a typed code.

@@ -8,6 +8,7 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/database_sqlite/daos/open_orders.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/services/logging/log.h"
@@ -118,6 +119,7 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
 }
 
 NewSalePage::~NewSalePage() {
+    open_orders::release(this);
     if (scanner_) scanner_->setEnabled(false);
     // The panels go before the controller they draw.
     delete body_;
@@ -164,7 +166,11 @@ void NewSalePage::openPage() {
         return;
     }
 
-    stateSub_ = bloc_->listen([this](const SaleState& s) { onState(s); });
+    stateSub_ = bloc_->listen([this](const SaleState& s) {
+        // The order the screen works on is open here: nothing else withdraws or overwrites it.
+        open_orders::hold(this, {s.order.orderId.value_or(QString())});
+        onState(s);
+    });
     bloc_->add(sale::GetUserSelfEvent{options_.getUserFromApi});
     bloc_->add(sale::PrefetchTovixPayShopsEvent{});
 

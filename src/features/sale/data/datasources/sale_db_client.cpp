@@ -36,9 +36,19 @@ QString causeText(std::exception_ptr error) {
     }
 }
 
-[[noreturn]] void rethrowWith(const QString& prefix, std::exception_ptr error) { throw DbException(prefix + causeText(error)); }
+// A missing order keeps its kind under the prefix: the screen starts a new sale rather than
+// keep a dead cart.
+[[noreturn]] void rethrowWith(const QString& prefix, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OrderGone& e) {
+        throw OrderGone(prefix + e.toString());
+    } catch (...) {
+        throw DbException(prefix + causeText(error));
+    }
+}
 
-[[noreturn]] void orderNotFound() { throw DbException(QStringLiteral("order not found")); }
+[[noreturn]] void orderNotFound() { throw OrderGone(); }
 
 // The order the sale screen may write into: a deleted one (its draft deleted from the drafts,
 // its goods given back) is none, so no line, price or park goes into it.

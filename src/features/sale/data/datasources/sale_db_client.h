@@ -67,6 +67,12 @@ public:
     std::optional<QString> available;
 };
 
+// The order a change was meant for is not in the store (deleted, or never written).
+class OrderGone : public net::DbException {
+public:
+    explicit OrderGone(QString message = QStringLiteral("order not found")) : DbException(std::move(message)) {}
+};
+
 struct CreatedOrder {
     QString orderId;
     QString orderNumber;

@@ -319,6 +319,9 @@ QCoro::Task<void> SaleBloc::onCreateOrder(CreateOrderEvent event, Emitter emit) 
 
 void SaleBloc::letGoOfInvoices(const std::optional<QString>& orderId) {
     if (!deps_.withdrawQrInvoices || !orderId || orderId->isEmpty()) return;
+    // A parked order leaves the screen with its QR payment: withdrawing it would take the server's
+    // copy of the parked sale.
+    if (parked_.contains(*orderId)) return;
     // Not awaited: the screen goes on; a withdrawal that fails leaves the pending payment for the
     // payment page or the next start.
     auto withdrawing = deps_.withdrawQrInvoices(*orderId);
@@ -345,9 +348,10 @@ QCoro::Task<void> SaleBloc::onCreatePostpone(CreatePostponeEvent event, Emitter 
             emit(std::move(s));
             co_return;
         }
-        letGoOfInvoices(orderId);
+        // A parked order keeps its QR payment: settled when the order is paid or deleted.
         auto parking = deps_.sales->createPostpone(event.comment, orderId, event.time);
         co_await emit.await(std::move(parking));
+        parked_.insert(orderId);
         auto s = emit.state();
         s.createPostponeStatus = SubmissionStatus::success;
         emit(std::move(s));

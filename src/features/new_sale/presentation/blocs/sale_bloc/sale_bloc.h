@@ -17,6 +17,7 @@
 #include "features/sale/domain/repositories/sale_repository.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -158,6 +159,8 @@ private:
     SaleBlocDeps deps_;
     int discountLimitNoticeSequence_ = 0;
     AvailableQuantities availableAmounts_;
+    // The orders parked here or set from the parked list: they keep their QR payments.
+    QSet<QString> parked_;
     double returnDebtAmount_ = 0;
     qint64 paymentTypesRequestSeq_ = 0;
     std::optional<QString> lastPaymentTypesCashboxId_;

@@ -254,9 +254,18 @@ QCoro::Task<void> SaleBloc::onAddItem(AddItemEvent event, Emitter emit) {
         if (deps_.sendAnalytics) deps_.sendAnalytics(QStringLiteral("new_sale_not_enough_product"));
         message = Translator::instance().tr(QStringLiteral("PRODUCT_QUANTITY_EXCEEDS_STOCK"), {},
                                             {{QStringLiteral("value"), e.available.value_or(QString())}});
+    } catch (const OrderGone&) {
+        // The order under the screen is gone (deleted on this till or withdrawn with the server's
+        // copy): a cart on it would refuse every line. The screen starts a new sale and says so.
+        Log::w(QStringLiteral("_onAddItem: the order ") + emit.state().order.orderId.value_or(QString()) +
+               QStringLiteral(" is gone; a new sale starts"));
+        message = tovix::tr(QStringLiteral("SALE_ORDER_GONE_NEW_SALE"));
+        add(ClearStateEvent{});
+        add(GetUserSelfEvent{false});
     } catch (const net::DbException& e) {
+        // The store's own words are for the log; the cashier reads the program's.
         Log::d(QStringLiteral("_onAddItem caught: type=DbException, message=") + e.message);
-        message = e.message;
+        message = tovix::tr(QStringLiteral("SALE_ADD_TO_CART_FAILED"));
     } catch (...) {
         message = net::errorMessage(failure);
         Log::d(QStringLiteral("_onAddItem caught: message=") + message);
@@ -268,7 +277,8 @@ QCoro::Task<void> SaleBloc::onAddItem(AddItemEvent event, Emitter emit) {
 }
 
 QCoro::Task<void> SaleBloc::onClearItems(ClearItemsEvent event, Emitter emit) {
-    letGoOfInvoices(event.orderId);
+    // The emptied order stays the screen's, and with it any QR payment begun on it: its invoice
+    // is settled when the order is paid, or at a start that finds no screen holding it.
     std::exception_ptr failure;
     try {
         auto clearing = deps_.sales->clearItems(event.orderId.value_or(QString()));

@@ -85,8 +85,9 @@ void SaleBloc::registerOrderHandlers() {
             reportError(std::current_exception());
         }
         const auto& cur = emit.state();
+        // The order set here is the screen's from now on, with its QR payment.
         if (cur.order.orderId != e.order.id) letGoOfInvoices(cur.order.orderId);
-        letGoOfInvoices(e.order.id);
+        if (e.isPostpone && e.order.id) parked_.insert(*e.order.id);
         SaleOrderEntity order;
         order.orderId = e.order.id;
         order.orderNumber = e.order.orderNumber;
