@@ -146,7 +146,7 @@ TEST_F(TwoTills, AFiscalisedSaleOfOneTillIsFiscalOnTheOtherAndItsReturnThereName
     ASSERT_TRUE(refund && refund->contains("refundInfo")) << "the fiscal service registered the refund";
     const Json named = (*refund)["refundInfo"];
     for (const char* key : {"terminalId", "receiptSeq", "fiscalSign", "dateTime"}) {
-        EXPECT_EQ(text(named, key), text(info, key)) << "the refund names the first till's receipt: " << key;
+        EXPECT_EQ(text(named, key).toStdString(), text(info, key).toStdString()) << "the refund names the first till's receipt: " << key;
         EXPECT_FALSE(text(named, key).isEmpty()) << key;
     }
 }

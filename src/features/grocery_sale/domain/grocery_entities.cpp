@@ -185,7 +185,7 @@ Json GroceryChequeEntity::toJson() const {
     for (const auto& p : parentPayments) payments.push_back(p.toJson());
     j["parentPayments"] = std::move(payments);
     j["parentFullyPaidByTovixPay"] = parentFullyPaidByTovixPay;
-    if (soldReceipt) j["soldReceipt"] = tovix::toJson(*soldReceipt);
+    j["soldReceipt"] = soldReceipt ? tovix::toJson(*soldReceipt) : Json(nullptr);
     j["parentLoyaltyPayment"] = parentLoyaltyPayment;
     return j;
 }
