@@ -14,6 +14,7 @@
 
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/debt_pages.h"
+#include "app/startup.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/network/epos/epos_clients.h"
@@ -38,6 +39,12 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "features/draft_postpone/domain/repositories/draft_postpone_repository.h"
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
+#include "features/grocery_sale/data/grocery_repository_impl.h"
+#include "features/grocery_sale/domain/grocery_cheque_rules.h"
+#include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
+#include "features/sale/data/repositories/discount_limit_repository.h"
+#include "features/sale/domain/repositories/sale_data_sources.h"
+#include "features/sale/domain/repositories/sale_repository.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/payment/domain/epos_transaction_builder.h"
 #include "features/payment/domain/parent_payments.h"
@@ -52,6 +59,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <functional>
@@ -90,6 +98,11 @@ enum class Act {
                           // service registers the receipt and its answer never reaches the till; for the
                           // run's second product the cashier presses pay again, else the power goes and
                           // the start completes it
+    fiscalSale,           // a fiscalised sale whose receipt comes back: in cash (odd count) or by card
+    quickReturn,          // pieces of an earlier sale returned from the quick sale's menu, fiscalised: in cash
+                          // (odd count) or by card; for the run's second product the fiscal answer is lost
+                          // and pay pressed again, for the first the power goes and the start completes it
+    quickExchange,        // the same for the product without the classifier, another product sold in its place
 };
 
 const char* nameOf(Act a) {
@@ -132,6 +145,12 @@ const char* nameOf(Act a) {
         return "deleteOpenDraft";
     case Act::fiscalCut:
         return "fiscalCut";
+    case Act::fiscalSale:
+        return "fiscalSale";
+    case Act::quickReturn:
+        return "quickReturn";
+    case Act::quickExchange:
+        return "quickExchange";
     }
     return "?";
 }
@@ -493,6 +512,7 @@ protected:
     enum class Fiscal {
         none,        // not sent there: the server is told to skip the fiscal service, and no fiscal log
         answerLost,  // sent, its answer never came: marked here, and a fiscal log without fiscal data
+        sent,        // sent and answered: a fiscal log with its fiscal data
     };
     // What the server is to hold of an order the run paid.
     struct Upload {
@@ -550,6 +570,9 @@ protected:
             if (want.fiscal == Fiscal::none && !signs.isEmpty()) faults << what + QStringLiteral(" has %1 fiscal logs, model none").arg(signs.size());
             if (want.fiscal == Fiscal::answerLost && (signs.isEmpty() || signs.count(QString()) != signs.size())) {
                 faults << what + QStringLiteral(" has the fiscal logs [%1], model one without fiscal data").arg(signs.join(QLatin1Char(',')));
+            }
+            if (want.fiscal == Fiscal::sent && (signs.isEmpty() || signs.contains(QString()))) {
+                faults << what + QStringLiteral(" has the fiscal logs [%1], model one with fiscal data").arg(signs.join(QLatin1Char(',')));
             }
             if (withoutAnswer.contains(id) != (want.fiscal == Fiscal::answerLost)) {
                 faults << what + (withoutAnswer.contains(id) ? QStringLiteral(" is marked without its fiscal data") : QStringLiteral(" is not marked without its fiscal data"));
@@ -975,6 +998,9 @@ protected:
         }
         const auto written = runTask(db()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
         if (!written || written->isPaid != true) return QStringLiteral("the order whose fiscal answer was lost is not paid");
+        if (refund) {
+            if (QString f = refundNames(orderId, sold[at].orderId); !f.isEmpty()) return f;
+        }
         paidOrder(orderId, type, {{*cash, total}}, Fiscal::answerLost, 1);
         if (refund) {
             returned(at, pieces);
@@ -983,6 +1009,285 @@ protected:
         } else {
             soldOf(product, pieces);
             sold.push_back(Sold{orderId, product, pieces});
+        }
+        return {};
+    }
+
+    // The fiscal service's copy of the order's receipt of that method.
+    const Json* fiscalReceiptOf(const QString& orderId, const char* method) const {
+        for (const auto& t : server->store().fiscalTransactions) {
+            if (text(t, "externalID") == orderId && text(t, "method") == QLatin1String(method)) return &t;
+        }
+        return nullptr;
+    }
+
+    // The refund the fiscal service registered for the return names the receipt of the sale it
+    // returns (terminal, sequence, time, fiscal sign), or nothing when that sale had none.
+    QString refundNames(const QString& returnId, const QString& soldId) const {
+        const Json* refund = fiscalReceiptOf(returnId, "refund");
+        if (!refund) return QStringLiteral("the fiscal service holds no refund of ") + returnId;
+        const Json named = refund->value("refundInfo", Json::object());
+        const Json want = soldReceipts.value(soldId, Json::object());
+        QStringList faults;
+        for (const char* key : {"terminalId", "receiptSeq", "dateTime", "fiscalSign"}) {
+            if (text(named, key) != text(want, key)) {
+                faults << QStringLiteral("%1 \"%2\", the sale's \"%3\"").arg(QLatin1String(key), text(named, key), text(want, key));
+            }
+        }
+        if (faults.isEmpty()) return {};
+        return QStringLiteral("the refund of ") + soldId + QStringLiteral(" names ") + faults.join(QStringLiteral(", "));
+    }
+
+    // The whole total in cash or by card on the payment page: the type, or none with the fault.
+    std::optional<PaymentTypeEntity> chooseWhole(payment::MakePaymentBloc& page, double total, bool cash, QString& fault) {
+        if (cash) return chooseCash(page, total, fault);
+        const auto card = typeOf(page, QStringLiteral("card"));
+        if (!card) {
+            fault = QStringLiteral("no card payment type");
+            return std::nullopt;
+        }
+        page.add(payment::SelectPaymentEvent{*card});
+        if (!waitUntil([&] { return selected(page, std::abs(total)); }, 10s)) {
+            fault = QStringLiteral("the card does not take the total");
+            return std::nullopt;
+        }
+        return card;
+    }
+
+    // A fiscalised sale whose receipt comes back, in cash or by card; its return names that receipt.
+    QString fiscalSale(const Action& a) {
+        // Goods without the fiscal classifier are never on a fiscal receipt.
+        const int product = a.product == kExchangeable ? 0 : a.product;
+        QString fault;
+        auto sale = newSale(Action{a.act, product, a.pieces}, &fault);
+        ClosedAtEnd<sale::SaleBloc> saleClosed{sale.get()};
+        if (!fault.isEmpty()) return fault;
+        const sale::SaleState s = sale->state();
+        const QString orderId = s.order.orderId.value_or(QString());
+        const double total = s.order.totalPrice.value_or(0).toDouble();
+        auto page = paymentPage(s);
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        const auto type = chooseWhole(*page, total, a.pieces % 2 == 1, fault);
+        if (!type) return fault;
+        if (QString f = press(*page, s, false, true); !f.isEmpty()) return QStringLiteral("fiscalised: ") + f;
+        const Json* receipt = fiscalReceiptOf(orderId, "sale");
+        if (!receipt || !receipt->contains("info")) return QStringLiteral("the fiscal service holds no receipt of the sale");
+        soldReceipts.insert(orderId, (*receipt)["info"]);
+        paidOrder(orderId, QStringLiteral("SALE"), {{*type, total}}, Fiscal::sent, 1);
+        soldOf(product, a.pieces);
+        sold.push_back(Sold{orderId, product, a.pieces});
+        return {};
+    }
+
+    // The quick sale's controller as its screen makes it, over the files open now.
+    std::shared_ptr<grocery::GrocceryBloc> quickSale() {
+        auto storage = c.get<LocalStorage>();
+        grocery::GrocceryBlocDeps deps;
+        deps.sales = c.get<sale::SaleRepository>();
+        deps.lookup = c.get<sale::SaleLookupRepository>();
+        deps.reference = c.get<sale::SaleReferenceRepository>();
+        deps.discountLimits = c.get<sale::DiscountLimitRepositoryImpl>();
+        deps.search = c.get<sale::SaleSearchRepository>();
+        deps.paymentTypes = c.get<payment::CompanyPaymentTypesRepository>();
+        deps.storage = storage;
+        deps.grocery = std::make_shared<grocery::GroceryRepositoryImpl>(std::make_shared<grocery::GroceryDataSource>(db()), storage);
+        grocery::GrocerySession session;
+        UserEntity u;
+        u.id = storage->userId();
+        u.currentCashboxId = cashboxId;
+        u.currentShopId = shopId;
+        session.user = u;
+        session.shop.id = shopId;
+        return std::make_shared<grocery::GrocceryBloc>(std::move(deps), std::move(session));
+    }
+
+    // Pieces of an earlier sale returned from the quick sale's menu (for the product without the
+    // classifier, another product sold in their place), paid in cash or by card through the fiscal
+    // service. For the run's second product the fiscal answer is lost and pay is pressed again; for
+    // the first the power goes after the lost answer and the start completes the payment.
+    QString quickReturn(const Action& a) {
+        const bool exchange = a.act == Act::quickExchange;
+        QList<int> from, fiscalised;
+        for (int k = 0; k < sold.size(); ++k) {
+            if ((sold[k].product == kExchangeable) != exchange) continue;
+            from << k;
+            if (soldReceipts.contains(sold[k].orderId)) fiscalised << k;
+        }
+        if (!fiscalised.isEmpty()) from = fiscalised;
+        if (from.isEmpty()) return {};
+        const int at = from[a.pieces % from.size()];
+        const Sold was = sold[at];
+        const int pieces = std::min(a.pieces, was.left);
+        const bool cash = a.pieces % 2 == 1;
+        const bool pressedAgain = a.product == 1, cut = a.product == 0;
+        const int other = (kExchangeable + 1 + a.pieces % 2) % kProductsPerRun;
+        const int given = 1 + a.pieces % 2;
+
+        const auto parent = runTask(db()->run([id = was.orderId](sql::Session& s) { return OrderDao::get(s, id); }));
+        if (!parent) return QStringLiteral("the sale ") + was.orderId + QStringLiteral(" to return from is not stored");
+        const OrderEntity order = order_single::dbOrderToEntity(*parent, Json::object());
+        QList<OrderItemEntity> back;
+        for (auto line : order.orderDetail->orderItems.value_or(QList<OrderItemEntity>())) {
+            if (line.productId != run[was.product].id) continue;
+            const double unit = line.totalPrice.value_or(0) / line.measurementValue.value_or(1);
+            line.measurementValue = pieces;
+            line.totalPrice = unit * pieces;
+            back.push_back(line);
+        }
+        // The quick sale keeps its cheques on the files, as in the program.
+        runTask(app::openPersistedState(c), 30s);
+        const auto unkept = qScopeGuard([] { bloc::HydratedStorage::install(nullptr); });
+        auto quick = quickSale();
+        ClosedAtEnd<grocery::GrocceryBloc> quickClosed{quick.get()};
+        QSet<QString> kept;
+        for (const auto& open : quick->state().cheques) kept.insert(open.chequeId);
+        quick->add(grocery::CreateReturnSaleEvent{back, order, {}, true});
+        const auto opened = [&] {
+            const auto* active = quick->state().activeCheque();
+            return active && !kept.contains(active->chequeId) && active->saleType == grocery::SaleType::returnSale &&
+                   active->chequeNumber == order.orderNumber.value_or(QString()) && !active->returnItems.isEmpty();
+        };
+        if (!waitUntil(opened, 15s)) return QStringLiteral("the quick sale opened no return of ") + was.orderId;
+        if (exchange) {
+            if (!quick->state().activeCheque()->canExchange) return QStringLiteral("the quick sale sells nothing against the return of ") + was.orderId;
+            for (int k = 1; k <= given; ++k) {
+                quick->add(grocery::AddProductByBarcodeEvent{run[other].code});
+                const bool added = waitUntil(
+                    [&] {
+                        for (const auto& line : quick->state().activeCheque()->items) {
+                            if (grocery::productIdOf(line) == run[other].id && line.measurementValue && std::abs(double(*line.measurementValue) - k) < 1e-9) return true;
+                        }
+                        return false;
+                    },
+                    15s);
+                if (!added) {
+                    const auto& now = quick->state();
+                    const std::string_view why = enumName(now.error);
+                    return QStringLiteral("the quick sale's exchange did not take scan %1 of %2: %3, %4 lines")
+                        .arg(k)
+                        .arg(run[other].code, QString::fromUtf8(why.data(), qsizetype(why.size())))
+                        .arg(now.activeCheque() ? now.activeCheque()->items.size() : -1);
+                }
+            }
+        }
+        const grocery::GroceryChequeEntity cheque = *quick->state().activeCheque();
+        const auto written = runTask(quick->currentOrder(cashboxId, QString()), 30s);
+        if (!written) return QStringLiteral("the quick sale did not write its cheque");
+        const QString returnId = written->orderId.value_or(QString());
+        const QString type = exchange ? QStringLiteral("EXCHANGE") : QStringLiteral("RETURN");
+        if (written->orderType != type) return QStringLiteral("the quick sale writes the %1 as %2").arg(type, written->orderType.value_or(QString()));
+        const double total = written->totalPrice.value_or(0).toDouble();
+        const double expected = (exchange ? given * run[other].price : 0) - pieces * run[was.product].price;
+        if (std::abs(total - expected) > 1e-6) return QStringLiteral("the quick sale's total %1, model %2").arg(total).arg(expected);
+
+        // The payment page as the sale screen opens it for the cheque.
+        payment::MakePaymentSetup setup;
+        setup.financesEnabled = true;
+        setup.shopId = shopId;
+        setup.totalPrice = std::abs(total);
+        setup.isReturn = total < 0;
+        setup.saleType = exchange ? payment::SaleKind::exchange : payment::SaleKind::returnSale;
+        setup.parentPayments = cheque.parentPayments;
+        auto page = std::make_shared<payment::MakePaymentBloc>(setup, app::makePaymentServices(c));
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        page->add(payment::GetPaymentTypes{cashboxId});
+        waitUntil([&] { return page->state().paymentTypes.size() >= 2; }, 30s);
+        QString fault;
+        const auto payType = chooseWhole(*page, total, cash, fault);
+        if (!payType) return fault;
+        // Goods without the fiscal classifier are never on a fiscal receipt: an exchange of them
+        // is paid without one, and no fiscal answer can be lost.
+        const bool fiscal = !exchange;
+        payment::DoMakePaymentEvent paying;
+        paying.order = *written;
+        paying.orderType = type;
+        paying.isReturn = total < 0;
+        paying.returnItems = cheque.returnItems;
+        paying.sendEpos = fiscal;
+        paying.eposInfo = cheque.soldReceipt;
+        paying.staffName = QStringLiteral("Demo Admin");
+        const auto pressPay = [&]() -> QString {
+            page->add(paying);
+            waitUntil([&] { return page->state().makePaymentStatus == SubmissionStatus::success || page->state().makePaymentStatus == SubmissionStatus::failure; },
+                      30s);
+            if (page->state().makePaymentStatus != SubmissionStatus::success) return QStringLiteral("not paid: ") + page->state().errorMessage;
+            return {};
+        };
+        if (fiscal && (pressedAgain || cut)) {
+            demo::FaultBook::AnswerFault lost;
+            lost.path = QStringLiteral("/epos/uzpos");
+            lost.mode = demo::FaultBook::AnswerFault::Mode::dropAfterReading;
+            server->faults().addAnswerFault(lost);
+        }
+        if (fiscal && pressedAgain) {
+            const QString first = pressPay();
+            if (first.isEmpty()) return QStringLiteral("the quick sale's payment went through although the fiscal answer was lost");
+            if (receiptsOf(returnId) != 1) {
+                return QStringLiteral("the fiscal service registered %1 receipts of the first press (%2)").arg(receiptsOf(returnId)).arg(first);
+            }
+        }
+        if (fiscal && cut) {
+            // What the payment does before the receipt leaves, and the receipt sent as the payment
+            // builds it from the cheque: then the power goes.
+            payment::MakePaymentRequest request;
+            request.orderId = returnId;
+            request.orderType = type;
+            request.isReturn = total < 0;
+            request.payments = page->state().selectedPaymentTypes;
+            runTask(c.get<payment::MakePaymentDbClient>()->recordFiscalCall(request), 30s);
+            auto storage = c.get<LocalStorage>();
+            payment::EposTransactionInput input;
+            input.orderId = returnId;
+            input.orderNumber = written->orderNumber.value_or(QString());
+            input.method = exchange ? QStringLiteral("sale") : QStringLiteral("refund");
+            input.companyName = storage->companyName();
+            input.staffName = QStringLiteral("Demo Admin");
+            input.lines = exchange ? cheque.items : cheque.returnItems;
+            input.payments = request.payments;
+            input.retailPrecision = storage->retailPrecision();
+            input.soldReceipt = cheque.soldReceipt;
+            try {
+                runTask(c.get<payment::MakePaymentRepository>()->sendTransaction(payment::buildEposTransaction(input)), 30s);
+                return QStringLiteral("the fiscal answer came");
+            } catch (const payment::FiscalAnswerLost&) {
+            }
+            if (receiptsOf(returnId) != 1) return QStringLiteral("the fiscal service registered %1 receipts").arg(receiptsOf(returnId));
+            page->close();
+            quick->close();
+            if (QString f = restartProgram(); !f.isEmpty()) return f;
+            const auto done = runTask(db()->run([returnId](sql::Session& s) { return OrderDao::get(s, returnId); }));
+            if (!done || done->isPaid != true) return QStringLiteral("the quick sale's payment cut at its fiscal answer was not completed at the start");
+            // The quick sale opened again on its kept cheques holds none of the paid order.
+            runTask(app::openPersistedState(c), 30s);
+            auto again = quickSale();
+            ClosedAtEnd<grocery::GrocceryBloc> againClosed{again.get()};
+            again->add(grocery::GroceryInitialEvent{false});
+            const bool dropped = waitUntil([&] { return !again->state().cheques.isEmpty() && again->state().chequeIndexOf(returnId) < 0; }, 10s);
+            if (!dropped) return QStringLiteral("the quick sale opens the paid return ") + returnId + QStringLiteral(" again after the start");
+        } else {
+            if (fiscal && pressedAgain) {
+                page->add(payment::ChangeStatusEvent{SubmissionStatus::initial, {}, {}});
+                if (!waitUntil([&] { return page->state().makePaymentStatus == SubmissionStatus::initial; }, 10s)) return QStringLiteral("the payment page stays failed");
+            }
+            if (QString f = pressPay(); !f.isEmpty()) return QStringLiteral("quick sale: ") + f;
+            // The paid cheque's tab closes, as after the screen's payment.
+            quick->add(grocery::DeleteChequeEvent{true, cheque.chequeId});
+            if (!waitUntil([&] { return quick->state().chequeIndexOf(cheque.chequeId) < 0; }, 15s)) return QStringLiteral("the paid cheque stays open");
+        }
+        if (!exchange) {
+            if (QString f = refundNames(returnId, was.orderId); !f.isEmpty()) return f;
+        }
+        const Fiscal sent = !fiscal ? Fiscal::none : pressedAgain || cut ? Fiscal::answerLost
+                                                                         : Fiscal::sent;
+        paidOrder(returnId, type, {{*payType, total}}, sent, fiscal ? 1 : 0);
+        returned(at, pieces);
+        if (exchange) {
+            soldOf(other, given);
+            ++receipts.exchanges;
+            receipts.exchangeSum += total;
+        } else {
+            ++receipts.returns;
+            receipts.returnSum += total;
         }
         return {};
     }
@@ -1233,6 +1538,11 @@ protected:
         }
         case Act::fiscalCut:
             return fiscalCut(a);
+        case Act::fiscalSale:
+            return fiscalSale(a);
+        case Act::quickReturn:
+        case Act::quickExchange:
+            return quickReturn(a);
         case Act::debtSale:
             return sellOnAccount(a);
         case Act::debtPayment:
@@ -1529,6 +1839,8 @@ protected:
     double goodsSold = 0, goodsReturned = 0;  // by the run's paid sales and returns
     bool outage = false;
     bool cashier = false;  // signed in as the demo cashier rather than the administrator
+    // The fiscal service's receipt of each fiscalised sale whose answer came, by order id.
+    QHash<QString, Json> soldReceipts;
 };
 
 // Sequences that failed once, kept as they were found.
@@ -1556,6 +1868,17 @@ TEST_F(TillModel, KeptCases) {
           {Act::fiscalCut, 1, 2},
           {Act::fiscalCut, 1, 1},
           {Act::fiscalCut, 0, 2},
+          {Act::upload, 0, 1}}},
+        {"the quick sale's returns and exchanges, in cash and by card, with lost fiscal answers",
+         {{Act::fiscalSale, 0, 3},
+          {Act::fiscalSale, 1, 2},
+          {Act::cashSale, 2, 3},
+          {Act::quickReturn, 2, 1},
+          {Act::quickReturn, 1, 2},
+          {Act::quickReturn, 0, 1},
+          {Act::quickExchange, 2, 1},
+          {Act::quickExchange, 1, 2},
+          {Act::returnSale, 0, 1},
           {Act::upload, 0, 1}}},
     };
     // TOVIX_TILL_MODEL_CASE=text runs the cases whose name holds it, alone.

@@ -507,6 +507,94 @@ TEST_F(GrocerySaleModuleTest, ANoteTwoChequesAndThePaymentHandOver) {
     EXPECT_NE(active().chequeId, first) << "the paid cheque's tab is closed";
 }
 
+// Two returns from the menu in two tabs: each tab pays with the receipt and the loyalty share of
+// the sale it returns, not those of the return opened last, and keeps them over a restart.
+TEST_F(GrocerySaleModuleTest, EachReturnTabPaysWithItsOwnSoldReceiptAlsoAfterARestart) {
+    std::vector<new_sale::ReturnChoice> choices;
+    const auto tailor = [&](GroceryModuleServices& services) {
+        services.callbacks.panels.openReturnExchange = [&](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
+            if (choices.empty()) co_return std::nullopt;
+            auto next = choices.front();
+            choices.erase(choices.begin());
+            co_return next;
+        };
+    };
+    const auto sold = [&](const QString& id, const QString& number, const QString& seq, double loyalty) {
+        auto stored = openOrder(id, {line(id + QStringLiteral("-l"), QStringLiteral("p1"), 1000, 2)});
+        stored.orderNumber = number;
+        stored.isPaid = true;
+        write(stored);
+        OrderEntity o;
+        o.id = id;
+        o.orderNumber = number;
+        o.orderType = QStringLiteral("SALE");
+        EposInfoEntity receipt;
+        receipt.terminalId = QStringLiteral("EP000001");
+        receipt.receiptSeq = seq;
+        receipt.fiscalSign = QStringLiteral("FS") + seq;
+        receipt.dateTime = QStringLiteral("2026-03-01 09:0") + seq;
+        receipt.qrCodeUrl = QStringLiteral("https://fiscal.invalid/") + seq;
+        o.eposInfo = receipt;
+        OrderDetailEntity detail;
+        detail.loyaltyPayment = loyalty;
+        o.orderDetail = detail;
+        OrderItemEntity item;
+        item.productId = QStringLiteral("p1");
+        item.measurementValue = 1;
+        item.price = 1000;
+        item.totalPrice = 1000;
+        ProductEntity product;
+        product.id = QStringLiteral("p1");
+        item.product = product;
+        return new_sale::ReturnChoice{o, {item}};
+    };
+    choices = {sold(QStringLiteral("sold-a"), QStringLiteral("1000000011"), QStringLiteral("6"), 200),
+               sold(QStringLiteral("sold-b"), QStringLiteral("1000000012"), QStringLiteral("8"), 0)};
+    const auto a = choices[0].order.eposInfo, b = choices[1].order.eposInfo;
+    open(true, tailor);
+    for (int k = 0; k < 2; ++k) {
+        if (module->leftPage() != GrocerySaleModule::actionMenu) QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+        QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return int(choices.size()) == 1 - k && active().saleType == SaleType::returnSale && active().soldReceipt; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 2; }));
+    const auto payTab = [&](int tab) -> std::optional<new_sale::SalePayRequest> {
+        module->cart()->tabs()->setCurrentIndex(tab);
+        if (!waitUntil([&] { return state().activeChequeIndex == tab; })) return std::nullopt;
+        payments.clear();
+        QTest::mouseClick(module->cart()->payButton(), Qt::LeftButton);
+        if (!waitUntil([&] { return !payments.empty(); })) return std::nullopt;
+        return payments.back();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as opened" : "after a restart");
+        const auto first = payTab(0);
+        ASSERT_TRUE(first && first->soldOrder);
+        EXPECT_EQ(first->soldOrder->receipt, a);
+        EXPECT_DOUBLE_EQ(first->soldOrder->loyaltyPayment, 200);
+        const auto second = payTab(1);
+        ASSERT_TRUE(second && second->soldOrder);
+        EXPECT_EQ(second->soldOrder->receipt, b);
+        EXPECT_DOUBLE_EQ(second->soldOrder->loyaltyPayment, 0);
+        if (round == 1) break;
+        // The program goes and starts again on its files: the cheques come back from the kept state.
+        module.reset();
+        open(true, tailor);
+        ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 2; }));
+    }
+    // A plain sale's cheque names no sold order: the controller's last return is not its receipt.
+    QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryAddCheque")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 3 && state().activeChequeIndex == 2; }));
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p2")) == 1; }));
+    payments.clear();
+    QTest::mouseClick(module->cart()->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !payments.empty(); }));
+    ASSERT_TRUE(payments.back().soldOrder);
+    EXPECT_FALSE(payments.back().soldOrder->receipt);
+    EXPECT_TRUE(payments.back().parentPayments.isEmpty());
+}
+
 // The park sheet starts with the cheque's note; a cheque whose order is deleted from the drafts
 // closes, while another order's deletion leaves the cheques as they are.
 TEST_F(GrocerySaleModuleTest, TheParkSheetKeepsTheNoteAndADeletedChequesOrderClosesIt) {

@@ -38,6 +38,10 @@ GrocceryState storedState() {
     c2.chequeId = QStringLiteral("o2");
     c2.saleType = SaleType::returnSale;
     c2.parentPayments = {payment::ParentPaymentEntity{QStringLiteral("cpt"), QStringLiteral("pt"), 500}};
+    // The receipt its refund is to name, kept over a restart.
+    c2.soldReceipt = EposInfoEntity{QStringLiteral("https://fiscal.invalid/8"), QStringLiteral("FS8"), QStringLiteral("EP000001"), QStringLiteral("8"),
+                                    QStringLiteral("20260301100000")};
+    c2.parentLoyaltyPayment = 200;
     auto c3 = groceryCheque({});
     c3.chequeId = QStringLiteral("o3");
     s.cheques = {c1, c2, c3};
@@ -121,7 +125,7 @@ TEST(GroceryStateTest, TheDocumentKeepsItsKeysAndResetsTheRest) {
     EXPECT_TRUE(doc["bookmarkedProducts"].empty());
     EXPECT_EQ(doc["wholeSaleEnabled"], false) << "the stored setting, not the state's value";
     EXPECT_EQ(doc["activeChequeIndex"], 0);
-    EXPECT_EQ(doc["cheques"][0].size(), 17u);
+    EXPECT_EQ(doc["cheques"][0].size(), 19u);
     EXPECT_TRUE(doc["cheques"][1]["customer"]["id"].is_null()) << "the empty customer is written with nulls";
 
     const auto back = grocceryStateFromJson(doc, false);

@@ -257,8 +257,9 @@ TEST(RewriteOrder, AReturnEntityOnAStoredSaleIsWrittenBesideItWithAnEmptyDebt) {
     EXPECT_EQ(out.orderDetail->comment, QStringLiteral("kept"));
     EXPECT_EQ(out.orderDetail->totalServicesMeasurementValue, 2.0);
     EXPECT_EQ(out.orderDetail->totalSetsMeasurementValue, 3.0);
-    EXPECT_EQ(out.orderDetail->totalProductsMeasurementValue, 5.0);
-    EXPECT_EQ(out.orderDetail->totalReturnedMeasurementValue, 0.0);
+    // The goods taken back are returned ones, not sold ones, as the history counts them.
+    EXPECT_EQ(out.orderDetail->totalProductsMeasurementValue, 1.0);
+    EXPECT_EQ(out.orderDetail->totalReturnedMeasurementValue, 4.0);
     EXPECT_EQ(out.orderDetail->hasDiscount, true);
     EXPECT_EQ(out.orderDetail->shop, (OrderShopRecord{QStringLiteral("s1"), QStringLiteral("Main")}));
     EXPECT_EQ(out.orderDetail->orderItems->size(), 4);

@@ -140,6 +140,7 @@ Json acceptOrder(DemoContext& c, const Json& up) {
     Json order = serverOrderFromUpload(up, c.store);
     // A sale fiscalised before it was kept (refused first, then sent again) keeps its fiscal log.
     order["epos_log_qty"] = c.store.eposLogCountOf(id);
+    order["epos_logs"] = c.store.eposLogsOf(id);
     c.store.moveShiftBalances(order, 1);
     if (c.faults.takeMalformedOrder()) order["order_detail"]["shift_id"] = "malformed";
     const Json upItems = up.value("order_items", Json::array());

@@ -206,14 +206,16 @@ void addServiceRoutes(Router& r, DemoContext& c) {
     });
 
     r.authed(QStringLiteral("POST"), QStringLiteral("/v1/order/add-e-pos-log"), [&c](DemoRequest& req) {
-        const Json body = req.json();
+        Json body = req.json();
         if (qtext(body, "order_id").isEmpty()) return DemoResponse::validation(QStringLiteral("Validation failed"), {{"order_id", "required"}});
+        body["id"] = c.store.makeId("epos-log").toStdString();
         c.store.eposLogs.push_back(body);
         // The kept order counts its fiscal logs from now on, and a later read carries the count.
         const QString orderId = qtext(body, "order_id");
         for (auto& order : c.store.orders) {
             if (qtext(order, "id") != orderId) continue;
             order["epos_log_qty"] = c.store.eposLogCountOf(orderId);
+            order["epos_logs"] = c.store.eposLogsOf(orderId);
             order["updated_at"] = DemoStore::nowText().toStdString();
         }
         return DemoResponse::message(QStringLiteral("Fiscal log saved"));

@@ -146,6 +146,25 @@ int DemoStore::eposLogCountOf(const QString& orderId) const {
     }));
 }
 
+Json DemoStore::eposLogsOf(const QString& orderId) const {
+    Json out = Json::array();
+    for (const auto& log : eposLogs) {
+        const auto id = log.find("order_id");
+        if (id == log.end() || !id->is_string() || QString::fromStdString(id->get<std::string>()) != orderId) continue;
+        Json entry = Json::object();
+        // Every key of a read's log, each a text or null.
+        for (const char* key : {"id", "session_id", "company_id", "shop_id", "order_id", "cheque_id", "terminal_id", "receipt_seq", "shift_id",
+                                "qr_code", "fiscal_sign", "user_id", "created_at", "deleted_at", "created_at_epos"}) {
+            const auto v = log.find(key);
+            if (v == log.end() || v->is_null()) entry[key] = nullptr;
+            else if (v->is_string()) entry[key] = *v;
+            else entry[key] = v->dump();
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
 QString DemoStore::nowText() {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

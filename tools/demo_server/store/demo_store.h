@@ -147,6 +147,8 @@ public:
     // The fiscal logs the till sent for an order: its "epos_log_qty" as the service counts them,
     // whether the log came before the order was kept or after.
     int eposLogCountOf(const QString& orderId) const;
+    // The order's fiscal logs as an order read answers them, in the order they were posted.
+    Json eposLogsOf(const QString& orderId) const;
     QList<Json> fiscalTransactions;
     // Every invoice made, with its status: a withdrawn one stays listed as "revert" with
     // "withdrawn" true.

@@ -185,6 +185,8 @@ Json GroceryChequeEntity::toJson() const {
     for (const auto& p : parentPayments) payments.push_back(p.toJson());
     j["parentPayments"] = std::move(payments);
     j["parentFullyPaidByTovixPay"] = parentFullyPaidByTovixPay;
+    j["soldReceipt"] = soldReceipt ? tovix::toJson(*soldReceipt) : Json(nullptr);
+    j["parentLoyaltyPayment"] = parentLoyaltyPayment;
     return j;
 }
 
@@ -213,6 +215,11 @@ GroceryChequeEntity GroceryChequeEntity::fromJson(const Json& j) {
         return tovix::fromJson<payment::ParentPaymentEntity>(e);
     });
     c.parentFullyPaidByTovixPay = groceryFlag(j, "parentFullyPaidByTovixPay", false);
+    if (const Json* v = groceryMember(j, "soldReceipt")) {
+        if (!v->is_object()) groceryWrongType("soldReceipt", "object");
+        c.soldReceipt = tovix::fromJson<EposInfoEntity>(*v);
+    }
+    c.parentLoyaltyPayment = groceryNumber(j, "parentLoyaltyPayment");
     return c;
 }
 

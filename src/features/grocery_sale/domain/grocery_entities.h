@@ -12,6 +12,7 @@
 #include "features/sale/domain/rules/discount_limit_policy.h"
 #include "shared/domain/entities/cashbox_entity.h"
 #include "shared/domain/entities/customer_entity.h"
+#include "shared/domain/entities/epos_info_entity.h"
 #include "shared/domain/entities/payment_type_entity.h"
 #include "shared/domain/entities/shop_entity.h"
 #include "shared/domain/entities/user_entity.h"
@@ -118,6 +119,10 @@ struct GroceryChequeEntity {
     double tovixPayRefundableAmount = 0;
     QList<payment::ParentPaymentEntity> parentPayments;
     bool parentFullyPaidByTovixPay = false;
+    // A return's sold order: the fiscal receipt its refund names and the loyalty paid on it. Kept
+    // on the cheque, so each tab refunds its own sale, also after a restart.
+    std::optional<EposInfoEntity> soldReceipt;
+    double parentLoyaltyPayment = 0;
     bool operator==(const GroceryChequeEntity&) const = default;
 
     bool hasCustomer() const { return customer.id && !customer.id->isEmpty(); }
@@ -130,7 +135,7 @@ struct GroceryChequeEntity {
 };
 TOVIX_VALUE(GroceryChequeEntity, items, chequeId, chequeNumber, sellerId, sellerName, discountType, discountValue, customer, note,
             saleType, returnItems, canExchange, isDraft, debtAmount, tovixPayRefundableAmount, parentPayments,
-            parentFullyPaidByTovixPay)
+            parentFullyPaidByTovixPay, soldReceipt, parentLoyaltyPayment)
 
 struct GroceryPendingMarkingEntity {
     SaleOrderItemEntity item;

@@ -200,7 +200,14 @@ QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
     QList<GroceryChequeEntity> kept;
     for (const auto& c : cheques) {
         const bool exists = co_await emit.await(deps_.sales->orderExists(c.chequeId));
-        if (exists) {
+        // A payment cut by the power and completed at the start paid the order behind the cheque:
+        // it is not paid again.
+        bool paid = false;
+        if (exists) paid = co_await emit.await(deps_.sales->orderPaid(c.chequeId));
+        if (paid) {
+            Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
+                   QStringLiteral(" is paid"));
+        } else if (exists) {
             kept.push_back(c);
         } else {
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +

@@ -119,6 +119,8 @@ QCoro::Task<void> GrocceryBloc::onCreateReturnSale(CreateReturnSaleEvent event, 
         cheque.parentFullyPaidByTovixPay = fullyPaid;
         cheque.returnItems = std::move(lines);
         cheque.parentPayments = payments;
+        cheque.soldReceipt = order.eposInfo;
+        cheque.parentLoyaltyPayment = order.orderDetail ? order.orderDetail->loyaltyPayment.value_or(0) : 0.0;
         emit(withPlacedCheque(emit.state(), cheque));
     } catch (const bloc::HandlerCancelled&) {
         throw;

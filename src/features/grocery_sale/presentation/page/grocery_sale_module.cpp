@@ -826,6 +826,7 @@ QCoro::Task<void> GrocerySaleModule::pay(payment::PaymentSelection selected) {
     request.debtAmount = debtAmountForCheque(cheque, total);
     request.tovixPayRefundableAmount = cheque.tovixPayRefundableAmount;
     request.parentPayments = cheque.parentPayments;
+    request.soldOrder = new_sale::SalePayRequest::SoldOrder{cheque.soldReceipt, cheque.parentLoyaltyPayment};
     auto paying = self->services_.callbacks.pay(std::move(request));
     co_await std::move(paying);
 }
@@ -873,8 +874,25 @@ QCoro::Task<void> GrocerySaleModule::startReturn() {
             if (!self || !labels) co_return;
         }
     }
-    self->bloc_->add(CreateReturnSaleEvent{choice->items, choice->order, labels.value_or(QHash<QString, QStringList>{}),
-                                           self->saleState().cashboxHasEpos});
+    const auto codes = labels.value_or(QHash<QString, QStringList>{});
+    // The sale controller holds the sold order for the payment as on the sale screen: its
+    // receipt, its customer and the customer's debt.
+    if (auto* sale = self->services_.callbacks.saleBloc.data()) {
+        const auto& detail = choice->order.orderDetail;
+        sale->add(sale::ClearStateEvent{});
+        sale::ReturnOrderEvent e;
+        e.cashBoxId = detail ? detail->cashboxId.value_or(QString()) : QString();
+        const auto& user = self->bloc_->state().user;
+        e.shopId = user && user->currentShopId ? *user->currentShopId : QString();
+        e.returnItems = choice->items;
+        e.order = choice->order;
+        e.labels = codes;
+        sale->add(std::move(e));
+        const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
+        sale->add(sale::GetCustomerEvent{customerId});
+        sale->add(sale::GetCustomerDebtEvent{customerId});
+    }
+    self->bloc_->add(CreateReturnSaleEvent{choice->items, choice->order, codes, self->saleState().cashboxHasEpos});
     self->showLeftPage(products);
 }
 

@@ -66,6 +66,13 @@ struct SalePayRequest {
     QList<payment::ParentPaymentEntity> parentPayments;
     std::optional<QList<sale::SaleOrderItemEntity>> returnItems;
     payment::PaymentSelection selectedPaymentTypes;  // not empty: a quick payment
+    // A grocery cheque's own sold order (none for its plain sale): the sale page takes it from its
+    // controller's return, which holds only the last return opened.
+    struct SoldOrder {
+        std::optional<EposInfoEntity> receipt;
+        double loyaltyPayment = 0;
+    };
+    std::optional<SoldOrder> soldOrder;
 };
 
 struct UnknownBarcodeRequest;

@@ -183,19 +183,21 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     }
     inputs.customer = request.customer.value_or(CustomerEntity{});
     inputs.customerDebt = s.customerDebt;
-    inputs.parentLoyaltyPayment = s.returnOrder.orderDetail ? s.returnOrder.orderDetail->loyaltyPayment.value_or(0) : 0.0;
+    inputs.parentLoyaltyPayment = request.soldOrder           ? request.soldOrder->loyaltyPayment
+                                  : s.returnOrder.orderDetail ? s.returnOrder.orderDetail->loyaltyPayment.value_or(0)
+                                                              : 0.0;
     inputs.debtAmount = request.debtAmount;
     inputs.permissions = s.permissions;
     auto onClient = request.onClientSelected;
     inputs.onClientSelected = [onClient](const CustomerEntity& c) {
         if (onClient) onClient(c.id ? std::optional<CustomerEntity>(c) : std::nullopt);
     };
-    inputs.eposInfo = s.eposInfo;
+    inputs.eposInfo = request.soldOrder ? request.soldOrder->receipt : s.eposInfo;
     inputs.cashbox = cashbox;
     inputs.financesEnabled = finances;
     inputs.quickPay = request.selectedPaymentTypes;
     inputs.tovixPayRefundableAmount = request.tovixPayRefundableAmount.value_or(tovixPayRefundableAmount(s));
-    inputs.parentPayments = resolveParentPayments(s, request.parentPayments);
+    inputs.parentPayments = request.soldOrder ? request.parentPayments : resolveParentPayments(s, request.parentPayments);
 
     auto* page = services_.createPaymentPage ? services_.createPaymentPage(std::move(inputs)) : nullptr;
     if (!page) {

@@ -26,6 +26,13 @@ QCoro::Task<bool> SaleRepositoryImpl::orderExists(QString orderId) {
     co_return order.has_value() && order->deleted != true;
 }
 
+QCoro::Task<bool> SaleRepositoryImpl::orderPaid(QString orderId) {
+    if (orderId.isEmpty()) co_return false;
+    auto reading = db_->getOrder(orderId);
+    const auto order = co_await std::move(reading);
+    co_return order.has_value() && order->isPaid == true;
+}
+
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::updateOrder(SaleOrderEntity entity, QString cashboxHistoryId, QString cashboxId,
                                                              std::optional<QString> cashboxName, QList<SaleOrderItemEntity> lines,
                                                              QString shopId, std::optional<QString> shopName) {

@@ -14,6 +14,7 @@ public:
 
     QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString cashboxHistoryId, QString shopId) override;
     QCoro::Task<bool> orderExists(QString orderId) override;
+    QCoro::Task<bool> orderPaid(QString orderId) override;
     QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity entity, QString cashboxHistoryId, QString cashboxId,
                                              std::optional<QString> cashboxName, QList<SaleOrderItemEntity> lines, QString shopId,
                                              std::optional<QString> shopName) override;

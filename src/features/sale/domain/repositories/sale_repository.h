@@ -33,6 +33,11 @@ public:
 
     virtual QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString cashboxHistoryId, QString shopId) = 0;
     virtual QCoro::Task<bool> orderExists(QString orderId) = 0;
+    // The order was paid: a payment the start completed after a cut leaves its cheque behind.
+    virtual QCoro::Task<bool> orderPaid(QString orderId) {
+        Q_UNUSED(orderId);
+        co_return false;
+    }
     virtual QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity entity, QString cashboxHistoryId, QString cashboxId,
                                                      std::optional<QString> cashboxName, QList<SaleOrderItemEntity> lines, QString shopId,
                                                      std::optional<QString> shopName) = 0;

@@ -240,16 +240,18 @@ OrderItemRecord toOrderItemRecord(const SaleOrderItemEntity& line, const QString
 }
 
 OrderSnapshot rewriteOrder(const OrderSnapshot& stored, const SaleOrderEntity& entity, const OrderRewrite& rw, const NewId& newId) {
-    double services = 0, sets = 0, products = 0;
+    double services = 0, sets = 0, products = 0, returned = 0;
     for (const auto& line : rw.lines) {
         const auto type = line.product ? line.product->productTypeId : std::nullopt;
         if (type == kServiceTypeId) {
             services += n0(line.measurementValue);
         } else if (type == kSetTypeId) {
             sets += n0(line.measurementValue);
+        } else if (const double back = n0(line.returnedMeasurementValue); back > 0) {
+            // Goods taken back are returned, not sold: the history counts them so.
+            returned += back;
         } else {
-            const double returned = n0(line.returnedMeasurementValue);
-            products += returned > 0 ? returned : n0(line.measurementValue);
+            products += n0(line.measurementValue);
         }
     }
     const std::optional<OrderUserRecord> user = stored.orderDetail ? stored.orderDetail->user : std::nullopt;
@@ -291,7 +293,7 @@ OrderSnapshot rewriteOrder(const OrderSnapshot& stored, const SaleOrderEntity& e
         d.totalProductsMeasurementValue = products;
         d.totalSetsMeasurementValue = sets;
         d.totalServicesMeasurementValue = services;
-        d.totalReturnedMeasurementValue = 0.0;
+        d.totalReturnedMeasurementValue = returned;
         if (entity.comment) d.comment = entity.comment;
         QList<OrderItemRecord> items;
         for (const auto& line : rw.lines) items.push_back(toOrderItemRecord(line, entityType, reusable, user, userId, newId));
