@@ -71,7 +71,8 @@ LineRowGeometry lineRowGeometry(const QStyleOptionViewItem& option, const QModel
     const int wanted = std::max({bold.horizontalAdvance(index.data(OrderLineRowsModel::PriceRole).toString()),
                                  small.horizontalAdvance(index.data(OrderLineRowsModel::FullPriceRole).toString()),
                                  seller.isEmpty() ? 0 : small.horizontalAdvance(QStringLiteral("\u25CF ") + seller)});
-    g.rightWidth = std::min(wanted, r.width() / 3);
+    // A few pixels over the measured advance: eliding at exactly that width may still cut a text.
+    g.rightWidth = std::min(wanted + 4, r.width() / 3);
     const int top = r.top() + 12;
     const QString quantity = index.data(OrderLineRowsModel::QuantityRole).toString();
     int x = g.left;
