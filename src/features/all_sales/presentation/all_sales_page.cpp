@@ -361,6 +361,15 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     barRow->addWidget(size_);
     bar_->hide();
     main->addWidget(bar_);
+    // The export's count has a line of its own: in the button it widened the bar, and with it the
+    // list column under the side panel, for as long as the export ran.
+    exportProgress_ = new QLabel(this);
+    exportProgress_->setObjectName(QStringLiteral("salesExportProgress"));
+    exportProgress_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    exportProgress_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    exportProgress_->setStyleSheet(QStringLiteral("color:#6B6B6B;"));
+    exportProgress_->hide();
+    main->addWidget(exportProgress_);
     mainScroll_->setWidget(column);
     // The page's own background shows through it (the area fills the widget it is given).
     column->setAutoFillBackground(false);
@@ -514,13 +523,13 @@ void AllSalesPage::render(const AllSalesState& s) {
     pager_->setPages(s.page, s.countStale ? s.page : pages);
     size_->setLimit(s.limit);
     print_->setVisible(s.can(QStringLiteral("report-print")));
-    // While an export runs its button says how far it got.
-    const QString download = s.exportOrdersStatus == SubmissionStatus::inProgress
-                                 ? Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_PROGRESS"), {},
-                                                             {{QStringLiteral("done"), formatNumber(double(s.exportedOrders))},
-                                                              {QStringLiteral("total"), formatNumber(double(s.exportTotal))}})
-                                 : tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD"));
-    download_->setText(QStringLiteral("↓ ") + download);
+    const bool exporting = s.exportOrdersStatus == SubmissionStatus::inProgress;
+    if (exporting) {
+        exportProgress_->setText(Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_PROGRESS"), {},
+                                                           {{QStringLiteral("done"), formatNumber(double(s.exportedOrders))},
+                                                            {QStringLiteral("total"), formatNumber(double(s.exportTotal))}}));
+    }
+    exportProgress_->setVisible(exporting && !empty);
 
     const auto& st = s.stats;
     const QString pieces = tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));

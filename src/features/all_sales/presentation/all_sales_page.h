@@ -138,6 +138,8 @@ public:
     PaginationWidget* pager() const { return pager_; }
     PaginationSortWidget* pageSize() const { return size_; }
     QPushButton* downloadButton() const { return download_; }
+    // How far a running export got, on a line of its own under the bar; hidden otherwise.
+    QLabel* exportProgress() const { return exportProgress_; }
     CustomButton* printButton() const { return print_; }
     QLabel* emptyView() const { return empty_; }
     QWidget* pagerBar() const { return bar_; }
@@ -180,6 +182,7 @@ private:
     PaginationWidget* pager_ = nullptr;
     PaginationSortWidget* size_ = nullptr;
     QPushButton* download_ = nullptr;
+    QLabel* exportProgress_ = nullptr;
     CustomButton* print_ = nullptr;
     QList<QLabel*> tileTitle_, tileValue_;
     QList<QList<QLabel*>> tileLines_;
