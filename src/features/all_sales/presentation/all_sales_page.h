@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -154,6 +155,8 @@ private:
     void onState(const AllSalesState& s);
     void reload();
     void fitListBesideFilter();
+    // The bar's download button and page size go under the pager where the column lacks the room.
+    void fitBar();
     // The sync statuses moved: the figures are read again, and the list where its tab picks rows
     // by status; the rows' marks are drawn again.
     void followSyncStatuses();
@@ -179,6 +182,9 @@ private:
     SalesOrdersModel* model_ = nullptr;
     QLabel* empty_ = nullptr;
     QWidget* bar_ = nullptr;
+    QGridLayout* barGrid_ = nullptr;
+    QWidget* barTail_ = nullptr;
+    bool barWrapped_ = false;
     PaginationWidget* pager_ = nullptr;
     PaginationSortWidget* size_ = nullptr;
     QPushButton* download_ = nullptr;
