@@ -1,6 +1,7 @@
 // The sales history as the administrator reads it after the download: two weeks of the demo
 // shops' sales in day groups, a search by order number, the filter panel, a day folded, an
-// order opened, the sync-error tab, the spreadsheet export and the period report's preview,
+// order opened (a discounted line drawn with its tag), the sync-error tab (a refusal's card chosen
+// by its message), the spreadsheet export (its page keeping its widths) and the period report's preview,
 // driven from the keyboard where a person would.
 
 #include "walkthrough_fixture.h"
@@ -11,6 +12,7 @@
 #include "features/all_sales/presentation/select_date_range.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/order_single/presentation/order_page.h"
+#include "shared/presentation/widgets/orders/order_line_rows.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
 #include <QScrollArea>
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 
@@ -29,6 +33,21 @@ using namespace std::chrono_literals;
 using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
+
+// Calls `seen` each time the watched widget paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* watched, std::function<void()> seen) : QObject(watched), seen_(std::move(seen)) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) seen_();
+        return false;
+    }
+
+private:
+    std::function<void()> seen_;
+};
 
 class AllSalesWalkthrough : public ShellWalkthrough {
 protected:
@@ -66,6 +85,18 @@ protected:
         QWidget* target = keyboardTarget();
         EXPECT_TRUE(target && page->isAncestorOf(target)) << "the page has the keys; they are at " << keyboardFocusName();
         ShellWalkthrough::press(key, Qt::ControlModifier);
+    }
+
+    // The widths of the list column against the room it has, of its list and of the bar's button.
+    struct ColumnWidths {
+        int column = 0;
+        int room = 0;
+        int list = 0;
+        int button = 0;
+        bool operator==(const ColumnWidths&) const = default;
+    };
+    static ColumnWidths columnWidths(all_sales::AllSalesPage* page) {
+        return {page->pageScroll()->widget()->width(), page->pageScroll()->viewport()->width(), page->ordersView()->width(), page->downloadButton()->width()};
     }
 
     // The orders of the list a person sees whole: inside the list's own view and the page's
@@ -153,6 +184,13 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     shot(QStringLiteral("sales_history_filter_orders"));
     press(page, Qt::Key_L);
     ASSERT_TRUE(waitUntil([&] { return !page->isFilterOpen(); }, 3s));
+    // A sale of today whose first line had a 10 % discount, listed once the filter is applied.
+    auto discounted = copyOfASale(QStringLiteral("WALK-DISCOUNT-1"));
+    ASSERT_TRUE(discounted.has_value());
+    soldNow(*discounted);
+    (*discounted->orderDetail->orderItems)[0].discountPercent = 10;
+    const QString discountedId = ringUp(*discounted);
+    ASSERT_FALSE(discountedId.isEmpty());
     // Applied by a click, the filter leaves the keys with the page it filters, never with the side
     // menu (whose connection switch a Space would turn off).
     press(page, Qt::Key_L);
@@ -175,17 +213,35 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     view->setCurrentIndex(model->index(0, 0));
     ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model->rowCount() == rowsOpen; }, 3s));
-    view->setCurrentIndex(model->index(1, 0));
-    ASSERT_NE(model->orderAt(1), nullptr);
+    int discountedRow = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->orderAt(row) && model->orderAt(row)->id == discountedId) return (discountedRow = row) >= 0;
+        }
+        return false;
+    },
+                          15s))
+        << "today's discounted sale is listed";
+    view->setCurrentIndex(model->index(discountedRow, 0));
     ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s)) << "the order opens in a sheet";
-    ASSERT_TRUE(waitUntil([&] { return orderRead() != nullptr; }, 10s)) << "the sheet has read the order";
+    ASSERT_TRUE(waitUntil([&] { return orderRead() != nullptr && orderRead()->linesView()->model()->rowCount() > 0; }, 10s)) << "the sheet has read the order";
+    {
+        // The discounted line is drawn with its tag's percent and its full price struck through.
+        const QModelIndex line = orderRead()->linesView()->model()->index(0, 0);
+        EXPECT_EQ(line.data(OrderLineRowsModel::DiscountRole).toString(),
+                  Translator::instance().tr(QStringLiteral("SHARED_MANUAL_DISCOUNT_PERCENT"), {}, {{QStringLiteral("percent"), QStringLiteral("10")}}));
+        EXPECT_FALSE(line.data(OrderLineRowsModel::FullPriceRole).toString().isEmpty()) << "the full price struck through";
+        EXPECT_EQ(line.data(OrderLineRowsModel::AmountColorRole).value<QColor>(), QColor(0xEB, 0x57, 0x57)) << "the amount in red";
+        EXPECT_GT(orderRead()->linesView()->visualRect(line).height(), 80) << "the row has room for the tag's line";
+    }
     shot(QStringLiteral("sales_history_order"));
     ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
 
     // A sale of this till that the server refuses: the sync-error tab holds it and nothing else.
-    server_->faults().addOrderRefusal({QString(), QStringLiteral("products archived"), Json::array(), 1});
+    // The refusal carries no data: its message alone chooses the card.
+    server_->faults().addOrderRefusal({QString(), QStringLiteral("products archived"), Json(), 1});
     const QString refused = ringUpCopyOfASale(QStringLiteral("WALK-REFUSED-1"));
     ASSERT_FALSE(refused.isEmpty());
     auto statuses = getIt().get<OutboundStatusSnapshots>();
@@ -202,16 +258,46 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     view->setCurrentIndex(model->index(1, 0));
     ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return orderRead() != nullptr; }, 10s)) << "the sheet has read the refused order";
+    ASSERT_TRUE(waitUntil([&] { return orderRead() != nullptr && !orderRead()->cards().isEmpty(); }, 10s)) << "the sheet has read the refused order";
+    {
+        const auto& cards = orderRead()->cards();
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(cards[0].kind, order_single::ErrorCardKind::Archived) << "the archived products' card, not the technical one";
+        QStringList buttons;
+        for (const auto& b : cards[0].buttons) buttons << b.labelKey;
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("ORDER_ERROR_SKIP"), QStringLiteral("ORDER_PRODUCT_CONFLICT_RETRY"),
+                                        QStringLiteral("ORDER_PRODUCT_CONFLICT_DELETE_SALE")}));
+    }
     shot(QStringLiteral("sales_history_refused_order"));
     ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
     press(page, Qt::Key_1);
     ASSERT_TRUE(waitUntil([&] { return page->shownTab() == 0 && loaded(page) && orderCount(state) > 0; }, 10s));
 
-    // The export writes the spreadsheet into Documents and shows its folder.
+    // The export writes the spreadsheet into Documents and shows its folder. Its count has a
+    // place of its own: the list column keeps its width and the count shows whole while it runs.
+    settle();
+    const ColumnWidths before = columnWidths(page);
+    EXPECT_LE(before.column, before.room) << "the column fits its room";
+    QList<ColumnWidths> during;
+    QStringList cutCounts;
+    auto* progress = page->exportProgress();
+    PaintWatch watch(progress, [&] {
+        if (page->bloc()->state().exportOrdersStatus != SubmissionStatus::inProgress) return;
+        during.push_back(columnWidths(page));
+        if (progress->fontMetrics().horizontalAdvance(progress->text()) > progress->contentsRect().width()) cutCounts << progress->text();
+    });
     press(page, Qt::Key_E);
     ASSERT_TRUE(waitUntil([&] { return !page->bloc()->lastExportPath().isEmpty(); }, 20s)) << "the spreadsheet is written";
+    EXPECT_FALSE(during.isEmpty()) << "the count was shown while the export ran";
+    for (const auto& w : during) {
+        EXPECT_EQ(w, before) << "column " << w.column << " of " << w.room << ", list " << w.list << ", button " << w.button << "; before: column " << before.column
+                             << ", list " << before.list << ", button " << before.button;
+    }
+    EXPECT_TRUE(cutCounts.isEmpty()) << cutCounts.join(QStringLiteral("; ")).toStdString();
+    settle();
+    EXPECT_FALSE(progress->isVisible()) << "the count goes with the export";
+    EXPECT_EQ(columnWidths(page), before);
     const QString file = page->bloc()->lastExportPath();
     EXPECT_TRUE(QFileInfo(file).isFile() && QFileInfo(file).size() > 0) << file.toStdString();
     EXPECT_TRUE(file.startsWith(tempPath())) << "Documents of this user's home";

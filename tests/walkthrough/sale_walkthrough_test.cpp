@@ -779,6 +779,18 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     scan(page, scans.first().code);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.find(scans.first().productId) != nullptr; }, 10s));
     const QString parkedId = page->bloc()->state().order.orderId.value_or(QString());
+    // A 10 % discount on the line with S, as the cashier gives it: the parked order's sheet draws it.
+    keyToTheFocusWindow(Qt::Key_Down);
+    keyToTheFocusWindow(Qt::Key_S);
+    new_sale::ProductDiscountPage* lineDiscount = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (lineDiscount = shown<new_sale::ProductDiscountPage>()) != nullptr; }, 10s)) << "S opens the line's discount";
+    QTest::keyClicks(lineDiscount->controls()->field(), QStringLiteral("10"));
+    QTest::keyClick(lineDiscount->controls()->field(), Qt::Key_Return);
+    const auto lineDiscounted = [&] {
+        const auto* line = page->bloc()->state().order.items.find(scans.first().productId);
+        return line && line->discountPercent && line->discountPercent->toDouble() == 10;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductDiscountPage>() == nullptr && lineDiscounted(); }, 10s)) << "the line takes 10 %";
     auto* parkButton = page->findChild<QAbstractButton*>(QStringLiteral("billing_park"));
     ASSERT_NE(parkButton, nullptr);
     QTest::mouseClick(parkButton, Qt::LeftButton);
@@ -824,6 +836,18 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     QTest::keyClick(parked->list(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { auto* one = shown<draft_postpone::SingleDraftPostponePage>(); return one && one->canComplete(); }, 10s))
         << "the parked sale opens and may be taken over";
+    {
+        // The line is drawn with its discount: the tag's percent and the full price struck through.
+        auto* one = shown<draft_postpone::SingleDraftPostponePage>();
+        const QAbstractItemModel* rows = one->lines()->model();
+        ASSERT_GE(rows->rowCount(), 1);
+        const QModelIndex row = rows->index(0, 0);
+        EXPECT_EQ(row.data(return_exchange::LineRowsModel::DiscountRole).toString(),
+                  Translator::instance().tr(QStringLiteral("SHARED_MANUAL_DISCOUNT_PERCENT"), {}, {{QStringLiteral("percent"), QStringLiteral("10")}}));
+        EXPECT_FALSE(row.data(return_exchange::LineRowsModel::FullPriceRole).toString().isEmpty()) << "the full price struck through";
+        EXPECT_NE(row.data(return_exchange::LineRowsModel::FullPriceRole).toString(), row.data(return_exchange::LineRowsModel::PriceRole).toString());
+        EXPECT_GT(one->lines()->visualRect(row).height(), 80) << "the row has room for the tag's line";
+    }
     shot(tag + QStringLiteral("_parked_order"));
     QTest::keyClick(shown<draft_postpone::SingleDraftPostponePage>(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr && page->bloc()->state().order.orderId == parkedId; }, 15s))

@@ -4,8 +4,11 @@
 #include "features/order_single/presentation/order_details_section.h"
 
 #include "core/localization/translator.h"
+#include "core/utils/extensions/format_number.h"
+#include "shared/presentation/widgets/orders/order_line_rows.h"
 
-#include <QTableView>
+#include <QColor>
+#include <QListView>
 
 #include <gtest/gtest.h>
 
@@ -89,12 +92,31 @@ TEST(DetailsSection, TilesFollowTheOrderAndTheCompanysFinances) {
 
 TEST(OrderDetailsSection, ShowsTheCartWithItsCashierAndReturnedRowsAndTheDetailTiles) {
     OrderDetailsSection section;
-    section.setOrder(detailedSale(), QStringLiteral("Till 1"), true, QStringLiteral("UZS"));
+    OrderEntity sale = detailedSale();
+    // A line sold with a 10 % discount: 13 x 51 000 for 596 700.
+    OrderItemEntity discounted;
+    ProductEntity milk;
+    milk.name = QStringLiteral("Milk");
+    discounted.product = milk;
+    discounted.measurementValue = 13;
+    discounted.price = 51000;
+    discounted.totalPrice = 596700;
+    discounted.discountPercent = 10;
+    sale.orderDetail->orderItems->push_back(discounted);
+    section.setOrder(sale, QStringLiteral("Till 1"), true, QStringLiteral("UZS"));
     const auto* lines = section.cart()->linesView()->model();
-    ASSERT_EQ(lines->rowCount(), 2) << "the returned quantity is a row of its own";
+    ASSERT_EQ(lines->rowCount(), 3) << "the returned quantity is a row of its own under its line";
     EXPECT_EQ(lines->index(0, 0).data().toString(), QStringLiteral("Tea"));
-    EXPECT_EQ(lines->index(1, 0).data().toString(), tovix::tr(QStringLiteral("ORDER_RETURNED")));
-    EXPECT_TRUE(lines->index(1, 1).data().toString().startsWith(QLatin1Char('-')));
+    EXPECT_TRUE(lines->index(0, 0).data(OrderLineRowsModel::DiscountRole).toString().isEmpty()) << "no tag without a discount";
+    EXPECT_TRUE(lines->index(0, 0).data(OrderLineRowsModel::FullPriceRole).toString().isEmpty());
+    EXPECT_TRUE(lines->index(1, 0).data(OrderLineRowsModel::ReturnedRole).toBool());
+    EXPECT_TRUE(lines->index(1, 0).data(OrderLineRowsModel::QuantityRole).toString().startsWith(QLatin1Char('-')));
+    const QModelIndex milkRow = lines->index(2, 0);
+    EXPECT_EQ(milkRow.data(OrderLineRowsModel::DiscountRole).toString(), QStringLiteral("SHARED_MANUAL_DISCOUNT_PERCENT"));
+    EXPECT_EQ(milkRow.data(OrderLineRowsModel::PriceRole).toString(), formatMoneyWithCurrency(596700, QStringLiteral("UZS")));
+    EXPECT_EQ(milkRow.data(OrderLineRowsModel::FullPriceRole).toString(), formatMoneyWithCurrency(663000, QStringLiteral("UZS")))
+        << "the price times the quantity, struck through";
+    EXPECT_EQ(milkRow.data(OrderLineRowsModel::AmountColorRole).value<QColor>(), QColor(0xEB, 0x57, 0x57));
     EXPECT_TRUE(section.cart()->cashierText().endsWith(QStringLiteral("Dilshod")));
     EXPECT_EQ(section.details()->tiles().size(), 7);
 

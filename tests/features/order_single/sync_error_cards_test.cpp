@@ -1,5 +1,6 @@
 // The sync-error list as data: which card and which buttons each server message gives, the
-// conflict cards before the refusals, the fallback card, and error data of odd shapes.
+// conflict cards before the refusals, the fallback card, and error data of odd shapes (the
+// message still chooses the card).
 
 #include "features/order_single/presentation/sync_error_cards.h"
 
@@ -99,20 +100,32 @@ TEST(SyncErrorCards, EachServerMessageGivesItsCardAndButtons) {
     }
 }
 
-TEST(SyncErrorCards, ErrorDataOfAnOddShapeGivesTheTechnicalCardWithItsMessage) {
-    const QList<ErrorEntity> odd = {
-        err(QStringLiteral("products archived"), {{"product_id", "p1"}}),
-        err(QStringLiteral("not enough product"), "text"),
-        err(QStringLiteral("user not found"), Json::array({1, 2})),
-        err(QStringLiteral("seller deleted"), 12),
+TEST(SyncErrorCards, TheMessageChoosesTheCardWhateverDataTheRefusalCarries) {
+    struct Case {
+        ErrorEntity error;
+        K kind;
+        qsizetype rows;
     };
-    for (const auto& e : odd) {
+    const Case cases[] = {
+        {err(QStringLiteral("products archived")), K::Archived, 0},                          // no data at all
+        {err(QStringLiteral("products archived"), {{"product_id", "p1"}}), K::Archived, 1},  // one entry, not in a list
+        {err(QStringLiteral("products archived"), "p1"), K::Archived, 0},
+        {err(QStringLiteral("not enough product"), "text"), K::NotEnoughProduct, 0},
+        {err(QStringLiteral("user not found"), Json::array({1, 2})), K::SellerDeleted, 1},
+        {err(QStringLiteral("seller deleted"), 12), K::SellerDeleted, 0},
+        {err(QStringLiteral("company payment type not found"), {{"id", "pt1"}}), K::PaymentTypeDeleted, 0},
+    };
+    ErrorCardInputs in;
+    in.canDelete = true;
+    for (const auto& c : cases) {
         OrderEntity o = orderOf({QStringLiteral("p1")});
-        o.errors = QList<ErrorEntity>{e};
-        const auto cards = syncErrorCards(OrderState{}, o, ErrorCardInputs{});
-        ASSERT_EQ(cards.size(), 1);
-        EXPECT_EQ(cards[0].kind, K::SomeError);
-        EXPECT_EQ(cards[0].titleArgs.value(QStringLiteral("error")), *e.message);
+        o.errors = QList<ErrorEntity>{c.error};
+        const auto cards = syncErrorCards(OrderState{}, o, in);
+        const std::string name = c.error.message->toStdString() + " " + c.error.data.dump();
+        ASSERT_EQ(cards.size(), 1) << name;
+        EXPECT_EQ(cards[0].kind, c.kind) << name;
+        EXPECT_EQ(cards[0].rows.size(), c.rows) << name;
+        EXPECT_TRUE(labels(cards[0]).contains(kDelete)) << name << ": the card's own actions, not the technical card's retry alone";
     }
     // Entries that cannot be read are dropped; the rest still show.
     OrderEntity o = orderOf({QStringLiteral("p1")});

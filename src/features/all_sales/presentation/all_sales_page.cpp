@@ -345,23 +345,41 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     main->addWidget(empty_, 1);
 
     bar_ = new QWidget(this);
-    auto* barRow = new QHBoxLayout(bar_);
-    barRow->setContentsMargins(0, 0, 0, 0);
+    barGrid_ = new QGridLayout(bar_);
+    barGrid_->setContentsMargins(0, 0, 0, 0);
+    barGrid_->setColumnStretch(1, 1);
     pager_ = new PaginationWidget(bar_);
     connect(pager_, &PaginationWidget::pageChanged, this, [this](int page) { bloc_->add(SetFilter{std::nullopt, page}); });
-    barRow->addWidget(pager_);
-    barRow->addStretch();
-    download_ = new QPushButton(QStringLiteral("↓ ") + tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD")), bar_);
+    barGrid_->addWidget(pager_, 0, 0);
+    // The download button and the page size: beside the pager where the column has the room,
+    // else on a line of their own under it (a long period's page count widens the pager).
+    barTail_ = new QWidget(bar_);
+    auto* tailRow = new QHBoxLayout(barTail_);
+    tailRow->setContentsMargins(0, 0, 0, 0);
+    download_ = new QPushButton(QStringLiteral("↓ ") + tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD")), barTail_);
     download_->setObjectName(QStringLiteral("salesDownload"));
     download_->setToolTip(QStringLiteral("Ctrl+E"));
     connect(download_, &QPushButton::clicked, this, [this] { exportOrders(); });
-    barRow->addWidget(download_);
-    size_ = new PaginationSortWidget(bar_);
+    tailRow->addWidget(download_);
+    size_ = new PaginationSortWidget(barTail_);
     connect(size_, &PaginationSortWidget::limitChanged, this, [this](int limit) { bloc_->add(SetFilter{limit, 1}); });
-    barRow->addWidget(size_);
+    tailRow->addWidget(size_);
+    barGrid_->addWidget(barTail_, 0, 2);
     bar_->hide();
     main->addWidget(bar_);
+    // The export's count has a line of its own: in the button it widened the bar, and with it the
+    // list column under the side panel, for as long as the export ran.
+    exportProgress_ = new QLabel(this);
+    exportProgress_->setObjectName(QStringLiteral("salesExportProgress"));
+    exportProgress_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    exportProgress_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    exportProgress_->setStyleSheet(QStringLiteral("color:#6B6B6B;"));
+    exportProgress_->hide();
+    main->addWidget(exportProgress_);
     mainScroll_->setWidget(column);
+    mainScroll_->viewport()->installEventFilter(this);
+    pager_->installEventFilter(this);
+    barTail_->installEventFilter(this);
     // The page's own background shows through it (the area fills the widget it is given).
     column->setAutoFillBackground(false);
     mainScroll_->viewport()->setAutoFillBackground(false);
@@ -514,13 +532,13 @@ void AllSalesPage::render(const AllSalesState& s) {
     pager_->setPages(s.page, s.countStale ? s.page : pages);
     size_->setLimit(s.limit);
     print_->setVisible(s.can(QStringLiteral("report-print")));
-    // While an export runs its button says how far it got.
-    const QString download = s.exportOrdersStatus == SubmissionStatus::inProgress
-                                 ? Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_PROGRESS"), {},
-                                                             {{QStringLiteral("done"), formatNumber(double(s.exportedOrders))},
-                                                              {QStringLiteral("total"), formatNumber(double(s.exportTotal))}})
-                                 : tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD"));
-    download_->setText(QStringLiteral("↓ ") + download);
+    const bool exporting = s.exportOrdersStatus == SubmissionStatus::inProgress;
+    if (exporting) {
+        exportProgress_->setText(Translator::instance().tr(QStringLiteral("ALL_SALES_EXPORT_PROGRESS"), {},
+                                                           {{QStringLiteral("done"), formatNumber(double(s.exportedOrders))},
+                                                            {QStringLiteral("total"), formatNumber(double(s.exportTotal))}}));
+    }
+    exportProgress_->setVisible(exporting && !empty);
 
     const auto& st = s.stats;
     const QString pieces = tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
@@ -564,6 +582,16 @@ void AllSalesPage::selectTab(int index) {
 // Closed, the list takes what the rest leaves, down to a day's title and its first order, so the
 // column fits the window without scrolling; beside the open panel it keeps a day's title and a
 // few orders, the column scrolling where the window is too short for both.
+void AllSalesPage::fitBar() {
+    const int room = mainScroll_->viewport()->width();
+    const bool wrap = pager_->sizeHint().width() + barGrid_->horizontalSpacing() + barTail_->sizeHint().width() > room;
+    if (wrap == barWrapped_) return;
+    barWrapped_ = wrap;
+    barGrid_->removeWidget(barTail_);
+    if (wrap) barGrid_->addWidget(barTail_, 1, 0, 1, 3, Qt::AlignRight);
+    else barGrid_->addWidget(barTail_, 0, 2);
+}
+
 void AllSalesPage::fitListBesideFilter() {
     const bool open = filter_ != nullptr;
     view_->setMinimumHeight(kHeaderHeight + (open ? kOrdersBesideFilter : 1) * (kCardHeight + 8));
@@ -659,6 +687,12 @@ QCoro::Task<void> AllSalesPage::openOrder(OrderEntity order) {
 }
 
 bool AllSalesPage::eventFilter(QObject* watched, QEvent* event) {
+    // The pager's new page buttons show a moment after it is given a page count: its width is
+    // known once its layout asks for the room.
+    if ((watched == mainScroll_->viewport() && event->type() == QEvent::Resize) ||
+        ((watched == pager_ || watched == barTail_) && event->type() == QEvent::LayoutRequest)) {
+        fitBar();
+    }
     if (watched == search_->field()->input() && event->type() == QEvent::ShortcutOverride) {
         // The field would keep Ctrl+E (end of line) and Ctrl+D (delete) for itself; in the
         // search they are the page's export and period keys, as everywhere else on the page.

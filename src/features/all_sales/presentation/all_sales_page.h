@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -138,6 +139,8 @@ public:
     PaginationWidget* pager() const { return pager_; }
     PaginationSortWidget* pageSize() const { return size_; }
     QPushButton* downloadButton() const { return download_; }
+    // How far a running export got, on a line of its own under the bar; hidden otherwise.
+    QLabel* exportProgress() const { return exportProgress_; }
     CustomButton* printButton() const { return print_; }
     QLabel* emptyView() const { return empty_; }
     QWidget* pagerBar() const { return bar_; }
@@ -152,6 +155,8 @@ private:
     void onState(const AllSalesState& s);
     void reload();
     void fitListBesideFilter();
+    // The bar's download button and page size go under the pager where the column lacks the room.
+    void fitBar();
     // The sync statuses moved: the figures are read again, and the list where its tab picks rows
     // by status; the rows' marks are drawn again.
     void followSyncStatuses();
@@ -177,9 +182,13 @@ private:
     SalesOrdersModel* model_ = nullptr;
     QLabel* empty_ = nullptr;
     QWidget* bar_ = nullptr;
+    QGridLayout* barGrid_ = nullptr;
+    QWidget* barTail_ = nullptr;
+    bool barWrapped_ = false;
     PaginationWidget* pager_ = nullptr;
     PaginationSortWidget* size_ = nullptr;
     QPushButton* download_ = nullptr;
+    QLabel* exportProgress_ = nullptr;
     CustomButton* print_ = nullptr;
     QList<QLabel*> tileTitle_, tileValue_;
     QList<QList<QLabel*>> tileLines_;

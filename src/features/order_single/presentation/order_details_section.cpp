@@ -4,12 +4,12 @@
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/widgets/orders/order_line_rows.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableView>
+#include <QListView>
 #include <QVBoxLayout>
 
 namespace tovix::order_single {
@@ -45,40 +45,6 @@ QWidget* orderDetailsTile(const DetailsSection::Tile& t, QWidget* parent) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- lines
-
-void OrderLinesModel::setOrder(const OrderEntity& order, const QString& currency) {
-    beginResetModel();
-    rows_.clear();
-    if (order.orderDetail && order.orderDetail->orderItems) {
-        for (const auto& item : *order.orderDetail->orderItems) {
-            const ProductEntity product = item.product.value_or(ProductEntity{});
-            const auto precision = product.measurementUnit ? product.measurementUnit->precision : std::nullopt;
-            rows_.push_back({product.name.value_or(item.name.value_or(QString())), formatMeasure(item.measurementValue, precision),
-                             formatWithCurrency(item.price, currency), formatWithCurrency(item.totalPrice, currency)});
-            if (item.returnedMeasurementValue && *item.returnedMeasurementValue > 0) {
-                rows_.push_back({tovix::tr(QStringLiteral("ORDER_RETURNED")), QStringLiteral("-") + formatMeasure(item.returnedMeasurementValue, precision),
-                                 QString(), QString()});
-            }
-        }
-    }
-    endResetModel();
-}
-
-int OrderLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-int OrderLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
-
-QVariant OrderLinesModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return rows_.value(index.row()).value(index.column());
-}
-
-QVariant OrderLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* keys[] = {"NAME", "ORDER_SOLD_QUANTITY", "RETAIL_PRICE", "ORDER_TOTAL"};
-    return section >= 0 && section < 4 ? tovix::tr(QString::fromLatin1(keys[section])) : QVariant();
-}
-
 // ---------------------------------------------------------------- cart
 
 CartSection::CartSection(QWidget* parent) : QWidget(parent) {
@@ -92,28 +58,33 @@ CartSection::CartSection(QWidget* parent) : QWidget(parent) {
     cashier_->setObjectName(QStringLiteral("orderCashier"));
     header->addWidget(cashier_);
     column->addLayout(header);
-    model_ = new OrderLinesModel(this);
-    lines_ = new QTableView(this);
+    model_ = new OrderLineRowsModel(this);
+    lines_ = new QListView(this);
     lines_->setObjectName(QStringLiteral("orderLines"));
     lines_->setModel(model_);
-    lines_->verticalHeader()->hide();
-    // The name takes what the figures leave; each figure's column is as wide as its heading.
-    lines_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lines_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lines_->setItemDelegate(new OrderLineRowDelegate(lines_));
     lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lines_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Every figure keeps room from the cell's edges, the last one from the page's edge too.
-    lines_->setStyleSheet(QStringLiteral("QTableView#orderLines{border:1px solid #E0E0E0;border-radius:12px;gridline-color:#F0F0F0;background:white;}"
-                                         "QTableView#orderLines::item{padding:0 12px;}"
-                                         "QTableView#orderLines QHeaderView::section{background:white;border:none;"
-                                         "border-bottom:1px solid #E0E0E0;padding:6px 12px;}"));
+    lines_->setSelectionMode(QAbstractItemView::NoSelection);
+    lines_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The rows follow the list's width (its scroll bar coming and going): never a sideways scroll.
+    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines_->setResizeMode(QListView::Adjust);
+    lines_->setFrameShape(QFrame::NoFrame);
+    lines_->setMouseTracking(true);
     column->addWidget(lines_, 1);
 }
 
 void CartSection::setOrder(const OrderEntity& order, const QString& currency) {
     const auto& d = order.orderDetail;
     cashier_->setText(tovix::tr(QStringLiteral("ORDER_CASHIER")) + QStringLiteral(": ") + (d && d->user ? d->user->name.value_or(QString()) : QString()));
-    model_->setOrder(order, currency);
+    QList<OrderLineRow> rows;
+    if (d && d->orderItems) {
+        for (const auto& item : *d->orderItems) {
+            rows.push_back(OrderLineRow{item, item.measurementValue.value_or(0)});
+            if (item.returnedMeasurementValue.value_or(0) > 0) rows.push_back(OrderLineRow{item, -*item.returnedMeasurementValue, true});
+        }
+    }
+    model_->setRows(std::move(rows), currency, order.orderType.value_or(QString()));
 }
 
 QString CartSection::cashierText() const { return cashier_->text(); }

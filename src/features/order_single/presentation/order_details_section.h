@@ -6,31 +6,19 @@
 
 #include "shared/domain/entities/order_entity.h"
 
-#include <QAbstractTableModel>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
-class QTableView;
+class QListView;
 class QVBoxLayout;
 
+namespace tovix {
+class OrderLineRowsModel;
+}  // namespace tovix
+
 namespace tovix::order_single {
-
-// The order's lines as the cart shows them; a returned quantity is a row of its own under its line.
-class OrderLinesModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    void setOrder(const OrderEntity& order, const QString& currency);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<QStringList> rows_;
-};
 
 // "ORDER_CART" with the cashier's name, then the lines.
 class CartSection : public QWidget {
@@ -38,13 +26,14 @@ class CartSection : public QWidget {
 public:
     explicit CartSection(QWidget* parent = nullptr);
     void setOrder(const OrderEntity& order, const QString& currency);
-    QTableView* linesView() const { return lines_; }
+    // The lines in the shared order line row; a returned quantity is a row of its own under its line.
+    QListView* linesView() const { return lines_; }
     QString cashierText() const;
 
 private:
     QLabel* cashier_ = nullptr;
-    QTableView* lines_ = nullptr;
-    OrderLinesModel* model_ = nullptr;
+    QListView* lines_ = nullptr;
+    OrderLineRowsModel* model_ = nullptr;
 };
 
 // "ORDER_DETAILS" and then tiles that wrap: the sale time, the shop, the customer, the cash box

@@ -22,6 +22,7 @@
 class QAbstractButton;
 class QLabel;
 class QStackedWidget;
+class QListView;
 class QTableView;
 class QVBoxLayout;
 class QScrollArea;
@@ -161,7 +162,7 @@ public:
     CustomSwitch* viewSwitch() const { return switch_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* statusPill() const { return pill_; }
-    QTableView* linesView() const { return details_->cart()->linesView(); }
+    QListView* linesView() const { return details_->cart()->linesView(); }
     OrderDetailsSection* detailsSection() const { return details_; }
 
     // The card buttons' actions, as a tap on them runs them.

@@ -9,8 +9,6 @@ namespace {
 
 namespace A = card_action;
 
-// Error data in a shape the card cannot read: the refusal is shown as a technical error.
-struct OddErrorData {};
 
 QString jsonString(const Json& j) { return j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString(); }
 
@@ -21,9 +19,12 @@ std::optional<double> jsonNumber(const Json& object, const char* key) {
     return it->get<double>();
 }
 
-const Json& listOf(const Json& data) {
-    if (!data.is_array()) throw OddErrorData{};
-    return data;
+// The card is the message's whatever the data: a single entry reads as a list of one, data of
+// another shape as no entries.
+Json listOf(const Json& data) {
+    if (data.is_array()) return data;
+    if (data.is_object()) return Json::array({data});
+    return Json::array();
 }
 
 QStringList textsOf(const Json& data) {
@@ -38,9 +39,9 @@ struct FoundLine {
     OrderItemEntity item;
     const Json* entry = nullptr;
 };
-QList<FoundLine> foundLines(const OrderEntity& order, const Json& data) {
+QList<FoundLine> foundLines(const OrderEntity& order, const Json& entries) {
     QList<FoundLine> out;
-    for (const auto& entry : listOf(data)) {
+    for (const auto& entry : entries) {
         if (!entry.is_object()) continue;
         const auto id = entry.find("product_id");
         if (id == entry.end() || !id->is_string()) continue;
@@ -129,8 +130,11 @@ public:
         const QString message = error.message.value_or(QString());
         try {
             if (auto card = forMessage(message, error)) return *card;
-        } catch (const OddErrorData&) {
         } catch (const Json::exception&) {
+            // Data the card cannot read still gives the message's card, without its rows.
+            ErrorEntity bare = error;
+            bare.data = nullptr;
+            if (auto card = forMessage(message, bare)) return *card;
         }
         return someError(message);
     }
@@ -139,7 +143,8 @@ private:
     std::optional<ErrorCard> forMessage(const QString& message, const ErrorEntity& error) const {
         const Json& data = error.data;
         if (message == QStringLiteral("not enough product")) {
-            const auto lines = foundLines(order_, data);
+            const Json entries = listOf(data);
+            const auto lines = foundLines(order_, entries);
             ErrorCard c{ErrorCardKind::NotEnoughProduct, QStringLiteral("ORDER_ERROR_NOT_ENOUGH_STOCK")};
             // clang-format off
             c.columns = {{QStringLiteral("NAME"), 172},          {QStringLiteral("ARTICULE"), 128},       {QStringLiteral("BARCODE"), 128},
@@ -157,7 +162,8 @@ private:
             return c;
         }
         if (message == QStringLiteral("product retail price does not match")) {
-            const auto lines = foundLines(order_, data);
+            const Json entries = listOf(data);
+            const auto lines = foundLines(order_, entries);
             ErrorCard c{ErrorCardKind::PriceMissMatch, QStringLiteral("ORDER_ERROR_PRICES_CHANGED")};
             c.columns = lineColumns();
             c.columns.append({{QStringLiteral("RETAIL_PRICE"), 128}, {QStringLiteral("ORDER_WEB_PRICE"), 160}});
@@ -174,7 +180,8 @@ private:
             return c;
         }
         if (message == QStringLiteral("products archived")) {
-            const auto lines = foundLines(order_, data);
+            const Json entries = listOf(data);
+            const auto lines = foundLines(order_, entries);
             ErrorCard c{ErrorCardKind::Archived, QStringLiteral("ORDER_ERROR_PRODUCTS_ARCHIVED")};
             c.columns = lineColumns();
             for (const auto& l : lines) c.rows.push_back(lineCells(l.item));
@@ -202,15 +209,15 @@ private:
             return c;
         }
         if (message == QStringLiteral("user not found")) {
-            if (!data.is_object()) throw OddErrorData{};
+            const Json fields = data.is_object() ? data : Json::object();
             SellersEntity seller;
-            seller.sellerId = data.contains("id") && data["id"].is_string() ? std::optional(jsonString(data["id"])) : std::nullopt;
+            seller.sellerId = fields.contains("id") && fields["id"].is_string() ? std::optional(jsonString(fields["id"])) : std::nullopt;
             SellerEntity person;
-            if (data.contains("name")) person.name = jsonString(data["name"]);
-            if (data.contains("phone_number")) person.phoneNumber = jsonString(data["phone_number"]);
+            if (fields.contains("name")) person.name = jsonString(fields["name"]);
+            if (fields.contains("phone_number")) person.phoneNumber = jsonString(fields["phone_number"]);
             QList<QString> roles;
-            if (data.contains("roles") && data["roles"].is_array())
-                for (const auto& r : data["roles"])
+            if (fields.contains("roles") && fields["roles"].is_array())
+                for (const auto& r : fields["roles"])
                     if (r.is_string()) roles.push_back(jsonString(r));
             person.roles = roles;
             seller.seller = person;

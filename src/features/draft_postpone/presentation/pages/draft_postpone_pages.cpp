@@ -188,7 +188,7 @@ void SingleDraftPostponePage::render(const DraftPostponeState& s) {
     if (d && d->orderItems) {
         for (const auto& item : *d->orderItems) rows.push_back(LineRow{item, item.measurementValue.value_or(0), false, false, false, true});
     }
-    model_->setRows(std::move(rows), currency_);
+    model_->setRows(std::move(rows), currency_, o.orderType.value_or(QString()));
     const QString pattern = QStringLiteral("dd.MM.yyyy | HH:mm:ss");
     QStringList cells{tovix::tr(QStringLiteral("ORDER_DETAILS"))};
     if (isPostpone_) cells << labelledCell("DRAFT_POSTPONE_EXPIRES_AT", parkedTime(o.futureTime, pattern));

@@ -34,8 +34,12 @@ class PaginationSortWidget;
 class PaginationWidget;
 }  // namespace tovix
 
+namespace tovix {
+class OrderLineRowsModel;
+}  // namespace tovix
+
 namespace tovix::return_exchange {
-class LineRowsModel;
+using LineRowsModel = tovix::OrderLineRowsModel;
 class OrderRowsModel;
 class PickList;
 }  // namespace tovix::return_exchange

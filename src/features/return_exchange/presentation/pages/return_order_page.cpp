@@ -142,7 +142,7 @@ void ReturnOrderPage::render(const OrderState& s) {
         if (item.returnedMeasurementValue.value_or(0) > 0) rows.push_back(LineRow{item, -*item.returnedMeasurementValue, true, false, false, true});
     }
     const int current = lines_->currentIndex().row();
-    model_->setRows(std::move(rows), in_.currency);
+    model_->setRows(std::move(rows), in_.currency, order.orderType.value_or(QString()));
     if (model_->rowCount() > 0) lines_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
     // The lines were hidden behind the loader when the sheet opened: the keys go to them now.
     if (arrived) lines_->setFocus(Qt::OtherFocusReason);

@@ -27,9 +27,13 @@ class DetailsSection;
 class OrderPaymentsBlock;
 }  // namespace tovix::order_single
 
+namespace tovix {
+class OrderLineRowsModel;
+}  // namespace tovix
+
 namespace tovix::return_exchange {
 
-class LineRowsModel;
+using LineRowsModel = tovix::OrderLineRowsModel;
 class PickList;
 
 struct ReturnOrderPageInputs {

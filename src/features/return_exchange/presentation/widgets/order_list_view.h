@@ -6,6 +6,7 @@
 
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/order_item_entity.h"
+#include "shared/presentation/widgets/orders/order_line_rows.h"
 
 #include <QAbstractListModel>
 #include <functional>
@@ -63,42 +64,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-struct LineRow {
-    OrderItemEntity item;
-    double quantity = 0;  // negative on a returned row
-    bool returned = false;
-    bool checkable = false;
-    bool checked = false;
-    bool enabled = true;
-    // What is chosen to return of a checked row, when less than `quantity`: shown as "1 / 3".
-    std::optional<double> part;
-};
-
-class LineRowsModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    enum Role { QuantityRole = Qt::UserRole + 1,
-                PriceRole,
-                ReturnedRole,
-                CodesRole };
-    using QAbstractListModel::QAbstractListModel;
-    void setRows(QList<LineRow> rows, QString currency);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    const LineRow* rowAt(int row) const;
-
-private:
-    QList<LineRow> rows_;
-    QString currency_;
-};
-
-class LineRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
+// The lines are drawn with the shared order line row.
+using LineRow = tovix::OrderLineRow;
+using LineRowsModel = tovix::OrderLineRowsModel;
+using LineRowDelegate = tovix::OrderLineRowDelegate;
 
 // A list view for these pages: rows are picked with Up and Down and opened with Enter or a
 // click (`activated`), Space toggles a checkable row (`toggled`), Left and Right step its
