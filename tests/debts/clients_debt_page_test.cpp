@@ -853,9 +853,8 @@ TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingTheSpanAndSta
     const auto typeDate = [&](const QString& d) {
         dateText->setCursorPosition(0);
         QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dateText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dateText->height() / 2));
-        for (const QChar c : d) {
-            if (c.isDigit()) QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, 20);
-        }
+        // The dots as a person types them too: stepped over.
+        for (const QChar c : d) QTest::keyClick(window.windowHandle(), c.toLatin1(), Qt::NoModifier, 20);
     };
     const QString span = Translator::instance().tr(QStringLiteral("DEBT_DATE_OUT_OF_RANGE"), {},
                                                    {{QStringLiteral("from"), today.toString(QStringLiteral("dd.MM.yyyy"))},

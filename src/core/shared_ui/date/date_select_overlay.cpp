@@ -315,12 +315,18 @@ bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
 bool DateSelectOverlay::typeOver(const QKeyEvent* key) {
     if (!options_.editable || options_.mode == DateSelectMode::range || field_->input()->isReadOnly()) return false;
     const QString digit = key->text();
-    if (digit.size() != 1 || !digit.at(0).isDigit() || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) return false;
+    if (digit.size() != 1 || !digit.at(0).isPrint() || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) return false;
     QLineEdit* edit = field_->input();
     QString t = edit->text();
     // Only over a whole date; a shorter text takes digits as any field does.
     if (t.size() != format_.size()) return false;
     int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    if (!digit.at(0).isDigit()) {
+        // A separator typed where the date has it is stepped over (the caret is past it already
+        // after the digit before); nothing else has a place in a whole date.
+        if (at < t.size() && t.at(at) == digit.at(0)) edit->setCursorPosition(at + 1);
+        return true;
+    }
     while (at < t.size() && !t.at(at).isDigit()) ++at;
     if (at >= t.size()) return true;
     int next = at + 1;

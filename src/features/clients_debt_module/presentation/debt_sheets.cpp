@@ -52,6 +52,8 @@ const QString kDebtSheetStyle = QStringLiteral(
     "QLabel#debtSheetValue{color:#1F78FF;font-size:18px;font-weight:600;}"
     "QLabel#debtSheetRemaining{color:#E53935;font-size:18px;font-weight:600;}"
     "QLineEdit,QComboBox{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
+    // The due date is the kit's field, which draws its own box.
+    "#debtDateEdit QLineEdit#fieldInput{min-height:0px;border:none;padding:0px;}"
     "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
     "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
     "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;outline:none;}"
