@@ -280,6 +280,43 @@ TEST(SelectDateRangeTest, PresetsTypedDatesAndApply) {
     EXPECT_EQ(preset, QStringLiteral("DATE_THIS_WEEK"));
 }
 
+// The six fields are always full: a day, a month or a year typed into one at its caret, with
+// nothing marked, replaces its text as it is typed and moves the period once it is whole; the
+// other side stays as it was.
+TEST(SelectDateRangeTest, ADateTypedIntoAFullFieldMovesThePeriod) {
+    const QDateTime now(QDate(2025, 3, 20), QTime(9, 0));
+    struct Case {
+        int field;
+        QString keys;
+        QDate start;
+        QDate end;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("15"), QDate(2025, 3, 15), QDate(2025, 3, 12)},
+        {1, QStringLiteral("02"), QDate(2025, 2, 10), QDate(2025, 3, 12)},
+        {2, QStringLiteral("2024"), QDate(2024, 3, 10), QDate(2025, 3, 12)},
+        {3, QStringLiteral("19"), QDate(2025, 3, 10), QDate(2025, 3, 19)},
+        {5, QStringLiteral("2026"), QDate(2025, 3, 10), QDate(2026, 3, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        SelectDateRange picker(QDateTime(QDate(2025, 3, 10), QTime(0, 0)), QDateTime(QDate(2025, 3, 12), QTime(0, 0)), {}, now);
+        QLineEdit* field = picker.field(c.field);
+        field->setFocus();
+        field->deselect();
+        field->setCursorPosition(field->text().size());
+        for (int i = 0; i < c.keys.size(); ++i) {
+            QTest::keyClick(field, c.keys.at(i).toLatin1());
+            if (i + 1 < c.keys.size()) {
+                EXPECT_EQ(picker.start()->date(), QDate(2025, 3, 10)) << "a part not yet whole moves nothing";
+            }
+        }
+        EXPECT_EQ(picker.start()->date(), c.start);
+        EXPECT_EQ(picker.end()->date(), c.end);
+        EXPECT_EQ(picker.calendar()->rangeStart(), c.start);
+    }
+}
+
 // Opened over the page, the picker has the keys: the arrows ring a day, Return picks the ringed
 // day as the start and then as the end, and Return with no day ringed applies.
 TEST(SelectDateRangeTest, TheDaysArePickedAndAppliedByKeys) {

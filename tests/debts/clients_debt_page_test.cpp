@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -755,9 +754,10 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     ASSERT_NE(editing->findChild<CustomSwitch*>("debtEditSwitch"), nullptr);
     auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
     ASSERT_NE(comment, nullptr);
-    auto* date = editing->findChild<QDateEdit*>("debtDateEdit");
+    auto* date = editing->findChild<DateSelectOverlay*>("debtDateEdit");
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->date(), due) << "the date the debt is due, not the last day a new one may take";
+    ASSERT_TRUE(date->chosenDate());
+    EXPECT_EQ(date->chosenDate()->date(), due) << "the date the debt is due, not the last day a new one may take";
     EXPECT_TRUE(editing->isAncestorOf(window.focusWidget()) || window.focusWidget() == editing) << "the sheet has the keys";
     auto* editPages = editing->findChild<QStackedWidget*>();
     ASSERT_NE(editPages, nullptr);
@@ -769,16 +769,17 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     // and where the day begins with a nought.
     const QDate sixMonthsOn = ShopClock::today().addMonths(6);
     const QDate typed(sixMonthsOn.year(), sixMonthsOn.month(), 1);
-    auto* dateText = date->findChild<QLineEdit*>();
-    ASSERT_NE(dateText, nullptr);
-    const int dayEnd = dateText->fontMetrics().horizontalAdvance(date->text().left(2));
-    QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dayEnd + 2, dateText->height() / 2));
+    QLineEdit* dateText = date->field()->input();
+    dateText->setCursorPosition(0);
+    QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dateText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dateText->height() / 2));
     for (const QChar c : typed.toString(QStringLiteral("ddMMyyyy"))) {
         QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, 80);
     }
     EXPECT_EQ(date->text(), typed.toString(QStringLiteral("dd.MM.yyyy")));
     QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-    EXPECT_EQ(date->date(), typed) << date->text().toStdString();
+    ASSERT_TRUE(date->chosenDate());
+    EXPECT_EQ(date->chosenDate()->date(), typed) << date->text().toStdString();
+    EXPECT_EQ(editing->findChild<DateSelectOverlay*>("debtDateEdit")->text(), typed.toString(QStringLiteral("dd.MM.yyyy")));
     comment->setFocus();
     QTest::keyClick(window.windowHandle(), Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(editPages->currentIndex(), 0) << "Alt+1 switches back, also from the comment";
@@ -812,16 +813,18 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     ASSERT_TRUE(waitUntil([&] { return closedDetails.isNull() || !closedDetails->isVisible(); }));
 }
 
-// The due date by keys: a year typed after a click into the day is taken whole; a day past the
-// allowed span (today and the next 365 days) is refused with the span, the field gives back the
-// day taken before as the keys leave it, and a save meanwhile saves nothing. The calendar offers
-// the allowed days only.
-TEST_F(ClientsDebtPageTest, TheDueDateTakesATypedYearWholeOrRefusesItNamingTheAllowedDays) {
+// The due date by keys, typed over the date the debt has (five years on, past the span of today
+// and the next 365 days): a typed day in the span is the date, kept as the keys leave the field
+// and saved; a day outside, a day that does not exist and a day past are refused with the span
+// as the keys leave the field, stay as typed, and a save meanwhile saves nothing. The calendar
+// offers the allowed days only.
+TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingTheSpanAndStaysAsTyped) {
     auto debt = debtOf("d1", 100, 20);
     debt.status = "partially_paid";
     debt.orderNumber = "N-8";
     const QDate today = ShopClock::today();
-    debt.repaymentDate = today.addDays(10).toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate stored(today.year() + 4, 12, 31);
+    debt.repaymentDate = stored.toString(QStringLiteral("yyyy-MM-dd"));
     debts = {debt};
     repo->stored = debt;
     repo->online = debt;
@@ -839,89 +842,91 @@ TEST_F(ClientsDebtPageTest, TheDueDateTakesATypedYearWholeOrRefusesItNamingTheAl
     QWidget* editing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
     QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
-    auto* date = editing->findChild<QDateEdit*>("debtDateEdit");
-    auto* refusal = editing->findChild<QLabel*>("debtDateRefusal");
-    ASSERT_TRUE(date && refusal);
-    auto* dateText = date->findChild<QLineEdit*>();
-    ASSERT_NE(dateText, nullptr);
+    auto* date = editing->findChild<DateSelectOverlay*>("debtDateEdit");
+    ASSERT_NE(date, nullptr);
+    QLabel* refusal = date->refusalLabel();
+    QLineEdit* dateText = date->field()->input();
+    EXPECT_EQ(date->text(), stored.toString(QStringLiteral("dd.MM.yyyy")));
     // The sheet has slid in: the field lies where a person clicks it.
     ASSERT_TRUE(waitUntil([&] { return date->isVisible() && window.rect().contains(QRect(date->mapTo(&window, QPoint(0, 0)), date->size())); }));
-    const auto typeDate = [&](const QDate& d) {
-        const int dayEnd = dateText->fontMetrics().horizontalAdvance(date->text().left(2));
-        QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dayEnd + 2, dateText->height() / 2));
-        for (const QChar c : d.toString(QStringLiteral("ddMMyyyy"))) {
-            QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + c.digitValue()), Qt::NoModifier, 20);
-        }
+    // A click into the day, then the digits.
+    const auto typeDate = [&](const QString& d) {
+        dateText->setCursorPosition(0);
+        QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dateText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dateText->height() / 2));
+        // The dots as a person types them too: stepped over.
+        for (const QChar c : d) QTest::keyClick(window.windowHandle(), c.toLatin1(), Qt::NoModifier, 20);
     };
     const QString span = Translator::instance().tr(QStringLiteral("DEBT_DATE_OUT_OF_RANGE"), {},
                                                    {{QStringLiteral("from"), today.toString(QStringLiteral("dd.MM.yyyy"))},
                                                     {QStringLiteral("to"), today.addDays(365).toString(QStringLiteral("dd.MM.yyyy"))}});
+    const auto leave = [&] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        tovix::test::pumpEvents(20ms);
+    };
 
-    // An allowed day: taken as the keys leave the field, nothing said.
-    const QDate allowed = today.addDays(40);
-    typeDate(allowed);
-    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-    EXPECT_EQ(date->date(), allowed) << date->text().toStdString();
+    // An allowed day typed over the stored one: the date at once, kept as the keys leave, no word
+    // on its way (the day typed first makes a day outside the span for a moment).
+    const QDate allowed = today.addDays(160);
+    typeDate(allowed.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(date->text(), allowed.toString(QStringLiteral("dd.MM.yyyy")));
+    ASSERT_TRUE(date->chosenDate());
+    EXPECT_EQ(date->chosenDate()->date(), allowed);
+    leave();
+    EXPECT_EQ(date->text(), allowed.toString(QStringLiteral("dd.MM.yyyy"))) << "the typed day is not put back";
     EXPECT_FALSE(refusal->isVisible());
 
-    // Five years on: the year shows whole, the word names the span.
-    const QDate far(today.year() + 5, 6, 15);
-    typeDate(far);
-    EXPECT_EQ(date->text(), far.toString(QStringLiteral("dd.MM.yyyy"))) << "the year is not cut";
-    EXPECT_TRUE(refusal->isVisible()) << "said as soon as the day is whole";
-    EXPECT_EQ(refusal->text(), span);
-    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-    EXPECT_EQ(date->date(), allowed) << "the day taken before comes back: " << date->text().toStdString();
-    EXPECT_TRUE(refusal->isVisible()) << "the word stays to be read";
-
-    // A day that does not exist: the digits show as typed on their way, the word comes once the
-    // text is whole, and the keys leaving give the day taken before back; it is never read as
-    // another day.
-    const QString noSuchDay = QStringLiteral("31.02.%1").arg(today.year() + 1);
-    {
-        const int dayEnd = dateText->fontMetrics().horizontalAdvance(date->text().left(2));
-        QTest::mouseClick(dateText, Qt::LeftButton, {}, QPoint(dayEnd + 2, dateText->height() / 2));
-        QString digits = noSuchDay;
-        digits.remove(QLatin1Char('.'));
-        const QString before = date->text();
-        for (int i = 0; i < digits.size(); ++i) {
-            QTest::keyClick(window.windowHandle(), Qt::Key(Qt::Key_0 + digits.at(i).digitValue()), Qt::NoModifier, 20);
-            // What is typed so far, over the rest of the day before.
-            QString shown = before;
-            for (int j = 0, at = 0; j <= i; ++j, ++at) {
-                if (shown.at(at) == QLatin1Char('.')) ++at;
-                shown[at] = digits.at(j);
-            }
-            EXPECT_EQ(date->text(), shown) << "after " << i + 1 << " digits";
-        }
+    // Outside the span, no such day, a day past: each refused as the keys leave, named, kept.
+    for (const QString& refused : {QDate(today.year() + 5, 6, 15).toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("31.02.%1").arg(today.year() + 1),
+                                   today.addDays(-3).toString(QStringLiteral("dd.MM.yyyy"))}) {
+        typeDate(refused);
+        EXPECT_EQ(date->text(), refused) << "the digits show as typed";
+        leave();
+        EXPECT_EQ(date->text(), refused) << "nothing typed is put back";
+        EXPECT_TRUE(refusal->isVisible()) << refused.toStdString();
+        EXPECT_EQ(refusal->text(), span);
+        EXPECT_NE(date->chosenDate()->toString(QStringLiteral("dd.MM.yyyy")), refused) << "a refused day is no choice";
     }
-    EXPECT_EQ(date->text(), noSuchDay) << "the text stays as typed";
-    EXPECT_TRUE(refusal->isVisible()) << "a day that does not exist is refused as soon as it is whole";
-    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-    EXPECT_EQ(date->date(), allowed) << date->text().toStdString();
-    EXPECT_EQ(date->text(), allowed.toString(QStringLiteral("dd.MM.yyyy")));
-    EXPECT_TRUE(refusal->isVisible()) << "the word stays to be read";
-
-    // A day in the past, and straight away a save: nothing is sent, the field gives the day back.
-    typeDate(today.addDays(-3));
-    EXPECT_TRUE(refusal->isVisible());
     QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(date->date(), allowed);
-    EXPECT_TRUE(repo->updates.isEmpty()) << "the refused day is not saved as another";
+    tovix::test::pumpEvents(20ms);
+    EXPECT_TRUE(repo->updates.isEmpty()) << "a refused day is not saved as another";
+    EXPECT_TRUE(refusal->isVisible());
+
+    typeDate(allowed.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_FALSE(refusal->isVisible()) << "the word goes once the day is allowed";
     QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !repo->updates.isEmpty(); }));
     EXPECT_EQ(repo->updates.back().repaymentDate, allowed.toString(QStringLiteral("yyyy-MM-dd")));
+}
 
-    // The calendar (the field's arrow) offers today and the next 365 days, whatever the field
-    // takes by keys.
-    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, date->mapTo(&window, QPoint(date->width() - 6, date->height() / 2)));
-    QCalendarWidget* calendar = date->calendarWidget();
-    ASSERT_TRUE(waitUntil([&] { return calendar->isVisible(); }));
-    EXPECT_EQ(calendar->minimumDate(), today);
-    EXPECT_EQ(calendar->maximumDate(), today.addDays(365));
-    EXPECT_EQ(date->date(), allowed) << "opening the calendar moves nothing";
-    QTest::keyClick(calendar->window()->windowHandle(), Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !calendar->isVisible(); }));
+// The calendar under the due date offers today and the next 365 days; the date the debt has
+// stays shown and is saved as it is when left alone.
+TEST_F(ClientsDebtPageTest, TheDueDatesCalendarOffersTheSpanAndAStoredDayOutsideIsKept) {
+    auto debt = debtOf("d1", 100, 20);
+    debt.status = "partially_paid";
+    const QDate today = ShopClock::today();
+    const QDate stored(today.year() + 4, 12, 31);
+    debt.repaymentDate = stored.toString(QStringLiteral("yyyy-MM-dd"));
+    debts = {debt};
+    repo->stored = debt;
+    repo->online = debt;
+    repo->updateAnswer = QStringLiteral("corr-1");
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") != nullptr; }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    QWidget* editing = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
+    auto* date = editing->findChild<DateSelectOverlay*>("debtDateEdit");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->calendar()->minimumDate(), today);
+    EXPECT_EQ(date->calendar()->maximumDate(), today.addDays(365));
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !repo->updates.isEmpty(); }));
+    EXPECT_EQ(repo->updates.back().repaymentDate, stored.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 }  // namespace tovix::clients_debt::page_tests

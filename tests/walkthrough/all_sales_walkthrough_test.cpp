@@ -6,6 +6,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/date/date_select_overlay.h"
+
 #include "core/shared_ui/page/page_header.h"
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/all_sales/presentation/preview_dialog.h"
@@ -153,6 +155,24 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     press(page, Qt::Key_D);
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() != nullptr; }, 3s)) << "keys at " << keyboardFocusName();
     shot(QStringLiteral("sales_history_period_picker"));
+    // A day typed into the start's day field, which is always full, at its caret: it replaces the
+    // day as it is typed, and the period moves.
+    {
+        auto* picker = shown<all_sales::SelectDateRange>();
+        QLineEdit* day = picker->field(0);
+        clickAsAPerson(day, QPoint(day->width() - 4, day->height() / 2));
+        ASSERT_TRUE(waitUntil([&] { return day->hasFocus(); }, 3s)) << "keys at " << keyboardFocusName();
+        day->deselect();
+        day->end(false);
+        const QDate from = picker->start()->date();
+        charToTheFocusWindow('1');
+        charToTheFocusWindow('5');
+        EXPECT_TRUE(waitUntil([&] { return picker->start() && picker->start()->date() == QDate(from.year(), from.month(), 15); }, 3s))
+            << "the typed day moves the period: " << day->text().toStdString();
+        EXPECT_EQ(day->text(), QStringLiteral("15"));
+        EXPECT_EQ(picker->calendar()->rangeStart(), QDate(from.year(), from.month(), 15));
+        shot(QStringLiteral("sales_history_period_typed_day"));
+    }
     ShellWalkthrough::press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<all_sales::SelectDateRange>() == nullptr; }, 3s)) << "keys at " << keyboardFocusName();
 

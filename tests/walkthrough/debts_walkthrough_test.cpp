@@ -6,6 +6,9 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/services/connectivity_service.h"
@@ -256,6 +259,21 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     comment->setFocus();
     comment->selectAll();
     QTest::keyClicks(comment, QStringLiteral("Pays on Friday"));
+    // A due date typed over the one the debt has, which lies past the span a new one may take: it
+    // is the date once whole, and stays as the keys leave the field.
+    auto* due = editing->findChild<DateSelectOverlay*>(QStringLiteral("debtDateEdit"));
+    ASSERT_NE(due, nullptr);
+    const QString typedDue = ShopClock::today().addDays(160).toString(QStringLiteral("dd.MM.yyyy"));
+    ASSERT_NE(due->text(), typedDue);
+    QLineEdit* dueText = due->field()->input();
+    dueText->setCursorPosition(0);
+    QTest::mouseClick(dueText, Qt::LeftButton, {}, QPoint(dueText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dueText->height() / 2));
+    for (const QChar c : typedDue) {
+        if (c.isDigit()) QTest::keyClick(dueText, Qt::Key(Qt::Key_0 + c.digitValue()));
+    }
+    QTest::keyClick(dueText, Qt::Key_Tab);
+    EXPECT_EQ(due->text(), typedDue) << "the typed due date is put back";
+    EXPECT_FALSE(due->isRefused());
     shot(QStringLiteral("debts_edit_details"));
     QTest::keyClick(editing, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !editing->isEnabled(); }, 5s));
@@ -276,6 +294,9 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     auto* again = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->text(), QStringLiteral("Pays on Friday")) << "the editor opens on what was saved";
+    auto* dueAgain = editing->findChild<DateSelectOverlay*>(QStringLiteral("debtDateEdit"));
+    ASSERT_NE(dueAgain, nullptr);
+    EXPECT_EQ(dueAgain->text(), typedDue) << "the typed due date was saved";
     shot(QStringLiteral("debts_edit_opened_again"));
     closeModal(editing);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtEditingSheet")) == nullptr; }, 10s));

@@ -153,6 +153,15 @@ TEST_F(EquipmentWalkthrough, TheAdministratorSetsUpThePrintersAndPrintsAReceiptA
     ASSERT_TRUE(dialog->bloc()->state().tag);
     EXPECT_EQ(dialog->bloc()->state().templates.size(), 3);
     shot(QStringLiteral("price_tag_dialog"));
+    // One Escape where the keys are, as a person presses it: the dialog goes, the sheet under it
+    // stays (its own Escape is a shortcut of the sheet's).
+    keyToTheFocusWindow(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<price_tags::PriceTagPrintDialog>() == nullptr; }, 5s));
+    settle();
+    ASSERT_TRUE(catalogue->openSheet() && catalogue->openSheet()->isVisible()) << "one Escape closed the details sheet under the dialog too";
+    QTest::mouseClick(catalogue->openSheet()->priceTagButton(), Qt::LeftButton);
+    dialog = dialogReady();
+    ASSERT_NE(dialog, nullptr);
 
     // The pictured template from its field, then one test label with Ctrl+T.
     auto* templateField = dialog->templateField();

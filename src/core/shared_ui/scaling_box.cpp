@@ -37,7 +37,9 @@ QList<QShortcut*> focusShortcutsFor(QWidget* focus, const QKeyEvent* key) {
     // A page under a dialog or sheet has no hotkeys meanwhile.
     if (modalOver(focus)) return found;
     for (QWidget* w = focus; w; w = w->parentWidget()) {
-        if (w->isVisible() && w->isEnabled()) {
+        // A sheet under its own dialog (the route lies inside its window): its hotkeys, Escape
+        // among them, are not the dialog's; the key goes on to the dialog.
+        if (w->isVisible() && w->isEnabled() && !(w != focus && modalOver(w))) {
             const auto shortcuts = w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
             for (QShortcut* s : shortcuts) {
                 const bool reaches = s->context() == Qt::WidgetWithChildrenShortcut || (s->context() == Qt::WidgetShortcut && w == focus);

@@ -3,6 +3,7 @@
 #include "core/shared_ui/focus_chain.h"
 #include "core/debugging/log.h"
 #include "core/localization/screen_locale.h"
+#include "core/localization/translator.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -232,6 +233,12 @@ DateSelectOverlay::DateSelectOverlay(Options options, QWidget* parent)
     margins->addWidget(calendar_);
     calendarHolder_ = holder;
     overlay_->setEmptyView(holder);
+    refusal_ = new QLabel(this);
+    refusal_->setObjectName(QStringLiteral("dateRefusal"));
+    refusal_->setStyleSheet(QStringLiteral("QLabel#dateRefusal{color:#E53935;font-size:14px;}"));
+    refusal_->setWordWrap(true);
+    refusal_->hide();
+    column->addWidget(refusal_);
 
     connect(field_->input(), &QLineEdit::textEdited, this, &DateSelectOverlay::typed);
     connect(calendar_, &AppDateSelect::datePicked, this, &DateSelectOverlay::picked);
@@ -253,6 +260,21 @@ int DateSelectOverlay::calendarRoom() const {
 }
 
 bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_->input() && event->type() == QEvent::KeyPress && typeOver(static_cast<QKeyEvent*>(event))) return true;
+    if (watched == field_->input() && event->type() == QEvent::MouseButtonRelease && options_.editable && !field_->input()->hasSelectedText()) {
+        // A click leaves the caret beside the part clicked; the part is marked instead, so that
+        // the digits typed next replace it from its first.
+        QLineEdit* edit = field_->input();
+        const QString t = edit->text();
+        int from = edit->cursorPosition();
+        if (t.size() == format_.size() && !(from < t.size() && t.at(from).isDigit()) && from > 0 && t.at(from - 1).isDigit()) --from;
+        if (t.size() == format_.size() && from < t.size() && t.at(from).isDigit()) {
+            int to = from;
+            while (from > 0 && t.at(from - 1).isDigit()) --from;
+            while (to < t.size() && t.at(to).isDigit()) ++to;
+            edit->setSelection(from, to - from);
+        }
+    }
     if (watched == field_->input() && event->type() == QEvent::KeyPress && overlay_->isOpen()) {
         // The calendar by keys: the arrows move a ring over the days (Left and Right only where
         // no date is typed), PageUp and PageDown a month, Return picks the ringed day.
@@ -280,12 +302,51 @@ bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_->input() && event->type() == QEvent::FocusOut) {
         QTimer::singleShot(0, this, [this] {
             QWidget* now = widgetWithTheKeys();
-            if (field_->input()->hasFocus() || !now) return;
-            if (now->isAncestorOf(field_->input())) return;
+            if (field_->input()->hasFocus()) return;
+            // The keys left the field: what is typed there is judged now.
+            if (options_.editable) commitTyped();
+            if (!now || now->isAncestorOf(field_->input())) return;
             overlay_->close();
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool DateSelectOverlay::typeOver(const QKeyEvent* key) {
+    if (!options_.editable || options_.mode == DateSelectMode::range || field_->input()->isReadOnly()) return false;
+    const QString digit = key->text();
+    if (digit.size() != 1 || !digit.at(0).isPrint() || (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) return false;
+    QLineEdit* edit = field_->input();
+    QString t = edit->text();
+    // Only over a whole date; a shorter text takes digits as any field does.
+    if (t.size() != format_.size()) return false;
+    int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    if (!digit.at(0).isDigit()) {
+        // A separator typed where the date has it is stepped over (the caret is past it already
+        // after the digit before); nothing else has a place in a whole date.
+        if (at < t.size() && t.at(at) == digit.at(0)) edit->setCursorPosition(at + 1);
+        return true;
+    }
+    while (at < t.size() && !t.at(at).isDigit()) ++at;
+    if (at >= t.size()) return true;
+    int next = at + 1;
+    while (next < t.size() && !t.at(next).isDigit()) ++next;
+    t[at] = digit.at(0);
+    // As typed: the change is the person's, and is judged as every typed change is.
+    edit->setText(t);
+    edit->setCursorPosition(next);
+    typed(t);
+    return true;
+}
+
+std::optional<QDate> DateSelectOverlay::allowedDay(const QString& text) const {
+    const QDateTime parsed = QDateTime::fromString(text, format_);
+    if (!parsed.isValid()) return std::nullopt;
+    const QDate day = parsed.date();
+    // The date the field was given stays allowed, also where it lies outside the span.
+    if (options_.date && options_.date->date() == day) return day;
+    if ((options_.minDate && day < *options_.minDate) || (options_.maxDate && day > *options_.maxDate)) return std::nullopt;
+    return day;
 }
 
 void DateSelectOverlay::typed(const QString& text) {
@@ -300,8 +361,43 @@ void DateSelectOverlay::typed(const QString& text) {
         Q_EMIT dateChanged(std::nullopt);
         return;
     }
+    // A day outside the span is no choice; the word comes as the keys leave the field, not for
+    // each day the digits pass through on their way.
+    if (!allowedDay(text)) {
+        Q_EMIT dateChanged(std::nullopt);
+        return;
+    }
     chosen_ = parsed;
+    refusal_->hide();
+    field_->setHasError(false);
+    calendar_->setPickedDate(parsed.date());
+    calendar_->setShownMonth(parsed.date());
     Q_EMIT dateChanged(parsed);
+}
+
+bool DateSelectOverlay::isRefused() const { return !refusal_->isHidden(); }
+
+bool DateSelectOverlay::commitTyped() {
+    if (options_.mode == DateSelectMode::range || !options_.editable) return true;
+    const QString text = field_->input()->text();
+    if (text.isEmpty() && !chosen_) return true;
+    if (allowedDay(text) && chosen_ && formatDate(chosen_, format_) == text) {
+        refusal_->hide();
+        field_->setHasError(false);
+        return true;
+    }
+    refuse();
+    return false;
+}
+
+void DateSelectOverlay::refuse() {
+    const QString pattern = QStringLiteral("dd.MM.yyyy");
+    const QDate from = options_.minDate.value_or(ShopClock::today().addDays(-1000));
+    const QDate to = options_.maxDate.value_or(ShopClock::today());
+    const QString key = options_.refusalKey.isEmpty() ? QStringLiteral("DATE_SELECT_OUT_OF_SPAN") : options_.refusalKey;
+    refusal_->setText(Translator::instance().tr(key, {}, {{QStringLiteral("from"), from.toString(pattern)}, {QStringLiteral("to"), to.toString(pattern)}}));
+    refusal_->show();
+    field_->setHasError(true);
 }
 
 void DateSelectOverlay::picked(QDate day) {
@@ -309,6 +405,8 @@ void DateSelectOverlay::picked(QDate day) {
     const QTime time = chosen_ ? chosen_->time() : QTime(0, 0);
     chosen_ = QDateTime(day, time);
     field_->input()->setText(formatDate(chosen_, format_));
+    refusal_->hide();
+    field_->setHasError(false);
     Q_EMIT dateChanged(chosen_);
 }
 
@@ -326,6 +424,8 @@ void DateSelectOverlay::setDate(std::optional<QDateTime> date) {
     options_.date = date;
     chosen_ = date;
     field_->input()->setText(formatDate(chosen_, format_));
+    refusal_->hide();
+    field_->setHasError(false);
     calendar_->setPickedDate(date ? std::optional(date->date()) : std::nullopt);
 }
 

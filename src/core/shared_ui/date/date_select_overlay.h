@@ -10,6 +10,9 @@
 
 #include <optional>
 
+class QKeyEvent;
+class QLabel;
+
 namespace tovix {
 
 class CustomTextField;
@@ -76,6 +79,9 @@ public:
         QString dateFormat;  // "dd.MM.yyyy" when empty
         std::optional<QDate> minDate;
         std::optional<QDate> maxDate;
+        // The words of a typed day outside minDate..maxDate, with {from} and {to}; the kit's own
+        // when empty.
+        QString refusalKey;
     };
 
     explicit DateSelectOverlay(Options options, QWidget* parent = nullptr);
@@ -94,6 +100,11 @@ public:
     // What the open calendar takes under the field: the gap, the calendar and the room kept
     // below it. A dialog this much taller than the field's bottom holds its calendar whole.
     int calendarRoom() const;
+    // The typed text judged as the keys leaving the field judge it: true when it is empty or the
+    // chosen date; otherwise the span is named under the field, which keeps the text.
+    bool commitTyped();
+    bool isRefused() const;
+    QLabel* refusalLabel() const { return refusal_; }
 
     // The text of a date or a range; empty when absent or when either end is absent.
     static QString formatDate(const std::optional<QDateTime>& date, const QString& format);
@@ -110,6 +121,10 @@ protected:
 
 private:
     void typed(const QString& text);
+    // A digit typed over a whole date takes the place of the one at the caret.
+    bool typeOver(const QKeyEvent* key);
+    std::optional<QDate> allowedDay(const QString& text) const;
+    void refuse();
     void picked(QDate day);
     void rangePicked(std::optional<QDate> start, std::optional<QDate> end);
 
@@ -119,6 +134,7 @@ private:
     SearchFieldWithOverlay* overlay_ = nullptr;
     AppDateSelect* calendar_ = nullptr;
     QWidget* calendarHolder_ = nullptr;
+    QLabel* refusal_ = nullptr;
     std::optional<QDateTime> chosen_;
     std::optional<QDateTime> start_;
     std::optional<QDateTime> end_;

@@ -27,6 +27,11 @@ namespace tovix {
 
 namespace {
 
+bool isPlainEscape(const QEvent* event) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
 class Spinner : public QWidget {
 public:
     explicit Spinner(QWidget* parent) : QWidget(parent) {
@@ -409,6 +414,13 @@ bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
                 });
             }
             break;
+        case QEvent::ShortcutOverride:
+            // The open list's Escape is its own: no shortcut of the page or sheet under it.
+            if (isOpen() && isPlainEscape(event)) {
+                event->accept();
+                return true;
+            }
+            break;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
             // The arrows open a closed list, as a tap does, and walk on into it.
@@ -442,6 +454,9 @@ bool SearchFieldWithOverlay::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
+    } else if (watched == list_ && event->type() == QEvent::ShortcutOverride && isPlainEscape(event)) {
+        event->accept();
+        return true;
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -94,8 +94,17 @@ void makeTextSelectable(QWidget* content) {
     }
 }
 
-// The topmost open overlay stacked above `w` in its window.
+// The topmost open overlay stacked above `w` in its window; over a window itself (a sheet of
+// its own), any open overlay it holds.
 ModalRoute* routeOver(const QWidget* w) {
+    if (w && w->isWindow()) {
+        const QObjectList& children = w->children();
+        for (qsizetype i = children.size() - 1; i >= 0; --i) {
+            auto* route = qobject_cast<ModalRoute*>(children.at(i));
+            if (route && route->isVisible() && !route->isClosing()) return route;
+        }
+        return nullptr;
+    }
     for (const QWidget* child = w; child && !child->isWindow(); child = child->parentWidget()) {
         const QWidget* parent = child->parentWidget();
         if (!parent) break;
@@ -584,6 +593,21 @@ QAbstractButton* modalDefaultButton(QWidget* modal) {
     return labelled == 1 ? only : nullptr;
 }
 
+namespace {
+
+// The Escape a shortcut under the top layer handed on, on its way to the top layer.
+bool handingEscape = false;
+
+// Escape in an open pop-up window (a list, a menu, a calendar) closes that pop-up.
+bool closesOwnLayer(QObject* watched, const QKeyEvent* key) {
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup && (w == popup || popup->isAncestorOf(w));
+}
+
+}  // namespace
+
 bool guardModalKeys(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Shortcut) {
@@ -593,9 +617,29 @@ bool guardModalKeys(QObject* watched, QEvent* event) {
         auto* shortcut = qobject_cast<QShortcut*>(watched);
         QObject* ownerObject = shortcut ? shortcut->parent() : watched;
         auto* owner = ownerObject && ownerObject->isWidgetType() ? static_cast<QWidget*>(ownerObject) : nullptr;
-        return owner && modalOver(owner);
+        QWidget* over = owner ? modalOver(owner) : nullptr;
+        if (!over) return false;
+        // One Escape closes one layer: the layer below's own Escape is not matched; the key goes
+        // to the top layer, as if no shortcut had been there.
+        if (static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape)) {
+            QWidget* keys = QApplication::focusWidget();
+            if (!keys || !(keys == over || over->isAncestorOf(keys)) || modalOver(keys)) keys = keysOfModal(over);
+            if (keys && !handingEscape) {
+                // Sent, a key is matched against the shortcuts again: this one is not.
+                handingEscape = true;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(keys, &escape);
+                handingEscape = false;
+            }
+        }
+        return true;
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    if (type == QEvent::ShortcutOverride && (closesOwnLayer(watched, static_cast<QKeyEvent*>(event)) || handingEscape)) {
+        // A pop-up's Escape is the pop-up's: accepted here, no shortcut of the layer below takes it.
+        event->accept();
+        return true;
+    }
     KeyOrigin& origin = KeyOrigin::instance();
     origin.note(watched, event);
     if (type == QEvent::KeyRelease || !watched->isWidgetType()) return false;

@@ -117,7 +117,9 @@ void giveModalTheKeys(QWidget* modal);
 // the only labelled button it shows; null when none.
 QAbstractButton* modalDefaultButton(QWidget* modal);
 // Keeps keys from a page under an open dialog or sheet; call it from the application's key
-// listener for every event. True when the event is spent.
+// listener for every event. True when the event is spent. One Escape closes one layer: a
+// shortcut of a layer under another (a sheet's Escape under its dialog) hands the key to the top
+// layer, and a pop-up or an open list takes its own Escape before any shortcut.
 bool guardModalKeys(QObject* watched, QEvent* event);
 // A dialog window's Return that no widget of it took presses its default button.
 void attachModalKeys(QDialog* dialog);

@@ -31,6 +31,24 @@ bool allDigits(const QString& text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// A day, month or year typed over: the field is always full, so a digit typed into it with nothing
+// marked starts the part afresh, as a person types a new day over the old one.
+class DatePartField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        const bool digit = text.size() == 1 && text.at(0).isDigit() && !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+        if (digit && !hasSelectedText() && maxLength() > 0 && this->text().size() >= maxLength()) {
+            setText(text);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
 }  // namespace
 
 QDateTime rolledDate(int year, int month, int day) {
@@ -83,12 +101,13 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
     root->addWidget(rule);
     auto* lower = new QHBoxLayout;
     for (int i = 0; i < 6; ++i) {
-        auto* f = new QLineEdit(this);
+        auto* f = new DatePartField(this);
         const bool year = i % 3 == 2;
         f->setMaxLength(year ? 4 : 2);
         f->setAlignment(Qt::AlignCenter);
         f->setFixedWidth(year ? 64 : 44);
-        connect(f, &QLineEdit::textEdited, this, [this, i] { typed(i < 3); });
+        // Every change of the text counts, typed or set; the picker's own refresh excepted.
+        connect(f, &QLineEdit::textChanged, this, [this, i] { typed(i < 3); });
         fields_[i] = f;
         lower->addWidget(f);
         if (i == 2) lower->addWidget(new QLabel(QStringLiteral("→"), this));

@@ -7,6 +7,7 @@
 #include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -25,7 +26,6 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,80 +45,15 @@ namespace tovix::clients_debt {
 
 namespace {
 
-// The due date typed digit by digit over its "dd.MM.yyyy": each digit takes the place of the one
-// after the cursor (or the first of the part selected) and the dots are stepped over, so the
-// text is what was typed, whatever day the digits pass through on their way. A text that is no
-// day at all (31.02) stays so until the keys leave the field and is then refused whole, never
-// turned into another day.
-class TypedDateEdit : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-    // A whole text that is no day, as the keys left the field.
-    std::function<void()> onRefused;
-    // The text after each digit typed.
-    std::function<void(const QString&)> onTyped;
-
-    static bool isWhole(const QString& t) {
-        if (t.size() != 10 || t.at(2) != QLatin1Char('.') || t.at(5) != QLatin1Char('.')) return false;
-        for (int i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-            if (!t.at(i).isDigit()) return false;
-        }
-        return true;
-    }
-    bool isDay(const QString& t) const { return QDate::fromString(t, displayFormat()).isValid(); }
-
-protected:
-    QValidator::State validate(QString& input, int& pos) const override {
-        if (isWhole(input) && !isDay(input)) return QValidator::Intermediate;
-        return QDateEdit::validate(input, pos);
-    }
-    void fixup(QString& input) const override {
-        if (isWhole(input) && !isDay(input)) {
-            if (onRefused) onRefused();
-            return;
-        }
-        QDateEdit::fixup(input);
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        const QString text = e->text();
-        if (text.size() == 1 && text.at(0).isDigit() && !(e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) && isWhole(lineEdit()->text())) {
-            typeDigit(text.at(0));
-            e->accept();
-            return;
-        }
-        QDateEdit::keyPressEvent(e);
-    }
-
-private:
-    void typeDigit(QChar digit) {
-        QLineEdit* edit = lineEdit();
-        QString t = edit->text();
-        int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-        while (at < t.size() && !t.at(at).isDigit()) ++at;
-        if (at >= t.size()) return;
-        int next = at + 1;
-        while (next < t.size() && !t.at(next).isDigit()) ++next;
-        t[at] = digit;
-        {
-            // The spin box's own reading of each change would put a day of its own in place of a
-            // text that is no day yet.
-            const QSignalBlocker quiet(edit);
-            edit->setText(t);
-            edit->setCursorPosition(next);
-        }
-        if (onTyped) onTyped(t);
-    }
-};
-
-
 const QString kDebtSheetStyle = QStringLiteral(
     "QWidget#debtSheet{background:white;}"
     "QLabel#debtSheetTitle{font-size:24px;font-weight:700;color:#222222;}"
     "QLabel#debtSheetCaption{color:#6F6F6F;font-size:14px;}"
     "QLabel#debtSheetValue{color:#1F78FF;font-size:18px;font-weight:600;}"
     "QLabel#debtSheetRemaining{color:#E53935;font-size:18px;font-weight:600;}"
-    "QLabel#debtDateRefusal{color:#E53935;font-size:14px;}"
-    "QLineEdit,QComboBox,QDateEdit{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
+    "QLineEdit,QComboBox{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
+    // The due date is the kit's field, which draws its own box.
+    "#debtDateEdit QLineEdit#fieldInput{min-height:0px;border:none;padding:0px;}"
     "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
     "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
     "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;outline:none;}"
@@ -983,59 +918,22 @@ public:
         root = detailsPage;
         body = details;
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE_LABEL")), QStringLiteral("debtSheetCaption"), root));
-        auto* typedDate = new TypedDateEdit(root);
-        typedDate->onRefused = [this] { refuseTypedDate(); };
-        date_ = typedDate;
-        date_->setObjectName(QStringLiteral("debtDateEdit"));
-        date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        date_->setCalendarPopup(true);
-        date_->setLocale(screenLocale());
         // A new date is today or within a year; the date the debt has stays as it is, also when
-        // it lies outside. The field itself takes any date, so that a typed year is taken whole
-        // (a field held to the allowed days drops the digit that leaves them and, on leaving,
-        // puts a day of its own choosing); a day outside is then refused with the allowed span.
-        earliest_ = ShopClock::today();
-        latest_ = earliest_.addDays(365);
-        if (const auto d = bloc_->state().repaymentDate; d && d->date().isValid()) {
-            ownDate_ = d->date();
-            date_->setDate(*ownDate_);
-        } else {
-            date_->setDate(earliest_);
-        }
-        takenDate_ = date_->date();
-        // The date is what the cashier leaves in the field (Tab, Return, a click elsewhere, a
-        // save), not each day the digits pass through on their way.
-        date_->setKeyboardTracking(false);
-        // The calendar offers the allowed days only; the field hands it its own span on every
-        // opening, so it is narrowed once it shows.
-        date_->calendarWidget()->installEventFilter(this);
-        // A click leaves the cursor beside the part clicked: digits typed there would go after
-        // its digits (a nought, the first of a day such as 01, was dropped and the rest went into
-        // the month). The part clicked is selected instead, so that typing replaces it.
-        if (auto* text = date_->findChild<QLineEdit*>()) {
-            dateText_ = text;
-            text->installEventFilter(this);
-            // The word comes as soon as the typed day is whole.
-            const auto judge = [this](const QString& t) {
-                const QDate typed = QDate::fromString(t, date_->displayFormat());
-                if (!typed.isValid()) {
-                    if (TypedDateEdit::isWhole(t)) showDateRefusal();
-                    return;
-                }
-                if (allowedDate(typed)) {
-                    // The day taken before, given back after a refusal, leaves the word to be read.
-                    if (typed != takenDate_) dateRefusal_->hide();
-                } else {
-                    showDateRefusal();
-                }
-            };
-            connect(text, &QLineEdit::textChanged, this, judge);
-            typedDate->onTyped = judge;
-        }
+        // it lies outside. A typed day is the date once it is whole and allowed; one outside is
+        // refused with the span and stays in the field as typed.
+        const QDate today = ShopClock::today();
+        DateSelectOverlay::Options dateOptions;
+        dateOptions.hint = tovix::tr(QStringLiteral("DEBT_DATE_HINT"));
+        dateOptions.editable = true;
+        dateOptions.mode = DateSelectMode::single;
+        dateOptions.minDate = today;
+        dateOptions.maxDate = today.addDays(365);
+        dateOptions.refusalKey = QStringLiteral("DEBT_DATE_OUT_OF_RANGE");
+        if (const auto d = bloc_->state().repaymentDate; d && d->date().isValid()) dateOptions.date = QDateTime(d->date(), QTime(0, 0));
+        date_ = new DateSelectOverlay(dateOptions, root);
+        date_->setObjectName(QStringLiteral("debtDateEdit"));
+        date_->setFixedWidth(304);
         body->addWidget(date_);
-        dateRefusal_ = sheetLabel(QString(), QStringLiteral("debtDateRefusal"), root);
-        dateRefusal_->hide();
-        body->addWidget(dateRefusal_);
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_SELLER")), QStringLiteral("debtSheetCaption"), root));
         seller_ = new QComboBox(root);
         seller_->setObjectName(QStringLiteral("debtSellerBox"));
@@ -1063,7 +961,9 @@ public:
         body->addLayout(buttons);
         connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
         connect(save_, &QAbstractButton::clicked, this, [this] { save(); });
-        connect(date_, &QDateEdit::dateChanged, this, [this](QDate d) { dateLeft(d); });
+        connect(date_, &DateSelectOverlay::dateChanged, this, [this](std::optional<QDateTime> d) {
+            if (d) bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d->date(), QTime(0, 0))});
+        });
         connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(SetNewCommentToDebtEvent{t}); });
         connect(seller_, &QComboBox::activated, this, [this](int i) {
             const auto& users = bloc_->state().users;
@@ -1088,18 +988,9 @@ protected:
         if (switchByKey(e)) return;
         QWidget::keyPressEvent(e);
     }
-    // The comment field would take Alt+digit as the digit; a click into the date selects the
-    // part clicked (see where the filter is installed).
+    // The comment field would take Alt+digit as the digit.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == comment_ && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
-        if (watched == dateText_ && event->type() == QEvent::MouseButtonRelease && date_ && !dateText_->hasSelectedText()) {
-            date_->setSelectedSection(date_->currentSection());
-        }
-        if (date_ && watched == date_->calendarWidget() && event->type() == QEvent::Show) {
-            // Narrowing moves a day outside into the span: that is no choice of the cashier's.
-            const QSignalBlocker quiet(date_->calendarWidget());
-            date_->calendarWidget()->setDateRange(earliest_, latest_);
-        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -1111,41 +1002,9 @@ private:
         return true;
     }
 
-    // A day the debt may take: within the allowed span, or the one it has.
-    bool allowedDate(QDate d) const { return (d >= earliest_ && d <= latest_) || d == ownDate_; }
-
-    // The day left in the field becomes the date when allowed; a refused one does not stay
-    // there: the field shows the date taken before again, and the word stays to be read.
-    void dateLeft(QDate d) {
-        if (!allowedDate(d)) {
-            dateRefused_ = true;
-            const QSignalBlocker quiet(date_);
-            date_->setDate(takenDate_);
-            showDateRefusal();
-            return;
-        }
-        dateRefusal_->hide();
-        takenDate_ = d;
-        bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d, QTime(0, 0))});
-    }
-    // A typed text that is no day, as the keys leave the field or a save reads it: the field gives
-    // the day taken before back, and the word stays.
-    void refuseTypedDate() {
-        dateRefused_ = true;
-        showDateRefusal();
-    }
-    void showDateRefusal() {
-        const QString pattern = QStringLiteral("dd.MM.yyyy");
-        dateRefusal_->setText(Translator::instance().tr(QStringLiteral("DEBT_DATE_OUT_OF_RANGE"), {},
-                                                        {{QStringLiteral("from"), earliest_.toString(pattern)},
-                                                         {QStringLiteral("to"), latest_.toString(pattern)}}));
-        dateRefusal_->show();
-    }
     void save() {
         // What is typed in the date counts; a refused day is not saved as the date taken before it.
-        dateRefused_ = false;
-        if (date_) date_->interpretText();
-        if (dateRefused_) return;
+        if (date_ && !date_->commitTyped()) return;
         const auto& s = bloc_->state();
         if (s.editDebtStatus == SubmissionStatus::inProgress || (hasInternet_ && s.unsettledEdit)) return;
         // The look for an earlier write shows nothing, so a save asked for meanwhile is kept and
@@ -1245,14 +1104,7 @@ private:
     QList<RepaymentEditCard*> repaymentCards_;
     QList<PaymentTypeEntity> shownTypes_;
     bool cardsBuilt_ = false;
-    QDateEdit* date_ = nullptr;
-    QLineEdit* dateText_ = nullptr;
-    QLabel* dateRefusal_ = nullptr;
-    QDate earliest_;
-    QDate latest_;
-    std::optional<QDate> ownDate_;
-    QDate takenDate_;
-    bool dateRefused_ = false;
+    DateSelectOverlay* date_ = nullptr;
     QComboBox* seller_ = nullptr;
     QLineEdit* comment_ = nullptr;
     CustomButton* save_ = nullptr;

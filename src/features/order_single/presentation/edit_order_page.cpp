@@ -6,13 +6,13 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/shared_ui/date/date_select_overlay.h"
 #include "core/utils/extensions/date_format.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/functions/shop_clock.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -167,11 +167,11 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
         "QLabel#editFieldLabel{color:#6F6F6F;font-size:14px;}"
         "QLabel#editOrderLockNote{color:#E53935;font-size:14px;}"
         "QLabel#editOrderTotal,QLabel#editOrderToPay{color:#222222;font-size:16px;font-weight:600;}"
-        "QDateTimeEdit#editOrderDate,QComboBox#editOrderCashier,QComboBox#editOrderSeller,QLineEdit#editOrderComment{"
+        "QComboBox#editOrderCashier,QComboBox#editOrderSeller,QLineEdit#editOrderComment{"
         "min-height:48px;border:1px solid #E0E0E0;border-radius:12px;padding:0 14px;font-size:16px;background:#F7F7F7;}"
-        "QDateTimeEdit#editOrderDate:focus,QComboBox#editOrderCashier:focus,QComboBox#editOrderSeller:focus,QLineEdit#editOrderComment:focus{"
+        "QComboBox#editOrderCashier:focus,QComboBox#editOrderSeller:focus,QLineEdit#editOrderComment:focus{"
         "border-color:#1F78FF;background:white;}"
-        "QDateTimeEdit#editOrderDate::drop-down,QComboBox#editOrderCashier::drop-down,QComboBox#editOrderSeller::drop-down{border:none;width:32px;}"
+        "QComboBox#editOrderCashier::drop-down,QComboBox#editOrderSeller::drop-down{border:none;width:32px;}"
         "QListView#offeredPaymentTypes{border:none;background:transparent;outline:none;font-size:15px;}"
         "QListView#offeredPaymentTypes::item{border:1px solid #1F78FF;border-radius:12px;color:#1F78FF;margin:4px;padding:8px;}"
         "QListView#offeredPaymentTypes::item:selected,QListView#offeredPaymentTypes::item:hover{background:#EAF2FF;}"
@@ -274,14 +274,19 @@ QWidget* EditOrderPage::buildDetails() {
     };
     if (isActive(in_.permissions, QStringLiteral("order-date"))) {
         v->addWidget(label(QStringLiteral("ORDER_EDIT_DATE_LABEL")));
-        date_ = new QDateTimeEdit(*details_.date, w);
+        // Typed or picked; a typed one is the date once it is whole and no later than now.
+        DateSelectOverlay::Options o;
+        o.hint = tovix::tr(QStringLiteral("ORDER_EDIT_DATE_HINT"));
+        o.editable = true;
+        o.mode = DateSelectMode::single;
+        o.dateFormat = QStringLiteral("dd.MM.yyyy | HH:mm");
+        o.date = details_.date;
+        o.maxDate = shopNow().date();
+        date_ = new DateSelectOverlay(o, w);
         date_->setObjectName(QStringLiteral("editOrderDate"));
-        date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy | HH:mm"));
-        date_->setMaximumDateTime(shopNow());
-        date_->setCalendarPopup(true);
-        date_->setLocale(screenLocale());
-        connect(date_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& t) {
-            details_.date = t;
+        connect(date_, &DateSelectOverlay::dateChanged, this, [this](std::optional<QDateTime> t) {
+            if (!t) return;
+            details_.date = *t;
             dateKnown_ = true;
         });
         v->addWidget(date_);
@@ -385,6 +390,8 @@ void EditOrderPage::setTab(int index) {
 void EditOrderPage::saveNow() {
     const auto& s = bloc_->state();
     if (!s.canSave || s.editOrderStatus == SubmissionStatus::inProgress) return;
+    // A typed date that is refused is not saved as the one before it.
+    if (date_ && !date_->commitTyped()) return;
     Details sent = details_;
     // A stored time that did not parse stays as it is unless the cashier set one.
     if (!dateKnown_) sent.date.reset();

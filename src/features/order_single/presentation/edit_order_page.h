@@ -13,7 +13,6 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -26,6 +25,7 @@ class CustomButton;
 class CustomSwitch;
 class CustomerSearch;
 class CustomerSearchRepository;
+class DateSelectOverlay;
 }  // namespace tovix
 
 namespace tovix::order_single {
@@ -83,7 +83,7 @@ public:
     CustomButton* saveButton() const { return save_; }
     CustomButton* cancelButton() const { return cancel_; }
     CustomSwitch* tabSwitch() const { return switch_; }
-    QDateTimeEdit* dateField() const { return date_; }
+    DateSelectOverlay* dateField() const { return date_; }
     QComboBox* cashierField() const { return cashier_; }
     QComboBox* sellerField() const { return seller_; }
     QLineEdit* commentField() const { return comment_; }
@@ -123,7 +123,7 @@ private:
 
     CustomSwitch* switch_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
-    QDateTimeEdit* date_ = nullptr;
+    DateSelectOverlay* date_ = nullptr;
     CustomerSearch* customer_ = nullptr;
     QLabel* customerName_ = nullptr;
     QLabel* lockNote_ = nullptr;

@@ -3,12 +3,17 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -253,6 +258,108 @@ TEST(ShowDialogCustom, AKeyThatOpensADialogIsTakenByNoDialogAgain) {
     QTest::keyClick(page, Qt::Key_M);
     EXPECT_EQ(over.field->text(), QStringLiteral("m")) << "the next key at the page is the dialog's";
     EXPECT_FALSE(page->text().contains(QLatin1Char('m')));
+}
+
+
+// One Escape closes one layer, the top one, wherever the keys are in it; the layer under it stays
+// open with its own Escape (a shortcut of the page or sheet under it) unspent, and closes by the
+// next Escape.
+TEST(ShowDialogCustom, OneEscapeClosesTheTopLayerAlone) {
+    struct Layers {
+        std::function<bool()> topOpen;
+        std::function<bool()> lowerOpen;
+        QWidget* keys = nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<Layers(QWidget* window)> build;
+    };
+    // A sheet of its own window with its Escape as a shortcut, as the catalogue's product sheet.
+    const auto sheetWithEscape = [](QWidget* window) {
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        (new QVBoxLayout(page))->addWidget(field);
+        auto* sheet = new BarrierSheet(window, page, 400, BarrierSheet::Placement::right);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(escape, &QShortcut::activated, sheet, &QDialog::reject);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->show();
+        sheet->activateWindow();
+        field->setFocus();
+        return std::pair<BarrierSheet*, QLineEdit*>(sheet, field);
+    };
+    const Case cases[] = {
+        {"a dialog over a sheet",
+         [&](QWidget* window) {
+             auto [sheet, field] = sheetWithEscape(window);
+             auto* content = new QWidget;
+             auto* count = new QLineEdit(content);
+             (new QVBoxLayout(content))->addWidget(count);
+             QPointer<ModalRoute> dialog = openDialog(sheet, content);
+             count->setFocus();
+             QPointer<BarrierSheet> below(sheet);
+             return Layers{[dialog] { return dialog && dialog->isVisible() && !dialog->isClosing(); },
+                           [below] { return below && below->isVisible(); }, count};
+         }},
+        {"a sheet over a sheet",
+         [&](QWidget* window) {
+             auto* lowerField = new QLineEdit;
+             QPointer<ModalRoute> lower = openSheet(window, [&] { return lowerField; });
+             lowerField->setFocus();
+             auto* upperField = new QLineEdit;
+             QPointer<ModalRoute> upper = openSheet(window, [&] { return upperField; });
+             upperField->setFocus();
+             return Layers{[upper] { return upper && upper->isVisible(); }, [lower] { return lower && !lower->isClosing(); }, upperField};
+         }},
+        {"a sheet over a page with its own Escape",
+         [&](QWidget* window) {
+             auto* page = new QLineEdit(window);
+             page->show();
+             page->setFocus();
+             auto pageOpen = std::make_shared<bool>(true);
+             auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+             QObject::connect(escape, &QShortcut::activated, page, [pageOpen] { *pageOpen = false; });
+             auto* field = new QLineEdit;
+             QPointer<ModalRoute> upper = openSheet(window, [&] { return field; });
+             field->setFocus();
+             return Layers{[upper] { return upper && upper->isVisible(); }, [pageOpen] { return *pageOpen; }, field};
+         }},
+        {"a calendar over its field in a sheet",
+         [&](QWidget* window) {
+             auto [sheet, field] = sheetWithEscape(window);
+             DateSelectOverlay::Options o;
+             o.editable = true;
+             auto* date = new DateSelectOverlay(o, sheet->page());
+             sheet->page()->layout()->addWidget(date);
+             date->show();
+             date->field()->input()->setFocus(Qt::MouseFocusReason);
+             date->overlay()->open();
+             QPointer<BarrierSheet> below(sheet);
+             QPointer<DateSelectOverlay> shown(date);
+             return Layers{[shown] { return shown && shown->isOpen(); }, [below] { return below && below->isVisible(); }, date->field()->input()};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        QApplication::setActiveWindow(&w.window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        GuardedKeys guard;
+        Layers layers = c.build(&w.window);
+        ASSERT_TRUE(waitUntil([&] { return layers.topOpen() && layers.lowerOpen(); }));
+        pumpEvents(20ms);
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : layers.keys;
+        QTest::keyClick(keys, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !layers.topOpen(); })) << "the top layer stays open";
+        pumpEvents(20ms);
+        EXPECT_TRUE(layers.lowerOpen()) << "one Escape closed the layer under it too";
+        keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr) << "the layer under it has the keys";
+        QTest::keyClick(keys, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !layers.lowerOpen(); })) << "the next Escape closes the layer under it";
+        for (auto* sheet : w.window.findChildren<BarrierSheet*>()) delete sheet;
+    }
 }
 
 }  // namespace

@@ -162,11 +162,8 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
-    // A dialog opened over the sheet (the price tags) lies inside it: its Escape is its own.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, escape, [this, escape](QWidget*, QWidget* now) {
-        const ModalRoute* over = now ? ModalRoute::of(now) : nullptr;
-        escape->setEnabled(!over || !isAncestorOf(over));
-    });
+    // A dialog opened over the sheet (the price tags) takes its own Escape: the shortcut of a
+    // layer under another is handed to the top one (modal_helpers).
 
     // Sync status.
     syncBox_ = new QWidget(body);
@@ -256,8 +253,6 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
 
 
 ProductDetailsSheet::~ProductDetailsSheet() {
-    // The sheet's widgets give up the focus as QWidget's destructor deletes them, after this one.
-    disconnect(focusWatch_);
     cubitSubscription_ = Subscription();
     if (cubit_) cubit_->close();
 }

@@ -109,7 +109,6 @@ private:
     ProductDetailsContext context_;
     ProductDetailsCubit* cubit_ = nullptr;
     Subscription cubitSubscription_;
-    QMetaObject::Connection focusWatch_;
     QWidget* syncBox_ = nullptr;
     ProductDetailsActionBar* actions_ = nullptr;
     QPushButton* barcodes_ = nullptr;
