@@ -260,6 +260,25 @@ TEST_F(WidgetTest, AClickOnAFlashBarReachesTheButtonItCovers) {
     QTest::mouseRelease(swiped, Qt::LeftButton, {}, from + QPoint(0, -60));
     ASSERT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));
     EXPECT_EQ(pressed, 1);
+    // A message on its way out (its time up) takes no click either: pressed before it began to
+    // go, or clicked while it goes, the button below is pressed.
+    const auto goingAway = [&] {
+        QPointer<AppFlashBar> going = AppFlashBar::show(window.get(), "Sale paid", FlashBarType::success, 600);
+        EXPECT_TRUE(test::waitUntil([&] { return going->y() == 32; }));
+        return going;
+    };
+    QPointer<AppFlashBar> going = goingAway();
+    QTest::mousePress(going, Qt::LeftButton, {}, going->mapFrom(window.get(), at));
+    going->dismiss();
+    QTest::mouseRelease(going, Qt::LeftButton, {}, going->mapFrom(window.get(), at));
+    EXPECT_EQ(pressed, 2) << "pressed on the message, released as it went";
+    ASSERT_TRUE(test::waitUntil([&] { return going.isNull(); }));
+    going = goingAway();
+    going->dismiss();
+    ASSERT_TRUE(going->geometry().contains(at));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(pressed, 3) << "clicked while the message goes";
+    ASSERT_TRUE(test::waitUntil([&] { return going.isNull(); }));
 }
 
 TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
