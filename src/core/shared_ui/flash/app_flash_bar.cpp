@@ -94,6 +94,10 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     close->setCursor(Qt::PointingHandCursor);
     row->addWidget(close);
     connect(close, &QToolButton::clicked, this, &AppFlashBar::dismiss);
+    // A message that goes by itself takes no click from what it covers, on its cross neither (the
+    // cross may lie over a toolbar's button): such a click closes it and goes on. A message kept
+    // on is closed by its cross alone.
+    close->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     setFixedWidth(width);
     adjustSize();
@@ -123,7 +127,10 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     autoHide_->start(kAutoHideMs);
 }
 
-void AppFlashBar::keepOn() { autoHide_->stop(); }
+void AppFlashBar::keepOn() {
+    autoHide_->stop();
+    if (auto* close = findChild<QToolButton*>(QStringLiteral("flashClose"))) close->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
 
 bool AppFlashBar::isKeptOn() const { return !autoHide_->isActive() && !dismissing_; }
 
