@@ -285,6 +285,32 @@ TEST_F(ClientsDebtPageTest, TheSheetLoadingTheDebtSaysSoAndOnlyAPaymentSaysTheSe
     EXPECT_EQ(pay->shownWaitText(), tovix::tr(QStringLiteral("DEBT_WAIT_PAYMENT")));
 }
 
+// Keys typed at once while the debt still loads from a slow server are not lost: the type, its
+// amount and Ctrl+Enter wait for the server's copy and then pay what was typed.
+TEST_F(ClientsDebtPageTest, KeysTypedWhileTheDebtLoadsWaitForItAndPay) {
+    repo->onlineDelay = 1500ms;
+    ASSERT_NO_FATAL_FAILURE(payAnnLeesDebt());
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->isVisible(); }));
+    auto* pay = sheet->findChild<CustomButton*>("debtPayButton");
+    ASSERT_NE(pay, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2; })) << "the till's payment types are shown";
+    ASSERT_TRUE(pay->isLoading()) << "the debt is still on its way";
+    const auto keys = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && (focused == sheet || sheet->isAncestorOf(focused))) << "the sheet keeps the keys while it loads";
+        return focused ? focused : sheet;
+    };
+    QTest::keyClick(keys(), Qt::Key_1, Qt::AltModifier);
+    QTest::keyClicks(keys(), QStringLiteral("50000"));
+    QTest::keyClick(keys(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(pay->isLoading()) << "all of it typed before the debt came";
+    EXPECT_TRUE(repo->payments.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return repo->payments.size() == 1; }, 10s)) << "the keys typed meanwhile were lost";
+    EXPECT_EQ(repo->payments.front().amount, 50000);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtPaymentSheet") == nullptr; }));
+}
+
 TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     auto debt = debtOf("d1", 300000, 0);
     debt.status = "unpaid";

@@ -260,6 +260,41 @@ TEST_F(WidgetTest, AClickOnAFlashBarReachesTheButtonItCovers) {
     QTest::mouseRelease(swiped, Qt::LeftButton, {}, from + QPoint(0, -60));
     ASSERT_TRUE(test::waitUntil([&] { return swiped.isNull(); }));
     EXPECT_EQ(pressed, 1);
+    // A message on its way out (its time up) takes no click either: pressed before it began to
+    // go, or clicked while it goes, the button below is pressed.
+    const auto goingAway = [&] {
+        QPointer<AppFlashBar> going = AppFlashBar::show(window.get(), "Sale paid", FlashBarType::success, 600);
+        EXPECT_TRUE(test::waitUntil([&] { return going->y() == 32; }));
+        return going;
+    };
+    QPointer<AppFlashBar> going = goingAway();
+    QTest::mousePress(going, Qt::LeftButton, {}, going->mapFrom(window.get(), at));
+    going->dismiss();
+    QTest::mouseRelease(going, Qt::LeftButton, {}, going->mapFrom(window.get(), at));
+    EXPECT_EQ(pressed, 2) << "pressed on the message, released as it went";
+    ASSERT_TRUE(test::waitUntil([&] { return going.isNull(); }));
+    going = goingAway();
+    going->dismiss();
+    ASSERT_TRUE(going->geometry().contains(at));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(pressed, 3) << "clicked while the message goes";
+    ASSERT_TRUE(test::waitUntil([&] { return going.isNull(); }));
+    // Its cross over the button: the click closes the message and presses the button; the cross
+    // of a message kept on closes it alone.
+    QPointer<AppFlashBar> crossed = AppFlashBar::show(window.get(), "Sale paid", FlashBarType::success, 600);
+    ASSERT_TRUE(test::waitUntil([&] { return crossed->y() == 32; }));
+    auto* cross = crossed->findChild<QToolButton*>("flashClose");
+    covered->move(cross->mapTo(window.get(), cross->rect().center()) - QPoint(covered->width() / 2, covered->height() / 2));
+    const QPoint onCross = covered->geometry().center();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onCross);
+    EXPECT_EQ(pressed, 4) << "a click on the cross over the button";
+    ASSERT_TRUE(test::waitUntil([&] { return crossed.isNull(); }));
+    QPointer<AppFlashBar> kept = AppFlashBar::show(window.get(), "Brought over: 30 sales", FlashBarType::success, 600);
+    kept->keepOn();
+    ASSERT_TRUE(test::waitUntil([&] { return kept->y() == 32; }));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onCross);
+    ASSERT_TRUE(test::waitUntil([&] { return kept.isNull(); }));
+    EXPECT_EQ(pressed, 4) << "the kept message's cross closes it alone";
 }
 
 TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {

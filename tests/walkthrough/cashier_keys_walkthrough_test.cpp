@@ -527,6 +527,15 @@ TEST_F(CashierKeysWalkthrough, F1RightAfterAScanPaysForTheScannedLineEveryTime) 
         EXPECT_TRUE(waitUntil([&] { return flashSaying(success) != nullptr; }, 5s)) << "F1's payment says it went through";
         if (round == 0) shot(tag + QStringLiteral("_paid"));
     }
+    // Right after the payment, while its message is still up, the first click on the clock opens
+    // the parked orders.
+    auto* parked = page->body()->leftPanel()->searchBar()->parkedButton();
+    ASSERT_TRUE(waitUntil([&] { return clickable(parked); }, 10s));
+    clickAsAPerson(parked);
+    EXPECT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() != nullptr; }, 5s)) << "the first click opens the parked orders";
+    shot(tag + QStringLiteral("_clock_first_click"));
+    keyToTheFocusWindow(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr; }, 10s));
 }
 
 // Keys typed at once across every change of screen a cashier meets, as a busy till hands them

@@ -9,6 +9,7 @@
 #include "core/services/connectivity_service.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
+#include "core/shared_ui/focus_ring.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QListView>
+#include <QSet>
 
 #include <algorithm>
 
@@ -214,6 +216,30 @@ TEST_F(DialogKeysWalkthrough, TheSaleScreensDialogsAndTheSignOutTakeTheirKeys) {
     pressKey(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return openOverlays() == sheets; }, 10s)) << "Escape leaves the confirmation";
     EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active) << "nobody signed out";
+
+    // Every action of the profile sheet is reached by Tab, ringed, and Enter on "О программе"
+    // opens it over the sheet.
+    auto* profile = shown<main_page::ProfileSheet>();
+    ASSERT_NE(profile, nullptr);
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 8 && !reached.contains(profile->aboutTile()); ++i) {
+        pressKey(Qt::Key_Tab);
+        QWidget* keys = widgetWithTheKeys();
+        reached.insert(keys);
+        if (keys == profile->changeShopTile() || keys == profile->logsTile() || keys == profile->aboutTile()) {
+            EXPECT_EQ(ringedWidget(), keys) << "the tile Tab reached is ringed: " << keysName();
+        }
+    }
+    EXPECT_TRUE(reached.contains(profile->changeShopTile())) << "\"Сменить магазин\" takes the keys";
+    EXPECT_TRUE(reached.contains(profile->logsTile())) << "\"Скачать логи\" takes the keys";
+    ASSERT_EQ(widgetWithTheKeys(), profile->aboutTile()) << keysName();
+    shot(tag + QStringLiteral("_profile_tab"));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("appInfoDialog")) != nullptr && openOverlays() > sheets; }, 10s))
+        << "Enter opens the information";
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return openOverlays() == sheets; }, 10s)) << "Escape leaves the information, the sheet stays";
+    pressKey(Qt::Key_Escape);
 }
 
 TEST_F(DialogKeysWalkthrough, TheDebtsDialogsTakeTheirKeysAlsoWithoutAConnection) {
@@ -240,6 +266,21 @@ TEST_F(DialogKeysWalkthrough, TheDebtsDialogsTakeTheirKeysAlsoWithoutAConnection
         page->list()->setCurrentIndex(model->index(row, 0));
         pressKey(Qt::Key_P, Qt::ControlModifier);
     };
+    // Down from wherever the page put the keys marks a card, Enter opens it.
+    giveThePageTheKeys();
+    settle();
+    pressKey(Qt::Key_Down);
+    EXPECT_TRUE(page->list()->hasFocus() && page->list()->currentIndex().isValid()) << "Down reaches the cards: " << keysName();
+    for (int i = 0; i < 4 && page->list()->hasFocus() && !(model->rowAt(page->list()->currentIndex().row()) && model->rowAt(page->list()->currentIndex().row())->debt); ++i) {
+        pressKey(Qt::Key_Down);
+    }
+    const int closedDetails = openOverlays();
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) != nullptr && openOverlays() > closedDetails; }, 10s))
+        << "Enter opens the marked debt";
+    shot(tag + QStringLiteral("_down_enter"));
+    pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return openOverlays() == closedDetails; }, 10s));
     giveThePageTheKeys();
     // Ctrl+5 switches the page to the partly paid debts.
     const QList<QKeyCombination> pageKeys = {QKeyCombination(Qt::ControlModifier, Qt::Key_5), QKeyCombination(Qt::ControlModifier, Qt::Key_2)};

@@ -287,6 +287,14 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
         EXPECT_EQ(state.page, 1);
         ASSERT_TRUE(waitUntil([&] { return listed() && !state.debtsGroups.isEmpty(); }, 10s));
     };
+    // The arrows from anywhere on the page (here the page itself has the keys) reach the cards.
+    for (const char* arrow : {"Down", "Up"}) {
+        checks[QString::fromLatin1(arrow)] = [&, arrow] {
+            page->setFocus(Qt::OtherFocusReason);
+            pressKey(QString::fromLatin1(arrow));
+            EXPECT_TRUE(page->list()->hasFocus() && page->list()->currentIndex().isValid()) << arrow << " reaches the cards: " << keyboardFocusName();
+        };
+    }
     // From the search Enter goes on to the first card, a second Enter opens it, and in its
     // details Ctrl+E edits it and Ctrl+S saves.
     checks[QStringLiteral("Enter")] = [&] {
@@ -335,7 +343,8 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
     pressAll(QStringLiteral("debts"),
              {QStringLiteral("Ctrl+F"), QStringLiteral("Ctrl+L"), QStringLiteral("Escape"), QStringLiteral("Ctrl+D"), QStringLiteral("Alt+2"), QStringLiteral("Alt+1"),
               QStringLiteral("Ctrl+2"), QStringLiteral("Ctrl+3"), QStringLiteral("Ctrl+4"), QStringLiteral("Ctrl+5"), QStringLiteral("Ctrl+1"),
-              QStringLiteral("PageDown"), QStringLiteral("PageUp"), QStringLiteral("Enter"), QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+S"),
+              QStringLiteral("PageDown"), QStringLiteral("PageUp"), QStringLiteral("Down"), QStringLiteral("Up"), QStringLiteral("Enter"),
+              QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+S"),
               QStringLiteral("Ctrl+P"), QStringLiteral("Ctrl+B")},
              checks);
 }

@@ -1,10 +1,14 @@
 // A cashier leaves the shift from each sale screen ("Закрыть кассу", "Выйти") and joins it
 // again on the shift screen ("Подключиться"): the screen comes back as it first opened, with a
-// cheque of its own to sell in, not the empty state it was reset to meanwhile.
+// cheque of its own to sell in, not the empty state it was reset to meanwhile. The quick sale's
+// question names the open cheque that leaving clears, with its number and sum; a word left in its
+// search after an F key still shows what it matches.
 
 #include "walkthrough_fixture.h"
 
 #include "core/shared_ui/kit_text.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
@@ -15,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
+
+#include <algorithm>
 
 namespace tovix::app::shift_rejoin {
 namespace {
@@ -67,11 +74,19 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->view() == View::body; }, 30s)) << page->lastGateReason().toStdString() << " " << loading(page->bloc()->state());
     }
 
-    // "Выйти" in the question "Выйти из смены?", once it shows; the shift screen follows.
-    void confirmLeaving(new_sale::NewSalePage* page) {
+    // "Выйти" in the question "Выйти из смены?", once it shows; the shift screen follows. The
+    // question names `openCheques` (none: it names nothing) as what leaving clears.
+    void confirmLeaving(new_sale::NewSalePage* page, const QString& openCheques = {}) {
         new_sale::ExitCashboxAlertDialog* question = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (question = shown<new_sale::ExitCashboxAlertDialog>()) != nullptr; }, 10s)) << "the question shows";
         shot(QStringLiteral("shift_rejoin_leave_question"));
+        QLabel* named = question->openChequesText();
+        if (openCheques.isEmpty()) {
+            EXPECT_FALSE(named->isVisible()) << named->text().toStdString();
+        } else {
+            EXPECT_TRUE(named->isVisible() && !named->visibleRegion().isEmpty()) << "the open cheque is named before the shift is left";
+            EXPECT_EQ(named->text(), trArg(QStringLiteral("EXIT_CASHBOX_OPEN_CHEQUES"), QStringLiteral("cheques"), openCheques));
+        }
         clickAsAPerson(question->confirmButton());
         ASSERT_TRUE(waitUntil([&] { return page->view() == View::gate; }, 30s)) << "the shift screen follows: " << page->lastGateReason().toStdString();
     }
@@ -95,6 +110,39 @@ TEST_F(ShiftRejoinWalkthrough, TheQuickSaleScreenOpensItsChequeAndFavouritesAgai
     ASSERT_TRUE(waitUntil(whole, 15s)) << "the screen opens with a cheque and the favourites";
     const QString firstCheque = module->bloc()->state().activeCheque()->chequeId;
     shot(tag + QStringLiteral("_opened"));
+    // A word typed, a letter taken off, Escape (the word and its results stay), then F1 adds the
+    // first favourite: the word still shows what it matches, not "nothing found".
+    const auto& first = module->bloc()->state().favorites.first();
+    ASSERT_TRUE(first.product && first.product->name) << "the first favourite is a product";
+    // Its brand, a word in Latin letters ("Lactel": "lact", then "lac").
+    QString word;
+    for (const QString& part : first.product->name->split(QLatin1Char(' '))) {
+        const bool latin = part.size() >= 4 && std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; });
+        if (latin && word.isEmpty()) word = part.left(4).toLower();
+    }
+    ASSERT_FALSE(word.isEmpty()) << first.product->name->toStdString();
+    auto* products = module->productsPart();
+    for (const QChar c : word) keyToTheFocusWindow(Qt::Key(QTest::asciiToKey(c.toLatin1())), Qt::NoModifier, QString(c));
+    keyToTheFocusWindow(Qt::Key_Backspace);
+    const QString typed = word.left(3);
+    const auto showsResults = [&] {
+        return products->searchField()->text() == typed && products->grid()->isVisible() && products->model()->rowCount() > 0 && !products->notice()->isVisible();
+    };
+    ASSERT_TRUE(waitUntil(showsResults, 10s)) << "\"" << products->searchField()->text().toStdString() << "\" finds itself";
+    keyToTheFocusWindow(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(showsResults)) << "Escape leaves the word and its results";
+    keyToTheFocusWindow(Qt::Key_F1);
+    // A cheque with a line in it: leaving the shift clears it, and the question says so first.
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() && module->bloc()->state().activeCheque()->items.size() == 1; }, 10s))
+        << "F1 adds the first favourite";
+    EXPECT_TRUE(waitUntil(showsResults, 10s)) << "after F1, \"" << products->searchField()->text().toStdString() << "\" shows "
+                                              << products->model()->rowCount() << " tiles, notice \"" << products->notice()->text().toStdString() << "\"";
+    shot(tag + QStringLiteral("_search_after_f1"));
+    clickAsAPerson(module->findChild<QAbstractButton*>(QStringLiteral("grocerySearchClear")));
+    ASSERT_TRUE(products->searchField()->text().isEmpty());
+    const auto& built = *module->bloc()->state().activeCheque();
+    const QString named = QStringLiteral("#") + built.chequeNumber + QStringLiteral(" (") +
+                          formatMoneyWithCurrency(grocery::GrocceryHelper::getTotalPriceOfCheque(built), QStringLiteral("UZS")) + QLatin1Char(')');
 
     auto* menuButton = module->findChild<QAbstractButton*>(QStringLiteral("grocery_action_menu_button"));
     ASSERT_NE(menuButton, nullptr);
@@ -104,7 +152,7 @@ TEST_F(ShiftRejoinWalkthrough, TheQuickSaleScreenOpensItsChequeAndFavouritesAgai
     ASSERT_NE(leave, nullptr);
     ASSERT_TRUE(waitUntil([&] { return clickable(leave); })) << "the cash-box row shows for a cashier with finances";
     clickAsAPerson(leave);
-    ASSERT_NO_FATAL_FAILURE(confirmLeaving(page));
+    ASSERT_NO_FATAL_FAILURE(confirmLeaving(page, named));
     shot(tag + QStringLiteral("_left"));
 
     ASSERT_NO_FATAL_FAILURE(joinOnTheShiftScreen(page, tag + QStringLiteral("_again")));

@@ -29,8 +29,7 @@ QStringList unpaidWorkNames(const QList<legacy::UnpaidDraft>& drafts, const std:
     }
     for (const auto& c : grocery::GrocceryHelper::openChequesWithLines(*state)) {
         if (named.contains(c.number)) continue;
-        // Numbered as the quick sale's tab shows it.
-        name(QStringLiteral("#") + c.number, c.total);
+        out << grocery::GrocceryHelper::openChequeName(c, currency);
     }
     return out;
 }

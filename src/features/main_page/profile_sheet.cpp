@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -115,6 +116,8 @@ ActionTile::ActionTile(const QString& label, QWidget* parent, const QString& ico
     setStyleSheet(QStringLiteral("#actionTile { background: #F5F5F5; border-radius: 16px; }"));
     setFixedHeight(56);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab like the sheet's buttons.
+    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(5);
@@ -148,6 +151,15 @@ QString ActionTile::label() const {
 
 void ActionTile::mouseReleaseEvent(QMouseEvent* e) {
     if (!busy_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT tapped();
+}
+
+void ActionTile::keyPressEvent(QKeyEvent* e) {
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !e->isAutoRepeat() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+        if (!busy_) Q_EMIT tapped();
+        return e->accept();
+    }
+    QWidget::keyPressEvent(e);
 }
 
 // --- profile sheet --------------------------------------------------------------------------

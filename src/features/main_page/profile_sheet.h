@@ -57,6 +57,8 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
+    // Enter, Return or Space on the tile that has the keys is a tap.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QLabel* icon_ = nullptr;

@@ -64,7 +64,7 @@ TEST_F(CashboxDialogsTest, ARefusedExitShowsItsErrorAndNoSuccess) {
 
 TEST_F(CashboxDialogsTest, UnsentSalesAreWaitedForThenTheExitFollows) {
     h.counts = {3, 0, 0, 7};
-    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), &window);
+    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), {}, &window);
     dialog.show();
     QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog.view() == ExitCashboxAlertDialog::View::processing; }));
@@ -83,7 +83,7 @@ TEST_F(CashboxDialogsTest, UnsentSalesAreWaitedForThenTheExitFollows) {
 
 TEST_F(CashboxDialogsTest, SalesThatNeedAttentionHoldTheExitUntilSettled) {
     h.counts = {0, 2, 0, 5};
-    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), &window);
+    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), {}, &window);
     dialog.show();
     QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog.view() == ExitCashboxAlertDialog::View::processing; }));
@@ -106,7 +106,7 @@ TEST_F(CashboxDialogsTest, SalesThatNeedAttentionHoldTheExitUntilSettled) {
 
 TEST_F(CashboxDialogsTest, OfflineReplacesTheProgressAndANewCountStartsWhenOnlineAgain) {
     h.counts = {2, 0, 0, 2};
-    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), &window);
+    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), {}, &window);
     dialog.show();
     QTest::mouseClick(dialog.confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog.view() == ExitCashboxAlertDialog::View::processing; }));
@@ -123,7 +123,7 @@ TEST_F(CashboxDialogsTest, OfflineReplacesTheProgressAndANewCountStartsWhenOnlin
 
 TEST_F(CashboxDialogsTest, OpenedOfflineTheDialogOnlyExplains) {
     h.online = false;
-    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), &window);
+    ExitCashboxAlertDialog dialog(*h.bloc, h.goToErrors(), h.view(), {}, &window);
     dialog.show();
     EXPECT_EQ(dialog.view(), ExitCashboxAlertDialog::View::noInternet);
     auto* cancel = dialog.findChild<CustomButton*>(QStringLiteral("noInternetCancel"));

@@ -153,11 +153,11 @@ TEST_F(SaleDialogsGallery, CashBoxDialogs) {
     new_sale::CashBoxOperations popup({}, {}, &window);
     save(&popup, QStringLiteral("cashbox_operations"));
 
-    new_sale::ExitCashboxAlertDialog confirm(*h.bloc, {}, h.view(), &window);
+    new_sale::ExitCashboxAlertDialog confirm(*h.bloc, {}, h.view(), {QStringLiteral("#12 (1 113 000 UZS)")}, &window);
     save(&confirm, QStringLiteral("cashbox_exit_confirm"));
 
     h.counts = {3, 0, 0, 7};
-    new_sale::ExitCashboxAlertDialog processing(*h.bloc, {}, h.view(), &window);
+    new_sale::ExitCashboxAlertDialog processing(*h.bloc, {}, h.view(), {}, &window);
     processing.show();
     processing.confirm();
     ASSERT_TRUE(waitUntil([&] { return processing.view() == new_sale::ExitCashboxAlertDialog::View::processing; }));

@@ -94,6 +94,10 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     close->setCursor(Qt::PointingHandCursor);
     row->addWidget(close);
     connect(close, &QToolButton::clicked, this, &AppFlashBar::dismiss);
+    // A message that goes by itself takes no click from what it covers, on its cross neither (the
+    // cross may lie over a toolbar's button): such a click closes it and goes on. A message kept
+    // on is closed by its cross alone.
+    close->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     setFixedWidth(width);
     adjustSize();
@@ -123,13 +127,19 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     autoHide_->start(kAutoHideMs);
 }
 
-void AppFlashBar::keepOn() { autoHide_->stop(); }
+void AppFlashBar::keepOn() {
+    autoHide_->stop();
+    if (auto* close = findChild<QToolButton*>(QStringLiteral("flashClose"))) close->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
 
 bool AppFlashBar::isKeptOn() const { return !autoHide_->isActive() && !dismissing_; }
 
 void AppFlashBar::dismiss() {
     if (dismissing_) return;
     dismissing_ = true;
+    // On its way out it takes no click: one meant for what it still covers reaches it (a press
+    // already on the message is passed on as it is released).
+    if (!pressed_) setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* out = new QPropertyAnimation(this, "pos", this);
     out->setDuration(motionMs(200));
     out->setEasingCurve(QEasingCurve::InCubic);
@@ -166,14 +176,14 @@ void AppFlashBar::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint d = e->globalPosition().toPoint() - pressAt_;
     if (std::max(std::abs(d.x()), std::abs(d.y())) >= kSwipeDistance) {
         dismiss();
-    } else if (!dismissing_) {
-        move(restPos_);
-        // A click (a press that hardly moved) that lands on the message is meant for what it
-        // covers (a toolbar's button): the message gives way and the click goes on, so no first
-        // click is lost. A short drag only puts the message back.
-        constexpr int kClickJitter = 4;
-        if (d.manhattanLength() <= kClickJitter) passClickOn(e->globalPosition().toPoint(), e->button());
+        return;
     }
+    if (!dismissing_) move(restPos_);
+    // A click (a press that hardly moved) that lands on the message is meant for what it covers
+    // (a toolbar's button): the message gives way and the click goes on, so no first click is
+    // lost, also when the message began to go meanwhile. A short drag only puts it back.
+    constexpr int kClickJitter = 4;
+    if (d.manhattanLength() <= kClickJitter) passClickOn(e->globalPosition().toPoint(), e->button());
 }
 
 void AppFlashBar::passClickOn(const QPoint& global, Qt::MouseButton button) {

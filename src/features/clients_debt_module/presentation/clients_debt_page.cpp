@@ -989,6 +989,14 @@ bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
 // A key handed to the page itself while its focus is elsewhere (the period's picker just closed)
 // does what its shortcut does.
 void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
+    // The arrows from anywhere on the page (a tab, a button the page opened on) reach the cards,
+    // the first one marked when none is; Enter then opens the marked one.
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) && model_.rowCount() > 0 && !list_->hasFocus()) {
+        if (!list_->currentIndex().isValid()) list_->setCurrentIndex(model_.index(0, 0));
+        list_->setFocus(Qt::TabFocusReason);
+        return;
+    }
     const QKeySequence pressed(QKeyCombination(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key())));
     for (QShortcut* shortcut : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
         if (shortcut->isEnabled() && shortcut->key() == pressed) {

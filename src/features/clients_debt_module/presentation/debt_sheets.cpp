@@ -23,6 +23,7 @@
 #include "features/clients_debt_module/presentation/debt_details_bloc.h"
 #include "features/clients_debt_module/presentation/debt_editing_bloc.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
+#include "features/payment/presentation/make_payment_page.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovix::clients_debt {
@@ -155,6 +157,7 @@ public:
         QWidget* root = nullptr;
         QVBoxLayout* body = nullptr;
         sheetRoot(root, body);
+        root_ = root;
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(root);
@@ -196,6 +199,16 @@ public:
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_PAYMENT_KEYS_HINT")), QStringLiteral("debtSheetCaption"), root));
         body->addStretch(1);
 
+        // A key typed for a payment type that is not read yet, or for an amount field that is not
+        // made yet, waits no longer than this.
+        keyWait_ = new QTimer(this);
+        keyWait_->setSingleShot(true);
+        keyWait_->setInterval(3000);
+        connect(keyWait_, &QTimer::timeout, this, [this] {
+            typesRead_ = true;
+            awaitingField_ = false;
+            releaseTypedKeys();
+        });
         connect(pay_, &QAbstractButton::clicked, this, [this] { payNow(); });
         connect(bloc_.get(), &bloc::ControllerBase::stateChanged, this, [this] { render(); });
         if (customer_) {
@@ -211,6 +224,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) return closeModal(this);
+        if (holdKey(e)) return e->accept();
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() & Qt::ControlModifier) return payNow();
         if (isCheckAgainKey(e) && bloc_->state().unsettledPayment) return bloc_->add(CheckDebtPaymentEvent{true});
         if (chooseTypeByKey(e)) return;
@@ -218,7 +232,11 @@ protected:
     }
     // An amount field would take Alt+digit as the digit: there it chooses a type too.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && chooseTypeByKey(static_cast<QKeyEvent*>(event))) return true;
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() != Qt::Key_Escape && holdKey(k)) return true;
+            if (chooseTypeByKey(k)) return true;
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -261,9 +279,20 @@ private:
         pay_->setWaitText(tovix::tr(paying_ ? QStringLiteral("DEBT_WAIT_PAYMENT") : QStringLiteral("LOADING")));
         pay_->setLoading(s.status == SubmissionStatus::inProgress);
         banner_->render(s.unsettledPayment, s.checkingPayment);
-        enableKeepingTheKeys(this, s.status != SubmissionStatus::inProgress, this);
+        // A payment on its way covers the whole sheet. The debt's own loading covers its content
+        // alone: the sheet keeps the keys typed meanwhile (a type, an amount, Ctrl+Enter) and
+        // hands them on once the server's copy of the debt is in.
+        const bool loading = s.status == SubmissionStatus::inProgress && !paying_;
+        enableKeepingTheKeys(this, s.status != SubmissionStatus::inProgress || loading, this);
+        root_->setEnabled(s.status != SubmissionStatus::inProgress);
+        if (loading && isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);
+        if (!s.paymentTypes.isEmpty() || (s.status == SubmissionStatus::failure && s.errorMessage == QStringLiteral("DEBT_PAYMENT_TYPES_LOAD_FAILED"))) {
+            typesRead_ = true;
+        }
         renderTypes(s);
         renderChosen(s, currency);
+        if (!typeAhead_.isEmpty() && !holdsKeys()) QMetaObject::invokeMethod(
+            this, [this] { releaseTypedKeys(); }, Qt::QueuedConnection);
         if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
             QString text = tovix::tr(s.errorMessage);
             if (!s.errorReason.isEmpty()) text += QStringLiteral(": ") + trArg(s.errorReason, QStringLiteral("error"), s.errorText);
@@ -287,12 +316,45 @@ private:
         }
     }
 
-    // Alt+1..9 chooses the n-th payment type.
+    // Alt+1..9 chooses the n-th payment type; the keys typed next wait for its amount field.
     bool chooseTypeByKey(const QKeyEvent* e) {
         if (!(e->modifiers() & Qt::AltModifier) || e->key() < Qt::Key_1 || e->key() > Qt::Key_9) return false;
         const int i = e->key() - Qt::Key_1;
-        if (i < typeButtons_.size() && typeButtons_[i]->isEnabled()) typeButtons_[i]->click();
+        if (i < typeButtons_.size() && typeButtons_[i]->isEnabled()) {
+            awaitingField_ = true;
+            keyWait_->start();
+            typeButtons_[i]->click();
+        }
         return true;
+    }
+
+    // Type-ahead: the keys typed while the debt loads, its payment types are read or the amount
+    // field of a type just chosen is made wait for it, in order.
+    bool holdsKeys() const {
+        if (closing_) return false;
+        const auto& s = bloc_->state();
+        return (s.status == SubmissionStatus::inProgress && !paying_) || !typesRead_ || awaitingField_;
+    }
+    bool holdKey(const QKeyEvent* key) {
+        if (!holdsKeys() || key->isAutoRepeat()) return false;
+        const int k = key->key();
+        if (k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr) return false;
+        typeAhead_.append(payment::MakePaymentPage::TypedKey{k, key->modifiers(), key->text(), key->timestamp()});
+        if (!typesRead_ && !keyWait_->isActive()) keyWait_->start();
+        return true;
+    }
+    // Each key to what has the keys when it comes: a type chosen by Alt+digit gives them to its
+    // amount field.
+    void releaseTypedKeys() {
+        QPointer<DebtPaymentSheet> self(this);
+        while (self && !typeAhead_.isEmpty() && !holdsKeys()) {
+            QWidget* focused = focusWidget();
+            QPointer<QWidget> to(focused && isAncestorOf(focused) && focused->isEnabled() ? focused : this);
+            const auto k = typeAhead_.takeFirst();
+            k.sendTo(to, QEvent::KeyPress);
+            if (!self || !to) break;
+            k.sendTo(to, QEvent::KeyRelease);
+        }
     }
 
     void renderTypes(const PaymentForClientDebtState& s) {
@@ -365,7 +427,12 @@ private:
                     // The type just chosen takes the amount typed next, in place of the one proposed.
                     edit->show();
                     edit->setFocus(Qt::OtherFocusReason);
-                    QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+                    QTimer::singleShot(0, edit, [this, edit] {
+                        edit->selectAll();
+                        if (!std::exchange(awaitingField_, false)) return;
+                        keyWait_->stop();
+                        releaseTypedKeys();
+                    });
                 }
             }
         }
@@ -381,6 +448,11 @@ private:
     std::optional<ClientDebtEntity> debt_;
     std::optional<CustomerWithDebtEntity> customer_;
     bloc::Owned<PaymentForClientDebtBloc> bloc_;
+    QWidget* root_ = nullptr;
+    QList<payment::MakePaymentPage::TypedKey> typeAhead_;
+    QTimer* keyWait_ = nullptr;
+    bool typesRead_ = false;
+    bool awaitingField_ = false;
     CustomButton* pay_ = nullptr;
     // A payment was asked for and its answer is awaited (not the debt's own loading).
     bool paying_ = false;

@@ -150,6 +150,10 @@ QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state) {
     return out;
 }
 
+QString openChequeName(const OpenChequeSum& cheque, const QString& currency) {
+    return QStringLiteral("#") + cheque.number + QStringLiteral(" (") + formatMoneyWithCurrency(cheque.total, currency) + QLatin1Char(')');
+}
+
 double getTotalPriceOfCheque(const GroceryChequeEntity& cheque) {
     double total = 0;
     for (const auto& l : cheque.items) {

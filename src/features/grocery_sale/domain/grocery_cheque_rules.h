@@ -54,6 +54,8 @@ struct OpenChequeSum {
 };
 // The open cheques with sale or return lines, in tab order; a parked cheque stays with its order.
 QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state);
+// "#<number> (<sum>)", as the cheque's tab and header number it.
+QString openChequeName(const OpenChequeSum& cheque, const QString& currency);
 
 bool hasDiscount(const GroceryChequeEntity& cheque);
 double totalNumberOfReturnItems(const GroceryChequeEntity& cheque);

@@ -179,6 +179,7 @@ QCoro::Task<void> GrocceryBloc::closeCheque(QString chequeId, Emitter emit) {
         emit(emit.state().copyWithTransients({.activeChequeIndex = 0,
                                               .cheques = QList<GroceryChequeEntity>{chequeForOrder(order)},
                                               .searchItems = QList<SaleProductEntity>{},
+                                              .searchedQuery = QString(),
                                               .selectedItemIndex = 0}));
     } else if (index >= 0) {
         auto next = s.cheques;
@@ -186,7 +187,7 @@ QCoro::Task<void> GrocceryBloc::closeCheque(QString chequeId, Emitter emit) {
         int active = s.activeChequeIndex;
         if (index <= active) active = std::max(0, active - 1);
         emit(emit.state().copyWithTransients(
-            {.activeChequeIndex = active, .cheques = std::move(next), .searchItems = QList<SaleProductEntity>{}, .selectedItemIndex = 0}));
+            {.activeChequeIndex = active, .cheques = std::move(next), .searchItems = QList<SaleProductEntity>{}, .searchedQuery = QString(), .selectedItemIndex = 0}));
     }
     add(GetBookmarkedProdcutsEvent{});
 }
@@ -263,6 +264,7 @@ QCoro::Task<void> GrocceryBloc::onAddProduct(AddProductEvent event, Emitter emit
     emit(emit.state().copyWithTransients({.action = GrocceryAction::productAdded,
                                           .cheques = withCheque(emit.state().cheques, updated),
                                           .searchItems = QList<SaleProductEntity>{},
+                                          .searchedQuery = QString(),
                                           .selectedItemIndex = 0}));
     if (updated.discountType != DiscountType::none) add(RevalidateChequeDiscountEvent{updated.chequeId});
 }

@@ -368,6 +368,12 @@ void GrocerySaleModule::listen(const GrocceryState& s) {
         if (!searchEmpty) return;
         onProductCardOpen();
     }
+    // An add (an F key, a scan) or a closed cheque empties the results of no word in particular: a
+    // word still in the field shows its results again, never "nothing found" for what matched.
+    if (const QString word = searchField()->text();
+        !word.isEmpty() && s.searchedQuery.isEmpty() && s.searchStatus != SubmissionStatus::inProgress && !s.selectedFavoriteCategory) {
+        bloc_->add(SearchGrocceryProductEvent{word});
+    }
     if (s.action == GrocceryAction::productAdded) focusSearch();
     if (s.action == GrocceryAction::postponeCreated) {
         flashText(tovix::tr(QStringLiteral("GROCERY_SALE_POSTPONED")), false);
@@ -637,9 +643,13 @@ void GrocerySaleModule::changeCashBox() {
 }
 
 void GrocerySaleModule::closeCashBox() {
-    if (!services_.callbacks.exitCashBox) return;
+    if (!services_.callbacks.exitCashBox || !bloc_) return;
+    // The screen starts afresh once the shift is left: the question names what that clears.
+    const QString currency = services_.storage ? services_.storage->retailCurrency() : QStringLiteral("UZS");
+    QStringList open;
+    for (const auto& c : GrocceryHelper::openChequesWithLines(bloc_->state())) open << GrocceryHelper::openChequeName(c, currency);
     QPointer<GrocerySaleModule> self(this);
-    services_.callbacks.exitCashBox([self] {
+    services_.callbacks.exitCashBox(open, [self] {
         if (!self || !self->bloc_) return;
         // The screen is left without a cheque behind the shift screen until a shift is joined.
         self->bloc_->add(RefreshGroceryEvent{});

@@ -71,9 +71,9 @@ QCoro::Task<std::optional<std::tuple<QString, QString, bool>>> groceryPostpone(P
 }
 
 QCoro::Task<void> groceryExitCashBox(QPointer<QWidget> parent, QPointer<sale::SaleBloc> bloc, GoToErrors goToErrors,
-                                     ConnectivityView connectivity, std::function<void()> onLeft) {
+                                     ConnectivityView connectivity, QStringList openCheques, std::function<void()> onLeft) {
     if (!parent || !bloc) co_return;
-    auto asking = ExitCashboxAlertDialog::open(parent.data(), *bloc, std::move(goToErrors), std::move(connectivity));
+    auto asking = ExitCashboxAlertDialog::open(parent.data(), *bloc, std::move(goToErrors), std::move(connectivity), std::move(openCheques));
     const auto left = co_await std::move(asking);
     if (parent && left && *left && onLeft) onLeft();
 }
@@ -578,12 +578,13 @@ void NewSalePage::ensureBody() {
         callbacks.changeCashBox = [self](std::function<void()> onMoved) {
             if (self) self->changeCashBox(std::move(onMoved));
         };
-        callbacks.exitCashBox = [self](std::function<void()> onLeft) {
+        callbacks.exitCashBox = [self](QStringList openCheques, std::function<void()> onLeft) {
             if (!self || !self->bloc_) return;
             ConnectivityView connectivity;
             connectivity.isOnline = self->services_.isOnline;
             connectivity.onChange = self->services_.onConnectivity;
-            groceryExitCashBox(self.data(), self->bloc_.get(), self->services_.goToSyncErrors, std::move(connectivity), std::move(onLeft));
+            groceryExitCashBox(self.data(), self->bloc_.get(), self->services_.goToSyncErrors, std::move(connectivity), std::move(openCheques),
+                               std::move(onLeft));
         };
         grocery_ = services_.createGroceryModule ? services_.createGroceryModule(std::move(callbacks)) : nullptr;
         if (!grocery_) {

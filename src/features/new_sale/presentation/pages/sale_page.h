@@ -93,7 +93,8 @@ struct GroceryCallbacks {
     // The action menu's cash-box tiles: move to another cash box (then `onMoved`), leave the
     // shift (then `onLeft`, once the server took the exit).
     std::function<void(std::function<void()> onMoved)> changeCashBox;
-    std::function<void(std::function<void()> onLeft)> exitCashBox;
+    // Given the open cheques that leaving clears, as the question names them.
+    std::function<void(QStringList openCheques, std::function<void()> onLeft)> exitCashBox;
 };
 
 // The flow for a scanned code that matches no product.

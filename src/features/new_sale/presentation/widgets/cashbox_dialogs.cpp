@@ -412,7 +412,8 @@ void ProcessDialog::refresh() {
 
 // ---- leaving the shift ----
 
-ExitCashboxAlertDialog::ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity, QWidget* parent)
+ExitCashboxAlertDialog::ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity, QStringList openCheques,
+                                               QWidget* parent)
     : QDialog(parent), bloc_(bloc), goToErrors_(std::move(goToErrors)), connectivity_(std::move(connectivity)) {
     setObjectName(QStringLiteral("exitCashboxDialog"));
     parts::whiteFrame(this, 768);
@@ -421,6 +422,12 @@ ExitCashboxAlertDialog::ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors 
     confirmation_ = new QWidget(this);
     auto* column = noticeColumn(confirmation_, AppIcons::question(parts::kAccent, 48), QStringLiteral("EXIT_CASHBOX_TITLE"), [this] { reject(); });
     column->addWidget(parts::text(tovix::tr(QStringLiteral("EXIT_CASHBOX_DESCRIPTION")), 16, false, parts::kGreyText, confirmation_));
+    // The shift's screen starts afresh once it is left: what it still holds unpaid is named first.
+    openCheques_ = parts::text(trArg(QStringLiteral("EXIT_CASHBOX_OPEN_CHEQUES"), QStringLiteral("cheques"), openCheques.join(QStringLiteral(", "))), 16,
+                               true, parts::kError, confirmation_);
+    openCheques_->setObjectName(QStringLiteral("exitOpenCheques"));
+    openCheques_->setVisible(!openCheques.isEmpty());
+    column->addWidget(openCheques_);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(24);
     buttons->addStretch();
@@ -537,8 +544,8 @@ void ExitCashboxAlertDialog::exitCashbox() {
 }
 
 QCoro::Task<std::optional<bool>> ExitCashboxAlertDialog::open(QWidget* parent, sale::SaleBloc& bloc, GoToErrors goToErrors,
-                                                              ConnectivityView connectivity) {
-    auto* dialog = new ExitCashboxAlertDialog(bloc, std::move(goToErrors), std::move(connectivity), parent);
+                                                              ConnectivityView connectivity, QStringList openCheques) {
+    auto* dialog = new ExitCashboxAlertDialog(bloc, std::move(goToErrors), std::move(connectivity), std::move(openCheques), parent);
     auto waiting = parts::awaitAnswer<ExitCashboxAlertDialog, std::optional<bool>>(dialog, &readExited);
     auto out = co_await std::move(waiting);
     co_return out;

@@ -156,11 +156,15 @@ private:
 class ExitCashboxAlertDialog : public QDialog {
     Q_OBJECT
 public:
-    ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity, QWidget* parent = nullptr);
+    // `openCheques` names the open work that leaving the shift clears (the quick sale's cheques
+    // with lines, "#<number> (<sum>)"): the question names it before "Выйти".
+    ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity, QStringList openCheques = {},
+                           QWidget* parent = nullptr);
     ~ExitCashboxAlertDialog() override;
     // True once the server accepted the exit; none when cancelled or refused (the refusal is
     // flashed).
-    static QCoro::Task<std::optional<bool>> open(QWidget* parent, sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity);
+    static QCoro::Task<std::optional<bool>> open(QWidget* parent, sale::SaleBloc& bloc, GoToErrors goToErrors, ConnectivityView connectivity,
+                                                 QStringList openCheques = {});
 
     enum class View { confirmation,
                       processing,
@@ -170,6 +174,8 @@ public:
     CustomButton* confirmButton() const { return confirm_; }
     CustomButton* cancelButton() const { return cancel_; }
     ProcessDialog* processDialog() const { return process_; }
+    // The sentence naming the open cheques; hidden when there are none.
+    QLabel* openChequesText() const { return openCheques_; }
     void confirm();
 
 private:
@@ -191,6 +197,7 @@ private:
     ProcessDialog* process_ = nullptr;
     CustomButton* confirm_ = nullptr;
     CustomButton* cancel_ = nullptr;
+    QLabel* openCheques_ = nullptr;
 };
 
 }  // namespace tovix::new_sale
