@@ -117,7 +117,7 @@ TEST(ScanMarkedProductDialog, ARefusedCodeNeverReachesTheList) {
     QWidget window;
     window.resize(1200, 800);
     window.show();
-    ScanMarkedProductDialog dialog(true, {QStringLiteral("KEPT1")}, marked(), &window);
+    ScanMarkedProductDialog dialog(true, {QStringLiteral("KEPT1")}, marked(), {}, &window);
     dialog.show();
     scan(dialog, code31() + QStringLiteral(" "));
     EXPECT_EQ(dialog.codes(), QStringList{QStringLiteral("KEPT1")});
