@@ -117,6 +117,7 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
     hint->setTextFormat(Qt::RichText);
     // The wrapped paragraph's height at the dialog's width: the dialog is never made lower than
     // its rows need, so the product row below keeps its height.
+    hint->ensurePolished();  // its font comes from the style sheet
     hint->setMinimumHeight(hint->heightForWidth(784 - 48));
     column->addWidget(hint);
     item_ = new ProductItem(int(codes_.size()), std::move(product), this);
