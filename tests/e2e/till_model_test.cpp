@@ -1907,5 +1907,188 @@ TEST_F(TillModel, SeededSequences) {
     }
 }
 
+// Marked goods as the model sells them, with the fiscal module on: a marked product's scan asks
+// its codes and adds nothing; a marking code the scanner sends to the sale screen (its letters
+// among the digits) is no product and adds nothing; the line is added with its codes, one piece a
+// code; paid in cash and fiscalised, the shop's stock falls by the codes and the upload and the
+// fiscal receipt carry each code as it was scanned; a return by some of the codes brings back as
+// many pieces and names those codes.
+struct MarkedRun {
+    QString productId;
+    QString barcode;
+    QStringList codes;
+};
+
+// A marking code of the barcode's product: "01", its GTIN, "21" and a serial of letters, digits
+// and the punctuation a code may hold.
+QString markingCodeOf(const QString& barcode, QRandomGenerator& random) {
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!%&*+-./_,:;=<>?");
+    QString serial;
+    for (int i = 0; i < 13; ++i) serial += alphabet.at(random.bounded(int(alphabet.size())));
+    return QStringLiteral("01") + barcode.rightJustified(14, QLatin1Char('0')) + QStringLiteral("21") + serial;
+}
+
+// The codes of every "marking_codes" list and every receipt line's "label" under `j`, in order.
+void collectMarkingCodes(const Json& j, QStringList& codes, QStringList& labels) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "marking_codes" && it->is_array()) {
+                for (const auto& c : *it) {
+                    if (c.is_string()) codes << QString::fromStdString(c.get<std::string>());
+                }
+            } else if (it.key() == "label" && it->is_string()) {
+                labels << QString::fromStdString(it->get<std::string>());
+            } else {
+                collectMarkingCodes(*it, codes, labels);
+            }
+        }
+    } else if (j.is_array()) {
+        for (const auto& e : j) collectMarkingCodes(e, codes, labels);
+    }
+}
+
+QStringList sortedCodes(QStringList codes) {
+    codes.sort();
+    return codes;
+}
+
+class TillModelMarked : public TillModel {
+protected:
+    // The shop's marked piece products with stock to sell from, by id and barcode.
+    QList<std::pair<QString, QString>> markedProducts(int count) {
+        QList<std::pair<QString, QString>> out;
+        for (const auto& p : server->store().products) {
+            if (out.size() == count) break;
+            if (!p.value("is_marked", false) || p.value("is_scalable", false) || text(p, "barcode").isEmpty()) continue;
+            const auto row = stockRow(text(p, "id"));
+            if (row && row->totalActiveMeasurementValue.value_or(0) >= 8) out.push_back({text(p, "id"), text(p, "barcode")});
+        }
+        return out;
+    }
+
+    // One seeded marked sale and its return; empty when the figures agree.
+    QString sellMarked(const QString& productId, const QString& barcode, quint32 seed) {
+        QRandomGenerator random(seed);
+        const int pieces = 1 + random.bounded(3);
+        MarkedRun sold{productId, barcode, {}};
+        for (int i = 0; i < pieces; ++i) sold.codes << markingCodeOf(barcode, random);
+        const double before = stockRow(productId)->totalActiveMeasurementValue.value_or(0);
+
+        auto bloc = app::makeSaleBloc(c);
+        ClosedAtEnd<sale::SaleBloc> closed{bloc.get()};
+        const QString orderId = sell(*bloc, {});
+        if (orderId.isEmpty()) return QStringLiteral("no sale opened");
+        if (!bloc->state().eposEnabled && !waitUntil([&] { return bloc->state().eposEnabled; }, 10s)) return QStringLiteral("the fiscal module is off");
+        // A marking code sent to the sale screen as a scan: no product of the catalogue.
+        bloc->add(sale::AddByBarcode{sold.codes.front()});
+        if (!waitUntil([&] { return bloc->state().orderActionStatus == SubmissionStatus::failure; }, 10s)) return QStringLiteral("the code's scan went unanswered");
+        if (!bloc->state().order.items.isEmpty()) return QStringLiteral("a marking code scanned as a barcode added a line");
+        sale::ChangeStatusEvent reset;
+        reset.orderActionStatus = SubmissionStatus::initial;
+        reset.errorMessage = QString();
+        bloc->add(reset);
+        // The product's scan asks its codes and adds nothing.
+        bloc->add(sale::AddByBarcode{barcode});
+        if (!waitUntil([&] { return bloc->state().markedProduct && bloc->state().markedProduct->id == productId; }, 10s)) {
+            return QStringLiteral("the marked product's scan asked no codes: ") + bloc->state().errorMessage;
+        }
+        if (!bloc->state().order.items.isEmpty()) return QStringLiteral("the marked product was added before its codes");
+        sale::AddItemEvent add;
+        add.productId = productId;
+        add.measurementValue = pieces;
+        add.availableAmount = before;
+        add.isMarked = true;
+        add.sortByLastAdd = true;
+        add.codes = sold.codes;
+        bloc->add(add);
+        const auto lineCodes = [&] {
+            const auto* line = bloc->state().order.items.find(productId);
+            return line && line->markingCodes ? QStringList(*line->markingCodes) : QStringList();
+        };
+        if (!waitUntil([&] { return lineCodes() == sold.codes; }, 10s)) return QStringLiteral("the line did not take its codes");
+        const auto* line = bloc->state().order.items.find(productId);
+        if (!line || !line->measurementValue || line->measurementValue->toDouble() != pieces) return QStringLiteral("not one piece a code");
+        if (QString f = payFiscalised(*bloc); !f.isEmpty()) return f;
+        bloc->close();
+        const auto onHand = [&] { return stockRow(productId)->totalActiveMeasurementValue.value_or(0); };
+        if (!waitUntil([&] { return std::abs(onHand() - (before - pieces)) < 1e-9; }, 10s)) {
+            return QStringLiteral("stock %1 after the sale, model %2").arg(onHand()).arg(before - pieces);
+        }
+        if (!awaitUpload(orderId, 60s)) return QStringLiteral("the sale was not uploaded");
+        QStringList codes, labels;
+        for (const auto& o : uploadedOrders(orderId)) collectMarkingCodes(o, codes, labels);
+        if (sortedCodes(codes) != sortedCodes(sold.codes)) return QStringLiteral("the upload's codes ") + codes.join(QLatin1Char(' '));
+        if (QString f = receiptLabels(orderId, QStringLiteral("sale"), sold.codes); !f.isEmpty()) return f;
+
+        // Back by its last code alone: one piece, and the refund names that code.
+        const QString back = sold.codes.back();
+        const auto parent = runTask(db()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
+        if (!parent) return QStringLiteral("the sale is not stored");
+        const OrderEntity order = order_single::dbOrderToEntity(*parent, Json::object());
+        QList<OrderItemEntity> lines;
+        for (const auto& l : order.orderDetail->orderItems.value_or(QList<OrderItemEntity>())) {
+            if (l.productId == productId) lines.push_back(l);
+        }
+        if (lines.isEmpty() || lines.front().markingCodes.value_or(QList<QString>{}) != QList<QString>(sold.codes)) {
+            return QStringLiteral("the stored sale lost its codes");
+        }
+        QString fault;
+        auto returning = saleScreen(&fault);
+        ClosedAtEnd<sale::SaleBloc> returnClosed{returning.get()};
+        if (!fault.isEmpty()) return fault;
+        returning->add(sale::ReturnOrderEvent{cashboxId, shopId, lines, order, {{productId, {back}}}});
+        if (!waitUntil([&] { return !returning->state().returnItems.isEmpty(); }, 15s)) return QStringLiteral("the return did not open");
+        const auto& returned = returning->state().returnItems.begin()->second;
+        if (!returned.returnedMeasurementValue || returned.returnedMeasurementValue->toDouble() != 1) return QStringLiteral("not one piece back for one code");
+        const QString returnId = returning->state().order.orderId.value_or(QString());
+        if (QString f = payFiscalised(*returning); !f.isEmpty()) return QStringLiteral("return: ") + f;
+        if (!waitUntil([&] { return std::abs(onHand() - (before - pieces + 1)) < 1e-9; }, 10s)) return QStringLiteral("stock %1 after the return").arg(onHand());
+        if (!awaitUpload(returnId, 60s)) return QStringLiteral("the return was not uploaded");
+        codes.clear();
+        labels.clear();
+        for (const auto& o : uploadedOrders(returnId)) collectMarkingCodes(o, codes, labels);
+        if (codes != QStringList{back}) return QStringLiteral("the return's upload's codes ") + codes.join(QLatin1Char(' '));
+        return receiptLabels(returnId, QStringLiteral("refund"), {back});
+    }
+
+    // Paid in cash for its whole total and fiscalised, as F1 and pay on a fiscal cash box do.
+    QString payFiscalised(sale::SaleBloc& sale) {
+        const sale::SaleState s = sale.state();
+        auto page = paymentPage(s);
+        ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
+        QString fault;
+        if (!chooseCash(*page, s.order.totalPrice.value_or(0).toDouble(), fault)) return fault;
+        return press(*page, s, false, true);
+    }
+
+    // The fiscal receipt of the order (by its external id) names these codes, one line each.
+    QString receiptLabels(const QString& orderId, const QString& method, const QStringList& expected) {
+        QStringList labels;
+        const bool found = waitUntil(
+            [&] {
+                labels.clear();
+                QStringList ignored;
+                for (const auto& t : demoState().value("fiscal_transactions", Json::array())) {
+                    if (text(t, "method") == method && text(t, "externalID") == orderId) collectMarkingCodes(t, ignored, labels);
+                }
+                return !labels.isEmpty();
+            },
+            30s);
+        if (!found) return QStringLiteral("no %1 receipt of %2").arg(method, orderId);
+        if (sortedCodes(labels) != sortedCodes(expected)) return QStringLiteral("the %1 receipt names %2").arg(method, labels.join(QLatin1Char(' ')));
+        return {};
+    }
+};
+
+TEST_F(TillModelMarked, MarkedGoodsAreSoldAndReturnedByTheirCodes) {
+    const auto products = markedProducts(2);
+    ASSERT_EQ(products.size(), 2) << "the demo shop has marked products in stock";
+    for (const quint32 seed : {7u, 8u, 9u}) {
+        SCOPED_TRACE(seed);
+        const auto& [id, barcode] = products[seed % products.size()];
+        EXPECT_EQ(sellMarked(id, barcode, seed), QString());
+    }
+}
+
 }  // namespace
 }  // namespace tovix::e2e

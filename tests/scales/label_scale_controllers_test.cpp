@@ -203,6 +203,7 @@ TEST_F(LabelScaleControllersFixture, EveryFailureOfARunEndsInOneOfTheTwoErrorSta
         bool loaderFails;
         ScalesErrorType type;
         std::optional<QString> message;
+        bool tableCleared = false;  // the scale holds part of the list
     };
     const QList<Case> cases{
         {"silent scale", [](auto& f) { f.scale.silent = true; }, QStringLiteral("127.0.0.1"), false, ScalesErrorType::connectionRefused,
@@ -211,7 +212,7 @@ TEST_F(LabelScaleControllersFixture, EveryFailureOfARunEndsInOneOfTheTwoErrorSta
         {"wrong pin", [](auto& f) { f.scale.password = QStringLiteral("1111"); }, QStringLiteral("127.0.0.1"), false,
          ScalesErrorType::connectionRefused, QStringLiteral("device returned error code 1 (raw=02021801)")},
         {"row refused", [](auto& f) { f.scale.failingPlus.insert(3, 9); }, QStringLiteral("127.0.0.1"), false, ScalesErrorType::connectionLost,
-         QStringLiteral("device returned error code 9 (raw=02025009)")},
+         QStringLiteral("device returned error code 9 (raw=02025009)"), true},
         {"catalogue unreadable", [](auto&) {}, QStringLiteral("127.0.0.1"), true, ScalesErrorType::connectionLost, std::nullopt},
         {"port not saved", [](auto& f) { f.secure->failingNames.insert(kShtrihPortKey); }, QStringLiteral("127.0.0.1"), false,
          ScalesErrorType::connectionLost, QStringLiteral("the credential store refused the write")},
@@ -233,8 +234,15 @@ TEST_F(LabelScaleControllersFixture, EveryFailureOfARunEndsInOneOfTheTwoErrorSta
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->type, c.type);
         EXPECT_EQ(error->message, c.message);
-        // The record of the last successful upload is left alone.
-        EXPECT_EQ(secure->entries.count(kScalesSnapshotKey), 0u);
+        EXPECT_EQ(error->tableCleared, c.tableCleared);
+        if (c.tableCleared) {
+            // An empty record matches no catalogue: the scales read as out of date.
+            ASSERT_EQ(secure->entries.count(kScalesSnapshotKey), 1u);
+            EXPECT_EQ(secure->entries.at(kScalesSnapshotKey), QString());
+        } else {
+            // The record of the last successful upload is left alone.
+            EXPECT_EQ(secure->entries.count(kScalesSnapshotKey), 0u);
+        }
     }
 }
 

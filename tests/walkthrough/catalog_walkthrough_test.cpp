@@ -394,6 +394,29 @@ TEST_F(CatalogWalkthrough, TheAdministratorUploadsTheWeighedProductsToTheLabelSc
     EXPECT_FALSE(page->scalesBanner()->isVisible());
     shot(QStringLiteral("label_scale_tab_current"));
 
+    // The scale refuses a product (its error code 5) after its table was cleared: it holds part
+    // of the list, and the banner says the scales are out of date.
+    int refusedPlu = 0;
+    for (const auto& p : server_->store().products) {
+        if (p.value("scale_plu", Json()).is_number_integer()) refusedPlu = p["scale_plu"].get<int>();
+    }
+    scale->failingPlus.insert(refusedPlu, 5);
+    page->table()->view()->setFocus();
+    QTest::keyClick(page->table()->view(), Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<scales::ScalesUploadSheet>()) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return sheet->fields()->ip()->texts().value(3) == QStringLiteral("1"); }, 5s));
+    QTest::keyClick(sheet->fields()->pin()->input()->input(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<scales::ScalesUploadProgressDialog>()) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return dialog->body()->currentWidget() == dialog->lostPage(); }, 20s));
+    EXPECT_EQ(scale->clears, 2);
+    EXPECT_LT(scale->rows.size(), weighed) << "the scale holds part of the list";
+    shot(QStringLiteral("label_scale_row_refused"));
+    QTest::mouseClick(dialog->lostCancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<scales::ScalesUploadProgressDialog>() == nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return page->scalesBanner()->isVisible(); }, 10s)) << "the banner after a refused row";
+    shot(QStringLiteral("label_scale_banner_after_refused_row"));
+    scale->failingPlus.clear();
+
     // Another machine uploaded other products since: the scale is out of date here.
     auto repository = getIt().get<scales::ShtrihScalesRepository>();
     test::runTask(repository->saveSnapshot(QStringLiteral("0")));

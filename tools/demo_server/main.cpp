@@ -1,5 +1,5 @@
 // tovix_demo_server [--port N] [--fiscal-port N] [--label-scale-port N] [--products N] [--customers N] [--orders N] [--seed N]
-//                   [--token-ttl S] [--gs1-version N] [--gs1-records N] [--verbose]
+//                   [--token-ttl S] [--gs1-version N] [--gs1-records N] [--no-epos] [--verbose]
 // Listens on 127.0.0.1 only. With --port 0 a free port is taken; the ports are printed as
 // "port=<n>", "fiscal_port=<n>" and "label_scale_port=<n>" lines first, so a caller can read
 // them. The label scale is a fake one on UDP, 1111 unless told otherwise.
@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("1")});
     parser.addOption({QStringLiteral("gs1-records"), QStringLiteral("Records of the classifier snapshot (0: no snapshot)"), QStringLiteral("n"),
                       QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("no-epos"), QStringLiteral("The company without its fiscal module's application (marked goods sold without codes)")});
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("One line per request (method, path, status)")});
     parser.process(app);
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     options.gs1Version = gs1Version;
     options.gs1Records = gs1Records;
     options.quiet = !parser.isSet(QStringLiteral("verbose"));
+    options.eposApplication = !parser.isSet(QStringLiteral("no-epos"));
 
     tovix::demo::DemoServer server(options);
     if (!server.start()) {

@@ -244,7 +244,7 @@ QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
     new_sale::fillSaleScreenDialogs(services);
     if (auto scan = services.panels.scanMarkingCodes) {
         services.showUnknownBarcodeFlow = unknownBarcodeFlowOf(c, [scan](QWidget* parent, sale::SaleProductEntity product) {
-            return scan(parent, QStringList{}, std::move(product), false);
+            return scan(parent, QStringList{}, std::move(product), false, QStringList{});
         });
     }
 

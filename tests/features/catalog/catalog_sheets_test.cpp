@@ -1,14 +1,17 @@
 // The product details sheet offscreen: a stored description shows as rich text that reads
 // nothing, not even an image file on this machine, and the barcodes sheet it opens lists the
 // main barcode before the additional ones and searches them; the pictures page back and forth;
-// the table settings keep the grouping switch out of the result.
+// the table settings keep the grouping switch out of the result; the weighed and marked tiles
+// read the product's flags.
 
 #include "features/shared/gcc_workarounds.h"
 
 #include "catalog_fakes.h"
+#include "core/localization/translator.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
+#include "features/catalog/data/mappers/catalog_mappers.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 #include "features/catalog/presentation/widgets/table_settings_dialog.h"
 #include "support/coro_test.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,6 +72,37 @@ TEST(CatalogSheetsTest, TheDescriptionLoadsNothingAndTheBarcodesSheetListsTheMai
     EXPECT_EQ(barcodes->page()->width(), AdditionalBarcodesSheet::kWidth) << "the barrier covers the window, the page keeps its width";
     EXPECT_EQ(barcodes->subtitle(), QStringLiteral("Tea / T-1"));
     barcodes->close();
+}
+
+// The value the sheet's information tile of that label shows.
+QString tileValue(const ProductDetailsSheet& sheet, const QString& labelKey) {
+    for (auto* tile : sheet.findChildren<QWidget*>(QStringLiteral("catalogInfoTile"))) {
+        auto* label = tile->findChild<QLabel*>(QStringLiteral("catalogInfoLabel"));
+        auto* value = tile->findChild<QLabel*>(QStringLiteral("catalogInfoValue"));
+        if (label && value && label->text() == tovix::tr(labelKey)) return value->text();
+    }
+    return QStringLiteral("<no tile>");
+}
+
+TEST(CatalogSheetsTest, TheWeighedAndMarkedTilesSayWhatTheProductIs) {
+    const struct {
+        const char* name;
+        bool scalable;
+        bool marked;
+    } cases[] = {{"plain", false, false}, {"weighed", true, false}, {"marked", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductSnapshot stored;
+        stored.product.id = QStringLiteral("p1");
+        stored.product.name = QStringLiteral("Tea");
+        stored.product.isScalable = c.scalable;
+        stored.product.isMarked = c.marked;
+        const CatalogProductDetailsEntity product = CatalogProductDetailsMapper::toDetailsEntity(stored);
+        ProductDetailsSheet sheet(product, ProductDetailsContext{}, std::make_shared<test::FakeCatalogRepository>());
+        const auto yesNo = [](bool on) { return tovix::tr(on ? QStringLiteral("YES") : QStringLiteral("NO")); };
+        EXPECT_EQ(tileValue(sheet, QStringLiteral("WEIGHTED_PRODUCT")), yesNo(c.scalable));
+        EXPECT_EQ(tileValue(sheet, QStringLiteral("MARKED_PRODUCT")), yesNo(c.marked));
+    }
 }
 
 TEST(CatalogSheetsTest, TheBarcodesSheetSearchesInAnyLetterCase) {

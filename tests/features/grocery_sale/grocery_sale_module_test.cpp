@@ -123,9 +123,10 @@ protected:
             co_return;
         };
         // The marking-code sheet answers with the next prepared list of codes.
-        services.callbacks.panels.scanMarkingCodes = [this](QWidget*, QStringList known, SaleProductEntity, bool editMode)
+        services.callbacks.panels.scanMarkingCodes = [this](QWidget*, QStringList known, SaleProductEntity, bool editMode, QStringList taken)
             -> QCoro::Task<std::optional<QStringList>> {
             markingCalls.push_back({known, editMode});
+            markingTaken.push_back(taken);
             if (markingAnswers.empty()) co_return std::nullopt;
             auto next = markingAnswers.front();
             markingAnswers.erase(markingAnswers.begin());
@@ -196,6 +197,7 @@ protected:
     bool financesEnabled = false;
     std::unique_ptr<app_settings::AppSettingsCubit> appSettings;
     std::vector<std::pair<QStringList, bool>> markingCalls;  // the codes it was opened with, edit mode
+    std::vector<QStringList> markingTaken;                   // the other lines' codes it was given
     std::vector<QStringList> markingAnswers;
     int cashBoxChanges = 0;
 };

@@ -6,6 +6,8 @@
 #include "coro_test.h"
 #include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -117,7 +119,7 @@ TEST(ScanMarkedProductDialog, ARefusedCodeNeverReachesTheList) {
     QWidget window;
     window.resize(1200, 800);
     window.show();
-    ScanMarkedProductDialog dialog(true, {QStringLiteral("KEPT1")}, marked(), &window);
+    ScanMarkedProductDialog dialog(true, {QStringLiteral("KEPT1")}, marked(), {}, &window);
     dialog.show();
     scan(dialog, code31() + QStringLiteral(" "));
     EXPECT_EQ(dialog.codes(), QStringList{QStringLiteral("KEPT1")});
@@ -126,6 +128,57 @@ TEST(ScanMarkedProductDialog, ARefusedCodeNeverReachesTheList) {
     const auto flashes = dialog.findChildren<AppFlashBar*>();
     ASSERT_FALSE(flashes.isEmpty());
     EXPECT_EQ(flashes.last()->message(), tovix::tr(QStringLiteral("NEW_SALE_MARKING_QR_NOT_FOUND")));
+}
+
+TEST(ScanMarkedProductDialog, RefusesAnotherProductsCodeAndACodeOnAnotherLineOfTheCart) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    const QString onAnotherLine = QStringLiteral("ABCDEFGHIJ0123456789");
+    const struct {
+        const char* name;
+        QString code;
+        bool added;
+        const char* message;  // the flash of a refusal
+    } cases[] = {
+        {"its own GTIN, with letters", code31(QStringLiteral("04601234567893"), QStringLiteral("AbCdEfGhIjKlM")), true, nullptr},
+        {"another product's GTIN", code31(QStringLiteral("04601234567800")), false, "NEW_SALE_MARKING_CODE_OF_OTHER_PRODUCT"},
+        {"no GTIN to compare", QStringLiteral("ZYXWVUTSRQ9876543210"), true, nullptr},
+        {"on another line of the cart", onAnotherLine, false, "NEW_SALE_MARKING_CODE_IN_CART"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanMarkedProductDialog dialog(false, {}, marked(), {onAnotherLine}, &window);
+        dialog.show();
+        scan(dialog, c.code);
+        EXPECT_EQ(dialog.codes(), c.added ? QStringList{c.code} : QStringList{});
+        if (!c.added) {
+            EXPECT_EQ(dialog.status(), QStringLiteral("error"));
+            const auto flashes = dialog.findChildren<AppFlashBar*>();
+            ASSERT_FALSE(flashes.isEmpty());
+            EXPECT_EQ(flashes.last()->message(), tovix::tr(QString::fromLatin1(c.message)));
+        }
+    }
+}
+
+// A scanner types a GS1 group separator as a control character, which a text field drops: the
+// field keeps it, so the code is judged whole and refused, never shortened into a valid one.
+TEST(ScanMarkedProductDialog, AGroupSeparatorTypedByTheScannerStaysInTheCode) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window);
+    dialog.show();
+    dialog.input()->setFocus();
+    const QString serial = code31();  // 31 characters, then the separator and a 6-character tail
+    QTest::keyClicks(dialog.input(), serial);
+    QKeyEvent separator(QEvent::KeyPress, Qt::Key_BracketRight, Qt::ControlModifier, QString(QChar(0x1D)));
+    QApplication::sendEvent(dialog.input(), &separator);
+    QTest::keyClicks(dialog.input(), QStringLiteral("93Ab12"));
+    EXPECT_EQ(dialog.input()->text(), serial + QChar(0x1D) + QStringLiteral("93Ab12"));
+    QTest::keyClick(dialog.input(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.codes().isEmpty()) << "without the separator it would read as a valid 37-character code";
+    EXPECT_EQ(dialog.status(), QStringLiteral("error"));
 }
 
 TEST(ScanMarkedProductDialog, ConfirmingAnswersTheCodesAndClosingAnswersNothing) {

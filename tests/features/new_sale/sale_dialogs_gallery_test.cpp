@@ -80,7 +80,7 @@ TEST_F(SaleDialogsGallery, MarkingCodeDialogs) {
     SaleMeasurementUnitEntity unit;
     unit.shortName = QStringLiteral("pc");
     p.measurementUnit = unit;
-    new_sale::ScanMarkedProductDialog scan(false, {QStringLiteral("0104601234567893215ABCDEFGHIJKL")}, p, &window);
+    new_sale::ScanMarkedProductDialog scan(false, {QStringLiteral("0104601234567893215ABCDEFGHIJKL")}, p, {}, &window);
     save(&scan, QStringLiteral("marking_scan"));
     scan.input()->setText(QStringLiteral("not a code"));
     scan.submit(scan.input()->text());

@@ -21,11 +21,13 @@ protected:
     SaleLeftPanel* panel = nullptr;
     QList<std::pair<QStringList, bool>> scans;  // (codes shown, edit mode)
     QStringList scanAnswer;
+    QList<QStringList> takenCodes;  // the other lines' codes each scan was given
 
     void build() {
-        services.scanMarkingCodes = [this](QWidget*, QStringList codes, sale::SaleProductEntity,
-                                           bool edit) -> QCoro::Task<std::optional<QStringList>> {
+        services.scanMarkingCodes = [this](QWidget*, QStringList codes, sale::SaleProductEntity, bool edit,
+                                           QStringList taken) -> QCoro::Task<std::optional<QStringList>> {
             scans.append({codes, edit});
+            takenCodes.append(taken);
             std::optional<QStringList> answer = scanAnswer;
             co_return answer;
         };

@@ -78,7 +78,10 @@ void addFiscalRoutes(Router& r, DemoContext& c, const QString& path) {
         Json lines = Json::array();
         for (const auto& item : params["items"]) {
             if (!item.is_object()) continue;
-            lines.push_back({{"barcode", item.value("barcode", Json(nullptr))}, {"amount", item.value("amount", Json(0))}});
+            Json line = {{"barcode", item.value("barcode", Json(nullptr))}, {"amount", item.value("amount", Json(0))}};
+            // A marked item's line names its marking code.
+            if (item.contains("label") && item["label"].is_string()) line["label"] = item["label"];
+            lines.push_back(std::move(line));
         }
         kept["items"] = lines;
         if (body.contains("refundInfo")) kept["refundInfo"] = body["refundInfo"];

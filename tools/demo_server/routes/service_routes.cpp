@@ -14,7 +14,7 @@ namespace tovix::demo {
 
 namespace {
 
-Json applicationsSeed(DemoStore& store) {
+Json applicationsSeed(DemoStore& store, bool eposActive) {
     Json out = Json::array();
     // The client knows the payment service, the fiscal module and the label scales by their
     // catalogue ids. The payment service comes installed, with the first shop connected.
@@ -43,6 +43,11 @@ Json applicationsSeed(DemoStore& store) {
             a.priceInfo = QStringLiteral("Комиссия с платежа");
             a.site = QStringLiteral("https://pay.example.invalid");
             a.phoneNumbers = {QStringLiteral("+998 71 200 00 00")};
+            a.appCompanyStatus = Number(1);
+            a.appActivateDate = QStringLiteral("2024-03-01 09:00:00");
+        }
+        if (qstrcmp(n[0], "E-POS") == 0 && eposActive) {
+            // "Касса 1" fiscalises every sale, so the fiscal module is on and marked goods ask their codes.
             a.appCompanyStatus = Number(1);
             a.appActivateDate = QStringLiteral("2024-03-01 09:00:00");
         }
@@ -143,7 +148,7 @@ void seedPriceTags(DemoStore& store) {
 
 void seedOnce(DemoContext& c) {
     if (!c.store.applications.isEmpty()) return;
-    for (const auto& a : applicationsSeed(c.store)) c.store.applications.push_back(a);
+    for (const auto& a : applicationsSeed(c.store, c.options.eposApplication)) c.store.applications.push_back(a);
     seedPriceTags(c.store);
     if (!c.store.shops.isEmpty()) {
         c.store.payServiceShops[qtext(c.store.shops.front(), "id")] = {{"status", "active"},

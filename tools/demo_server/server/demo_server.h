@@ -39,6 +39,9 @@ struct ServerOptions {
     bool quiet = true;      // one line per request on standard output when false
     qint64 gs1Version = 1;  // the classifier snapshot served first
     qint64 gs1Records = 1000;
+    // The fiscal module's application, active as the company's fiscal cash box implies; off for a
+    // company that sells without it (marked goods are then sold without their codes).
+    bool eposApplication = true;
 };
 
 // What the route families share.

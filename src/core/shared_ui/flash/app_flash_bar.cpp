@@ -4,6 +4,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QCoreApplication>
@@ -56,11 +57,15 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     setObjectName(QStringLiteral("appFlashBar"));
     setStyleSheet(QStringLiteral("#appFlashBar { background: white; border-radius: 24px; }"
                                  "#flashMessage { font-size: 16px; font-weight: 600; color: #333333; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 40));
-    setGraphicsEffect(shadow);
+    // A window drawn scaled lies in a graphics scene, where an effect on a child of a dialog
+    // leaves the bar undrawn: there it goes without its shadow.
+    if (!window->graphicsProxyWidget()) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(32);
+        shadow->setOffset(0, 4);
+        shadow->setColor(QColor(0, 0, 0, 40));
+        setGraphicsEffect(shadow);
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(16);

@@ -122,6 +122,8 @@ CatalogProductDetailsEntity CatalogProductDetailsMapper::toDetailsEntity(const P
     for (const auto& sup : s.suppliers) d.supplierNames.push_back(sup.name.value_or(QString()));
     for (const auto& c : s.categories) d.categoryNames.push_back(c.name.value_or(QString()));
     d.createdOffline = row.createdOffline.value_or(false);
+    d.isScalable = row.isScalable.value_or(false);
+    d.isMarked = row.isMarked.value_or(false);
     for (const auto& price : s.shopPrices) {
         fam2::CatalogProductShopPriceEntity shop;
         shop.shopId = price.shopId;

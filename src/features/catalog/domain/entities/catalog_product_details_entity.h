@@ -60,6 +60,8 @@ struct CatalogProductDetailsEntity {
     QList<QString> supplierNames;
     QList<QString> categoryNames;
     bool createdOffline = false;
+    bool isScalable = false;  // sold by weight
+    bool isMarked = false;    // each item carries a marking code
     QList<CatalogProductShopPriceEntity> shopPrices;
     QList<CatalogProductShopStockEntity> shopStocks;
     PriceTagProductEntity priceTag;

@@ -217,8 +217,9 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     }
     tiles << infoTile(QStringLiteral("MEASUREMENT_UNIT"), product_.measurementUnitShortName, body);
     tiles << infoTile(QStringLiteral("BRAND"), product_.brandName, body);
-    tiles << infoTile(QStringLiteral("WEIGHTED_PRODUCT"), tovix::tr(QStringLiteral("NO")), body);
-    tiles << infoTile(QStringLiteral("MARKED_PRODUCT"), tovix::tr(QStringLiteral("NO")), body);
+    const auto yesNo = [](bool on) { return tovix::tr(on ? QStringLiteral("YES") : QStringLiteral("NO")); };
+    tiles << infoTile(QStringLiteral("WEIGHTED_PRODUCT"), yesNo(product_.isScalable), body);
+    tiles << infoTile(QStringLiteral("MARKED_PRODUCT"), yesNo(product_.isMarked), body);
     tiles << infoTile(QStringLiteral("SUPPLIERS"), product_.supplierNames.join(QStringLiteral(", ")), body);
     tiles << infoTile(QStringLiteral("CATEGORY"), product_.categoryNames.join(QStringLiteral(", ")), body);
     for (int i = 0; i < tiles.size(); ++i) grid->addWidget(tiles.at(i), i / 2, i % 2);

@@ -47,6 +47,19 @@ QString cashboxNameOf(const sale::SaleState& s) {
     return {};
 }
 
+// The marking codes sold on the open cheques other than the product's own line of `chequeId`:
+// one item is sold once.
+QStringList markingCodesBesides(const GrocceryState& s, const QString& chequeId, const QString& productId) {
+    QStringList out;
+    for (const auto& cheque : s.cheques) {
+        for (const auto& line : cheque.items) {
+            const bool own = cheque.chequeId == chequeId && line.product && line.product->id.value_or(QString()) == productId;
+            if (!own && line.markingCodes) out += *line.markingCodes;
+        }
+    }
+    return out;
+}
+
 bool isLetterOrDigit(int key) { return (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9); }
 
 }  // namespace
@@ -589,11 +602,23 @@ QCoro::Task<void> GrocerySaleModule::tapItem(SaleProductEntity product) {
         co_return;
     }
     std::optional<QStringList> codes;
-    if (product.isMarked.value_or(false) && services_.callbacks.panels.scanMarkingCodes) {
-        ModalScope scope(this);
-        auto scanning = services_.callbacks.panels.scanMarkingCodes(this, QStringList{}, product, false);
-        codes = co_await std::move(scanning);
-        if (!self || !codes || codes->isEmpty()) co_return;
+    {
+        // The codes are asked for a marked product while the fiscal module is on, and for a line
+        // that carries codes already (seeded with them, so a scan adds to them).
+        const auto before = activeCheque();
+        int line = -1;
+        for (int i = 0; i < before.items.size(); ++i) {
+            if (productIdOf(before.items[i]) == product.id.value_or(QString())) line = i;
+        }
+        const QStringList seeds = line >= 0 ? before.items[line].markingCodes.value_or(QStringList{}) : QStringList{};
+        const bool needed = !seeds.isEmpty() || (s.eposEnabled && product.isMarked.value_or(false));
+        if (needed && services_.callbacks.panels.scanMarkingCodes) {
+            ModalScope scope(this);
+            auto scanning = services_.callbacks.panels.scanMarkingCodes(this, seeds, product, false,
+                                                                        markingCodesBesides(s, before.chequeId, product.id.value_or(QString())));
+            codes = co_await std::move(scanning);
+            if (!self || !codes || codes->isEmpty()) co_return;
+        }
     }
     const auto cheque = self->activeCheque();
     int last = -1;
@@ -717,7 +742,9 @@ QCoro::Task<void> GrocerySaleModule::editMarkings(int lineIndex, SaleOrderItemEn
     std::optional<QStringList> codes;
     {
         ModalScope scope(this);
-        auto scanning = services_.callbacks.panels.scanMarkingCodes(this, line.markingCodes.value_or(QStringList{}), *line.product, true);
+        auto scanning = services_.callbacks.panels.scanMarkingCodes(
+            this, line.markingCodes.value_or(QStringList{}), *line.product, true,
+            markingCodesBesides(bloc_->state(), chequeId, line.product->id.value_or(QString())));
         codes = co_await std::move(scanning);
     }
     if (!self || !codes) co_return;
@@ -731,7 +758,9 @@ QCoro::Task<void> GrocerySaleModule::onPendingMarking(GroceryPendingMarkingEntit
     std::optional<QStringList> codes;
     try {
         ModalScope scope(this);
-        auto scanning = services_.callbacks.panels.scanMarkingCodes(this, pending.seedCodes, *pending.item.product, false);
+        auto scanning = services_.callbacks.panels.scanMarkingCodes(
+            this, pending.seedCodes, *pending.item.product, false,
+            markingCodesBesides(bloc_->state(), pending.chequeId, pending.item.product->id.value_or(QString())));
         codes = co_await std::move(scanning);
     } catch (...) {
         if (self) self->markingDialogOpen_ = false;

@@ -4,6 +4,7 @@
 #include "features/new_sale/presentation/pages/sale_page.h"
 
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
+#include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
 #include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
@@ -119,7 +120,7 @@ QCoro::Task<void> NewSalePage::pickFromSameBarcode(SaleState s) {
         const auto* line = s.order.items.find(picked->id.value_or(QString()));
         const QStringList already = line && line->markingCodes ? *line->markingCodes : QStringList{};
         auto scan = self->services_.panels.scanMarkingCodes;
-        auto scanning = scan(self.data(), already, *picked, false);
+        auto scanning = scan(self.data(), already, *picked, false, markingCodesBesides(s.order.items, picked->id.value_or(QString())));
         const std::optional<QStringList> scanned = co_await std::move(scanning);
         if (!self || !scanned) co_return;
         codes = *scanned;

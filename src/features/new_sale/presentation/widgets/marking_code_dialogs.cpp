@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -65,6 +66,7 @@ MarkingCodeVerdict checkMarkingCode(const QString& code) {
 // ---- product row ----
 
 ProductItem::ProductItem(int count, SaleProductEntity product, QWidget* parent) : QWidget(parent), product_(std::move(product)) {
+    setMinimumHeight(64);  // the picture and its margins
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(12);
@@ -113,6 +115,10 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
     auto* hint = parts::text(hintParagraph(hintPrefix), 16, false, parts::kDark, this);
     hint->setObjectName(QStringLiteral("markingHint"));
     hint->setTextFormat(Qt::RichText);
+    // The wrapped paragraph's height at the dialog's width: the dialog is never made lower than
+    // its rows need, so the product row below keeps its height.
+    hint->ensurePolished();  // its font comes from the style sheet
+    hint->setMinimumHeight(hint->heightForWidth(784 - 48));
     column->addWidget(hint);
     item_ = new ProductItem(int(codes_.size()), std::move(product), this);
     column->addWidget(item_);
@@ -148,6 +154,9 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
         if (!codes_.isEmpty()) accept();
     });
     connect(input_, &QLineEdit::returnPressed, this, [this] { submit(input_->text()); });
+    // A field drops the control characters a scanner types (a GS1 group separator): the code is
+    // judged as it was scanned, so they are kept.
+    input_->installEventFilter(this);
 
     statusReset_ = new QTimer(this);
     statusReset_->setSingleShot(true);
@@ -160,6 +169,23 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
         if (isVisible()) input_->setFocus();
     });
     refresh();
+}
+
+bool MarkingCodeDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool control = text.size() == 1 && text.at(0).category() == QChar::Other_Control;
+        const bool editing = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Backspace ||
+                             key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape ||
+                             key->key() == Qt::Key_Delete;
+        if (control && !editing && text.at(0) != u'\r' && text.at(0) != u'\n' && text.at(0) != u'\t' && text.at(0) != u'\b' &&
+            text.at(0) != QChar(0x1B) && text.at(0) != QChar(0x7F)) {
+            input_->insert(text);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString MarkingCodeDialogBase::badgeText() const { return bottom_->currentWidget() == badge_ ? badge_->text() : QString(); }
@@ -219,13 +245,28 @@ void MarkingCodeDialogBase::refresh() {
 
 // ---- selling ----
 
-ScanMarkedProductDialog::ScanMarkedProductDialog(bool editMode, QStringList markingCodes, SaleProductEntity product, QWidget* parent)
+ScanMarkedProductDialog::ScanMarkedProductDialog(bool editMode, QStringList markingCodes, SaleProductEntity product, QStringList taken,
+                                                 QWidget* parent)
     : MarkingCodeDialogBase(editMode ? QStringLiteral("NEW_SALE_MARKED_EDIT_TITLE") : QStringLiteral("NEW_SALE_MARKED_SCAN_TITLE"),
                             QStringLiteral("NEW_SALE_MARKED_SCAN_HINT_PART_"),
-                            editMode ? QStringLiteral("APPLY") : QStringLiteral("NEW_SALE_ADD"), std::move(product), std::move(markingCodes),
-                            parent) {}
+                            editMode ? QStringLiteral("APPLY") : QStringLiteral("NEW_SALE_ADD"), product, std::move(markingCodes), parent),
+      barcode_(product.barcode),
+      taken_(std::move(taken)) {}
 
 QString ScanMarkedProductDialog::acceptValid(const QString& code) {
+    QString refused;
+    if (taken_.contains(code)) {
+        refused = QStringLiteral("NEW_SALE_MARKING_CODE_IN_CART");
+    } else {
+        // A code that names its GTIN must name this product's; a code without one is taken as it is.
+        const QString gtin = sale::ReturnMarkingCodeValidator::gtinFromCode(code);
+        const QString own = sale::ReturnMarkingCodeValidator::normalizeProductBarcode(barcode_);
+        if (!gtin.isEmpty() && !own.isEmpty() && gtin != own) refused = QStringLiteral("NEW_SALE_MARKING_CODE_OF_OTHER_PRODUCT");
+    }
+    if (!refused.isEmpty()) {
+        AppFlashBar::show(this, tovix::tr(refused), FlashBarType::error);
+        return QStringLiteral("error");
+    }
     codes_.append(code);
     return QStringLiteral("adding");
 }
@@ -238,11 +279,19 @@ std::optional<QStringList> readCodes(MarkingCodeDialogBase* d, int code) {
 }  // namespace
 
 QCoro::Task<std::optional<QStringList>> ScanMarkedProductDialog::open(QWidget* parent, bool editMode, QStringList markingCodes,
-                                                                      SaleProductEntity product) {
-    auto* dialog = new ScanMarkedProductDialog(editMode, std::move(markingCodes), std::move(product), parent);
+                                                                      SaleProductEntity product, QStringList taken) {
+    auto* dialog = new ScanMarkedProductDialog(editMode, std::move(markingCodes), std::move(product), std::move(taken), parent);
     auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(dialog, &readCodes);
     auto out = co_await std::move(waiting);
     co_return out;
+}
+
+QStringList markingCodesBesides(const sale::SaleItems& items, const QString& productId) {
+    QStringList out;
+    for (const auto& [key, line] : items) {
+        if (key != productId && line.markingCodes) out += *line.markingCodes;
+    }
+    return out;
 }
 
 // ---- returning ----

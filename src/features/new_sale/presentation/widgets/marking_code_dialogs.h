@@ -72,6 +72,7 @@ protected:
     QStringList codes_;
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void refresh();
     void showStatus(const QString& status);
     QString buttonKey_;
@@ -85,15 +86,23 @@ private:
     QTimer* statusReset_ = nullptr;
 };
 
+// `taken`: the codes already on the cart's other lines. A code among them, or a code whose GTIN is
+// not the product's barcode, is refused: one item is sold once, under its own product.
 class ScanMarkedProductDialog : public MarkingCodeDialogBase {
     Q_OBJECT
 public:
-    ScanMarkedProductDialog(bool editMode, QStringList markingCodes, SaleProductEntity product, QWidget* parent = nullptr);
+    ScanMarkedProductDialog(bool editMode, QStringList markingCodes, SaleProductEntity product, QStringList taken = {},
+                            QWidget* parent = nullptr);
     // The codes when confirmed, none when closed.
-    static QCoro::Task<std::optional<QStringList>> open(QWidget* parent, bool editMode, QStringList markingCodes, SaleProductEntity product);
+    static QCoro::Task<std::optional<QStringList>> open(QWidget* parent, bool editMode, QStringList markingCodes, SaleProductEntity product,
+                                                        QStringList taken = {});
 
 protected:
     QString acceptValid(const QString& code) override;
+
+private:
+    std::optional<QString> barcode_;
+    QStringList taken_;
 };
 
 class ReturnMarkedProductDialog : public MarkingCodeDialogBase {
@@ -115,6 +124,9 @@ private:
     QStringList returnable_;
     int maxCodes_ = 1;
 };
+
+// The marking codes on the lines of `items` other than the product's own.
+QStringList markingCodesBesides(const sale::SaleItems& items, const QString& productId);
 
 // The sale-side product of a sold line, for the product row.
 SaleProductEntity saleProductOf(const OrderItemEntity& line);

@@ -1,4 +1,5 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
 #include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
@@ -498,7 +499,7 @@ QCoro::Task<void> SaleLeftPanel::addProduct(SaleProductEntity product) {
     std::optional<QStringList> scanned;
     if (!codes.isEmpty() || (state.eposEnabled && product.isMarked.value_or(false))) {
         if (!services_.scanMarkingCodes) co_return;
-        auto scan = services_.scanMarkingCodes(this, codes, product, false);
+        auto scan = services_.scanMarkingCodes(this, codes, product, false, markingCodesBesides(state.order.items, productId));
         scanned = co_await std::move(scan);
         if (!self || !scanned) co_return;
         SaleScreenFocus::instance().focusProductSearch();
@@ -540,7 +541,8 @@ QCoro::Task<void> SaleLeftPanel::editMarkingCodes(SaleOrderItemEntity line) {
     const QString productId = line.productId.value_or(QString());
     const auto* current = state.order.items.find(productId);
     const QStringList codes = current && current->markingCodes ? QStringList(*current->markingCodes) : QStringList();
-    auto scan = services_.scanMarkingCodes(this, codes, line.product.value_or(SaleProductEntity{}), true);
+    auto scan = services_.scanMarkingCodes(this, codes, line.product.value_or(SaleProductEntity{}), true,
+                                           markingCodesBesides(state.order.items, productId));
     const auto scanned = co_await std::move(scan);
     if (!self || !scanned || !self->bloc_) co_return;
     analytics(QStringLiteral("new_sale_change_quantity"));

@@ -62,8 +62,9 @@ struct SalePanelServices {
     // The parked-order refusal.
     std::function<QCoro::Task<void>(QWidget* parent)> showEditDisabledPostpone;
     // The marking-code scan sheet: the codes, or none when it was closed without an answer.
+    // `taken`: the codes on the cart's other lines, which it refuses.
     std::function<QCoro::Task<std::optional<QStringList>>(QWidget* parent, QStringList codes, sale::SaleProductEntity product,
-                                                          bool editMode)>
+                                                          bool editMode, QStringList taken)>
         scanMarkingCodes;
     // The return/exchange search (shop none: every shop).
     std::function<QCoro::Task<std::optional<ReturnChoice>>(QWidget* parent, std::optional<QString> shopId)> openReturnExchange;

@@ -121,13 +121,28 @@ ScalesUploadBloc::ScalesUploadBloc(ScalableProductsLoader loadProducts, std::sha
             if (failure) {
                 reportError(failure);
                 ScalesErrorType type = ScalesErrorType::connectionLost;
+                bool cleared = false;
                 try {
                     std::rethrow_exception(failure);
                 } catch (const ShtrihScalesUploadException& e) {
                     if (e.phase() == ShtrihScalesUploadPhase::connect) type = ScalesErrorType::connectionRefused;
+                    cleared = e.phase() == ShtrihScalesUploadPhase::upload;
                 } catch (...) {
                 }
-                emit(ScalesUploadError{type, scalesErrorText(failure)});
+                if (cleared) {
+                    // The scale's table was cleared and holds only part of the list: an empty
+                    // record matches no catalogue, so the catalogue says the scales are out of date.
+                    try {
+                        auto savingSnapshot = repo->saveSnapshot(QString());
+                        co_await emit.await(std::move(savingSnapshot));
+                    } catch (const bloc::HandlerCancelled&) {
+                        throw;
+                    } catch (...) {
+                        reportError(std::current_exception());
+                    }
+                    if (emit.isDone()) co_return;
+                }
+                emit(ScalesUploadError{type, scalesErrorText(failure), cleared});
                 co_return;
             }
             if (!finishedTotal) co_return;

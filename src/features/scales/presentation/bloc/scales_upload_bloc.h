@@ -40,6 +40,7 @@ struct ScalesUploadSuccess {
 struct ScalesUploadError {
     ScalesErrorType type = ScalesErrorType::connectionLost;
     std::optional<QString> message;
+    bool tableCleared = false;  // the scale's table was cleared first: it holds part of the list
     bool operator==(const ScalesUploadError&) const = default;
 };
 using ScalesUploadState = std::variant<ScalesUploadIdle, ScalesUploadConnecting, ScalesUploadInProgress, ScalesUploadSuccess, ScalesUploadError>;

@@ -324,6 +324,9 @@ void ScalesUploadProgressDialog::onState(const ScalesUploadState& state) {
         }
     } else if (std::holds_alternative<ScalesUploadSuccess>(state)) {
         if (params_.uploaded) params_.uploaded();
+    } else if (const auto* e = std::get_if<ScalesUploadError>(&state); e && e->tableCleared) {
+        // The scale holds part of its table now: the catalogue compares again and says so.
+        if (params_.uploaded) params_.uploaded();
     }
     render(state);
 }
