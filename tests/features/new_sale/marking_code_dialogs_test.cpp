@@ -181,6 +181,31 @@ TEST(ScanMarkedProductDialog, AGroupSeparatorTypedByTheScannerStaysInTheCode) {
     EXPECT_EQ(dialog.status(), QStringLiteral("error"));
 }
 
+// A scanner sends the next code while the verdict on the last one still shows in place of the
+// field: every key of it reaches the code, and the same code twice still takes it off.
+TEST(ScanMarkedProductDialog, ACodeScannedWhileTheBadgeShowsArrivesWhole) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    const QString first = code31(QStringLiteral("04601234567893"), QStringLiteral("FIRSTCODE0001"));
+    const QString second = code31(QStringLiteral("04601234567893"), QStringLiteral("SECONDCODE002"));
+    scan(dialog, first);
+    ASSERT_FALSE(dialog.badgeText().isEmpty());
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_NE(keys, dialog.confirmButton()) << "a scanner's Enter would confirm the dialog";
+    QTest::keyClicks(keys, second);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.codes(), (QStringList{first, second}));
+    QTest::keyClicks(QApplication::focusWidget(), first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.codes(), QStringList{second}) << "scanned twice, taken off";
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST(ScanMarkedProductDialog, ConfirmingAnswersTheCodesAndClosingAnswersNothing) {
     QWidget window;
     window.show();

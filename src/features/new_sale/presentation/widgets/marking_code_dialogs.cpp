@@ -144,6 +144,7 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
     bottom_->addWidget(inputBox);
     badge_ = parts::text({}, 20, true, Qt::white, bottom_);
     badge_->setObjectName(QStringLiteral("markingBadge"));
+    badge_->installEventFilter(this);
     bottom_->addWidget(badge_);
     bottom->addWidget(bottom_, 1);
     confirm_ = parts::button({}, parts::kAccent, Qt::white, 240, this);
@@ -172,6 +173,26 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
 }
 
 bool MarkingCodeDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == badge_ && event->type() == QEvent::KeyPress) {
+        // The next code a scanner sends while the verdict on the last one shows: its keys go on
+        // into the field under the badge, so no character of it is lost.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            submit(input_->text());
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace) {
+            input_->backspace();
+            return true;
+        }
+        const QString text = key->text();
+        if (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !text.isEmpty() &&
+            (text.at(0).isPrint() || text.at(0).category() == QChar::Other_Control)) {
+            input_->insert(text);
+            return true;
+        }
+        return false;
+    }
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
@@ -234,6 +255,7 @@ void MarkingCodeDialogBase::showStatus(const QString& status) {
     badge_->setStyleSheet(QStringLiteral("#markingBadge { background: %1; color: white; border-radius: 16px; font-size: 20px; font-weight: 700; }")
                               .arg(color.name()));
     bottom_->setCurrentIndex(1);
+    badge_->setFocus();
 }
 
 void MarkingCodeDialogBase::refresh() {
