@@ -445,6 +445,34 @@ TEST_F(AllSalesPageTest, TheFilterPanelIsWholeAtBothScreenSizes) {
     }
 }
 
+// A long period's page count widens the pager: the download button and the page size go under
+// it rather than the list column past its room under the side panel, at both screen sizes.
+TEST_F(AllSalesPageTest, AShopsPageCountKeepsTheListColumnInItsRoom) {
+    const tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    for (const QSize size : {QSize(1188, 900), QSize(1114, 768)}) {
+        for (const qint64 count : {qint64(25), qint64(43588)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " wide, " + std::to_string(count) + " orders");
+            auto page = make();
+            OrderByDateEntity answer = salesTwoDays();
+            answer.count = count;
+            repo->autoAnswer = answer;
+            page->resize(size);
+            repo->permissions.listeners.notify(salesRights({"orders"}));
+            ASSERT_TRUE(waitUntil([&] { return page->ordersModel()->groupCount() == 2 && page->bloc()->state().maxOrdersCount == count; }));
+            tovix::test::pumpEvents(std::chrono::milliseconds(50));
+            EXPECT_LE(page->pageScroll()->widget()->width(), page->pageScroll()->viewport()->width()) << "the column is wider than its room";
+            const QRect button(page->downloadButton()->mapTo(page->pagerBar(), QPoint(0, 0)), page->downloadButton()->size());
+            const QRect pager(page->pager()->mapTo(page->pagerBar(), QPoint(0, 0)), page->pager()->size());
+            EXPECT_FALSE(button.intersects(pager));
+            EXPECT_LE(QRect(page->pageSize()->mapTo(page->pagerBar(), QPoint(0, 0)), page->pageSize()->size()).right(), page->pagerBar()->width());
+            if (count == 25) {
+                EXPECT_EQ(button.center().y(), pager.center().y()) << "one line where it fits";
+            }
+        }
+    }
+}
+
 TEST(SalesFilterPanelTest, WorkingCopyResetAndApply) {
     QList<FilterModel> applied;
     FilterModel start;
