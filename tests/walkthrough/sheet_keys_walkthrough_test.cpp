@@ -23,6 +23,7 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
 
 #include <gtest/gtest.h>
 
