@@ -5,6 +5,7 @@
 #include "tovix_pay_fixture.h"
 #include "stock_holds_probe.h"
 
+#include "core/database_sqlite/daos/open_orders.h"
 #include "core/network/http/http_types.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/data/make_payment_repositories.h"
@@ -241,6 +242,39 @@ TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForg
     EXPECT_EQ(heldFor(id), 0) << "the server gave the copy's goods back";
     EXPECT_FALSE(hasOrder(id));
     EXPECT_TRUE(pendingRows().isEmpty());
+}
+
+// A start's reconcile leaves an unpaid sale a sale screen holds open, and a parked one, with their
+// payments and their server copies: withdrawing them would delete the order under the screen or
+// the parked sale. Once no screen holds the sale, the next reconcile takes it.
+TEST_F(TovixPayRepositoryTest, ReconcileLeavesTheSalesAScreenHoldsOpenAndTheParkedOnes) {
+    const QString open = QStringLiteral("qr-open");
+    const QString parked = QStringLiteral("qr-parked");
+    for (const auto& id : {open, parked}) {
+        ASSERT_NO_FATAL_FAILURE(qrSale(id));
+        runTask(repository->registerPending(id));
+        runTask(repository->attachInvoice(newInvoice(id), id));
+    }
+    auto stored = *runTask(orderStore->get(parked));
+    stored.parkStatus = QStringLiteral("active");
+    runTask(orderStore->put(stored));
+    const int screen = 0;
+    open_orders::hold(&screen, {open});
+    runTask(repository->reconcile());
+    for (const auto& id : {open, parked}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(deletedOnServer(id), false);
+        EXPECT_TRUE(hasOrder(id));
+    }
+    EXPECT_EQ(pendingRows().size(), 2);
+
+    open_orders::release(&screen);
+    runTask(repository->reconcile());
+    EXPECT_EQ(deletedOnServer(open), true) << "let go of, the unpaid sale goes";
+    EXPECT_FALSE(hasOrder(open));
+    EXPECT_EQ(deletedOnServer(parked), false) << "the parked sale waits for its payment or deletion";
+    EXPECT_TRUE(hasOrder(parked));
+    EXPECT_EQ(pendingRows().size(), 1);
 }
 
 // A sale whose QR payment stayed undecided is taken over as a draft: its invoice is withdrawn

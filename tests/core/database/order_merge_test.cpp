@@ -2,6 +2,8 @@
 // keep their content, the others take the server's fields but keep the local bookkeeping.
 
 #include "order_fixtures.h"
+
+#include "core/database_sqlite/daos/open_orders.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,27 @@ TEST_F(OrderMergeTest, OperationsOwedToTheServerProtectTheLocalOrder) {
         EXPECT_EQ(back->orderNumber, c.protects ? QStringLiteral("local") : QStringLiteral("server")) << c.kind << " " << c.status;
         EXPECT_EQ(back->serverConfirmedAtMs, 777) << c.kind << " " << c.status;  // stamped once either way
     }
+}
+
+// An unpaid order open on a sale screen is the screen's: the server's copy of it (deleted there
+// with its QR invoices, say) waits until the screen lets go; a paid one follows the server.
+TEST_F(OrderMergeTest, AnUnpaidOrderOpenOnASaleScreenKeepsItsLocalContent) {
+    auto paid = stored(QStringLiteral("paid"));
+    paid.isPaid = true;
+    auto unpaid = stored(QStringLiteral("open"));
+    unpaid.isPaid = false;
+    write({unpaid, paid});
+    const int screen = 0;
+    open_orders::hold(&screen, {QStringLiteral("open"), QStringLiteral("paid")});
+    auto deleted = fromServer(QStringLiteral("open"));
+    deleted.deleted = true;
+    ASSERT_TRUE(runTask(dao().addBulk({deleted, fromServer(QStringLiteral("paid"))})));
+    EXPECT_EQ(read(QStringLiteral("open")), unpaid);
+    EXPECT_EQ(read(QStringLiteral("paid"))->orderNumber, QStringLiteral("server"));
+
+    open_orders::release(&screen);
+    ASSERT_TRUE(runTask(dao().addBulk({deleted})));
+    EXPECT_EQ(read(QStringLiteral("open"))->deleted, true) << "let go of, it follows the server";
 }
 
 TEST_F(OrderMergeTest, AProtectedOrderIsStampedOnceAndOnlyThat) {
