@@ -886,6 +886,45 @@ TEST_F(GrocerySaleModuleTest, AMarkedLineAsksForItsCodesAndTheSheetsCountReopens
     EXPECT_EQ(markingCalls[1].first, (QStringList{QStringLiteral("code-1"), QStringLiteral("code-2")})) << "seeded with the line's codes";
 }
 
+// A marked product's tile asks its codes while the fiscal module is on, seeded with the codes its
+// line holds (a scan adds to them); with the module off it is added as any product.
+TEST_F(GrocerySaleModuleTest, AMarkedTileAsksItsCodesOnlyWithTheFiscalModuleSeededWithItsLine) {
+    for (const auto& [id, name] : {std::pair{"p5", "Shoes"}, std::pair{"p6", "Boots"}}) {
+        auto marked = stocked(QString::fromLatin1(id), 300, 10);
+        marked.product.name = QString::fromLatin1(name);
+        marked.product.barcode = QStringLiteral("460000") + QString::fromLatin1(id).mid(1);
+        marked.product.isMarked = true;
+        putProduct(marked);
+    }
+    open();
+    auto* grid = module->productsPart()->grid();
+    const auto tap = [&](const QString& name) {
+        module->searchField()->setFocus();
+        module->searchField()->clear();
+        QTest::keyClicks(module->searchField(), name);
+        EXPECT_TRUE(waitUntil([&] {
+            return module->productsPart()->model()->rowCount() == 1 && module->productsPart()->model()->tile(0).kind == ProductTile::product &&
+                   module->productsPart()->model()->tile(0).item.name == name;
+        }));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, tovix::test::rowCentre(grid, 0));
+    };
+    tap(QStringLiteral("Shoes"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p5")) == 1; }));
+    EXPECT_TRUE(markingCalls.empty()) << "no codes without the fiscal module";
+
+    module->bloc()->add(SetGroceryEposEnabledEvent{true});
+    ASSERT_TRUE(waitUntil([&] { return state().eposEnabled; }));
+    markingAnswers = {{QStringLiteral("code-1")}, {QStringLiteral("code-1"), QStringLiteral("code-2")}};
+    tap(QStringLiteral("Boots"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p6")) == 1; }));
+    ASSERT_EQ(markingCalls.size(), 1u);
+    EXPECT_TRUE(markingCalls[0].first.isEmpty());
+    tap(QStringLiteral("Boots"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p6")) == 2; }));
+    ASSERT_EQ(markingCalls.size(), 2u);
+    EXPECT_EQ(markingCalls[1].first, QStringList{QStringLiteral("code-1")}) << "seeded with the line's code";
+}
+
 TEST_F(GrocerySaleModuleTest, TilePicturesComeOverHttpOrFromTheImageCacheOnly) {
     QTemporaryDir cache;
     QTemporaryDir elsewhere;

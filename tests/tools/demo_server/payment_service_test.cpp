@@ -121,5 +121,24 @@ TEST_F(DemoPaymentServiceTest, ADeletedOrderWithdrawsItsUnpaidInvoices) {
     EXPECT_EQ(runTask(api().tovixPay->getInvoiceStatus(paid)).status, QStringLiteral("success"));
 }
 
+// The fiscal module's application is active, as the demo company's fiscal cash box implies;
+// the switch starts the company without it. The other applications stay as they were.
+TEST(DemoApplications, TheFiscalModuleIsOnUnlessTheServerStartsWithoutIt) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        demo::ServerOptions options;
+        options.seed.products = 20;
+        options.fiscalPort = -1;
+        options.eposApplication = on;
+        demo::DemoServer server(options);
+        ASSERT_TRUE(server.start());
+        QMap<std::string, int> status;
+        for (const auto& a : server.store().applications) status[a.value("id", std::string())] = a.value("app_company_status", -1);
+        EXPECT_EQ(status.value("dd2462f2-099d-49be-be54-830bd06212ba", -1), on ? 1 : 0);
+        EXPECT_EQ(status.value("fba7245c-8522-48fb-a1a4-9afd778878e9", -1), 1) << "the payment service";
+        EXPECT_EQ(status.value("b1ab72a1-1327-449f-b669-3ac34cfcadd2", -1), 0) << "the label scales";
+    }
+}
+
 }  // namespace
 }  // namespace tovix::test
