@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -44,16 +43,6 @@ namespace {
 constexpr int kPlaceholderRows = 5;
 
 QString shownTime(const QString& stored) { return shopTimeText(stored, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
-
-void drawCard(QPainter* p, const QRect& r, bool selected) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(r.adjusted(0, 4, 0, -4)), 12, 12);
-    p->fillPath(path, selected ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF9, 0xF9, 0xF9));
-    if (selected) {
-        p->setPen(QPen(QColor(0x1F, 0x78, 0xFF), 1.5));
-        p->drawPath(path);
-    }
-}
 
 }  // namespace
 
@@ -113,7 +102,7 @@ void OrderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
-    drawCard(p, r, selected);
+    drawOrderRowCard(p, r, selected);
     if (index.data(OrderRowsModel::PlaceholderRole).toBool()) {
         p->fillRect(QRect(r.left() + 20, r.top() + 24, r.width() / 3, 14), QColor(0xEC, 0xEC, 0xEC));
         p->fillRect(QRect(r.left() + 20, r.top() + 50, r.width() / 2, 12), QColor(0xF0, 0xF0, 0xF0));

@@ -158,18 +158,22 @@ QSize OrderLineRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     return QSize(width, kLineRowBase + (std::max(left, right) - 2) * kLineRowStep);
 }
 
-void OrderLineRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect;
-    const bool selected = option.state & QStyle::State_Selected;
+void drawOrderRowCard(QPainter* p, const QRect& rect, bool selected) {
     QPainterPath card;
-    card.addRoundedRect(QRectF(r.adjusted(0, 4, 0, -4)), 12, 12);
+    card.addRoundedRect(QRectF(rect.adjusted(0, 4, 0, -4)), 12, 12);
     p->fillPath(card, selected ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF9, 0xF9, 0xF9));
     if (selected) {
         p->setPen(QPen(QColor(0x1F, 0x78, 0xFF), 1.5));
         p->drawPath(card);
     }
+}
+
+void OrderLineRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    drawOrderRowCard(p, r, selected);
     const LineRowGeometry g = lineRowGeometry(option, index);
     const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid()) {

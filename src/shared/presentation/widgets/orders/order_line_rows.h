@@ -52,6 +52,9 @@ private:
     QString orderType_;
 };
 
+// The rounded card under a row of an order's lists, outlined in blue while marked.
+void drawOrderRowCard(QPainter* p, const QRect& rect, bool selected);
+
 class OrderLineRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
