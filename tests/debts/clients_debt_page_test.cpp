@@ -106,6 +106,33 @@ protected:
         return waitUntil([&] { return (details = window.findChild<QWidget*>("debtDetailsSheet")) && details->isVisible(); }) ? details : nullptr;
     }
 
+    // A partly paid debt due `stored`, its details opened by Return, Ctrl+E and the details tab
+    // (Alt+2): the due date's field, or null when it did not show.
+    DateSelectOverlay* openDueDateOfADebtDue(const QDate& stored) {
+        auto debt = debtOf("d1", 100, 20);
+        debt.status = "partially_paid";
+        debt.repaymentDate = stored.toString(QStringLiteral("yyyy-MM-dd"));
+        debts = {debt};
+        repo->stored = debt;
+        repo->online = debt;
+        repo->updateAnswer = QStringLiteral("corr-1");
+        auto* page = show();
+        if (!waitUntil([&] { return page->list()->model()->rowCount() == 1; })) return nullptr;
+        page->list()->setFocus();
+        page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        if (!waitUntil([&] {
+                auto* details = window.findChild<QWidget*>("debtDetailsSheet");
+                return details && details->isVisible();
+            }))
+            return nullptr;
+        QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        QWidget* editing = nullptr;
+        if (!waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); })) return nullptr;
+        QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
+        return editing->findChild<DateSelectOverlay*>("debtDateEdit");
+    }
+
     QWidget window;
     bool online = true;
     QList<ClientDebtEntity> debts;
@@ -845,30 +872,9 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
 // as the keys leave the field, stay as typed, and a save meanwhile saves nothing. The calendar
 // offers the allowed days only.
 TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingTheSpanAndStaysAsTyped) {
-    auto debt = debtOf("d1", 100, 20);
-    debt.status = "partially_paid";
-    debt.orderNumber = "N-8";
     const QDate today = ShopClock::today();
     const QDate stored(today.year() + 4, 12, 31);
-    debt.repaymentDate = stored.toString(QStringLiteral("yyyy-MM-dd"));
-    debts = {debt};
-    repo->stored = debt;
-    repo->online = debt;
-    repo->updateAnswer = QStringLiteral("corr-1");
-    auto* page = show();
-    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
-    page->list()->setFocus();
-    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
-    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] {
-        auto* details = window.findChild<QWidget*>("debtDetailsSheet");
-        return details && details->isVisible();
-    }));
-    QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
-    QWidget* editing = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
-    QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
-    auto* date = editing->findChild<DateSelectOverlay*>("debtDateEdit");
+    auto* date = openDueDateOfADebtDue(stored);
     ASSERT_NE(date, nullptr);
     QLabel* refusal = date->refusalLabel();
     QLineEdit* dateText = date->field()->input();
@@ -927,26 +933,9 @@ TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingTheSpanAndSta
 // The calendar under the due date offers today and the next 365 days; the date the debt has
 // stays shown and is saved as it is when left alone.
 TEST_F(ClientsDebtPageTest, TheDueDatesCalendarOffersTheSpanAndAStoredDayOutsideIsKept) {
-    auto debt = debtOf("d1", 100, 20);
-    debt.status = "partially_paid";
     const QDate today = ShopClock::today();
     const QDate stored(today.year() + 4, 12, 31);
-    debt.repaymentDate = stored.toString(QStringLiteral("yyyy-MM-dd"));
-    debts = {debt};
-    repo->stored = debt;
-    repo->online = debt;
-    repo->updateAnswer = QStringLiteral("corr-1");
-    auto* page = show();
-    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
-    page->list()->setFocus();
-    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
-    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtDetailsSheet") != nullptr; }));
-    QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
-    QWidget* editing = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
-    QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
-    auto* date = editing->findChild<DateSelectOverlay*>("debtDateEdit");
+    auto* date = openDueDateOfADebtDue(stored);
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->calendar()->minimumDate(), today);
     EXPECT_EQ(date->calendar()->maximumDate(), today.addDays(365));
