@@ -139,16 +139,8 @@ protected:
 
     // Pays what the payment page asks in cash.
     void payInCash() {
-        ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 15s)) << "the payment page opens";
-        QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
-        ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
-        if (!payment->payEnabled()) {
-            for (auto* tile : payment->typeTiles()) {
-                auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
-                if (name && name->text() == QStringLiteral("Наличные")) QTest::mouseClick(tile, Qt::LeftButton);
-            }
-        }
-        ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "cash covers the total";
+        QPointer<payment::MakePaymentPage> payment;
+        ASSERT_NO_FATAL_FAILURE(chooseCashOnThePaymentPage(payment));
         QTest::mouseClick(payment->payButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return payment.isNull() || !payment->isVisible(); }, 30s)) << "the payment page closes once paid";
     }

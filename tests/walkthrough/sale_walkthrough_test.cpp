@@ -1052,16 +1052,8 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     auto* types = module->cart()->paymentSwitch();
     ASSERT_NE(types, nullptr) << "the quick payment types";
     QTest::mouseClick(types, Qt::LeftButton, {}, QPoint(types->width() * (2 * types->count() - 1) / (2 * types->count()), types->height() / 2));
-    ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 15s)) << "paying opens the payment page";
-    QPointer<payment::MakePaymentPage> payment(shown<payment::MakePaymentPage>());
-    ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
-    if (!payment->payEnabled()) {
-        for (auto* tile : payment->typeTiles()) {
-            auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
-            if (name && name->text() == QStringLiteral("Наличные")) QTest::mouseClick(tile, Qt::LeftButton);
-        }
-    }
-    ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "cash covers the total";
+    QPointer<payment::MakePaymentPage> payment;
+    ASSERT_NO_FATAL_FAILURE(chooseCashOnThePaymentPage(payment));
     shot(tag + QStringLiteral("_payment_page"));
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
     QPointer<payment::MakePaymentPage> open(payment);

@@ -35,6 +35,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/auth/auth_pages.h"
 #include "features/dashboard/dashboard_page.h"
+#include "features/payment/presentation/make_payment_page.h"
 #include "features/dashboard/download_data_dialog.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
@@ -251,6 +252,21 @@ protected:
             if (auto* typed = qobject_cast<W*>(w)) return typed;
         }
         return nullptr;
+    }
+
+    // The payment page that opens next, with cash chosen when no type covers the total yet; pay
+    // is then enabled. The page may close under the caller, so it is handed back guarded.
+    void chooseCashOnThePaymentPage(QPointer<payment::MakePaymentPage>& payment) {
+        ASSERT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 15s)) << "the payment page opens";
+        payment = shown<payment::MakePaymentPage>();
+        ASSERT_TRUE(waitUntil([&] { return payment && !payment->typeTiles().isEmpty(); }, 10s));
+        if (!payment->payEnabled()) {
+            for (auto* tile : payment->typeTiles()) {
+                auto* name = tile->findChild<QLabel*>(QStringLiteral("paymentTypeName"));
+                if (name && name->text() == QStringLiteral("Наличные")) QTest::mouseClick(tile, Qt::LeftButton);
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "cash covers the total";
     }
 
     // zlib's fastest level: a step's picture costs a fraction of the default's time, and is a
