@@ -9,6 +9,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/switches/switches.h"
@@ -37,6 +38,12 @@ using test::debtPaymentType;
 using test::FakeClientDebtRepository;
 using tovix::test::runTask;
 using tovix::test::waitUntil;
+
+// The edit sheet's veil covers it while the debt loads or saves.
+bool veiled(const QWidget* sheet) {
+    const auto* veil = sheet->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"));
+    return veil && veil->isLoading();
+}
 
 class ClientsDebtPageTest : public ::testing::Test {
 protected:
@@ -96,6 +103,18 @@ protected:
         QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
     }
 
+    // Ann Lee's debt, its details opened from the list and Ctrl+E there: the edit sheet once it
+    // shows (its debt may still be loading), or null.
+    QWidget* editAnnLeesDebt() {
+        storeAnnLeesDebt(155000, 62000);
+        QWidget* details = openFirstCard(show());
+        if (!details) return nullptr;
+        QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
+        QWidget* editing = nullptr;
+        if (!waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible(); })) return nullptr;
+        return editing;
+    }
+
     // The first card opened by Return on the list: its details, or null when they did not show.
     QWidget* openFirstCard(ClientsDebtPage* page) {
         if (!waitUntil([&] { return page->list()->model()->rowCount() >= 1; })) return nullptr;
@@ -128,7 +147,7 @@ protected:
             return nullptr;
         QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
         QWidget* editing = nullptr;
-        if (!waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); })) return nullptr;
+        if (!waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && !veiled(editing); })) return nullptr;
         QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
         return editing->findChild<DateSelectOverlay*>("debtDateEdit");
     }
@@ -438,15 +457,42 @@ TEST_F(ClientsDebtPageTest, CtrlEnterPressedWhileTheSheetLooksForAnEarlierWriteI
     }
 }
 
+// While the debt loads the edit sheet lies under the veil, which takes every tap and key: "CANCEL"
+// and Escape leave it open and the comment takes no letters. Loaded, the same click closes it.
+TEST_F(ClientsDebtPageTest, TheEditSheetsVeilTakesTapsAndKeysWhileTheDebtLoads) {
+    repo->onlineDelay = 800ms;
+    QPointer<QWidget> editing = editAnnLeesDebt();
+    ASSERT_NE(editing, nullptr);
+    ASSERT_TRUE(veiled(editing));
+    CustomButton* cancel = nullptr;
+    for (auto* b : editing->findChildren<CustomButton*>()) {
+        if (b->text() == tovix::tr(QStringLiteral("CANCEL"))) cancel = b;
+    }
+    ASSERT_NE(cancel, nullptr);
+    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    ASSERT_NE(comment, nullptr);
+    const QString before = comment->text();
+    const auto clickCancel = [&] {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, cancel->mapTo(&window, cancel->rect().center()));
+    };
+    EXPECT_TRUE(editing->findChild<LoadingOverlayWidget*>("debtEditingVeil")->cover()->isVisible());
+    clickCancel();
+    QTest::keyClicks(comment, "abc");
+    QTest::keyClick(comment, Qt::Key_Escape);
+    tovix::test::pumpEvents(100ms);
+    ASSERT_TRUE(editing && editing->isVisible()) << "left under the veil";
+    EXPECT_EQ(comment->text(), before) << "typed under the veil";
+
+    ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
+    clickCancel();
+    ASSERT_TRUE(waitUntil([&] { return !editing || !editing->isVisible(); }));
+}
+
 TEST_F(ClientsDebtPageTest, CtrlSPressedWhileTheEditLooksForAnEarlierWriteIsKept) {
-    storeAnnLeesDebt(155000, 62000);
     repo->writesReadDelay = 400ms;
-    auto* page = show();
-    QWidget* details = openFirstCard(page);
-    ASSERT_NE(details, nullptr);
-    QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
-    QWidget* editing = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
+    QWidget* editing = editAnnLeesDebt();
+    ASSERT_NE(editing, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
     auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
     ASSERT_NE(comment, nullptr);
     QTest::keyClicks(comment, "Pays on Friday");
@@ -803,7 +849,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(window.windowHandle(), Qt::Key_E, Qt::ControlModifier);
     QWidget* editing = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && editing->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && !veiled(editing); }));
     ASSERT_NE(editing->findChild<CustomSwitch*>("debtEditSwitch"), nullptr);
     auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
     ASSERT_NE(comment, nullptr);

@@ -1,5 +1,6 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/image_source.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
@@ -535,6 +536,22 @@ TEST_F(WidgetTest, ButtonsIgnorePressesWhileLoadingOrDisabled) {
     EXPECT_EQ(clicks.size(), 0);
     b->setDisabledLook(false);
     QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(clicks.size(), 1);
+}
+
+// The table export's button: framed, 48 high, the round down-arrow in its own 48 by 48 tile and
+// the translated "SHARED_DOWNLOAD" beside it; a click starts the export.
+TEST_F(WidgetTest, TheDownloadButtonIsTheFramedDownloadWithItsIconTile) {
+    auto* b = new DownloadTableButton(window.get());
+    showWindow();
+    EXPECT_EQ(b->height(), 48);
+    EXPECT_EQ(b->label()->text(), tovix::tr(QStringLiteral("SHARED_DOWNLOAD")));
+    EXPECT_EQ(b->label()->text(), QStringLiteral("Download"));
+    EXPECT_EQ(b->label()->width(), 100);
+    EXPECT_EQ(b->iconTile()->size(), QSize(48, 48));
+    EXPECT_FALSE(b->iconTile()->pixmap().isNull());
+    QSignalSpy clicks(b, &QAbstractButton::clicked);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, b->label()->mapTo(window.get(), b->label()->rect().center()));
     EXPECT_EQ(clicks.size(), 1);
 }
 

@@ -14,8 +14,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 namespace tovix {
 namespace {
@@ -187,6 +189,68 @@ TEST_F(PartsTest, PopupMenuOpensOnEnterAndClosesOnLeave) {
     QTest::mouseMove(window.get(), QPoint(600, 100));
     ASSERT_TRUE(test::waitUntil([&] { return !popup->isOpen(); }));
     EXPECT_FALSE(menu->isVisible());
+}
+
+// The menu's box follows the window it opens in, and a box lying over its own button leaves the
+// pointer with the button, so the menu stays open under it.
+TEST_F(PartsTest, APopupMenuPlacedByTheWindowsWidthOpensThereAndStaysOverItsButton) {
+    auto* button = new QLabel("Sync");
+    button->setFixedSize(200, 48);
+    auto* menu = new QLabel("Products 40%");
+    auto* popup = new CustomPopupMenu(
+        button, menu, [](QSize w) { return CustomPopupMenu::Placement{16, -20, w.width() - 240, 100}; }, window.get());
+    popup->move(16, 700);
+    showWindow();
+    for (const QSize size : {QSize(1390, 900), QSize(1600, 800)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QTest::mouseMove(window->windowHandle(), popup->mapTo(window.get(), QPoint(100, 24)));
+        ASSERT_TRUE(test::waitUntil([&] { return popup->isOpen(); }));
+        // 16 right of the button's corner and 20 above it, to 240 from the left and 100 from the bottom.
+        EXPECT_EQ(popup->surface()->geometry(), QRect(QPoint(32, 680), QPoint(239, size.height() - 101)));
+        // The pointer moves on to a point of the button that the box covers.
+        QTest::mouseMove(window->windowHandle(), popup->mapTo(window.get(), QPoint(150, 30)));
+        tovix::test::pumpEvents(50ms);
+        EXPECT_TRUE(popup->isOpen()) << "the box took the pointer from its button";
+        QTest::mouseMove(window->windowHandle(), QPoint(size.width() - 300, 100));
+        ASSERT_TRUE(test::waitUntil([&] { return !popup->isOpen(); }));
+    }
+}
+
+// While loading, the veil takes the taps meant for what it covers and the keys of a field under
+// it; once the loading ends both reach the covered part again.
+TEST_F(PartsTest, TheLoadingVeilTakesTapsAndKeysUntilTheLoadingEnds) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* button = new QPushButton("Open", content);
+    auto* field = new QLineEdit(content);
+    column->addWidget(button);
+    column->addWidget(field);
+    auto* overlay = new LoadingOverlayWidget(content, false, 16, window.get());
+    overlay->setGeometry(100, 100, 300, 200);
+    auto* beside = new QLineEdit(window.get());
+    beside->move(100, 400);
+    showWindow();
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    const auto clickTheButton = [&] {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window.get(), button->rect().center()));
+    };
+    field->setFocus();
+    overlay->setLoading(true);
+    EXPECT_EQ(overlay->cover()->geometry(), overlay->rect());
+    clickTheButton();
+    QTest::keyClicks(field, "abc");
+    EXPECT_EQ(clicks.size(), 0) << "a tap through the veil";
+    EXPECT_EQ(field->text(), "") << "keys through the veil";
+    QTest::keyClicks(beside, "ok");
+    EXPECT_EQ(beside->text(), "ok") << "a field beside the veil keeps its keys";
+
+    overlay->setLoading(false);
+    EXPECT_FALSE(overlay->cover()->isVisible());
+    clickTheButton();
+    QTest::keyClicks(field, "abc");
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_EQ(field->text(), "abc");
 }
 
 TEST_F(PartsTest, LoadersRunOnlyWhileShownAndCoverWhileLoading) {

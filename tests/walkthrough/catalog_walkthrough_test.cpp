@@ -6,7 +6,9 @@
 #include "walkthrough_fixture.h"
 
 #include "core/database_sqlite/models/product_type_ids.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
@@ -25,8 +27,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,6 +146,30 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     ASSERT_TRUE(waitUntil([&] { return state.page == 2 && loaded(page); }, 10s));
     EXPECT_NE(state.products.first().id, firstOnPageOne);
     shot(QStringLiteral("catalog_admin_page_two"));
+
+    // The next page while the device's store is busy: the rows wait under the veil, which takes
+    // the click meant for a row, so no product opens behind it. The export's button is the kit's.
+    EXPECT_EQ(page->downloadButton()->label()->text(), tovix::tr(QStringLiteral("SHARED_DOWNLOAD")));
+    EXPECT_EQ(page->downloadButton()->height(), 48);
+    {
+        auto busy = [](sql::Session&) {
+            std::this_thread::sleep_for(1500ms);
+            return 0;
+        };
+        auto holding = getIt().get<TovixSqliteDatabase>()->run(std::move(busy));
+        QTest::keyClick(view, Qt::Key_PageDown, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return page->loadingOverlay()->isLoading(); }, 5s));
+        EXPECT_TRUE(page->loadingOverlay()->cover()->isVisible());
+        EXPECT_TRUE(view->isVisible()) << "the rows stay under the veil";
+        shot(QStringLiteral("catalog_admin_page_loading"));
+        const QRect nameCell = view->visualRect(view->model()->index(0, 1));
+        clickAsAPerson(view->viewport(), nameCell.center());
+        test::runTask(std::move(holding));
+        ASSERT_TRUE(waitUntil([&] { return state.page == 3 && loaded(page) && !page->loadingOverlay()->isLoading(); }, 10s));
+        pumpEvents(200ms);
+        EXPECT_EQ(page->openSheet(), nullptr) << "a click through the veil opened a product";
+        view->setFocus();
+    }
 
     // A search by a word of the names: Ctrl+F puts the caret in the field.
     QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);

@@ -6,6 +6,9 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/parts/loaders.h"
+
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 
@@ -250,7 +253,9 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
     QWidget* editing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return !editing->findChildren<QPushButton*>(QStringLiteral("debtRepaymentHeader")).isEmpty() && editing->isEnabled(); }, 10s));
+    auto* veil = editing->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"));
+    ASSERT_NE(veil, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !editing->findChildren<QPushButton*>(QStringLiteral("debtRepaymentHeader")).isEmpty() && !veil->isLoading(); }, 10s));
     editing->findChildren<QPushButton*>(QStringLiteral("debtRepaymentHeader")).first()->click();
     shot(QStringLiteral("debts_edit_repayments"));
     QTest::keyClick(editing, Qt::Key_2, Qt::AltModifier);
@@ -276,8 +281,14 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     EXPECT_FALSE(due->isRefused());
     shot(QStringLiteral("debts_edit_details"));
     QTest::keyClick(editing, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return !editing->isEnabled(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return veil->isLoading(); }, 5s));
     shot(QStringLiteral("debts_edit_waiting_for_answer"));
+    // The veil over the sheet takes the click on "CANCEL" while the answer is awaited.
+    EXPECT_TRUE(veil->cover()->isVisible());
+    for (auto* b : editing->findChildren<CustomButton*>()) {
+        if (b->text() == tovix::tr(QStringLiteral("CANCEL"))) clickAsAPerson(b);
+    }
+    EXPECT_NE(shown<QWidget>(QStringLiteral("debtEditingSheet")), nullptr) << "left while the save was under way";
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtEditingSheet")) == nullptr; }, 20s));
     // The saved comment shows in the details at once and stays there, and the editor opened
     // again starts from it, so a second save keeps it.
@@ -290,7 +301,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     };
     ASSERT_TRUE(waitUntil([&] { return detailValues().contains(QStringLiteral("Pays on Friday")); }, 10s)) << detailValues().join('|').toStdString();
     QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && editing->isEnabled(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && !editing->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"))->isLoading(); }, 10s));
     auto* again = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->text(), QStringLiteral("Pays on Friday")) << "the editor opens on what was saved";
@@ -378,7 +389,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     details = openDetails(page, fresh);
     ASSERT_NE(details, nullptr);
     QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && editing->isEnabled(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && !editing->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"))->isLoading(); }, 10s));
     QTest::keyClick(editing, Qt::Key_2, Qt::AltModifier);
     comment = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
     ASSERT_NE(comment, nullptr);

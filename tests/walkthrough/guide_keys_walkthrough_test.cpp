@@ -6,6 +6,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/parts/loaders.h"
+
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/page/page_header.h"
@@ -309,6 +311,12 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
         ASSERT_NE(sheet("debtDetailsSheet"), nullptr);
         pressKey(QStringLiteral("Ctrl+E"));
         ASSERT_TRUE(waitUntil([&] { return sheet("debtEditingSheet") != nullptr; }, 10s)) << "Ctrl+E edits the debt";
+        // A person types once the veil over the loading debt has gone.
+        ASSERT_TRUE(waitUntil([&] {
+            auto* veil = sheet("debtEditingSheet")->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"));
+            return veil && !veil->isLoading();
+        },
+                              10s));
         shot(QStringLiteral("keys_debts_edit"));
     };
     checks[QStringLiteral("Ctrl+S")] = [&] {

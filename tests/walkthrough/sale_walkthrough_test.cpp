@@ -23,6 +23,7 @@
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
+#include "features/new_sale/presentation/widgets/seller_dialogs.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
@@ -97,6 +98,7 @@ QCoro::Task<void> listTodaysSales(std::shared_ptr<all_sales::AllSalesRepositoryI
 class SaleWalkthrough : public ShellWalkthrough {
 protected:
     void sell(const QString& tag, SaleWay way);
+    void addASeller(new_sale::NewSalePage* page, const QString& tag);
 
     QWidget* keyboardWidget() {
         QWindow* target = keyWindow();
@@ -307,6 +309,35 @@ protected:
     bool uploaded(const QString& orderId) { return !uploadsOf(orderId).isEmpty(); }
 };
 
+// A seller added from the seller dialog: the new seller's tile is the chosen one, drawn in the
+// seller's colour; the all-sellers chip then shows every line again.
+void SaleWalkthrough::addASeller(new_sale::NewSalePage* page, const QString& tag) {
+    auto* left = page->body()->leftPanel();
+    clickAsAPerson(left->sellerChips()->findChild<QAbstractButton*>(QStringLiteral("seller_chip_add")));
+    new_sale::SelectSellerDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<new_sale::SelectSellerDialog>()) && !dialog->visibleRows().isEmpty(); }, 10s));
+    const auto candidate = dialog->matches().first();
+    clickAsAPerson(dialog->visibleRows().first());
+    const QString id = candidate.first.id.value_or(QString());
+    new_sale::SellerTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = left->sellerChips()->findChild<new_sale::SellerTile*>(QStringLiteral("seller_chip_") + id);
+        return tile && tile->isVisible() && tile->isSelected();
+    },
+                          10s));
+    const QColor colour = new_sale::sellerColor(candidate.second);
+    EXPECT_EQ(tile->grab().toImage().pixelColor(30, 8), colour) << "the chosen seller's tile is in the seller's colour";
+    expectWhollyShown(tile, "the chosen seller's tile");
+    shot(tag + QStringLiteral("_seller_chosen"));
+    clickAsAPerson(left->sellerChips()->findChild<QAbstractButton*>(QStringLiteral("seller_chip_all")));
+    ASSERT_TRUE(waitUntil([&] {
+        tile = left->sellerChips()->findChild<new_sale::SellerTile*>(QStringLiteral("seller_chip_") + id);
+        return tile && !tile->isSelected() && !page->bloc()->state().selectedSeller.id;
+    },
+                          10s));
+    EXPECT_EQ(tile->grab().toImage().pixelColor(30, 8), QColor(0xF5F5F5));
+}
+
 // The whole sale; every screenshot's name starts with `tag`.
 void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     const bool splitByKeys = way.splitByKeys;
@@ -328,6 +359,7 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     shot(tag + QStringLiteral("_empty_cart"));
     if (!way.serverAway && !way.payByQr) {
         ASSERT_NO_FATAL_FAILURE(lookAtTheCashBoxes(page, tag));
+        ASSERT_NO_FATAL_FAILURE(addASeller(page, tag));
     }
     if (way.serverAway) server_->suspend();
 

@@ -2,6 +2,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/parts/popup_menu.h"
+
 #include "features/dashboard/dashboard_page.h"
 #include "features/dashboard/dashboard_widgets.h"
 #include "features/main_page/side_navigation_bar.h"
@@ -112,6 +114,25 @@ TEST_F(ShellWalkthrough, TheCashierSeesOnlyWhatItsRightsAllow) {
     EXPECT_TRUE(inSales.contains(tovix::tr(QStringLiteral("MENU_NEW_SALE")))) << inSales.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(inSales.contains(tovix::tr(QStringLiteral("MENU_ALL_SALES"))));
     shot(QStringLiteral("cashier_navigation_sales"));
+
+    // The pointer on the sync progress opens the statistics as the menu's popup: in its box from
+    // 16 right of the bar's corner and 202 above it, to 240 from the page's left edge and 181 from
+    // its bottom, with its four rows; the pointer moving off closes it.
+    main_page::ProgressBar* bar = mainPage()->progressBar();
+    ASSERT_NE(bar, nullptr);
+    const auto [window, point] = windowPointOf(bar->popup());
+    QTest::mouseMove(window, point);
+    ASSERT_TRUE(waitUntil([&] { return bar->tooltip() != nullptr; }, 5s)) << "the statistics open under the pointer";
+    const QWidget* surface = bar->popup()->surface();
+    ASSERT_NE(surface, nullptr);
+    const QWidget* pageSpace = surface->parentWidget();
+    const QPoint corner = bar->popup()->mapTo(pageSpace, QPoint(0, 0));
+    EXPECT_EQ(surface->geometry(), QRect(QPoint(corner.x() + 16, corner.y() - 202), QPoint(239, pageSpace->height() - 182)));
+    EXPECT_EQ(bar->tooltip()->rowTexts().size(), 4);
+    EXPECT_TRUE(bar->tooltip()->isVisible());
+    shot(QStringLiteral("cashier_sync_statistics"));
+    QTest::mouseMove(window, point + QPoint(600, -300));
+    ASSERT_TRUE(waitUntil([&] { return bar->tooltip() == nullptr; }, 5s)) << "the statistics close as the pointer leaves";
     signOut(QStringLiteral("cashier"));
 }
 

@@ -8,6 +8,7 @@
 #include "app/route/arguments/new_sale_page_argument.h"
 #include "app/route/product_import_pages.h"
 #include "core/async/async.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "shared/domain/entities/application_entity.h"
 
 #include <QGraphicsOpacityEffect>
@@ -188,8 +189,15 @@ QString AppRouter::resolve(const QString& location) const {
     return target;
 }
 
-QWidget* AppRouter::buildPage(const Route* route, const QString& location, const std::any& extra) const {
-    if (!route) return new PlaceholderPage(location, QStringLiteral("ErrorPage"));
+QWidget* AppRouter::buildPage(const Route* route, const std::any& extra) const {
+    if (!route) {
+        auto* page = new ErrorPage;
+        // Queued: going home replaces the page whose button asked for it.
+        connect(
+            page, &ErrorPage::navigate, const_cast<AppRouter*>(this), [self = const_cast<AppRouter*>(this)](const QString& home) { self->go(home); },
+            Qt::QueuedConnection);
+        return page;
+    }
     try {
         if (route->check) route->check(extra);
         const auto builder = pageBuilders().find(route->path);
@@ -209,7 +217,7 @@ void AppRouter::go(const QString& requested, std::any extra) {
     const QString location = resolve(requested);
     if (location != requested) extra.reset();
     const Route* route = findRoute(pathOf(location));
-    QWidget* page = buildPage(route, location, extra);
+    QWidget* page = buildPage(route, extra);
     clearEntries();
     if (route && route->inShell) {
         ensureShell();
@@ -236,7 +244,7 @@ void AppRouter::push(const QString& requested, std::any extra) {
         return;
     }
     const Route* route = findRoute(pathOf(location));
-    QWidget* page = buildPage(route, location, extra);
+    QWidget* page = buildPage(route, extra);
     if (route && route->inShell && isShellShown()) {
         shellNavigator_->addWidget(page);
         shellNavigator_->setCurrentWidget(page);

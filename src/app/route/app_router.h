@@ -121,7 +121,7 @@ private:
     };
 
     QString resolve(const QString& location) const;
-    QWidget* buildPage(const Route* route, const QString& location, const std::any& extra) const;
+    QWidget* buildPage(const Route* route, const std::any& extra) const;
     void ensureShell();
     void removeShell();
     void clearEntries();

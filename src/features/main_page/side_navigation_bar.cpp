@@ -2,6 +2,7 @@
 #include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/popup_menu.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -98,9 +99,11 @@ const struct {
 
 }  // namespace
 
-StatsTooltip::StatsTooltip(SyncRatios ratios, QWidget* parent) : QWidget(parent, Qt::ToolTip) {
+StatsTooltip::StatsTooltip(SyncRatios ratios, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("statsTooltip"));
     auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
     for (const auto& row : kStatsRows) {
         auto* line = new QHBoxLayout;
         auto* icon = new QLabel(this);
@@ -129,34 +132,48 @@ QStringList StatsTooltip::rowTexts() const {
 
 ProgressBar::ProgressBar(bool expanded, QWidget* parent) : QWidget(parent), expanded_(expanded) {
     setObjectName(expanded ? QStringLiteral("syncProgressFull") : QStringLiteral("syncProgressCompact"));
-    setCursor(Qt::PointingHandCursor);
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(8, 4, 8, 4);
     if (expanded_) {
         auto* status = new QHBoxLayout;
-        dot_ = new QLabel(QStringLiteral("●"), this);
+        dot_ = new QLabel(QStringLiteral("●"), content);
         dot_->setObjectName(QStringLiteral("syncDot"));
         status->addWidget(dot_);
-        status->addWidget(new QLabel(QLatin1Char(' ') + tovix::tr(QStringLiteral("MAIN_PAGE_SYNCHRONIZATION")), this), 1);
+        status->addWidget(new QLabel(QLatin1Char(' ') + tovix::tr(QStringLiteral("MAIN_PAGE_SYNCHRONIZATION")), content), 1);
         column->addLayout(status);
         auto* barRow = new QHBoxLayout;
-        bar_ = new QProgressBar(this);
+        bar_ = new QProgressBar(content);
         bar_->setObjectName(QStringLiteral("syncBar"));
         bar_->setRange(0, 1000);
         bar_->setTextVisible(false);
         barRow->addWidget(bar_, 1);
-        percent_ = new QLabel(this);
+        percent_ = new QLabel(content);
         percent_->setObjectName(QStringLiteral("syncPercent"));
         barRow->addWidget(percent_);
         column->addLayout(barRow);
     } else {
-        circle_ = new QLabel(QStringLiteral("●"), this);
+        circle_ = new QLabel(QStringLiteral("●"), content);
         circle_->setObjectName(QStringLiteral("syncCircle"));
         circle_->setAlignment(Qt::AlignCenter);
         column->addWidget(circle_);
     }
+    stats_ = new StatsTooltip(ratios_);
+    popup_ = new CustomPopupMenu(
+        content, stats_,
+        [](QSize window) {
+            return CustomPopupMenu::Placement{kPanelOffsetX, kPanelOffsetY, window.width() - kPanelRight, kPanelBottomInset};
+        },
+        this);
+    popup_->setObjectName(QStringLiteral("syncProgressPopup"));
+    connect(popup_, &CustomPopupMenu::tapped, this, &ProgressBar::tapped);
+    outer->addWidget(popup_);
     refresh();
 }
+
+StatsTooltip* ProgressBar::tooltip() const { return popup_->isOpen() ? stats_ : nullptr; }
 
 void ProgressBar::setCounts(const SyncCounts& counts) {
     ratios_ = syncRatiosOf(counts);
@@ -181,7 +198,7 @@ bool ProgressBar::isComplete() const {
 
 void ProgressBar::refresh() {
     const double overall = ratios_.overall();
-    if (tooltip_) tooltip_->setRatios(ratios_);
+    stats_->setRatios(ratios_);
     if (expanded_) {
         dot_->setStyleSheet(online_ ? QStringLiteral("color: #12B76A;") : QStringLiteral("color: #F04438;"));
         dot_->setProperty("online", online_);
@@ -193,22 +210,6 @@ void ProgressBar::refresh() {
         circle_->setStyleSheet(isComplete() ? QStringLiteral("color: #12B76A;") : QStringLiteral("color: #F04438;"));
         circle_->setProperty("complete", isComplete());
     }
-}
-
-void ProgressBar::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT tapped();
-}
-
-void ProgressBar::enterEvent(QEnterEvent*) {
-    if (tooltip_) return;
-    tooltip_ = new StatsTooltip(ratios_, this);
-    tooltip_->move(mapToGlobal(QPoint(width() + 8, 0)));
-    tooltip_->show();
-}
-
-void ProgressBar::leaveEvent(QEvent*) {
-    if (tooltip_) tooltip_->deleteLater();
-    tooltip_ = nullptr;
 }
 
 // --- menu rows ------------------------------------------------------------------------------

@@ -18,6 +18,9 @@ class QProgressBar;
 class QPropertyAnimation;
 class QVBoxLayout;
 
+namespace tovix {
+class CustomPopupMenu;
+}
 
 namespace tovix::main_page {
 
@@ -107,15 +110,20 @@ public:
     bool isComplete() const;
     // A download keeps failing or left records unread: the percentage gives way to a warning.
     bool hasWarning() const { return failing_ > 0 || skipped_ > 0; }
-    StatsTooltip* tooltip() const { return tooltip_; }
+    // The statistics panel while the pointer rests on the bar, else null.
+    StatsTooltip* tooltip() const;
+    // The hover control that opens the panel; it covers the whole bar.
+    CustomPopupMenu* popup() const { return popup_; }
+
+    // Where the panel opens: 16 right of the bar's corner and 202 above it, up to 240 from the
+    // window's left edge and 181 from its bottom.
+    static constexpr int kPanelOffsetX = 16;
+    static constexpr int kPanelOffsetY = -202;
+    static constexpr int kPanelRight = 240;
+    static constexpr int kPanelBottomInset = 181;
 
 Q_SIGNALS:
     void tapped();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void enterEvent(QEnterEvent* e) override;
-    void leaveEvent(QEvent* e) override;
 
 private:
     void refresh();
@@ -129,7 +137,8 @@ private:
     QProgressBar* bar_ = nullptr;
     QLabel* percent_ = nullptr;
     QLabel* circle_ = nullptr;
-    QPointer<StatsTooltip> tooltip_;
+    StatsTooltip* stats_ = nullptr;
+    CustomPopupMenu* popup_ = nullptr;
 };
 
 class SideNavigationBarItemTile : public QWidget {

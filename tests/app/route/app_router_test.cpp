@@ -6,6 +6,7 @@
 #include "app/route/product_import_pages.h"
 #include "app/session/session_scope_controller_impl.h"
 #include "core/di/container.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "shared/domain/entities/application_entity.h"
 
 #include "coro_test.h"
@@ -228,8 +229,14 @@ TEST(AppRouter, UnknownLocationShowsTheErrorPage) {
     session->set(SessionState::active);
     AppRouter router(session);
     router.go(QStringLiteral("/nowhere"));
-    EXPECT_EQ(placeholderRoute(router.currentPage()), QStringLiteral("/nowhere"));
-    EXPECT_EQ(placeholderDetail(router.currentPage()), QStringLiteral("ErrorPage"));
+    auto* page = qobject_cast<ErrorPage*>(router.currentPage());
+    ASSERT_NE(page, nullptr);
+    // Its button leads back to the dashboard.
+    auto* home = page->findChild<QAbstractButton*>(QStringLiteral("errorPageHome"));
+    ASSERT_NE(home, nullptr);
+    home->click();
+    ASSERT_TRUE(waitUntil([&] { return router.location() == routes::dashboardPage; }));
+    EXPECT_EQ(qobject_cast<ErrorPage*>(router.currentPage()), nullptr);
 }
 
 TEST(AppRouter, ShellPagesFadeInAndPushedPagesFadeOut) {

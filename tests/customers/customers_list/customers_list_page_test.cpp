@@ -4,6 +4,8 @@
 #include "core/database_sqlite/daos/customer_list_dao.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "features/customers_list/data/customers_list_repository_impl.h"
 #include "features/customers_list/domain/customer_display_texts.h"
@@ -23,6 +25,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <thread>
 
 namespace tovix::customers_list::page_tests {
 
@@ -96,6 +100,25 @@ TEST_F(CustomersPageTest, RightsDecideTheButtonsAndTheTableActions) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().limit == 20 && !page->bloc()->state().isLoading; }));
     EXPECT_EQ(page->table()->model()->rowCount(), 20);
     EXPECT_EQ(page->table()->height(), 20 * 65 + 79) << "the grid shows every row of the page";
+    // The kit's export button, with its text and icon tile.
+    EXPECT_EQ(page->downloadButton()->label()->text(), tovix::tr(QStringLiteral("SHARED_DOWNLOAD")));
+    EXPECT_EQ(page->downloadButton()->height(), 48);
+
+    // The next page while the store is busy: the rows wait under the veil.
+    {
+        auto busy = [](sql::Session&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            return 0;
+        };
+        auto holding = db->run(std::move(busy));
+        page->bloc()->add(CustomersListPageChanged{2});
+        ASSERT_TRUE(waitUntil([&] { return page->tableVeil()->isLoading(); }));
+        EXPECT_TRUE(page->tableVeil()->cover()->isVisible());
+        EXPECT_TRUE(page->table()->isVisible()) << "the rows stay under the veil";
+        runTask(std::move(holding));
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().page == 2 && !page->tableVeil()->isLoading(); }));
+        EXPECT_FALSE(page->tableVeil()->cover()->isVisible());
+    }
 
     QTest::keyClicks(page->searchField(), "person 4");
     // Person 4, 14, 24, 34 and 40.
@@ -104,6 +127,7 @@ TEST_F(CustomersPageTest, RightsDecideTheButtonsAndTheTableActions) {
 
     QTest::mouseClick(page->filterButton(), Qt::LeftButton);
     ASSERT_TRUE(page->filterPanel() != nullptr);
+    EXPECT_TRUE(page->filterButton()->isOpen()) << "the filter button's chevron turns while the panel is open";
     EXPECT_FALSE(page->filterPanel()->cubit()->isChanged()) << "apply waits for a change";
 }
 

@@ -7,7 +7,9 @@
 #include "features/shared/gcc_workarounds.h"
 
 #include "catalog_fakes.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -209,6 +212,51 @@ TEST_F(CatalogTableWidgetTest, APictureOrAPlusNOpensItsViewerAndAnyOtherClickThe
     QTest::keyClick(table()->view(), Qt::Key_B, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([] { return qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget()) != nullptr; }));
     QApplication::activeModalWidget()->close();
+}
+
+// While a later page loads the rows stay under the veil, which takes every tap: a click on a
+// row's barcode opens nothing until the page has come, and then it opens the details. The
+// download button beside the pager is the kit's ("SHARED_DOWNLOAD" beside its icon tile) and
+// refuses an export meanwhile.
+TEST_F(CatalogTableWidgetTest, WhileALaterPageLoadsTheVeilTakesTheTapsMeantForTheRows) {
+    CatalogPermissions rights;
+    for (const QString& slug : {catalog_permissions::productList, catalog_permissions::productEdit, catalog_permissions::excelExport}) {
+        PermissionEntity p;
+        p.slug = slug;
+        p.isActive = true;
+        rights.insert(slug, p);
+    }
+    repository->permissions->notify(rights);
+    ASSERT_TRUE(waitUntil([&] { return page->downloadButton()->isVisible() && !page->loadingOverlay()->isLoading(); }));
+    EXPECT_EQ(page->downloadButton()->label()->text(), tovix::tr(QStringLiteral("SHARED_DOWNLOAD")));
+    EXPECT_EQ(page->downloadButton()->height(), 48);
+    EXPECT_EQ(page->downloadButton()->iconTile()->size(), QSize(48, 48));
+
+    const int barcode = columnOf(CatalogTableColumnTypes::barcode);
+    ASSERT_GE(barcode, 0);
+    const auto clickTheFirstBarcode = [&] {
+        const QModelIndex cell = table()->model()->index(0, barcode);
+        table()->view()->scrollTo(cell);
+        const QRect r = table()->view()->visualRect(cell);
+        const QPoint at = table()->view()->viewport()->mapTo(page.get(), QPoint(r.left() + 10, r.center().y()));
+        QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    repository->pageGate.close();
+    Q_EMIT page->pagination()->pageChanged(2);
+    ASSERT_TRUE(waitUntil([&] { return repository->pageGate.waiting() == 1 && page->loadingOverlay()->isLoading(); }));
+    EXPECT_TRUE(page->loadingOverlay()->cover()->isVisible());
+    EXPECT_TRUE(table()->isVisible()) << "the rows stay under the veil";
+    clickTheFirstBarcode();
+    tovix::test::pumpEvents(150ms);
+    EXPECT_FALSE(flashes().contains(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND"))) << "a tap through the veil";
+    QTest::mouseClick(page->downloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return flashes().contains(tovix::tr(QStringLiteral("CATALOG_EXPORT_IN_PROGRESS"))); }));
+
+    repository->pageGate.open();
+    ASSERT_TRUE(waitUntil([&] { return !page->loadingOverlay()->isLoading(); }));
+    EXPECT_FALSE(page->loadingOverlay()->cover()->isVisible());
+    clickTheFirstBarcode();
+    ASSERT_TRUE(waitUntil([&] { return flashes().contains(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND")); }));
 }
 
 // The product was created here and its sending failed: the user edits it from its details and

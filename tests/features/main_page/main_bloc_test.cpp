@@ -3,6 +3,7 @@
 #include "features/confirmation_fakes.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/side_navigation_bar.h"
+#include "core/shared_ui/parts/popup_menu.h"
 #include "core/localization/translator.h"
 #include "features/session_fixtures.h"
 
@@ -289,17 +290,49 @@ TEST(SyncProgress, AFailingOrPartlyReadDownloadIsAWarningNotOneHundredPercent) {
 // The panel under the pointer follows the counts: it never shows the figures of the moment it
 // opened under a bar that moved on.
 TEST(SyncProgress, AnOpenStatisticsPanelFollowsTheCounts) {
-    ProgressBar bar(true);
-    bar.setCounts({0, 0, 0, 0, 0, 0, 0});
+    QWidget window;
+    window.resize(1390, 900);
+    auto* bar = new ProgressBar(true, &window);
+    bar->setGeometry(16, 700, 224, 56);
+    window.show();
+    bar->setCounts({0, 0, 0, 0, 0, 0, 0});
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-    QCoreApplication::sendEvent(&bar, &enter);
-    ASSERT_NE(bar.tooltip(), nullptr);
-    EXPECT_EQ(bar.tooltip()->rowTexts(), (QStringList{"100%", "0%", "100%", "0%"}));
-    bar.setCounts({2, 2, 10, 10, 4, 4, 10});
-    EXPECT_EQ(bar.percentText(), QStringLiteral("100 %"));
-    EXPECT_EQ(bar.tooltip()->rowTexts(), (QStringList{"100%", "100%", "100%", "100%"}));
+    QCoreApplication::sendEvent(bar->popup(), &enter);
+    ASSERT_NE(bar->tooltip(), nullptr);
+    EXPECT_EQ(bar->tooltip()->rowTexts(), (QStringList{"100%", "0%", "100%", "0%"}));
+    bar->setCounts({2, 2, 10, 10, 4, 4, 10});
+    EXPECT_EQ(bar->percentText(), QStringLiteral("100 %"));
+    EXPECT_EQ(bar->tooltip()->rowTexts(), (QStringList{"100%", "100%", "100%", "100%"}));
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(&bar, &leave);
+    QCoreApplication::sendEvent(bar->popup(), &leave);
+    EXPECT_EQ(bar->tooltip(), nullptr);
+}
+
+// Both forms open the panel as the shell's popup menu: in the box from 16 right of the bar's
+// corner and 202 above it to 240 from the window's left edge and 181 from its bottom, whatever
+// the window's size, with round corners and the fade-in of the menu.
+TEST(SyncProgress, ThePanelOpensInItsBoxAbovePartOfTheBar) {
+    for (const QSize size : {QSize(1440, 900), QSize(1390, 768)}) {
+        for (const bool expanded : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(expanded ? "full" : "compact").toStdString());
+            QWidget window;
+            window.resize(size);
+            auto* bar = new ProgressBar(expanded, &window);
+            bar->setGeometry(20, size.height() - 140, expanded ? 224 : 48, 56);
+            window.show();
+            QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+            QCoreApplication::sendEvent(bar->popup(), &enter);
+            ASSERT_NE(bar->tooltip(), nullptr);
+            const QWidget* surface = bar->popup()->surface();
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->parentWidget(), &window) << "an overlay of the window, not a window of its own";
+            EXPECT_EQ(surface->geometry(), QRect(QPoint(36, size.height() - 342), QPoint(239, size.height() - 182)));
+            EXPECT_TRUE(bar->tooltip()->isVisible());
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(bar->popup(), &leave);
+            EXPECT_EQ(bar->popup()->surface(), nullptr);
+        }
+    }
 }
 
 }  // namespace

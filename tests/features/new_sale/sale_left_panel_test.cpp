@@ -5,6 +5,8 @@
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "features/new_sale/presentation/widgets/seller_dialogs.h"
+#include "core/shared_ui/styles/app_palettes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,15 @@ protected:
         e.productTypeId = type;
         e.isMarked = marked;
         return e;
+    }
+    // A user of the shop, stored, as the seller chips and dialogs take one.
+    UserEntity shopSeller(const QString& id, const QString& first) {
+        putUser(id, first, QStringLiteral("Lee"), kShop);
+        UserEntity u;
+        u.id = id;
+        u.firstName = first;
+        u.lastName = QStringLiteral("Lee");
+        return u;
     }
     void pressOnPage(int key) {
         SaleScreenFocus::instance().requestMainFocus();
@@ -195,16 +206,8 @@ TEST_F(SaleLeftPanelStore, TheHeaderCountsUnitsAndItsDeleteClearsTheCartAfterCon
 }
 
 TEST_F(SaleLeftPanelStore, TheSellerFilterHidesTheLinesOfOtherSellers) {
-    auto seller = [&](const QString& id, const QString& first) {
-        putUser(id, first, QStringLiteral("Lee"), kShop);
-        UserEntity u;
-        u.id = id;
-        u.firstName = first;
-        u.lastName = QStringLiteral("Lee");
-        return u;
-    };
-    const UserEntity dana = seller(QStringLiteral("u2"), QStringLiteral("Dana"));
-    const UserEntity ann = seller(QStringLiteral("u3"), QStringLiteral("Ann"));
+    const UserEntity dana = shopSeller(QStringLiteral("u2"), QStringLiteral("Dana"));
+    const UserEntity ann = shopSeller(QStringLiteral("u3"), QStringLiteral("Ann"));
     bloc->add(sale::SelectSellerEvent{dana, 1});
     bloc->add(sale::SetSellerEvent{dana});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().selectedSeller.id == dana.id; }));
@@ -229,6 +232,35 @@ TEST_F(SaleLeftPanelStore, TheSellerFilterHidesTheLinesOfOtherSellers) {
     ASSERT_TRUE(waitUntil([&] { return !panel->saleLine(QStringLiteral("p1"))->isHidden(); }));
     EXPECT_FALSE(panel->saleLine(QStringLiteral("p2"))->isHidden());
     EXPECT_TRUE(analytics.contains(QStringLiteral("new_sale_assign_cashier")));
+}
+
+// Each seller of the sale is the kit's seller tile in that seller's colour, the chosen one
+// selected; a tap on a tile chooses that seller, and its delete mark takes a seller without lines
+// off the sale.
+TEST_F(SaleLeftPanelStore, EachSellerIsATileInItsColourAndItsMarkDeletesIt) {
+    const UserEntity dana = shopSeller(QStringLiteral("u2"), QStringLiteral("Dana"));
+    const UserEntity ann = shopSeller(QStringLiteral("u3"), QStringLiteral("Ann"));
+    bloc->add(sale::SelectSellerEvent{dana, 1});
+    bloc->add(sale::SelectSellerEvent{ann, 2});
+    bloc->add(sale::SetSellerEvent{dana});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().selectedSeller.id == dana.id && bloc->state().sellers.size() == 2; }));
+    build();
+    const auto tile = [&](const UserEntity& u) { return panel->sellerChips()->findChild<SellerTile*>(QStringLiteral("seller_chip_") + *u.id); };
+    ASSERT_TRUE(waitUntil([&] { return tile(dana) && tile(ann); }));
+    EXPECT_TRUE(tile(dana)->isSelected());
+    EXPECT_FALSE(tile(ann)->isSelected());
+    EXPECT_EQ(tile(dana)->label(), QStringLiteral("Dana L."));
+    EXPECT_EQ(tile(dana)->grab().toImage().pixelColor(30, 8), AppColors::sellerColor(1)) << "the chosen seller's chip is in the seller's colour";
+
+    QTest::mouseClick(tile(ann), Qt::LeftButton, {}, QPoint(30, tile(ann)->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().selectedSeller.id == ann.id && tile(ann) && tile(ann)->isSelected(); }));
+    EXPECT_EQ(tile(ann)->grab().toImage().pixelColor(30, 8), AppColors::sellerColor(2));
+    EXPECT_FALSE(tile(dana)->isSelected());
+
+    QTest::mouseClick(static_cast<QAbstractButton*>(tile(dana)->deleteButton()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().sellers.size() == 1; }));
+    EXPECT_EQ(bloc->state().sellers.first().seller.id, ann.id);
+    ASSERT_TRUE(waitUntil([&] { return tile(dana) == nullptr; }));
 }
 
 TEST_F(SaleLeftPanelStore, AParkedOrderRefusesChangesButMayBeCleared) {

@@ -2,10 +2,12 @@
 
 #include "core/shared_ui/buttons/custom_button.h"
 #include "coro_test.h"
+#include "shipped_texts.h"
 #include "features/new_sale/presentation/widgets/seller_dialogs.h"
 
 #include <QLineEdit>
 #include <QCoreApplication>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,51 @@ TEST(SellerTile, TapAndDeleteRunTheirOwnActions) {
     QTest::mouseClick(static_cast<QAbstractButton*>(tile.deleteButton()), Qt::LeftButton);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(deletes, 1);
+}
+
+// Whether some pixel of the area is close to the colour (antialiased edges blend towards the
+// background).
+bool shows(const QImage& picture, const QRect& area, const QColor& colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24 && std::abs(c.blue() - colour.blue()) < 24) return true;
+        }
+    }
+    return false;
+}
+
+// The chip as the cart draws it: selected in the seller's colour with white dot, label and delete
+// mark; otherwise light grey with the dot in the seller's colour, a grey label and a red mark.
+// The corners are round to the ends (radius 24 on a chip 40 high).
+TEST(SellerTile, ShowsTheSellersColourWhenSelectedAndTheRedDeleteMarkOtherwise) {
+    tovix::test::ShippedTextsAndIcons shipped;
+    const QColor seller = sellerColor(1);
+    const struct {
+        const char* what;
+        bool selected;
+        QColor chip, dot, label, mark;
+    } cases[] = {
+        {"selected", true, seller, Qt::white, Qt::white, Qt::white},
+        {"not selected", false, QColor(0xF5F5F5), seller, QColor(0x6F6F6F), QColor(0xEB5757)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SellerTile tile(Option{QStringLiteral("u1"), QStringLiteral("Ann L."), std::nullopt}, {}, {}, c.selected, seller);
+        tile.show();
+        QImage picture(tile.size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        tile.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int mid = tile.height() / 2;
+        EXPECT_EQ(tile.height(), 40);
+        EXPECT_EQ(picture.pixelColor(30, 8), c.chip) << "the chip";
+        EXPECT_EQ(picture.pixelColor(21, mid), c.dot) << "the dot";
+        EXPECT_EQ(picture.pixelColor(4, 4).alpha(), 0) << "the ends are half circles";
+        EXPECT_TRUE(shows(picture, QRect(34, 8, 30, 24), c.label)) << "the label";
+        const QRect mark = tile.deleteButton()->geometry();
+        EXPECT_TRUE(mark.right() < tile.width()) << "the delete mark lies inside the chip";
+        EXPECT_TRUE(shows(picture, mark, c.mark)) << "the delete mark";
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "shared/domain/entities/order_entity.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
@@ -6,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 
 namespace tovix::test {
 namespace {
@@ -74,8 +76,28 @@ TEST(PaymentsSection, TilesForPaymentsBalanceCreditAndChange) {
     EXPECT_TRUE(tiles[4].red);
     section.resize(500, 300);
     section.show();
-    EXPECT_EQ(section.findChildren<QWidget*>(QStringLiteral("paymentDetailsTile")).size(), 5);
-    EXPECT_EQ(section.findChildren<QWidget*>(QStringLiteral("tovixPayBadge")).size(), 1);
+    // The tiles are the kit's payment tiles, 208 wide; the payment service's tile carries its
+    // badge, 24 by 24, with the text that says so.
+    const auto shown = section.findChildren<PaymentDetails*>();
+    ASSERT_EQ(shown.size(), 5);
+    for (auto* t : shown) EXPECT_EQ(t->width(), 208);
+    const auto badges = section.findChildren<TovixPayBadge*>();
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges.first()->size(), QSize(24, 24));
+    EXPECT_EQ(badges.first()->toolTip(), tovix::tr(QStringLiteral("TOVIX_PAY_PAID_THROUGH")));
+    EXPECT_TRUE(shown[1]->isAncestorOf(badges.first()));
+    EXPECT_EQ(shown[4]->valueLabel()->text(), "3 000 UZS");
+
+    // A payment type's long name is cut to the tile with an ellipsis.
+    OrderEntity longName;
+    longName.orderDetail = OrderDetailEntity{};
+    longName.orderDetail->orderPayments = QList<OrderPaymentEntity>{pay(QStringLiteral("Bank transfer to the company account of the shop"), 10000)};
+    PaymentsSection cut(longName, QStringLiteral("UZS"));
+    cut.resize(500, 300);
+    cut.show();
+    auto* title = cut.findChild<PaymentDetails*>()->titleLabel();
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
 
     OrderEntity plain;
     plain.orderDetail = OrderDetailEntity{};

@@ -161,11 +161,12 @@ DownloadTableButton::DownloadTableButton(QWidget* parent) : WidgetButton(nullptr
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(iconLabel(AppIcons::circleRightDown(), QSize(48, 48), content));
-    auto* text = new QLabel(tovix::tr("SHARED_DOWNLOAD"), content);
-    text->setFixedWidth(100);
-    text->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #333333;"));
-    row->addWidget(text);
+    icon_ = iconLabel(AppIcons::circleRightDown(), QSize(48, 48), content);
+    row->addWidget(icon_);
+    label_ = new QLabel(tovix::tr("SHARED_DOWNLOAD"), content);
+    label_->setFixedWidth(100);
+    label_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #333333;"));
+    row->addWidget(label_);
     setChild(content);
 }
 

@@ -66,6 +66,13 @@ class DownloadTableButton : public WidgetButton {
     Q_OBJECT
 public:
     explicit DownloadTableButton(QWidget* parent = nullptr);
+    QLabel* label() const { return label_; }
+    // The tile holding the round down-arrow, 48 by 48.
+    QLabel* iconTile() const { return icon_; }
+
+private:
+    QLabel* label_ = nullptr;
+    QLabel* icon_ = nullptr;
 };
 
 // Opens or closes a page's filter panel; its chevron turns half a turn while open.

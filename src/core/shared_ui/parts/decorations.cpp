@@ -141,7 +141,10 @@ SettingsDivider::SettingsDivider(QWidget* parent) : QFrame(parent) {
     setStyleSheet(QStringLiteral("#settingsDivider { background: #EAEAEA; border: none; }"));
 }
 
-TovixPayBadge::TovixPayBadge(QWidget* parent) : QWidget(parent) { setFixedSize(24, 24); }
+TovixPayBadge::TovixPayBadge(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tovixPayBadge"));
+    setFixedSize(24, 24);
+}
 
 void TovixPayBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -5,13 +5,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovix {
@@ -113,26 +116,59 @@ protected:
         p.setBrush(QColor(255, 255, 255, 204));
         p.drawRoundedRect(rect(), radius_, radius_);
     }
+    // Taps end here; the wheel still scrolls what holds the covered part.
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
 
 private:
     int radius_;
 };
 }  // namespace
 
-LoadingOverlayWidget::LoadingOverlayWidget(QWidget* child, bool loading, int radius, QWidget* parent) : QWidget(parent) {
+LoadingOverlayWidget::LoadingOverlayWidget(QWidget* child, bool loading, int radius, QWidget* parent)
+    : QWidget(parent), child_(child) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child) layout->addWidget(child);
     cover_ = new LoadingCover(radius, this);
     cover_->setObjectName(QStringLiteral("loadingCover"));
+    cover_->hide();
     setLoading(loading);
 }
 
+LoadingOverlayWidget::~LoadingOverlayWidget() {
+    if (loading_) qApp->removeEventFilter(this);
+}
+
 void LoadingOverlayWidget::setLoading(bool loading) {
+    if (loading != loading_) {
+        // Keys go to the focused widget first, so they are held back before it sees them.
+        if (loading) {
+            qApp->installEventFilter(this);
+        } else {
+            qApp->removeEventFilter(this);
+        }
+    }
     loading_ = loading;
     cover_->setGeometry(rect());
     cover_->setVisible(loading);
     if (loading) cover_->raise();
+}
+
+bool LoadingOverlayWidget::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (child_ && target && (target == child_ || child_->isAncestorOf(target))) return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoadingOverlayWidget::resizeEvent(QResizeEvent* e) {
@@ -299,8 +335,20 @@ EmptyCart::EmptyCart(const QString& title, const QString& subtitle, bool dotted,
 }
 
 void EmptyCart::showEvent(QShowEvent* e) {
-    if (QWidget* top = window(); top && top != this) setFixedHeight(top->height() / 2);
+    // Half the window high; a place with less room (a page's body under a short window) gets it
+    // whole, frame and all, down to its texts.
+    if (QWidget* top = window(); top && top != this) {
+        half_ = top->height() / 2;
+        setMaximumHeight(std::max(half_, minimumSizeHint().height()));
+        resize(width(), half_);
+        updateGeometry();
+    }
     QWidget::showEvent(e);
+}
+
+QSize EmptyCart::sizeHint() const {
+    const QSize own = QWidget::sizeHint();
+    return QSize(own.width(), std::max(own.height(), half_));
 }
 
 void EmptyCart::paintEvent(QPaintEvent*) {

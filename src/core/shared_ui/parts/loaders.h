@@ -48,20 +48,25 @@ private:
     QVariantAnimation* phase_ = nullptr;
 };
 
-// While loading, the child is covered by white at 80 % with LoadingAnimation in the centre.
+// While loading, the child is covered by white at 80 % with LoadingAnimation in the centre. The
+// cover takes every tap, and keys meant for the child are dropped until the loading ends.
 class LoadingOverlayWidget : public QWidget {
     Q_OBJECT
 public:
     explicit LoadingOverlayWidget(QWidget* child, bool loading = false, int radius = 0, QWidget* parent = nullptr);
+    ~LoadingOverlayWidget() override;
     void setLoading(bool loading);
     bool isLoading() const { return loading_; }
+    QWidget* child() const { return child_; }
     QWidget* cover() const { return cover_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool loading_ = false;
+    QPointer<QWidget> child_;
     QWidget* cover_ = nullptr;
 };
 
@@ -114,7 +119,7 @@ private:
 };
 
 // The message of an empty list: a centred title, the subtitle 12 below, optionally in a dotted
-// border; half the window high.
+// border; half the window high, or less where its place has less room.
 class EmptyCart : public QWidget {
     Q_OBJECT
 public:
@@ -122,6 +127,7 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
     bool isDotted() const { return dotted_; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -129,6 +135,7 @@ protected:
 
 private:
     bool dotted_;
+    int half_ = 0;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
 };

@@ -34,7 +34,10 @@ QRect CustomPopupMenu::menuRect(QPoint buttonTopLeft, QSize window, const Placem
 }
 
 CustomPopupMenu::CustomPopupMenu(QWidget* button, QWidget* menu, Placement placement, QWidget* parent)
-    : QWidget(parent), menu_(menu), placement_(placement) {
+    : CustomPopupMenu(button, menu, PlacementFor([placement](QSize) { return placement; }), parent) {}
+
+CustomPopupMenu::CustomPopupMenu(QWidget* button, QWidget* menu, PlacementFor placement, QWidget* parent)
+    : QWidget(parent), menu_(menu), placement_(std::move(placement)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
@@ -65,12 +68,15 @@ void CustomPopupMenu::open() {
     const QPoint corner = isVisible() ? mapTo(top, QPoint(0, 0)) : QPoint(0, 0);
     auto* surface = new MenuSurface(top);
     surface->setObjectName(QStringLiteral("popupMenuSurface"));
+    // The menu only shows: lying over the button it must not take the pointer from it, which
+    // would close it at once and open it again.
+    surface->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(surface);
     layout->setContentsMargins(0, 0, 0, 0);
     menu_->setParent(surface);
     layout->addWidget(menu_);
     menu_->show();
-    surface->setGeometry(menuRect(corner, top->size(), placement_));
+    surface->setGeometry(menuRect(corner, top->size(), placement_(top->size())));
     auto* effect = new QGraphicsOpacityEffect(surface);
     effect->setOpacity(0);
     surface->setGraphicsEffect(effect);

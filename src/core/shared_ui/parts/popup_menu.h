@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QPropertyAnimation;
 
 namespace tovix {
@@ -24,7 +26,12 @@ public:
     // window's edges less the insets.
     static QRect menuRect(QPoint buttonTopLeft, QSize window, const Placement& placement);
 
+    // The placement for the window's size at the moment the menu opens (an inset may follow the
+    // window's width).
+    using PlacementFor = std::function<Placement(QSize window)>;
+
     CustomPopupMenu(QWidget* button, QWidget* menu, Placement placement, QWidget* parent = nullptr);
+    CustomPopupMenu(QWidget* button, QWidget* menu, PlacementFor placement, QWidget* parent = nullptr);
     ~CustomPopupMenu() override;
 
     bool isOpen() const { return surface_ != nullptr; }
@@ -44,7 +51,7 @@ protected:
 
 private:
     QWidget* menu_;
-    Placement placement_;
+    PlacementFor placement_;
     QPointer<QWidget> surface_;
     QPropertyAnimation* fade_ = nullptr;
 };

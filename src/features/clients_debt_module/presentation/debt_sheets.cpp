@@ -12,6 +12,7 @@
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -943,7 +944,10 @@ public:
         QVBoxLayout* const sheetBody = body;
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(root);
+        // While the debt loads or saves, the veil covers the whole sheet and takes every tap.
+        veil_ = new LoadingOverlayWidget(root, false, 0, this);
+        veil_->setObjectName(QStringLiteral("debtEditingVeil"));
+        outer->addWidget(veil_);
         setObjectName(QStringLiteral("debtEditingSheet"));
         // Its keys are its own (saving, switching, leaving): the route hands it the focus.
         setFocusPolicy(Qt::StrongFocus);
@@ -1053,6 +1057,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
+        // Under the veil nothing is left, switched or saved.
+        if (veil_->isLoading()) return;
         if (e->key() == Qt::Key_Escape) return closeModal(this);
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
         if (isCheckAgainKey(e) && bloc_->state().unsettledEdit) return bloc_->add(CheckDebtEditEvent{true});
@@ -1103,8 +1109,7 @@ private:
             if (s.seller && s.users[i].id == s.seller->id) index = i + 1;
         }
         seller_->setCurrentIndex(index);
-        const bool busy = s.editDebtStatus == SubmissionStatus::inProgress || s.getDebtStatus == SubmissionStatus::inProgress;
-        enableKeepingTheKeys(this, !busy, comment_->isVisibleTo(this) ? static_cast<QWidget*>(comment_) : this);
+        veil_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress || s.getDebtStatus == SubmissionStatus::inProgress);
         renderRepayments(s);
         save_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress);
         save_->setDisabledLook(s.unsettledEdit.has_value());
@@ -1169,6 +1174,7 @@ private:
     std::shared_ptr<std::optional<ClientDebtEntity>> saved_;
     bloc::Owned<DebtEditingBloc> bloc_;
     UnsettledWriteBanner* banner_ = nullptr;
+    LoadingOverlayWidget* veil_ = nullptr;
     bool hasInternet_ = true;
     CustomSwitch* switch_ = nullptr;
     QStackedWidget* pages_ = nullptr;

@@ -4,9 +4,11 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
 #include "core/utils/extensions/format_number.h"
@@ -55,13 +57,9 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
         "#customersStatValue{color:#222222;font-size:22px;font-weight:700;}"
         "#customersStatIcon{background:#DBEAFE;border-radius:22px;}"
         "#customersSearch{min-height:48px;padding:0 16px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
-        "#customersFilterButton{min-height:48px;min-width:48px;border:1px solid #E0E0E0;border-radius:12px;background:white;}"
-        "#customersFilterButton:checked{background:#1F78FF;}"
         "#customersEmpty{border:2px dotted #E0E0E0;border-radius:16px;}"
         "#customersEmptyTitle{font-size:20px;font-weight:600;color:#222222;}"
-        "#customersEmptySubtitle,#customersLoading,#customersFailedText{color:#6F6F6F;font-size:16px;}"
-        "#customersVeil{background:rgba(255,255,255,204);}"
-        "#customersDownload{min-height:40px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"));
+        "#customersEmptySubtitle,#customersFailedText{color:#6F6F6F;font-size:16px;}"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -130,12 +128,9 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     search_->addAction(AppIcon(QStringLiteral("search.svg"), 18, 18).icon(), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(CustomersListSearchChanged{t.trimmed()}); });
     searchRow->addWidget(search_, 1);
-    filterButton_ = new QToolButton(content);
+    filterButton_ = new FilterButton(content);
     filterButton_->setObjectName(QStringLiteral("customersFilterButton"));
-    filterButton_->setCheckable(true);
-    filterButton_->setIcon(AppIcon(QStringLiteral("ic_filter.svg"), 20, 20).icon());
-    filterButton_->setToolTip(tovix::tr(QStringLiteral("CUSTOMERS_LIST_FILTER_GROUP")));
-    connect(filterButton_, &QToolButton::clicked, this, [this] { bloc_->add(CustomersListFilterToggled{}); });
+    connect(filterButton_, &QAbstractButton::clicked, this, [this] { bloc_->add(CustomersListFilterToggled{}); });
     searchRow->addWidget(filterButton_);
     body_->addLayout(searchRow);
 
@@ -152,9 +147,9 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     // Content, one of these at a time.
     loader_ = centredBox(content, QStringLiteral("customersLoader"));
     auto* loaderLayout = new QVBoxLayout(loader_);
-    auto* loading = pageLabel(QStringLiteral("…"), QStringLiteral("customersLoading"), loader_);
-    loading->setAlignment(Qt::AlignCenter);
-    loaderLayout->addWidget(loading);
+    auto* loading = new LoadingAnimation(loader_);
+    loading->setObjectName(QStringLiteral("customersLoading"));
+    loaderLayout->addWidget(loading, 0, Qt::AlignCenter);
     body_->addWidget(loader_);
 
     failure_ = centredBox(content, QStringLiteral("customersFailure"));
@@ -190,7 +185,10 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     connect(table_, &CustomersTable::openRequested, this, [this](const CustomerListItemEntity& c) { openDetails(c); });
     connect(table_, &CustomersTable::deleteRequested, this,
             [this](const CustomerListItemEntity& c) { bloc_->add(CustomersListDeletionRequested{c.id}); });
-    body_->addWidget(table_);
+    // While a later page loads the rows wait under the veil, which takes every tap.
+    tableVeil_ = new LoadingOverlayWidget(table_, false, 0, content);
+    tableVeil_->setObjectName(QStringLiteral("customersVeil"));
+    body_->addWidget(tableVeil_);
     // The table is as tall as its rows and the page scrolls it, so a bar of its own would lie
     // below a short window: the page keeps the table's sideways bar at its foot instead.
     sideways_ = new QScrollBar(Qt::Horizontal, this);
@@ -211,10 +209,6 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     });
     connect(own, &QScrollBar::valueChanged, sideways_, &QScrollBar::setValue);
     connect(sideways_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
-    veil_ = new QWidget(table_);
-    veil_->setObjectName(QStringLiteral("customersVeil"));
-    veil_->setAttribute(Qt::WA_StyledBackground);
-    veil_->hide();
 
     // Paging.
     paging_ = new QWidget(content);
@@ -225,12 +219,9 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     connect(pager_, &PaginationWidget::pageChanged, this, [this](int page) { bloc_->add(CustomersListPageChanged{page}); });
     pagingRow->addWidget(pager_);
     pagingRow->addStretch(1);
-    download_ = new QToolButton(paging_);
+    download_ = new DownloadTableButton(paging_);
     download_->setObjectName(QStringLiteral("customersDownload"));
-    download_->setText(tovix::tr(QStringLiteral("SHARED_DOWNLOAD")));
-    download_->setIcon(AppIcon(QStringLiteral("download.svg"), 18, 18).icon());
-    download_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(download_, &QToolButton::clicked, this, [this] { bloc_->add(CustomersListExportRequested{}); });
+    connect(download_, &QAbstractButton::clicked, this, [this] { bloc_->add(CustomersListExportRequested{}); });
     pagingRow->addWidget(download_);
     pageSize_ = new PaginationSortWidget(paging_);
     connect(pageSize_, &PaginationSortWidget::limitChanged, this, [this](int limit) { bloc_->add(CustomersListLimitChanged{limit}); });
@@ -278,7 +269,7 @@ void CustomersListPage::render(const CustomersListState& s) {
     } else {
         for (int i = 1; i < 4; ++i) statValues_[i]->setText(QStringLiteral("-"));
     }
-    filterButton_->setChecked(s.isFilterOpen);
+    filterButton_->setOpen(s.isFilterOpen);
     if (search_->text().trimmed() != s.filter.search && !search_->hasFocus()) search_->setText(s.filter.search);
     renderPanel(s);
 
@@ -286,16 +277,14 @@ void CustomersListPage::render(const CustomersListState& s) {
     const bool showLoader = s.status == CustomersListStatus::initial || (s.isLoading && !hasRows);
     loader_->setVisible(showLoader);
     failure_->setVisible(!showLoader && s.status == CustomersListStatus::failed && !hasRows);
-    table_->setVisible(!showLoader && hasRows);
+    tableVeil_->setVisible(!showLoader && hasRows);
     sideways_->setVisible(table_->isVisibleTo(this) && sideways_->maximum() > sideways_->minimum());
     empty_->setVisible(!showLoader && !hasRows && s.status != CustomersListStatus::failed);
     if (hasRows && (first || shown_->customers != s.customers || shown_->columns != s.columns || shown_->filter.search != s.filter.search)) {
         table_->setContent(s.customers, s.columns.isEmpty() ? defaultCustomersListColumns() : s.columns, customersSearchWords(s.filter.search),
                            can("client-card"), can("client-delete"), currency);
     }
-    veil_->setVisible(hasRows && s.isLoading);
-    veil_->setGeometry(table_->rect());
-    veil_->raise();
+    tableVeil_->setLoading(hasRows && s.isLoading);
 
     paging_->setVisible(hasRows);
     const int pages = s.limit > 0 ? int((s.total + s.limit - 1) / s.limit) : 1;

@@ -25,6 +25,9 @@ class QVBoxLayout;
 
 namespace tovix {
 class CustomButton;
+class DownloadTableButton;
+class FilterButton;
+class LoadingOverlayWidget;
 class PaginationWidget;
 class PaginationSortWidget;
 }  // namespace tovix
@@ -57,10 +60,12 @@ public:
     void refreshPermissions();
 
     QLineEdit* searchField() const { return search_; }
-    QToolButton* filterButton() const { return filterButton_; }
+    FilterButton* filterButton() const { return filterButton_; }
     QPushButton* statisticsToggle() const { return statsToggle_; }
     CustomButton* createButton() const { return create_; }
-    QToolButton* downloadButton() const { return download_; }
+    DownloadTableButton* downloadButton() const { return download_; }
+    // The veil over the rows while a later page loads.
+    LoadingOverlayWidget* tableVeil() const { return tableVeil_; }
     CustomersTable* table() const { return table_; }
     // The table's columns move sideways by this bar at the window's foot.
     QScrollBar* sidewaysBar() const { return sideways_; }
@@ -99,7 +104,7 @@ private:
     QWidget* stats_ = nullptr;
     QList<QLabel*> statValues_;
     QLineEdit* search_ = nullptr;
-    QToolButton* filterButton_ = nullptr;
+    FilterButton* filterButton_ = nullptr;
     QWidget* panelHolder_ = nullptr;
     CustomersListFilterPanel* panel_ = nullptr;
     QWidget* loader_ = nullptr;
@@ -107,11 +112,11 @@ private:
     QWidget* empty_ = nullptr;
     CustomersTable* table_ = nullptr;
     QScrollBar* sideways_ = nullptr;
-    QWidget* veil_ = nullptr;
+    LoadingOverlayWidget* tableVeil_ = nullptr;
     QWidget* paging_ = nullptr;
     PaginationWidget* pager_ = nullptr;
     PaginationSortWidget* pageSize_ = nullptr;
-    QToolButton* download_ = nullptr;
+    DownloadTableButton* download_ = nullptr;
 };
 
 }  // namespace tovix::customers_list

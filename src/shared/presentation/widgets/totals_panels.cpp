@@ -1,6 +1,8 @@
 #include "shared/presentation/widgets/totals_panels.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/domain/entities/order_entity.h"
@@ -20,7 +22,6 @@ const QColor kMuted(0x82, 0x82, 0x82);
 const QColor kGreen(0x6F, 0xCF, 0x97);
 const QColor kAlertRed(0xEB, 0x57, 0x57);
 const QColor kValueBlue(0x49, 0x93, 0xDD);
-const QColor kTileGrey(0xF5, 0xF5, 0xF5);
 const QString kTovixPayId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 
 void colour(QWidget* w, const QColor& c) {
@@ -38,89 +39,15 @@ QLabel* label(const QString& text, int pointSize, bool bold, QWidget* parent) {
     return l;
 }
 
-// Children at their own widths, left to right, wrapping.
-class TileFlowLayout : public QLayout {
-public:
-    TileFlowLayout(QWidget* parent, int hSpacing, int vSpacing) : QLayout(parent), h_(hSpacing), v_(vSpacing) {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~TileFlowLayout() override {
-        while (auto* item = takeAt(0)) delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int i) const override { return items_.value(i); }
-    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override {
-        QSize s;
-        for (auto* item : items_) s = s.expandedTo(item->minimumSize());
-        return s;
-    }
-
-private:
-    int arrange(const QRect& rect, bool apply) const {
-        int x = rect.x(), y = rect.y(), line = 0;
-        for (auto* item : items_) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += line + v_;
-                line = 0;
-            }
-            if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + h_;
-            line = std::max(line, hint.height());
-        }
-        return y + line - rect.y();
-    }
-    QList<QLayoutItem*> items_;
-    int h_, v_;
-};
-
-// The order page's payment tile: title, value under it, an icon at the end, 208 wide.
+// One payment's tile; a payment through the payment service carries its badge beside the title.
 QWidget* tile(const PaymentsSection::Tile& t, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("paymentDetailsTile"));
-    box->setFixedWidth(208);
-    box->setAutoFillBackground(true);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Window, kTileGrey);
-    box->setPalette(p);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    auto* texts = new QVBoxLayout;
-    auto* titleRow = new QHBoxLayout;
-    auto* title = label(t.title, 10, false, box);
-    title->setObjectName(QStringLiteral("paymentTileTitle"));
-    titleRow->addWidget(title);
+    QWidget* badge = nullptr;
     if (t.tovixPay) {
-        auto* badge = new QLabel(box);
-        badge->setObjectName(QStringLiteral("tovixPayBadge"));
-        badge->setPixmap(AppIcons::tovixLogoFull().pixmap(QSizeF(18, 18), box->devicePixelRatioF()));
+        badge = new TovixPayBadge;
         badge->setToolTip(tovix::tr(QStringLiteral("TOVIX_PAY_PAID_THROUGH")));
-        titleRow->addSpacing(6);
-        titleRow->addWidget(badge);
     }
-    titleRow->addStretch();
-    texts->addLayout(titleRow);
-    auto* value = label(t.value, 12, true, box);
-    value->setObjectName(QStringLiteral("paymentTileValue"));
-    colour(value, t.red ? kAlertRed : kValueBlue);
-    texts->addWidget(value);
-    row->addLayout(texts, 1);
-    auto* icon = new QLabel(box);
-    const AppIcon picture = t.tovixPay ? AppIcons::card() : (t.red ? AppIcons::exchange() : AppIcons::cash());
-    icon->setPixmap(picture.pixmap(QSizeF(24, 24), box->devicePixelRatioF()));
-    row->addWidget(icon);
-    return box;
+    const AppIcon icon = t.tovixPay ? AppIcons::card() : (t.red ? AppIcons::exchange() : AppIcons::cash());
+    return new PaymentDetails(t.title, t.value, t.red ? kAlertRed : kValueBlue, icon, badge, parent);
 }
 
 }  // namespace
@@ -210,7 +137,7 @@ PaymentsSection::PaymentsSection(const OrderEntity& order, const QString& curren
     column->addWidget(label(tovix::tr(QStringLiteral("PAYMENT_TITLE")), 14, true, this));
     column->addSpacing(12);
     auto* flowHost = new QWidget(this);
-    auto* flow = new TileFlowLayout(flowHost, 8, 10);
+    auto* flow = new FlowLayout(8, 10, flowHost);
     for (const auto& t : tiles_) flow->addWidget(tile(t, flowHost));
     column->addWidget(flowHost);
 }

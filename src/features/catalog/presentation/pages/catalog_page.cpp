@@ -7,7 +7,9 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
@@ -176,34 +178,32 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     // The field's own Ctrl+U (clear to the line's start) would take the upload's key.
     search_->installEventFilter(this);
     searchRow->addWidget(search_, 1);
-    filterButton_ = new QPushButton(tovix::tr(QStringLiteral("SHARED_FILTERS")), this);
+    filterButton_ = new FilterButton(this);
     filterButton_->setObjectName(QStringLiteral("catalogFilterButton"));
-    connect(filterButton_, &QPushButton::clicked, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
+    connect(filterButton_, &QAbstractButton::clicked, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
     searchRow->addWidget(filterButton_);
     layout->addLayout(searchRow);
 
     // Body.
     stack_ = new QStackedWidget(this);
-    auto* loading = new QLabel(tovix::tr(QStringLiteral("LOADING")), stack_);
+    // The first page's wait: the loading animation in an area 240 high.
+    auto* loading = new QWidget(stack_);
     loading->setObjectName(QStringLiteral("catalogLoading"));
-    loading->setAlignment(Qt::AlignCenter);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->setContentsMargins(0, 0, 0, 0);
+    loadingAnimation_ = new LoadingAnimation(loading);
+    loadingAnimation_->setFixedHeight(kLoadingAreaHeight);
+    loadingLayout->addWidget(loadingAnimation_, 0, Qt::AlignTop);
     stack_->addWidget(loading);
-    auto* failure = new QWidget(stack_);
+    // A failed first page: the empty-list message in its dashed frame, and the retry under it.
+    auto* failure = new EmptyCart(tovix::tr(QStringLiteral("CATALOG_PRODUCTS_LOAD_FAILED")),
+                                  tovix::tr(QStringLiteral("CATALOG_PRODUCTS_LOAD_FAILED_SUBTITLE")), true, stack_);
     failure->setObjectName(QStringLiteral("catalogProductsFailure"));
-    auto* fl = new QVBoxLayout(failure);
-    fl->addStretch();
-    auto* ft = new QLabel(tovix::tr(QStringLiteral("CATALOG_PRODUCTS_LOAD_FAILED")), failure);
-    ft->setAlignment(Qt::AlignCenter);
-    fl->addWidget(ft);
-    auto* fs = new QLabel(tovix::tr(QStringLiteral("CATALOG_PRODUCTS_LOAD_FAILED_SUBTITLE")), failure);
-    fs->setAlignment(Qt::AlignCenter);
-    fl->addWidget(fs);
-    fl->addSpacing(16);
     retry_ = new QPushButton(tovix::tr(QStringLiteral("CATALOG_RETRY")), failure);
     retry_->setObjectName(QStringLiteral("catalogProductsRetry"));
     connect(retry_, &QPushButton::clicked, this, [this] { bloc_->add(GetCatalogProductsEvent{bloc_->state().filter}); });
-    fl->addWidget(retry_, 0, Qt::AlignHCenter);
-    fl->addStretch();
+    auto* fl = static_cast<QVBoxLayout*>(failure->layout());
+    fl->insertWidget(fl->count() - 1, retry_, 0, Qt::AlignHCenter);
     stack_->addWidget(failure);
     auto* tableBox = new QWidget(stack_);
     auto* tl = new QVBoxLayout(tableBox);
@@ -212,23 +212,16 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     table_->setStorage(services_.storage);
     // The table's settings beside the filter, so the rows keep the height a row of its own took.
     searchRow->addWidget(table_->settingsButton());
-    tl->addWidget(table_);
-    loadingOverlay_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), tableBox);
+    // A later page's wait: the rows stay under the veil, which takes every tap meanwhile.
+    loadingOverlay_ = new LoadingOverlayWidget(table_, false, 0, tableBox);
     loadingOverlay_->setObjectName(QStringLiteral("catalogLoadingOverlay"));
     tl->addWidget(loadingOverlay_);
     stack_->addWidget(tableBox);
-    auto* empty = new QWidget(stack_);
+    // The texts follow the tab (see render).
+    auto* empty = new EmptyCart(QStringLiteral(" "), QStringLiteral(" "), true, stack_);
     empty->setObjectName(QStringLiteral("catalogEmpty"));
-    auto* el = new QVBoxLayout(empty);
-    el->addStretch();
-    emptyTitle_ = new QLabel(empty);
-    emptyTitle_->setAlignment(Qt::AlignCenter);
-    emptySubtitle_ = new QLabel(empty);
-    emptySubtitle_->setAlignment(Qt::AlignCenter);
-    el->addWidget(emptyTitle_);
-    el->addSpacing(12);
-    el->addWidget(emptySubtitle_);
-    el->addStretch();
+    emptyTitle_ = empty->titleLabel();
+    emptySubtitle_ = empty->subtitleLabel();
     stack_->addWidget(empty);
     // The body takes the room the filter panel leaves, down to none, so the page never grows past
     // a short window.
@@ -257,9 +250,9 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     pagination_ = new PaginationWidget(paginationBar_);
     pl->addWidget(pagination_);
     pl->addStretch();
-    download_ = new QPushButton(tovix::tr(QStringLiteral("CATALOG_DOWNLOAD")), paginationBar_);
+    download_ = new DownloadTableButton(paginationBar_);
     download_->setObjectName(QStringLiteral("catalogDownload"));
-    connect(download_, &QPushButton::clicked, this, &CatalogPage::startExport);
+    connect(download_, &QAbstractButton::clicked, this, &CatalogPage::startExport);
     pl->addWidget(download_);
     pageSize_ = new PaginationSortWidget(paginationBar_);
     pl->addWidget(pageSize_);
@@ -395,7 +388,7 @@ void CatalogPage::render(const CatalogState& state) {
     if (state.statisticsError) statsFailureText_->setText(tovix::tr(*state.statisticsError));
 
     if (search_->text() != state.filter.query.value_or(QString()) && !search_->hasFocus()) search_->setText(state.filter.query.value_or(QString()));
-    filterButton_->setText(tovix::tr(QStringLiteral("SHARED_FILTERS")) + (state.isFilterOpen ? QStringLiteral(" ▲") : QStringLiteral(" ▼")));
+    filterButton_->setOpen(state.isFilterOpen);
     closeFilter_->setEnabled(state.isFilterOpen);
     if (state.isFilterOpen && !filterPanel_) {
         QPointer<CatalogBloc> bloc = bloc_;
@@ -441,7 +434,7 @@ void CatalogPage::render(const CatalogState& state) {
     const bool scalesTab = state.currentTab == state.scalesTabIndex() && state.isScalesIntegrationInstalled;
     emptyTitle_->setText(tovix::tr(scalesTab ? QStringLiteral("SCALES_EMPTY_TITLE") : QStringLiteral("CATALOG_PRODUCTS_NOT_FOUND")));
     emptySubtitle_->setText(tovix::tr(scalesTab ? QStringLiteral("SCALES_EMPTY_SUBTITLE") : QStringLiteral("CATALOG_PRODUCTS_NOT_FOUND_SUBTITLE")));
-    loadingOverlay_->setVisible(state.productsStatus == SubmissionStatus::inProgress && rows);
+    loadingOverlay_->setLoading(state.productsStatus == SubmissionStatus::inProgress && rows);
     if (first || previous.products != state.products || previous.tableOptions != state.tableOptions || previous.filter.sort != state.filter.sort ||
         previous.permissions != state.permissions || previous.shops != state.shops || previous.showByShops != state.showByShops ||
         previous.companyCurrency != state.companyCurrency || previous.productsTab != state.productsTab) {

@@ -21,6 +21,10 @@ class QScrollArea;
 class QStackedWidget;
 
 namespace tovix {
+class DownloadTableButton;
+class FilterButton;
+class LoadingAnimation;
+class LoadingOverlayWidget;
 class PaginationWidget;
 class PaginationSortWidget;
 }  // namespace tovix
@@ -55,9 +59,14 @@ public:
     CatalogBloc* bloc() const { return bloc_; }
     ProductTableWidget* table() const { return table_; }
     QLineEdit* searchField() const { return search_; }
-    QPushButton* filterButton() const { return filterButton_; }
+    FilterButton* filterButton() const { return filterButton_; }
     QPushButton* statsButton() const { return statsButton_; }
-    QPushButton* downloadButton() const { return download_; }
+    DownloadTableButton* downloadButton() const { return download_; }
+    // The veil over the rows while a later page loads.
+    LoadingOverlayWidget* loadingOverlay() const { return loadingOverlay_; }
+    // The first page's wait.
+    LoadingAnimation* loadingAnimation() const { return loadingAnimation_; }
+    static constexpr int kLoadingAreaHeight = 240;
     QPushButton* retryButton() const { return retry_; }
     QList<QPushButton*> tabButtons() const { return tabs_; }
     CatalogFilterPanel* filterPanel() const { return filterPanel_; }
@@ -111,7 +120,7 @@ private:
     QWidget* statsFailure_ = nullptr;
     QLabel* statsFailureText_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QPushButton* filterButton_ = nullptr;
+    FilterButton* filterButton_ = nullptr;
     CatalogFilterPanel* filterPanel_ = nullptr;
     // Escape closes the open filter panel; off while it is closed, so Escape stays the sheets'.
     QShortcut* closeFilter_ = nullptr;
@@ -120,11 +129,12 @@ private:
     QLabel* emptySubtitle_ = nullptr;
     QPushButton* retry_ = nullptr;
     ProductTableWidget* table_ = nullptr;
-    QWidget* loadingOverlay_ = nullptr;
+    LoadingOverlayWidget* loadingOverlay_ = nullptr;
+    LoadingAnimation* loadingAnimation_ = nullptr;
     QWidget* paginationBar_ = nullptr;
     PaginationWidget* pagination_ = nullptr;
     PaginationSortWidget* pageSize_ = nullptr;
-    QPushButton* download_ = nullptr;
+    DownloadTableButton* download_ = nullptr;
     scales::ScalesChangedBanner* banner_ = nullptr;
     QPointer<ProductDetailsSheet> sheet_;
 };

@@ -8,6 +8,7 @@
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_palettes.h"
 #include "core/shared_ui/switches/switches.h"
@@ -17,6 +18,7 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
+#include "features/new_sale/presentation/widgets/seller_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,24 +51,19 @@ qint64 colorIndexOf(const QList<SellerChip>& sellers, const std::optional<QStrin
     return 0;
 }
 
-// A seller chip: a dot in the seller's colour and the label, highlighted while selected.
-WidgetButton* chip(const QString& text, std::optional<QColor> dot, bool selected, QWidget* parent) {
+// The all-sellers and add chips, in the seller tiles' shape: blue while selected.
+WidgetButton* chip(const QString& text, bool selected, QWidget* parent) {
     auto* content = new QWidget();
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    if (dot) {
-        auto* d = new QLabel(content);
-        d->setFixedSize(10, 10);
-        d->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(dot->name()));
-        row->addWidget(d);
-    }
     auto* label = new QLabel(text, content);
-    label->setStyleSheet(QStringLiteral("font-size:14px;color:%1;").arg(selected ? QStringLiteral("white") : QStringLiteral("#161616")));
+    label->setStyleSheet(QStringLiteral("font-size:14px;color:%1;").arg(selected ? QStringLiteral("white") : QStringLiteral("#6F6F6F")));
     row->addWidget(label);
     auto* b = new WidgetButton(content, parent);
-    b->setPadding(12, 8, 12, 8);
-    b->setRadius(12);
+    b->setPadding(16, 0, 16, 0);
+    b->setFixedHeight(SellerTile::kHeight);
+    b->setRadius(SellerTile::kRadius);
     b->setFill(selected ? QColor(0x1F, 0x78, 0xFF) : QColor(0xF5, 0xF5, 0xF5));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
@@ -209,7 +206,8 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     wholesale_->setObjectName(QStringLiteral("sale_wholesale_switch"));
     wr->addWidget(wholesale_);
     header->addWidget(wholesaleRow);
-    loader_ = new QLabel(QStringLiteral("…"), column);
+    loader_ = new MainLoader(column);
+    loader_->layout()->setContentsMargins(0, 0, 0, 0);
     loader_->setObjectName(QStringLiteral("sale_cart_loader"));
     loader_->hide();
     header->addWidget(loader_);
@@ -227,7 +225,7 @@ SaleLeftPanel::SaleLeftPanel(SaleBloc& bloc, SalePanelServices services, QWidget
     columnLayout->addWidget(chipsBox_);
 
     // Lines.
-    empty_ = new EmptyCart(tovix::tr(QStringLiteral("NEW_SALE_EMPTY_CART_TITLE")), tovix::tr(QStringLiteral("NEW_SALE_EMPTY_CART_SUBTITLE")), column);
+    empty_ = new tovix::EmptyCart(tovix::tr(QStringLiteral("NEW_SALE_EMPTY_CART_TITLE")), tovix::tr(QStringLiteral("NEW_SALE_EMPTY_CART_SUBTITLE")), false, column);
     columnLayout->addWidget(empty_);
     linesBox_ = new QWidget(column);
     auto* linesLayout = new QVBoxLayout(linesBox_);
@@ -345,7 +343,7 @@ void SaleLeftPanel::renderSellers(const SaleState& state) {
         delete item;
     }
     const bool noneSelected = !state.selectedSeller.id || state.selectedSeller.id->isEmpty();
-    auto* all = chip(tovix::tr(QStringLiteral("NEW_SALE_ALL_SELLERS")), std::nullopt, noneSelected, chipsBox_);
+    auto* all = chip(tovix::tr(QStringLiteral("NEW_SALE_ALL_SELLERS")), noneSelected, chipsBox_);
     all->setObjectName(QStringLiteral("seller_chip_all"));
     connect(all, &QAbstractButton::clicked, this, [this] {
         analytics(QStringLiteral("new_sale_assign_cashier"));
@@ -354,25 +352,19 @@ void SaleLeftPanel::renderSellers(const SaleState& state) {
     chips_->addWidget(all);
     for (const auto& c : state.sellers) {
         const bool selected = !noneSelected && c.seller.id == state.selectedSeller.id;
-        auto* b = chip(sellerLabel(c.seller), AppColors::sellerColor(int(c.colorIndex)), selected, chipsBox_);
-        b->setObjectName(QStringLiteral("seller_chip_") + c.seller.id.value_or(QString()));
         const UserEntity seller = c.seller;
-        connect(b, &QAbstractButton::clicked, this, [this, seller] {
+        auto onTap = [this, seller] {
             analytics(QStringLiteral("new_sale_assign_cashier"));
             if (bloc_) bloc_->add(SetSellerEvent{seller});
-        });
-        auto* remove = new QLabel(b);
-        remove->setPixmap(AppIcons::close(QColor(0x9E, 0x9E, 0x9E), 12).pixmap());
-        auto* removeButton = new WidgetButton(remove, chipsBox_);
-        removeButton->setObjectName(QStringLiteral("seller_chip_remove_") + seller.id.value_or(QString()));
-        removeButton->setFill(Qt::transparent);
-        removeButton->setPadding(2);
-        removeButton->setFocusPolicy(Qt::NoFocus);
-        connect(removeButton, &QAbstractButton::clicked, this, [this, seller] { deleteSeller(seller); });
-        chips_->addWidget(b);
-        chips_->addWidget(removeButton);
+        };
+        auto onDelete = [this, seller] { deleteSeller(seller); };
+        auto* tile = new SellerTile(Option{seller.id.value_or(QString()), sellerLabel(seller), std::nullopt}, std::move(onTap),
+                                    std::move(onDelete), selected, AppColors::sellerColor(int(c.colorIndex)), chipsBox_);
+        tile->setObjectName(QStringLiteral("seller_chip_") + seller.id.value_or(QString()));
+        tile->deleteButton()->setObjectName(QStringLiteral("seller_chip_remove_") + seller.id.value_or(QString()));
+        chips_->addWidget(tile);
     }
-    auto* add = chip(QStringLiteral("+"), std::nullopt, false, chipsBox_);
+    auto* add = chip(QStringLiteral("+"), false, chipsBox_);
     add->setObjectName(QStringLiteral("seller_chip_add"));
     connect(add, &QAbstractButton::clicked, this, [this] { addSeller(); });
     chips_->addWidget(add);

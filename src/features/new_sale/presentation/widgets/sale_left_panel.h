@@ -109,7 +109,7 @@ private:
     QWidget* countPill_ = nullptr;
     QAbstractButton* clear_ = nullptr;
     ToggleSwitch* wholesale_ = nullptr;
-    QLabel* loader_ = nullptr;
+    QWidget* loader_ = nullptr;
     QLabel* orderNumber_ = nullptr;
     QWidget* chipsBox_ = nullptr;
     FlowLayout* chips_ = nullptr;

@@ -45,17 +45,14 @@ void PromoCodes::setCodes(const QStringList& codes) {
         if (auto* w = item->widget()) w->deleteLater();
         delete item;
     }
-    const auto& gradients = AppGradients::promoCodeGradients();
     for (int i = 0; i < codes.size(); ++i) {
         const QString code = codes.at(i);
         auto* chip = new QWidget(this);
         chip->setObjectName(QStringLiteral("promo_code_chip"));
         chip->setAttribute(Qt::WA_StyledBackground);
-        if (!gradients.isEmpty()) {
-            const auto& g = gradients.at(i % gradients.size());
-            chip->setStyleSheet(QStringLiteral("#promo_code_chip{border-radius:12px;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %1,stop:1 %2);}")
-                                    .arg(g.top.name(), g.bottom.name()));
-        }
+        const QGradientStops stops = AppGradients::promoCodeGradient(i).stops();
+        chip->setStyleSheet(QStringLiteral("#promo_code_chip{border-radius:12px;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %1,stop:1 %2);}")
+                                .arg(stops.first().second.name(), stops.last().second.name()));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(12, 6, 6, 6);
         row->setSpacing(6);

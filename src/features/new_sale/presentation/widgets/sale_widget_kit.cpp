@@ -15,26 +15,6 @@ ShortCutBadge::ShortCutBadge(const QString& key, QWidget* parent) : QLabel(key, 
                                  "color:#6F6F6F;font-size:12px;padding:0 6px;}"));
 }
 
-EmptyCart::EmptyCart(const QString& title, const QString& hint, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("empty_cart"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 48, 0, 48);
-    column->setSpacing(8);
-    auto* icon = new QLabel(this);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(AppIcons::cart().pixmap());
-    auto* t = new QLabel(title, this);
-    t->setAlignment(Qt::AlignCenter);
-    t->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;color:#161616;"));
-    auto* h = new QLabel(hint, this);
-    h->setAlignment(Qt::AlignCenter);
-    h->setWordWrap(true);
-    h->setStyleSheet(QStringLiteral("font-size:14px;color:#9E9E9E;"));
-    column->addWidget(icon);
-    column->addWidget(t);
-    column->addWidget(h);
-}
-
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;color:#161616;"));

@@ -1,7 +1,6 @@
 #pragma once
 
-// Small pieces the sale panels share: the key-cap badge beside a text, the empty-cart
-// placeholder and a section title.
+// Small pieces the sale panels share: the key-cap badge beside a text and a section title.
 
 #include <QLabel>
 #include <QWidget>
@@ -13,13 +12,6 @@ class ShortCutBadge : public QLabel {
     Q_OBJECT
 public:
     explicit ShortCutBadge(const QString& key, QWidget* parent = nullptr);
-};
-
-// A title over a hint, centred, for an empty list.
-class EmptyCart : public QWidget {
-    Q_OBJECT
-public:
-    EmptyCart(const QString& title, const QString& hint, QWidget* parent = nullptr);
 };
 
 QLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);

@@ -257,7 +257,7 @@ SellerTile::SellerTile(Option option, std::function<void()> onTap, std::function
       color_(std::move(color)) {
     setObjectName(QStringLiteral("sellerTile"));
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(40);
+    setFixedHeight(kHeight);
     QFont f = font();
     f.setPixelSize(14);
     setFont(f);
@@ -265,6 +265,8 @@ SellerTile::SellerTile(Option option, std::function<void()> onTap, std::function
     setFixedWidth(16 + 10 + 8 + textWidth + 8 + 20 + 12);
     auto* del = new IconButton(AppIcons::close(selected_ ? QColor(Qt::white) : QColor(0xEB5757), 20), 20, this);
     del->setObjectName(QStringLiteral("sellerTileDelete"));
+    // The chips are reached by the pointer; the keys stay with the sale screen's own chain.
+    del->setFocusPolicy(Qt::NoFocus);
     del->move(width() - 12 - 20, 10);
     connect(del, &QAbstractButton::clicked, this, [this] {
         if (onDelete_) onDelete_();
@@ -279,7 +281,7 @@ void SellerTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(selected_ ? color_ : QColor(0xF5, 0xF5, 0xF5));
-    p.drawRoundedRect(rect(), 24, 24);
+    p.drawRoundedRect(rect(), kRadius, kRadius);
     p.setBrush(selected_ ? QColor(Qt::white) : color_);
     p.drawEllipse(QRectF(16, height() / 2.0 - 5, 10, 10));
     p.setPen(selected_ ? QColor(Qt::white) : QColor(0x6F, 0x6F, 0x6F));

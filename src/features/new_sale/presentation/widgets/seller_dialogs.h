@@ -90,6 +90,8 @@ private:
 class SellerTile : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kHeight = 40;
+    static constexpr int kRadius = 24;
     SellerTile(Option option, std::function<void()> onTap, std::function<void()> onDelete, bool isSelected, QColor color,
                QWidget* parent = nullptr);
     QWidget* deleteButton() const { return delete_; }
