@@ -316,18 +316,24 @@ void SaleWalkthrough::addASeller(new_sale::NewSalePage* page, const QString& tag
     clickAsAPerson(left->sellerChips()->findChild<QAbstractButton*>(QStringLiteral("seller_chip_add")));
     new_sale::SelectSellerDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = shown<new_sale::SelectSellerDialog>()) && !dialog->visibleRows().isEmpty(); }, 10s));
-    const auto candidate = dialog->matches().first();
-    clickAsAPerson(dialog->visibleRows().first());
-    const QString id = candidate.first.id.value_or(QString());
+    // The first row on show, and the user it names (the rows of users already selling are hidden).
+    auto* row = qobject_cast<QAbstractButton*>(dialog->visibleRows().first());
+    ASSERT_NE(row, nullptr);
+    const auto matches = dialog->matches();
+    const auto candidate = std::find_if(matches.begin(), matches.end(), [&](const auto& m) { return new_sale::sellerFullName(m.first) == row->text(); });
+    ASSERT_NE(candidate, matches.end());
+    const QString id = candidate->first.id.value_or(QString());
+    const qint64 colourIndex = candidate->second;
+    clickAsAPerson(row);
     new_sale::SellerTile* tile = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         tile = left->sellerChips()->findChild<new_sale::SellerTile*>(QStringLiteral("seller_chip_") + id);
         return tile && tile->isVisible() && tile->isSelected();
     },
-                          10s));
-    const QColor colour = new_sale::sellerColor(candidate.second);
-    EXPECT_EQ(tile->grab().toImage().pixelColor(30, 8), colour) << "the chosen seller's tile is in the seller's colour";
-    expectWhollyShown(tile, "the chosen seller's tile");
+                          10s))
+        << "the chosen seller " << page->bloc()->state().selectedSeller.id.value_or(QString()).toStdString() << ", the tile's " << id.toStdString();
+    EXPECT_EQ(tile->grab().toImage().pixelColor(30, 8), new_sale::sellerColor(colourIndex)) << "the chosen seller's tile is in the seller's colour";
+    EXPECT_TRUE(clickable(tile)) << "the chosen seller's tile shows";
     shot(tag + QStringLiteral("_seller_chosen"));
     clickAsAPerson(left->sellerChips()->findChild<QAbstractButton*>(QStringLiteral("seller_chip_all")));
     ASSERT_TRUE(waitUntil([&] {

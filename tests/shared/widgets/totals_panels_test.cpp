@@ -95,9 +95,16 @@ TEST(PaymentsSection, TilesForPaymentsBalanceCreditAndChange) {
     PaymentsSection cut(longName, QStringLiteral("UZS"));
     cut.resize(500, 300);
     cut.show();
-    auto* title = cut.findChild<PaymentDetails*>()->titleLabel();
-    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
-    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+    auto* tile = cut.findChild<PaymentDetails*>();
+    auto* title = tile->titleLabel();
+    EXPECT_EQ(title->text(), QStringLiteral("Bank transfer to the company account of the shop"));
+    EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << "cut to the tile's room";
+    EXPECT_EQ(tile->width(), 208);
+
+    // A short title is whole, and the badge follows it 6 pixels later.
+    auto* payTitle = shown[1]->titleLabel();
+    EXPECT_GE(payTitle->width(), payTitle->fontMetrics().horizontalAdvance(payTitle->text()));
+    EXPECT_EQ(badges.first()->x(), payTitle->geometry().right() + 1 + 6);
 
     OrderEntity plain;
     plain.orderDetail = OrderDetailEntity{};

@@ -1,4 +1,5 @@
 #include "core/shared_ui/parts/decorations.h"
+#include "core/shared_ui/elided_label.h"
 
 #include "core/shared_ui/styles/app_icons.h"
 
@@ -163,7 +164,7 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, QWidg
 
 PaymentDetails::PaymentDetails(const QString& title, const QString& value, QColor valueColor, const AppIcon& icon,
                                QWidget* tooltip, QWidget* parent)
-    : QFrame(parent), titleText_(title) {
+    : QFrame(parent) {
     setObjectName(QStringLiteral("paymentDetails"));
     setFixedWidth(208);
     setStyleSheet(QStringLiteral("#paymentDetails { background: #F5F5F5; border-radius: 16px; }"
@@ -175,14 +176,14 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, QColo
     row->setSpacing(8);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
+    // The title at its own width, cut where the room ends; the tooltip part 6 after it.
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    title_ = new QLabel(this);
+    title_ = new ElidedLabel(title, this);
     title_->setObjectName(QStringLiteral("paymentDetailsTitle"));
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title_->setToolTip(title);
-    head->addWidget(title_, 1);
+    head->addWidget(title_);
     if (tooltip) head->addWidget(tooltip);
+    head->addStretch(1);
     column->addLayout(head);
     value_ = new QLabel(value, this);
     value_->setObjectName(QStringLiteral("paymentDetailsValue"));
@@ -192,16 +193,6 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, QColo
     const QSizeF s = icon.sizeIn(QSizeF(24, 24));
     iconLabel->setPixmap(icon.pixmap(s, devicePixelRatioF()));
     row->addWidget(iconLabel, 0, Qt::AlignVCenter);
-    elide();
-}
-
-void PaymentDetails::resizeEvent(QResizeEvent* e) {
-    QFrame::resizeEvent(e);
-    elide();
-}
-
-void PaymentDetails::elide() {
-    title_->setText(title_->fontMetrics().elidedText(titleText_, Qt::ElideRight, std::max(0, title_->width())));
 }
 
 }  // namespace tovix

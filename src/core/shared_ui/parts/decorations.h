@@ -126,15 +126,11 @@ public:
     // Defaults: value colour 0x4993DD, the cash icon, no tooltip part.
     PaymentDetails(const QString& title, const QString& value, QColor valueColor, const AppIcon& icon,
                    QWidget* tooltip = nullptr, QWidget* parent = nullptr);
+    // The whole title; drawn cut with an ellipsis where the tile has less room.
     QLabel* titleLabel() const { return title_; }
     QLabel* valueLabel() const { return value_; }
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
 private:
-    void elide();
-    QString titleText_;
     QLabel* title_ = nullptr;
     QLabel* value_ = nullptr;
 };

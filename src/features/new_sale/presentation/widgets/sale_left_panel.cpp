@@ -339,7 +339,12 @@ void SaleLeftPanel::renderSellers(const SaleState& state) {
     shownSellers_ = state.sellers;
     shownSelectedSeller_ = state.selectedSeller.id;
     while (auto* item = chips_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        // Gone from the bar at once: a chip of the last state never answers for the new one.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
         delete item;
     }
     const bool noneSelected = !state.selectedSeller.id || state.selectedSeller.id->isEmpty();
