@@ -947,7 +947,8 @@ TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingWhatTheSheetT
     for (const auto& r : refusals) {
         typeDate(r.typed);
         EXPECT_EQ(date->text(), r.typed) << "the digits show as typed";
-        EXPECT_EQ(QDate(date->calendar()->yearShown(), date->calendar()->monthShown(), 1), r.month) << r.typed.toStdString() << ": the calendar shows the field's month";
+        EXPECT_EQ(date->calendar()->headerText(), date->calendar()->locale().standaloneMonthName(r.month.month()) + QLatin1Char(' ') + QString::number(r.month.year()))
+            << r.typed.toStdString() << ": the calendar shows the field's month";
         leave();
         EXPECT_EQ(date->text(), r.typed) << "nothing typed is put back";
         EXPECT_TRUE(refusal->isVisible()) << r.typed.toStdString();

@@ -161,9 +161,12 @@ TEST_F(DateSelectTest, ARefusalNamesWhatTheFieldTakesAndTheCalendarShowsTheField
         ASSERT_TRUE(overlay->isOpen()) << c.name;
         EXPECT_EQ(QDate(overlay->calendar()->yearShown(), overlay->calendar()->monthShown(), 1), QDate(c.given.year(), c.given.month(), 1))
             << c.name << ": opened on the given date's month";
+        const auto header = [&](QDate month) { return overlay->calendar()->locale().standaloneMonthName(month.month()) + QLatin1Char(' ') + QString::number(month.year()); };
+        EXPECT_EQ(overlay->calendar()->headerText(), header(c.given)) << c.name << ": named with its own year";
         input->selectAll();
         QTest::keyClicks(input, c.typed);
         EXPECT_EQ(QDate(overlay->calendar()->yearShown(), overlay->calendar()->monthShown(), 1), c.month) << c.name;
+        EXPECT_EQ(overlay->calendar()->headerText(), header(c.month)) << c.name;
         other->input()->setFocus();
         ASSERT_TRUE(test::waitUntil([&] { return !overlay->isOpen(); })) << c.name;
         EXPECT_EQ(overlay->text(), c.typed) << c.name << ": kept as typed";

@@ -305,6 +305,11 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     // its month, and the refusal as the keys leave names what the sheet takes, the debt's own
     // date among it.
     const QDate kept = due->chosenDate()->date();
+    const auto monthTitle = [&](QDate month) { return due->calendar()->locale().standaloneMonthName(month.month()) + QLatin1Char(' ') + QString::number(month.year()); };
+    clickAsAPerson(dueText, QPoint(dueText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dueText->height() / 2));
+    EXPECT_TRUE(waitUntil([&] { return due->isOpen(); }, 3s));
+    EXPECT_EQ(due->calendar()->headerText(), monthTitle(kept)) << "the calendar opens on the debt's own date, past the span too";
+    shot(QStringLiteral("debts_edit_due_calendar"));
     const QString span = QStringLiteral("Дата погашения — с %1 по %2 или прежняя, %3")
                              .arg(today.toString(QStringLiteral("dd.MM.yyyy")), today.addDays(365).toString(QStringLiteral("dd.MM.yyyy")),
                                   kept.toString(QStringLiteral("dd.MM.yyyy")));
@@ -322,7 +327,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     for (const auto& r : refused) {
         typeDue(r.typed);
         EXPECT_EQ(due->text(), r.typed);
-        EXPECT_EQ(QDate(due->calendar()->yearShown(), due->calendar()->monthShown(), 1), r.month) << r.typed.toStdString();
+        EXPECT_EQ(due->calendar()->headerText(), monthTitle(r.month)) << r.typed.toStdString();
         QTest::keyClick(dueText, Qt::Key_Tab);
         EXPECT_TRUE(waitUntil([&] { return due->isRefused() && due->refusalLabel()->text() == r.said; }, 3s))
             << r.typed.toStdString() << ": refused as the keys leave, saying " << due->refusalLabel()->text().toStdString();

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -55,6 +56,16 @@ AppDateSelect::AppDateSelect(DateSelectMode mode, std::optional<QDate> minDate, 
                                  "QCalendarWidget QAbstractItemView { selection-background-color: transparent;"
                                  " selection-color: #333333; }"));
     connect(this, &QCalendarWidget::clicked, this, &AppDateSelect::pick);
+    // A month shown outside the open days (the date a field was given may lie there) is named
+    // with its own year: the header's year would otherwise stop at the span's last year.
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this](int year, int) {
+        auto* edit = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        auto* button = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        if (!edit || !button || edit->value() == year) return;
+        edit->setRange(std::min(minimumDate().year(), year), std::max(maximumDate().year(), year));
+        edit->setValue(year);
+        button->setText(edit->text());
+    });
     // The month arrows from the kit's icons rather than the platform style's.
     if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         prev->setIcon(AppIcons::chevronLeft(16).icon());
@@ -81,6 +92,12 @@ void AppDateSelect::setPickedRange(std::optional<QDate> start, std::optional<QDa
 void AppDateSelect::setShownMonth(std::optional<QDate> date) {
     const QDate d = date.value_or(ShopClock::today());
     setCurrentPage(d.year(), d.month());
+}
+
+QString AppDateSelect::headerText() const {
+    auto* month = findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    auto* year = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    return month && year ? month->text() + QLatin1Char(' ') + year->text() : QString();
 }
 
 void AppDateSelect::setMark(std::optional<QDate> day) {

@@ -32,6 +32,8 @@ public:
     void setPickedDate(std::optional<QDate> date);
     void setPickedRange(std::optional<QDate> start, std::optional<QDate> end);
     void setShownMonth(std::optional<QDate> date);
+    // What the header names: the month shown and its year ("февраль 2027").
+    QString headerText() const;
     // Rings `day` for the keys where it is open; none (or a closed day) rings nothing.
     void setMark(std::optional<QDate> day);
     std::optional<QDate> rangeStart() const { return start_; }
