@@ -432,8 +432,7 @@ INTRO = [
     "",
     "Written by `bash tools/bench.sh` on a fresh clone: a run of every benchmark writes it whole, and",
     "`--only a,b --docs` replaces the rows of those benchmarks and their line under \"Runs\"; do not",
-    "edit it by hand (`--only` alone writes its table to `build/bench/benchmarks.md`). Each row comes",
-    "from the run its benchmark's line names: the command, the build, the machine and its load.",
+    "edit it by hand (`--only` alone writes its table to `build/bench/benchmarks.md`).",
     "Each figure stands beside its bare yardstick: the same work done by the plainest code on the",
     "same data in the same run (raw SQLite, the library alone, a bare loop). The ratio is figure over",
     "yardstick, so it says what the project's layers cost and is steadier than the figure when the",
@@ -442,6 +441,11 @@ INTRO = [
     "built and run is in [testing.md](testing.md#benchmarks).",
     "",
     "## Runs",
+    "",
+    "Every row of the table comes from the one run its benchmark's line below names, in the order of",
+    "the table: the command as it was run, when, at which sizes, the build, and the machine with its",
+    "load and what else ran on it then. A command of `--only` may name more benchmarks than its line",
+    "does: their rows come from the run on their own line.",
     "",
 ]
 HEADER = "| benchmark | case | what it measures | aim | figure | yardstick | ratio | aim met |"
@@ -481,11 +485,16 @@ def main():
 
     lines = list(INTRO)
     this_run = f"`{a.command}`, {a.date}, {a.mode}; {a.build}; {a.machine}" + (f". {a.note}" if a.note else "")
-    for benches, text in kept_runs:
-        left = [b for b in benches if b not in ran]
-        if left:
-            lines.append("- " + ", ".join(f"`{b}`" for b in left) + ": " + text)
-    lines.append("- " + ", ".join(f"`{b}`" for b in ran) + ": " + this_run)
+    # Which run each benchmark's rows come from now, in the table's order: a run that gave no
+    # row any more has no line, and a run with no benchmark (nothing ran) adds none.
+    order = {b: i for i, b in enumerate(dict.fromkeys(r[0] for r in ROWS))}
+    runs_now = [([b for b in benches if b not in ran], text) for benches, text in kept_runs]
+    if ran:
+        runs_now.append((ran, this_run))
+    runs_now = [(sorted(benches, key=lambda b: order.get(b, len(order))), text) for benches, text in runs_now if benches]
+    runs_now.sort(key=lambda run: order.get(run[0][0], len(order)))
+    for benches, text in runs_now:
+        lines.append("- " + ", ".join(f"`{b}`" for b in benches) + ": " + text)
     lines += ["", HEADER, "|---|---|---|---|---|---|---|---|"]
     for bench, case, what, aim, fig, yard in ROWS:
         cases = runs.get(bench)

@@ -833,8 +833,7 @@ protected:
         return out;
     }
     // The figures of the selection the list of every status shows: its orders summed as the
-    // kept days sum the orders outside them, its counts by status from the rows'; its goods
-    // those of the orders neither on their way nor in need of attention.
+    // kept days sum the orders outside them, its counts by status from the rows'.
     void expectThePlainFigures(AllSalesQuery q, const std::string& what) {
         q.status = tab_keys::all;
         QList<OutboundEntityStatus> statuses;
@@ -843,13 +842,7 @@ protected:
         rows.firstDay = QStringLiteral("9999-12-31");
         rows.lastDay = QStringLiteral("0000-01-01");
         rows.extraIds = plainList(q, &statuses);
-        sql::sales_days::Selection successful = rows;
-        successful.extraIds.clear();
-        for (qsizetype i = 0; i < rows.extraIds.size(); ++i) {
-            if (statuses[i] == S::notQueued || statuses[i] == S::synced) successful.extraIds.push_back(rows.extraIds[i]);
-        }
         const auto f = runTask(db->run([rows](sql::Session& s) { return sql::sales_days::figuresOf(s, rows); }));
-        const auto g = runTask(db->run([successful](sql::Session& s) { return sql::sales_days::figuresOf(s, successful); }));
         const auto shown = kept(q);
         EXPECT_EQ(shown.count, rows.extraIds.size()) << what;
         EXPECT_EQ(shown.fail, statuses.count(S::failed) + statuses.count(S::blockedByConflict)) << what;
@@ -859,14 +852,14 @@ protected:
         EXPECT_EQ(shown.returnOrderCount, double(f.returns)) << what;
         EXPECT_EQ(shown.returnOrderSum, f.returnSum) << what;
         EXPECT_EQ(shown.exchangeOrderSum, f.exchangeSum) << what;
-        EXPECT_EQ(shown.productCount, g.products) << what;
-        EXPECT_EQ(shown.serviceCount, g.services) << what;
+        EXPECT_EQ(shown.productCount, f.products) << what;
+        EXPECT_EQ(shown.serviceCount, f.services) << what;
         EXPECT_EQ(shown.totalReturnedMeasurementValue, f.returnedPieces) << what;
         QList<PaymentTypeStatsEntity> payments;
         for (const auto& p : f.payments) payments.push_back({p.name, p.amount});
         EXPECT_EQ(shown.paymentTypesStats, payments) << what;
-        double goods = g.unlined, shownGoods = 0;
-        for (const auto& u : g.units) goods += u.quantity;
+        double goods = f.unlined, shownGoods = 0;
+        for (const auto& u : f.units) goods += u.quantity;
         for (const auto& u : shown.productUnits) shownGoods += u.quantity;
         EXPECT_EQ(shownGoods, goods) << what;
     }

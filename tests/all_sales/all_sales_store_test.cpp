@@ -60,10 +60,10 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
     EXPECT_EQ(stats.success, 1);
     EXPECT_EQ(stats.offline, 5);
     EXPECT_EQ(stats.online, 1);
-    // The goods beside the successful orders (online and synced, two of two pieces each) are
-    // theirs alone: those on their way or refused are not among them.
-    EXPECT_EQ(stats.productCount, 4);
-    EXPECT_EQ(unitQuantitiesText(stats.productUnits), QStringLiteral("4 ") + tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")));
+    // The goods, as the returns and exchanges, are every order's (two pieces each), those on
+    // their way and those refused too: the statuses make the counts alone.
+    EXPECT_EQ(stats.productCount, 12);
+    EXPECT_EQ(unitQuantitiesText(stats.productUnits), QStringLiteral("12 ") + tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")));
     EXPECT_TRUE(stats.paymentTypesStats.isEmpty());
 
     // Under a search (the statistics summed from the rows) the queue's orders are counted under
@@ -72,7 +72,7 @@ TEST_F(AllSalesStoreTest, TabsSelectByTheStatusOfOneSnapshot) {
         const char* search;
         qint64 count, fail, success, offline;
         double goods;
-    } searches[] = {{"tx-", 6, 2, 1, 5, 4}, {"TX-s", 1, 0, 0, 1, 0}, {"tx-f", 1, 1, 0, 1, 0}, {"tx-o", 1, 0, 0, 0, 2}, {"nothing", 0, 0, 0, 0, 0}};
+    } searches[] = {{"tx-", 6, 2, 1, 5, 12}, {"TX-s", 1, 0, 0, 1, 2}, {"tx-f", 1, 1, 0, 1, 2}, {"tx-o", 1, 0, 0, 0, 2}, {"nothing", 0, 0, 0, 0, 0}};
     for (const auto& c : searches) {
         auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
         q.search = QString::fromLatin1(c.search);
@@ -166,7 +166,7 @@ TEST_F(AllSalesStoreTest, TheReportsGoodsAreCountedInTheirUnits) {
     const QString pieces = tovix::tr(QStringLiteral("SHARED_UNITS_SHORT"));
     const auto q = period(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
     const auto stats = runTask(repository->withReportGoods(q, runTask(repository->getOrdersStats(q))));
-    EXPECT_EQ(unitQuantitiesText(stats.productUnits), QStringLiteral("13 ") + pieces + QStringLiteral(" + 1.25 кг")) << "the tile: successful orders";
+    EXPECT_EQ(unitQuantitiesText(stats.productUnits), QStringLiteral("13 ") + pieces + QStringLiteral(" + 1.75 кг")) << "the tile: every order, the refused one too";
     EXPECT_EQ(unitQuantitiesText(stats.reportSoldUnits), QStringLiteral("13 ") + pieces + QStringLiteral(" + 1.75 кг"));
     EXPECT_EQ(unitQuantitiesText(stats.reportReturnedUnits), QStringLiteral("1 ") + pieces + QStringLiteral(" + 0.25 кг"));
     EXPECT_EQ(stats.count, runTask(repository->getOrdersStats(q)).count) << "the other figures stay";

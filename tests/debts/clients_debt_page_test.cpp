@@ -283,31 +283,54 @@ TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
 }
 
 // The server cannot be read: the sheet opens on what is left of the debt, as the till holds it,
-// says why, and a payment type takes that rest, never the debt's first amount.
+// says why in the program's words, sentence after sentence, and a payment type takes that rest,
+// never the debt's first amount.
 TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSaysWhy) {
     tovix::test::ShippedTextsAndIcons texts;
     Translator::instance().setLanguage(QStringLiteral("ru"));
     repo->onlineFails = true;
-    ASSERT_NO_FATAL_FAILURE(payAnnLeesDebt());
-    QWidget* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2 && sheet->isEnabled(); }));
-    auto* remaining = sheet->findChild<QLabel*>("debtSheetRemaining");
-    ASSERT_NE(remaining, nullptr);
-    EXPECT_EQ(remaining->text(), QStringLiteral("93 000 UZS"));
-    AppFlashBar* error = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* bar : window.findChildren<AppFlashBar*>()) {
-            if (bar->type() == FlashBarType::error) error = bar;
-        }
-        return error != nullptr;
-    }));
-    EXPECT_TRUE(error->message().startsWith(QStringLiteral("Не удалось загрузить долг: ")) && error->message().contains(QStringLiteral("server unreachable"))) << error->message().toStdString();
-    EXPECT_TRUE(error->message().contains(QStringLiteral("Показан остаток на кассе"))) << error->message().toStdString();
-    QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
-    QLineEdit* cash = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr; }));
-    EXPECT_EQ(cash->text(), QStringLiteral("93 000"));
-    EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS"));
+    storeAnnLeesDebt(155000, 62000);
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        QString said;
+    } cases[] = {
+        {"no such debt on the server", test::httpFailure(404, R"({"error":"not found"})"), QStringLiteral("Не удалось загрузить долг. Показан остаток на кассе.")},
+        {"the server answers 503", test::httpFailure(503, R"({"error":"Injected failure"})"),
+         QStringLiteral("Не удалось загрузить долг. Сервер недоступен. Проверьте интернет или повторите позже. Подробности: Injected failure. "
+                        "Показан остаток на кассе.")},
+        {"a failure below", std::make_exception_ptr(std::runtime_error("server unreachable")), QStringLiteral("Не удалось загрузить долг. Показан остаток на кассе.")},
+    };
+    for (const auto& c : cases) {
+        for (auto* bar : window.findChildren<AppFlashBar*>()) delete bar;
+        repo->onlineError = c.error;
+        page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+        QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2 && sheet->isEnabled(); }))
+            << c.name;
+        auto* remaining = sheet->findChild<QLabel*>("debtSheetRemaining");
+        ASSERT_NE(remaining, nullptr);
+        EXPECT_EQ(remaining->text(), QStringLiteral("93 000 UZS")) << c.name;
+        AppFlashBar* error = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : window.findChildren<AppFlashBar*>()) {
+                if (bar->type() == FlashBarType::error) error = bar;
+            }
+            return error != nullptr;
+        })) << c.name;
+        EXPECT_EQ(error->message(), c.said) << c.name;
+        QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
+        QLineEdit* cash = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr; })) << c.name;
+        EXPECT_EQ(cash->text(), QStringLiteral("93 000")) << c.name;
+        EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS")) << c.name;
+        const QPointer<QWidget> closed(sheet);
+        closeModal(sheet);
+        ASSERT_TRUE(waitUntil([&] { return closed.isNull(); })) << c.name << ": a closed sheet goes a turn after it is hidden";
+    }
 }
 
 // The sheet's button waits on the server twice: while the debt loads and while a payment is
@@ -912,12 +935,13 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     ASSERT_TRUE(waitUntil([&] { return closedDetails.isNull() || !closedDetails->isVisible(); }));
 }
 
-// The due date by keys, typed over the date the debt has (five years on, past the span of today
+// The due date by keys, typed over the date the debt has (four years on, past the span of today
 // and the next 365 days): a typed day in the span is the date, kept as the keys leave the field
-// and saved; a day outside, a day that does not exist and a day past are refused with the span
-// as the keys leave the field, stay as typed, and a save meanwhile saves nothing. The calendar
-// offers the allowed days only.
-TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingTheSpanAndStaysAsTyped) {
+// and saved; a day outside and a day past are refused as the keys leave the field in words that
+// name the span and the debt's own date, which the sheet keeps; a day that does not exist is
+// named as such. Each stays as typed, the calendar shows its month, and a save meanwhile saves
+// nothing.
+TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingWhatTheSheetTakesAndStaysAsTyped) {
     const QDate today = ShopClock::today();
     const QDate stored(today.year() + 4, 12, 31);
     auto* date = openDueDateOfADebtDue(stored);
@@ -934,9 +958,10 @@ TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingTheSpanAndSta
         // The dots as a person types them too: stepped over.
         for (const QChar c : d) QTest::keyClick(window.windowHandle(), c.toLatin1(), Qt::NoModifier, 20);
     };
-    const QString span = Translator::instance().tr(QStringLiteral("DEBT_DATE_OUT_OF_RANGE"), {},
-                                                   {{QStringLiteral("from"), today.toString(QStringLiteral("dd.MM.yyyy"))},
-                                                    {QStringLiteral("to"), today.addDays(365).toString(QStringLiteral("dd.MM.yyyy"))}});
+    const QString spanOrKept = Translator::instance().tr(QStringLiteral("DEBT_DATE_OUT_OF_RANGE_OR_KEPT"), {},
+                                                         {{QStringLiteral("from"), today.toString(QStringLiteral("dd.MM.yyyy"))},
+                                                          {QStringLiteral("to"), today.addDays(365).toString(QStringLiteral("dd.MM.yyyy"))},
+                                                          {QStringLiteral("kept"), stored.toString(QStringLiteral("dd.MM.yyyy"))}});
     const auto leave = [&] {
         QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
         tovix::test::pumpEvents(20ms);
@@ -953,16 +978,28 @@ TEST_F(ClientsDebtPageTest, ATypedDueDateIsTheDateOrIsRefusedNamingTheSpanAndSta
     EXPECT_EQ(date->text(), allowed.toString(QStringLiteral("dd.MM.yyyy"))) << "the typed day is not put back";
     EXPECT_FALSE(refusal->isVisible());
 
-    // Outside the span, no such day, a day past: each refused as the keys leave, named, kept.
-    for (const QString& refused : {QDate(today.year() + 5, 6, 15).toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("31.02.%1").arg(today.year() + 1),
-                                   today.addDays(-3).toString(QStringLiteral("dd.MM.yyyy"))}) {
-        typeDate(refused);
-        EXPECT_EQ(date->text(), refused) << "the digits show as typed";
+    // Outside the span, no such day, a day past: each refused as the keys leave, named, kept,
+    // its month on the calendar.
+    const QString noFeb31 = QStringLiteral("31.02.%1").arg(today.year() + 1);
+    const struct {
+        QString typed;
+        QString said;
+        QDate month;
+    } refusals[] = {
+        {QDate(today.year() + 5, 6, 15).toString(QStringLiteral("dd.MM.yyyy")), spanOrKept, QDate(today.year() + 5, 6, 1)},
+        {noFeb31, Translator::instance().tr(QStringLiteral("DATE_SELECT_NO_SUCH_DAY"), {}, {{QStringLiteral("date"), noFeb31}}), QDate(today.year() + 1, 2, 1)},
+        {today.addDays(-3).toString(QStringLiteral("dd.MM.yyyy")), spanOrKept, QDate(today.addDays(-3).year(), today.addDays(-3).month(), 1)},
+    };
+    for (const auto& r : refusals) {
+        typeDate(r.typed);
+        EXPECT_EQ(date->text(), r.typed) << "the digits show as typed";
+        EXPECT_EQ(date->calendar()->headerText(), date->calendar()->locale().standaloneMonthName(r.month.month()) + QLatin1Char(' ') + QString::number(r.month.year()))
+            << r.typed.toStdString() << ": the calendar shows the field's month";
         leave();
-        EXPECT_EQ(date->text(), refused) << "nothing typed is put back";
-        EXPECT_TRUE(refusal->isVisible()) << refused.toStdString();
-        EXPECT_EQ(refusal->text(), span);
-        EXPECT_NE(date->chosenDate()->toString(QStringLiteral("dd.MM.yyyy")), refused) << "a refused day is no choice";
+        EXPECT_EQ(date->text(), r.typed) << "nothing typed is put back";
+        EXPECT_TRUE(refusal->isVisible()) << r.typed.toStdString();
+        EXPECT_EQ(refusal->text(), r.said);
+        EXPECT_NE(date->chosenDate()->toString(QStringLiteral("dd.MM.yyyy")), r.typed) << "a refused day is no choice";
     }
     QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
     tovix::test::pumpEvents(20ms);

@@ -7,7 +7,9 @@
 #include "features/clients_debt_module/presentation/debt_editing_bloc.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 
+#include "core/localization/translator.h"
 #include "support/coro_test.h"
+#include "support/shipped_texts.h"
 
 namespace tovix::clients_debt::controller_tests {
 
@@ -447,6 +449,45 @@ TEST(DebtDetailsBlocTest, OnlyASyncedSaleIsReadFromTheServer) {
         EXPECT_EQ(bloc.state().clientDebt.comment.has_value(), c.fromServer) << c.name;
         EXPECT_EQ(repo->writtenDebts.size(), c.fromServer ? 1 : 0) << c.name << ": an online answer is stored";
         EXPECT_EQ(bloc.canEditWithoutConnection(), c.editOffline) << c.name;
+    }
+}
+
+// A load that fails says so in the program's words: a server out of reach names that, any other
+// failure (a debt the server does not answer, an error of a layer below) the key alone, never
+// the library's text.
+TEST(DebtDetailsBlocTest, AFailedLoadSaysSoInTheProgramsWordsAlone) {
+    tovix::test::ShippedTextsAndIcons texts;
+    Translator::instance().setLanguage(QStringLiteral("ru"));
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        const char* key;
+        QString words;
+    } cases[] = {
+        {"no such debt", test::httpFailure(404, R"({"error":"not found"})"), "DEBT_DETAILS_LOAD_FAILED", QString()},
+        {"a layer below", std::make_exception_ptr(std::runtime_error("bad_alloc")), "DEBT_DETAILS_LOAD_FAILED", QString()},
+        {"server down", test::httpFailure(503, R"({"error":"Injected failure"})"), "DEBT_DETAILS_LOAD_FAILED_WITH_ERROR",
+         QStringLiteral("Сервер недоступен. Проверьте интернет или повторите позже. Подробности: Injected failure")},
+    };
+    for (const auto& c : cases) {
+        auto repo = std::make_shared<FakeClientDebtRepository>();
+        auto debt = debtOf("d1", 10);
+        repo->onlineFails = true;
+        repo->onlineError = c.error;
+        debt.orderCreatedOffline = true;
+        OutboundEntityStatuses statuses;
+        statuses[{*debt.orderId, OutboundEntityKind::order}] = OutboundEntityStatus::synced;
+        OutboundStatusSnapshot snapshot(std::nullopt, statuses, {}, {});
+        DebtDetailsBloc bloc(debt, {repo, [&] { return &snapshot; }, [] { return true; }});
+        DebtDetailsState said;
+        auto watch = bloc.listen([&](const DebtDetailsState& s) {
+            if (!s.errorMessage.isEmpty()) said = s;
+        });
+        bloc.add(GetCurrentDebtDetailsEvent{"d1"});
+        ASSERT_TRUE(waitUntil([&] { return !said.errorMessage.isEmpty(); })) << c.name;
+        EXPECT_EQ(said.errorMessage, c.key) << c.name;
+        EXPECT_EQ(said.errorText, c.words) << c.name;
+        EXPECT_EQ(bloc.state().clientDebt, debt) << c.name << ": the debt shown stays";
     }
 }
 

@@ -3,6 +3,7 @@
 // Every answer is returned as a copy: a member given to co_return would be moved out.
 // A debts repository whose answers, failures and delays each test sets, recording every call.
 
+#include "core/network/http/http_types.h"
 #include "features/clients_debt_module/domain/client_debt_repository.h"
 #include "features/clients_debt_module/presentation/client_debts_bloc.h"
 #include "features/payment/domain/payment_repositories.h"
@@ -20,6 +21,14 @@ namespace tovix::clients_debt::test {
 struct DebtsServerDown : std::runtime_error {
     DebtsServerDown() : std::runtime_error("server unreachable") {}
 };
+
+// A server's answer `status` with `body`, as the HTTP client fails with it.
+inline std::exception_ptr httpFailure(int status, const QByteArray& body) {
+    net::HttpResponse answer;
+    answer.statusCode = status;
+    answer.body = body;
+    return std::make_exception_ptr(net::HttpError(net::HttpErrorType::BadResponse, {}, answer, QStringLiteral("The request answered with status %1").arg(status)));
+}
 
 // A stream the test pushes values into.
 template <class T>
@@ -45,6 +54,7 @@ public:
     std::optional<ClientDebtEntity> stored;
     std::optional<ClientDebtEntity> online;
     bool onlineFails = false;
+    std::exception_ptr onlineError;  // what a failing read throws; the server down when none
     int onlineCalls = 0;
     std::chrono::milliseconds onlineDelay{0};
     QList<ClientDebtEntity> writtenDebts;
@@ -137,6 +147,7 @@ public:
     QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString) override {
         ++onlineCalls;
         if (onlineDelay.count() > 0) co_await QCoro::sleepFor(onlineDelay);
+        if (onlineFails && onlineError) std::rethrow_exception(onlineError);
         if (onlineFails || !online) throw DebtsServerDown();
         co_return ClientDebtEntity(*online);
     }

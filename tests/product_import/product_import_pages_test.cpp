@@ -31,6 +31,8 @@
 namespace tovix::test {
 namespace {
 
+using StepperParts = ProductImportDraftTable::StepperParts;
+
 ProductImportDraftRowEntity pageRow(const QString& id, double quantity, std::optional<double> supply) {
     ProductImportDraftRowEntity r;
     r.productId = id;
@@ -138,6 +140,80 @@ TEST_F(DraftPageTest, ApplyToAllActsOnThePressAndTheCellSendsNothingAfter) {
     page->table()->step(cell(2, ProductImportColumn::quantity), -1);
     pumpEvents(20ms);
     EXPECT_EQ(repo->calls, (QStringList{"deleteLine p2", "putLine p3 q=1 s=50 r=150 sup=-"})) << "minus on 1 clears; an empty row gets one";
+}
+
+// The stepper's minus and plus take clicks where they are drawn, whatever width the page gives
+// the table (one that makes its columns grow, one too narrow that scrolls): a second click on
+// a button steps again and opens no field; the number between them stays the field's; a row
+// without a quantity is one plus button.
+TEST_F(DraftPageTest, TheStepperActsWhereItsButtonsAreDrawn) {
+    auto* table = page->table();
+    QWidget* viewport = table->viewport();
+    const auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 120 && c.green() < 170; };
+    // A cell's field is open over the table.
+    const auto editing = [&] {
+        for (auto* edit : viewport->findChildren<QLineEdit*>()) {
+            if (edit->isVisible()) return true;
+        }
+        return false;
+    };
+    for (const int width : {1440, 1366, 1900}) {
+        page->resize(width, 900);
+        pumpEvents(30ms);
+        const QImage drawn = viewport->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const auto parts = table->stepperParts(cell(row, ProductImportColumn::quantity));
+            const bool empty = row == 2;
+            int onMinus = 0, onPlus = 0, elsewhere = 0;
+            for (int y = parts.box.top(); y <= parts.box.bottom(); ++y) {
+                for (int x = parts.box.left(); x <= parts.box.right(); ++x) {
+                    if (!isBlue(drawn.pixelColor(x, y))) continue;
+                    if (parts.minus.contains(x, y)) ++onMinus;
+                    else if (parts.plus.contains(x, y)) ++onPlus;
+                    else ++elsewhere;
+                }
+            }
+            if (empty) {
+                EXPECT_GT(onMinus + onPlus + elsewhere, 0) << width << ": the empty row's plus is drawn";
+            } else {
+                EXPECT_GT(onMinus, 0) << width << " row " << row << ": the minus on its button";
+                EXPECT_GT(onPlus, 0) << width << " row " << row << ": the plus on its button";
+                EXPECT_EQ(elsewhere, 0) << width << " row " << row << ": nothing of them beside the buttons";
+            }
+        }
+        const struct {
+            int row;
+            QRect StepperParts::*where;
+            const char* call;
+        } clicks[] = {
+            {0, &StepperParts::plus, "changeLineQuantity p1 3"},
+            {0, &StepperParts::minus, "changeLineQuantity p1 1"},
+            {1, &StepperParts::minus, "deleteLine p2"},
+            {1, &StepperParts::plus, "changeLineQuantity p2 2"},
+            {2, &StepperParts::box, "putLine p3 q=1 s=50 r=150 sup=-"},
+        };
+        for (const auto& c : clicks) {
+            const auto parts = table->stepperParts(cell(c.row, ProductImportColumn::quantity));
+            repo->calls.clear();
+            for (int times = 0; times < 2; ++times) QTest::mouseClick(viewport, Qt::LeftButton, {}, (parts.*c.where).center());
+            pumpEvents(20ms);
+            EXPECT_EQ(repo->calls, (QStringList{c.call, c.call})) << width << " " << c.call;
+            EXPECT_FALSE(editing()) << width << " " << c.call << ": no field opens over a button";
+        }
+        // Between the buttons the quantity is typed.
+        const auto parts = table->stepperParts(cell(0, ProductImportColumn::quantity));
+        repo->calls.clear();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, parts.number.center());
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, parts.number.center());
+        pumpEvents(20ms);
+        EXPECT_TRUE(editing()) << width;
+        EXPECT_TRUE(repo->calls.isEmpty()) << width;
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(parts.number.contains(edit->geometry().center())) << width << ": the field lies between the buttons";
+        QTest::keyClick(edit, Qt::Key_Escape);
+        pumpEvents(20ms);
+    }
 }
 
 TEST_F(DraftPageTest, AmountsAreGroupedWhileTypedAndTheSupplierIsPickedBySearching) {

@@ -2,12 +2,15 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
+#include "core/localization/translator.h"
 #include "core/utils/functions/shop_clock.h"
 #include "coro_test.h"
 #include "kit_fixture.h"
 #include "log_capture.h"
 
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -119,6 +122,58 @@ TEST_F(DateSelectTest, TheArrowsRingADayAndReturnPicksIt) {
     EXPECT_EQ(got, QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
     EXPECT_EQ(overlay->text(), "01.04.2024");
     EXPECT_FALSE(overlay->isOpen());
+}
+
+// A typed day the field does not take is refused, as the keys leave, in words that hold for
+// what it takes: the span, and the date it was given where that lies outside (it stays
+// allowed); a day that does not exist is named as such. The text stays as typed, and the
+// calendar shows the month the field names, also on opening over a given date past the span.
+TEST_F(DateSelectTest, ARefusalNamesWhatTheFieldTakesAndTheCalendarShowsTheFieldsMonth) {
+    const QDate from(2024, 3, 1), to(2024, 4, 30);
+    const auto words = [&](const char* key, std::optional<QDate> kept, const QString& typed) {
+        return Translator::instance().tr(QString::fromLatin1(key), {},
+                                         {{QStringLiteral("from"), from.toString(QStringLiteral("dd.MM.yyyy"))},
+                                          {QStringLiteral("to"), to.toString(QStringLiteral("dd.MM.yyyy"))},
+                                          {QStringLiteral("kept"), kept ? kept->toString(QStringLiteral("dd.MM.yyyy")) : QString()},
+                                          {QStringLiteral("date"), typed}});
+    };
+    struct Case {
+        const char* name;
+        QDate given;
+        const char* typed;
+        std::optional<QString> said;  // none: taken
+        QDate month;
+    };
+    const QDate past(2025, 12, 31), inside(2024, 3, 10);
+    const Case cases[] = {
+        {"past the span, given past it", past, "15.06.2024", words("DATE_SELECT_OUT_OF_SPAN_OR_KEPT", past, {}), QDate(2024, 6, 1)},
+        {"no such day, given past the span", past, "31.02.2024", words("DATE_SELECT_NO_SUCH_DAY", past, "31.02.2024"), QDate(2024, 2, 1)},
+        {"the given day past the span", past, "31.12.2025", std::nullopt, QDate(2025, 12, 1)},
+        {"in the span", past, "10.04.2024", std::nullopt, QDate(2024, 4, 1)},
+        {"past the span, given inside it", inside, "15.06.2024", words("DATE_SELECT_OUT_OF_SPAN", std::nullopt, {}), QDate(2024, 6, 1)},
+    };
+    for (const auto& c : cases) {
+        window = std::make_unique<QWidget>();
+        window->resize(1390, 900);
+        auto* overlay = make({.editable = true, .date = QDateTime(c.given, QTime(0, 0)), .minDate = from, .maxDate = to});
+        QLineEdit* input = overlay->field()->input();
+        QTest::mouseClick(input, Qt::LeftButton);
+        ASSERT_TRUE(overlay->isOpen()) << c.name;
+        EXPECT_EQ(QDate(overlay->calendar()->yearShown(), overlay->calendar()->monthShown(), 1), QDate(c.given.year(), c.given.month(), 1))
+            << c.name << ": opened on the given date's month";
+        const auto header = [&](QDate month) { return overlay->calendar()->locale().standaloneMonthName(month.month()) + QLatin1Char(' ') + QString::number(month.year()); };
+        EXPECT_EQ(overlay->calendar()->headerText(), header(c.given)) << c.name << ": named with its own year";
+        input->selectAll();
+        QTest::keyClicks(input, c.typed);
+        EXPECT_EQ(QDate(overlay->calendar()->yearShown(), overlay->calendar()->monthShown(), 1), c.month) << c.name;
+        EXPECT_EQ(overlay->calendar()->headerText(), header(c.month)) << c.name;
+        other->input()->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return !overlay->isOpen(); })) << c.name;
+        EXPECT_EQ(overlay->text(), c.typed) << c.name << ": kept as typed";
+        EXPECT_EQ(overlay->isRefused(), c.said.has_value()) << c.name;
+        EXPECT_EQ(overlay->refusalLabel()->text(), c.said.value_or(overlay->refusalLabel()->text())) << c.name;
+        EXPECT_EQ(overlay->commitTyped(), !c.said) << c.name;
+    }
 }
 
 TEST_F(DateSelectTest, RangeNeedsTwoTapsAndShowsStartDashEnd) {

@@ -92,6 +92,7 @@ TEST_F(TovixPayDialogTest, AnUnrecognisedCodeShowsItsErrorUntilPutAway) {
     ASSERT_TRUE(waitUntil([&] { return v->bodyName() == QLatin1String("error"); }, 10s));
     EXPECT_EQ(v->bannerTitle(), tr("TOVIX_PAY_SCAN_ERROR_TITLE"));
     EXPECT_EQ(v->bannerSubtitle(), tr("TOVIX_PAY_SCAN_ERROR_SUBTITLE_ALL"));
+    EXPECT_EQ(v->retryTexts(), QStringList{tr("TOVIX_PAY_RETRY")});
     scan(QStringLiteral("9912345678"));
     ASSERT_TRUE(waitUntil([&] { return v->bannerTitle() == tr("TOVIX_PAY_SCAN_REFUSED_TITLE"); }, 10s));
     EXPECT_EQ(v->bannerSubtitle(), QStringLiteral("Недостаточно средств на счёте кошелька")) << "the provider's text as it came";
@@ -136,6 +137,7 @@ TEST_F(TovixPayDialogTest, ARetryReturnsToTheFaceTheFailureMetTheCashierOn) {
     EXPECT_EQ(v->face(), TovixPayQrView::Face::scan);
     EXPECT_EQ(v->bannerTitle(), tr("TOVIX_PAY_ERROR_TITLE"));
     EXPECT_TRUE(v->subtitleText().isEmpty());
+    EXPECT_EQ(v->retryTexts(), QStringList{tr("TOVIX_PAY_RETRY")}) << "the retry tile has its title once and no caption";
     QTest::keyClick(v.get(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return v->bodyName() == QLatin1String("qr"); }, 10s));
     EXPECT_EQ(v->face(), TovixPayQrView::Face::qr);

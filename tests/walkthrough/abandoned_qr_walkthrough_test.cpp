@@ -128,6 +128,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return dialog && dialog->bodyName() == QLatin1String("error"); }, 20s)) << "the scan's outcome is told";
         if (!dialog || !payment) return {};
         EXPECT_EQ(dialog->bannerTitle(), tovix::tr(titleKey));
+        EXPECT_EQ(dialog->retryTexts(), QStringList{tovix::tr(QStringLiteral("TOVIX_PAY_RETRY"))}) << "the retry tile names itself once";
         shot(tag + QStringLiteral("_unpaid"));
         const QStringList invoices = invoicesOf(orderId);
         EXPECT_EQ(invoices.size(), before + 1);

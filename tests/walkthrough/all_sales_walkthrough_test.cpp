@@ -9,6 +9,7 @@
 #include "core/shared_ui/date/date_select_overlay.h"
 
 #include "core/shared_ui/page/page_header.h"
+#include "core/utils/extensions/format_number.h"
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/all_sales/presentation/preview_dialog.h"
 #include "features/all_sales/presentation/select_date_range.h"
@@ -293,6 +294,13 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s));
     press(page, Qt::Key_1);
     ASSERT_TRUE(waitUntil([&] { return page->shownTab() == 0 && loaded(page) && orderCount(state) > 0; }, 10s));
+    // The successful transactions' tile counts the period's orders but the refused one, while the
+    // goods under it are every order's, the refused one's too.
+    ASSERT_TRUE(waitUntil([&] { return state.statsStatus == SubmissionStatus::success && state.stats.fail.value_or(0) >= 1; }, 10s));
+    EXPECT_EQ(page->statsTexts(1).value(1), formatNumber(double(state.stats.online.value_or(0) + state.stats.success.value_or(0))) + QLatin1Char(' ') +
+                                                tovix::tr(QStringLiteral("TRANSACTIONS_PIECES")));
+    EXPECT_EQ(state.stats.productCount, state.stats.totalProductsMeasurementValue) << "the goods of every order of the period";
+    shot(QStringLiteral("sales_history_tiles_with_a_refusal"));
 
     // The export writes the spreadsheet into Documents and shows its folder. Its count has a
     // place of its own: the list column keeps its width and the count shows whole while it runs.

@@ -223,6 +223,34 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     shot(QStringLiteral("debts_details_tab"));
     QTest::keyClick(details, Qt::Key_1, Qt::AltModifier);
 
+    // The server failing the debt's read: the payment sheet says so in the program's words, one
+    // sentence after the other, and opens on what the till holds. Closed, the server is back.
+    {
+        demo::FaultBook::Failure down;
+        down.path = QStringLiteral("/api/v1/debt/*");
+        down.method = QStringLiteral("GET");
+        down.status = 503;
+        down.remaining = 1000;
+        server_->faults().addFailure(down);
+        QTest::keyClick(details, Qt::Key_P, Qt::ControlModifier);
+        const QString said = QStringLiteral(
+            "Не удалось загрузить долг. Сервер недоступен. Проверьте интернет или повторите позже. Подробности: Injected failure. Показан остаток на кассе.");
+        QStringList flashes;
+        const auto saying = [&] {
+            flashes.clear();
+            for (QWidget* w : QApplication::allWidgets()) {
+                if (auto* bar = qobject_cast<AppFlashBar*>(w); bar && bar->isVisible()) flashes << bar->message();
+            }
+            return flashes.contains(said);
+        };
+        ASSERT_TRUE(waitUntil(saying, 15s)) << flashes.join(QLatin1Char('|')).toStdString();
+        shot(QStringLiteral("debts_payment_read_failed"));
+        QWidget* failed = paymentSheet();
+        ASSERT_NE(failed, nullptr);
+        QTest::keyClick(failed, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return paymentSheet() == nullptr; }, 10s));
+        server_->faults().clear();
+    }
     QTest::keyClick(details, Qt::Key_P, Qt::ControlModifier);
     QWidget* pay = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (pay = paymentSheet()) && pay->findChildren<QPushButton*>(QStringLiteral("debtTypeButton")).size() >= 2 && pay->isEnabled(); }, 10s));
@@ -271,11 +299,47 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     const QString typedDue = ShopClock::today().addDays(160).toString(QStringLiteral("dd.MM.yyyy"));
     ASSERT_NE(due->text(), typedDue);
     QLineEdit* dueText = due->field()->input();
-    dueText->setCursorPosition(0);
-    QTest::mouseClick(dueText, Qt::LeftButton, {}, QPoint(dueText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dueText->height() / 2));
-    for (const QChar c : typedDue) {
-        if (c.isDigit()) QTest::keyClick(dueText, Qt::Key(Qt::Key_0 + c.digitValue()));
+    const auto typeDue = [&](const QString& day) {
+        dueText->setCursorPosition(0);
+        QTest::mouseClick(dueText, Qt::LeftButton, {}, QPoint(dueText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dueText->height() / 2));
+        for (const QChar c : day) {
+            if (c.isDigit()) QTest::keyClick(dueText, Qt::Key(Qt::Key_0 + c.digitValue()));
+        }
+    };
+    // A day that does not exist, then one past the span: each stays as typed, the calendar on
+    // its month, and the refusal as the keys leave names what the sheet takes, the debt's own
+    // date among it.
+    const QDate kept = due->chosenDate()->date();
+    const auto monthTitle = [&](QDate month) { return due->calendar()->locale().standaloneMonthName(month.month()) + QLatin1Char(' ') + QString::number(month.year()); };
+    clickAsAPerson(dueText, QPoint(dueText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dueText->height() / 2));
+    EXPECT_TRUE(waitUntil([&] { return due->isOpen(); }, 3s));
+    EXPECT_EQ(due->calendar()->headerText(), monthTitle(kept)) << "the calendar opens on the debt's own date, past the span too";
+    shot(QStringLiteral("debts_edit_due_calendar"));
+    const QString span = QStringLiteral("Дата погашения — с %1 по %2 или прежняя, %3")
+                             .arg(today.toString(QStringLiteral("dd.MM.yyyy")), today.addDays(365).toString(QStringLiteral("dd.MM.yyyy")),
+                                  kept.toString(QStringLiteral("dd.MM.yyyy")));
+    const QString noSuchDay = QStringLiteral("31.02.%1").arg(today.year() + 1);
+    const QString farDay = QStringLiteral("15.06.%1").arg(today.year() + 6);
+    const struct {
+        QString typed;
+        QDate month;
+        QString said;
+    } refused[] = {
+        {noSuchDay, QDate(today.year() + 1, 2, 1), QStringLiteral("Такой даты нет: ") + noSuchDay},
+        {farDay, QDate(today.year() + 6, 6, 1), span},
+    };
+    ASSERT_TRUE(kept < today || kept > today.addDays(365)) << kept.toString().toStdString() << ": the debt's own date lies outside the span";
+    for (const auto& r : refused) {
+        typeDue(r.typed);
+        EXPECT_EQ(due->text(), r.typed);
+        EXPECT_EQ(due->calendar()->headerText(), monthTitle(r.month)) << r.typed.toStdString();
+        QTest::keyClick(dueText, Qt::Key_Tab);
+        EXPECT_TRUE(waitUntil([&] { return due->isRefused() && due->refusalLabel()->text() == r.said; }, 3s))
+            << r.typed.toStdString() << ": refused as the keys leave, saying " << due->refusalLabel()->text().toStdString();
+        EXPECT_EQ(due->text(), r.typed) << "kept as typed";
     }
+    shot(QStringLiteral("debts_edit_due_refused"));
+    typeDue(typedDue);
     QTest::keyClick(dueText, Qt::Key_Tab);
     EXPECT_EQ(due->text(), typedDue) << "the typed due date is put back";
     EXPECT_FALSE(due->isRefused());

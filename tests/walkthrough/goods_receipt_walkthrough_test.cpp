@@ -150,6 +150,42 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     const QString shopId = draft->bloc()->state().document.shopId;
     shot(QStringLiteral("goods_to_receive"));
 
+    // The priced line's quantity by its stepper, clicked where its plus and its minus are drawn:
+    // one more, then one less again, and no field opens over them.
+    const auto quantityOf = [&]() -> std::pair<QModelIndex, double> {
+        const auto& rows = draft->bloc()->state().rows;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].line && rows[i].line->productId == priced)
+                return {table->draftModel()->index(i, table->draftModel()->columnOf(product_import::ProductImportColumn::quantity)), rows[i].line->measurementValue};
+        }
+        return {};
+    };
+    const auto fieldOpen = [&] {
+        for (auto* edit : table->viewport()->findChildren<QLineEdit*>()) {
+            if (edit->isVisible()) return true;
+        }
+        return false;
+    };
+    const double pieces = quantityOf().second;
+    ASSERT_GT(pieces, 0);
+    using Parts = product_import::ProductImportDraftTable::StepperParts;
+    const struct {
+        QRect Parts::*button;
+        double after;
+    } steps[] = {{&Parts::plus, pieces + 1}, {&Parts::minus, pieces}};
+    for (const auto& step : steps) {
+        const auto button = step.button;
+        const double after = step.after;
+        const QModelIndex quantity = quantityOf().first;
+        const double now = quantityOf().second;
+        ASSERT_TRUE(quantity.isValid());
+        table->scrollTo(quantity);
+        ASSERT_NO_FATAL_FAILURE(clickAsAPerson(table->viewport(), (table->stepperParts(quantity).*button).center()));
+        ASSERT_TRUE(waitUntil([&] { return quantityOf().second == after && !draft->bloc()->state().isLoading; }, 10s)) << "from " << now << " to " << after;
+        EXPECT_FALSE(fieldOpen()) << "a button, not the number's field";
+        if (after > pieces) shot(QStringLiteral("goods_stepped_up"));
+    }
+
     // The spreadsheet.
     QTest::mouseClick(draft->downloadButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(file + QStringLiteral(".xlsx")); }, 10s));

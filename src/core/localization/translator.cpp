@@ -158,6 +158,19 @@ Translator& Translator::instance() {
     return translator;
 }
 
+QString joinSentences(const QStringList& parts) {
+    QStringList out;
+    for (const QString& part : parts) {
+        QString t = part.trimmed();
+        if (t.isEmpty()) continue;
+        t[0] = t.at(0).toUpper();
+        static const QString ends = QStringLiteral(".!?\u2026");
+        if (!ends.contains(t.back())) t += QLatin1Char('.');
+        out << t;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
 QString Translator::defaultFolder() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/translations"));
 }

@@ -51,4 +51,9 @@ private:
 // Shorthand for the process-wide translator.
 inline QString tr(const QString& key) { return Translator::instance().tr(key); }
 
+// Texts that each make one or more sentences, one after the other: each part that does not end
+// as a sentence ends (".", "!", "?", "…") gets a full stop, and begins with a capital; blank
+// parts are left out.
+QString joinSentences(const QStringList& parts);
+
 }  // namespace tovix

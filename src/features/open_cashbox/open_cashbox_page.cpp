@@ -442,8 +442,9 @@ void OpenCashboxPage::render(const OpenCashboxState& state) {
     if (state.readError.isEmpty()) {
         readError_->setVisible(false);
     } else {
-        const QString key = state.storedCashBoxes ? QStringLiteral("OPEN_CASHBOX_READ_FAILED_STORED") : QStringLiteral("OPEN_CASHBOX_READ_FAILED");
-        readError_->setText(Translator::instance().tr(key, {}, {{QStringLiteral("error"), state.readError}}));
+        const QString then = state.storedCashBoxes ? QStringLiteral("OPEN_CASHBOX_READ_FAILED_STORED") : QStringLiteral("OPEN_CASHBOX_READ_FAILED_WAIT");
+        readError_->setText(joinSentences({Translator::instance().tr(QStringLiteral("OPEN_CASHBOX_READ_FAILED"), {}, {{QStringLiteral("error"), state.readError}}),
+                                           tovix::tr(then)}));
         readError_->setVisible(true);
     }
 

@@ -93,6 +93,25 @@ TEST_F(TranslatorTest, MissingFallbackFileIsReported) {
     EXPECT_EQ(t.tr(QStringLiteral("HELLO")), QStringLiteral("Hello"));
 }
 
+// Messages made of several texts read as sentences: none runs into the next, none gets a
+// second stop, and a clause after a colon in one part is left as it is.
+TEST(JoinSentences, EachPartEndsAsASentence) {
+    const struct {
+        QStringList parts;
+        QString joined;
+    } cases[] = {
+        {{"Сервер недоступен. Подробности: Injected failure", "Показан остаток на кассе."},
+         "Сервер недоступен. Подробности: Injected failure. Показан остаток на кассе."},
+        {{"Не удалось загрузить долг", "", "  ", "Показан остаток на кассе."}, "Не удалось загрузить долг. Показан остаток на кассе."},
+        {{"Повторите позже.", "Страница обновится сама."}, "Повторите позже. Страница обновится сама."},
+        {{"Готово?", "Да!", "Почти…"}, "Готово? Да! Почти…"},
+        {{"нет связи с сервером", "платёж не отправлен"}, "Нет связи с сервером. Платёж не отправлен."},
+        {{"Не удалось получить кассы: 503"}, "Не удалось получить кассы: 503."},
+        {{}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(joinSentences(c.parts), c.joined) << c.parts.join('|').toStdString();
+}
+
 TEST(ShippedTranslations, EveryLanguageHasTheSameKeys) {
     Translator t;
     const QString folder = QStringLiteral(TOVIX_SOURCE_DIR "/assets/translations");

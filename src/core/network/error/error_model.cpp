@@ -203,13 +203,17 @@ std::optional<QString> serverUnavailableDetail(std::exception_ptr error) {
     return std::nullopt;
 }
 
+std::optional<QString> serverUnavailableMessage(std::exception_ptr error) {
+    const auto detail = serverUnavailableDetail(error);
+    if (!detail) return std::nullopt;
+    if (detail->isEmpty()) return tr(QStringLiteral("SERVER_UNAVAILABLE"));
+    return trWith(QStringLiteral("SERVER_UNAVAILABLE_DETAIL"), {{QStringLiteral("detail"), *detail}});
+}
+
 QString errorMessage(std::exception_ptr error, const QString& stackTrace) {
     // No answer, a time-out or a 5xx all mean the server cannot be used now: the cashier reads
     // that in the program's words, the server's or the library's only as the detail.
-    if (const auto detail = serverUnavailableDetail(error)) {
-        if (detail->isEmpty()) return tr(QStringLiteral("SERVER_UNAVAILABLE"));
-        return trWith(QStringLiteral("SERVER_UNAVAILABLE_DETAIL"), {{QStringLiteral("detail"), *detail}});
-    }
+    if (auto unavailable = serverUnavailableMessage(error)) return *unavailable;
     QString text;
     try {
         std::rethrow_exception(error);

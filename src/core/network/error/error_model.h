@@ -123,6 +123,10 @@ QString httpErrorText(const HttpError& error);
 // the server or of the library to show as the detail; none for any other failure.
 std::optional<QString> serverUnavailableDetail(std::exception_ptr error);
 
+// The program's words for a failure that means the server cannot be used now (with the detail
+// of serverUnavailableDetail); none for any other failure.
+std::optional<QString> serverUnavailableMessage(std::exception_ptr error);
+
 // The one text shown to the cashier for any caught error.
 QString errorMessage(std::exception_ptr error, const QString& stackTrace = {});
 

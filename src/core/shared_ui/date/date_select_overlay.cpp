@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -55,6 +56,16 @@ AppDateSelect::AppDateSelect(DateSelectMode mode, std::optional<QDate> minDate, 
                                  "QCalendarWidget QAbstractItemView { selection-background-color: transparent;"
                                  " selection-color: #333333; }"));
     connect(this, &QCalendarWidget::clicked, this, &AppDateSelect::pick);
+    // A month shown outside the open days (the date a field was given may lie there) is named
+    // with its own year: the header's year would otherwise stop at the span's last year.
+    connect(this, &QCalendarWidget::currentPageChanged, this, [this](int year, int) {
+        auto* edit = findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        auto* button = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        if (!edit || !button || edit->value() == year) return;
+        edit->setRange(std::min(minimumDate().year(), year), std::max(maximumDate().year(), year));
+        edit->setValue(year);
+        button->setText(edit->text());
+    });
     // The month arrows from the kit's icons rather than the platform style's.
     if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         prev->setIcon(AppIcons::chevronLeft(16).icon());
@@ -81,6 +92,17 @@ void AppDateSelect::setPickedRange(std::optional<QDate> start, std::optional<QDa
 void AppDateSelect::setShownMonth(std::optional<QDate> date) {
     const QDate d = date.value_or(ShopClock::today());
     setCurrentPage(d.year(), d.month());
+}
+
+QString AppDateSelect::headerText() const {
+    auto* month = findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    auto* year = findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    return month && year ? month->text() + QLatin1Char(' ') + year->text() : QString();
+}
+
+void AppDateSelect::setMark(std::optional<QDate> day) {
+    marked_ = day && day->isValid() && *day >= minimumDate() && *day <= maximumDate() ? day : std::nullopt;
+    updateCells();
 }
 
 void AppDateSelect::pick(QDate date) {
@@ -243,7 +265,13 @@ DateSelectOverlay::DateSelectOverlay(Options options, QWidget* parent)
     connect(field_->input(), &QLineEdit::textEdited, this, &DateSelectOverlay::typed);
     connect(calendar_, &AppDateSelect::datePicked, this, &DateSelectOverlay::picked);
     // Open, the calendar rings the day the keys start from: Return takes it as it is.
-    connect(overlay_, &SearchFieldWithOverlay::opened, calendar_, [this] { calendar_->moveMark(0); });
+    connect(overlay_, &SearchFieldWithOverlay::opened, calendar_, [this] {
+        if (options_.mode == DateSelectMode::range) {
+            calendar_->moveMark(0);
+        } else {
+            showFieldsMonth();
+        }
+    });
     connect(calendar_, &AppDateSelect::rangePicked, this, &DateSelectOverlay::rangePicked);
     field_->input()->installEventFilter(this);
 }
@@ -349,8 +377,40 @@ std::optional<QDate> DateSelectOverlay::allowedDay(const QString& text) const {
     return day;
 }
 
+std::optional<QDate> DateSelectOverlay::monthNamed(const QString& text) const {
+    const qsizetype m = format_.indexOf(QStringLiteral("MM"));
+    const qsizetype y = format_.indexOf(QStringLiteral("yyyy"));
+    if (text.size() != format_.size() || m < 0 || y < 0) return std::nullopt;
+    bool monthRead = false, yearRead = false;
+    const int month = text.mid(m, 2).toInt(&monthRead);
+    const int year = text.mid(y, 4).toInt(&yearRead);
+    const QDate first(year, month, 1);
+    if (!monthRead || !yearRead || !first.isValid()) return std::nullopt;
+    return first;
+}
+
+void DateSelectOverlay::showFieldsMonth() {
+    const QString text = field_->input()->text();
+    const QDateTime parsed = QDateTime::fromString(text, format_);
+    const std::optional<QDate> named = monthNamed(text);
+    // A day the calendar has no cell for (31.02) rings nothing; a text not yet whole stands for
+    // the date chosen before it.
+    std::optional<QDate> day;
+    if (parsed.isValid()) day = parsed.date();
+    else if (!named && chosen_) day = chosen_->date();
+    if (!named && !day) {
+        // Nothing in the field: the calendar rings today (or the span's nearest day), as before.
+        if (isOpen()) calendar_->moveMark(0);
+        return;
+    }
+    calendar_->setShownMonth(named ? named : day);
+    if (isOpen()) calendar_->setMark(day);
+}
+
 void DateSelectOverlay::typed(const QString& text) {
     if (options_.mode == DateSelectMode::range) return;
+    // Every digit moves the calendar to the month the field names, whatever the day.
+    showFieldsMonth();
     if (text.size() < format_.size()) {
         Q_EMIT dateChanged(std::nullopt);
         return;
@@ -371,7 +431,7 @@ void DateSelectOverlay::typed(const QString& text) {
     refusal_->hide();
     field_->setHasError(false);
     calendar_->setPickedDate(parsed.date());
-    calendar_->setShownMonth(parsed.date());
+    showFieldsMonth();
     Q_EMIT dateChanged(parsed);
 }
 
@@ -392,10 +452,25 @@ bool DateSelectOverlay::commitTyped() {
 
 void DateSelectOverlay::refuse() {
     const QString pattern = QStringLiteral("dd.MM.yyyy");
+    const QString text = field_->input()->text();
     const QDate from = options_.minDate.value_or(ShopClock::today().addDays(-1000));
     const QDate to = options_.maxDate.value_or(ShopClock::today());
-    const QString key = options_.refusalKey.isEmpty() ? QStringLiteral("DATE_SELECT_OUT_OF_SPAN") : options_.refusalKey;
-    refusal_->setText(Translator::instance().tr(key, {}, {{QStringLiteral("from"), from.toString(pattern)}, {QStringLiteral("to"), to.toString(pattern)}}));
+    const std::optional<QDate> kept = options_.date && options_.date->isValid() ? std::optional<QDate>(options_.date->date()) : std::nullopt;
+    QString key;
+    if (text.size() == format_.size() && !QDateTime::fromString(text, format_).isValid()) {
+        // A whole date the calendar has no day for: the span would not say what is wrong.
+        key = QStringLiteral("DATE_SELECT_NO_SUCH_DAY");
+    } else if (kept && (*kept < from || *kept > to)) {
+        // The date the field was given stays allowed outside the span: the words say so too.
+        key = options_.refusalKeptKey.isEmpty() ? QStringLiteral("DATE_SELECT_OUT_OF_SPAN_OR_KEPT") : options_.refusalKeptKey;
+    } else {
+        key = options_.refusalKey.isEmpty() ? QStringLiteral("DATE_SELECT_OUT_OF_SPAN") : options_.refusalKey;
+    }
+    refusal_->setText(Translator::instance().tr(key, {},
+                                                {{QStringLiteral("from"), from.toString(pattern)},
+                                                 {QStringLiteral("to"), to.toString(pattern)},
+                                                 {QStringLiteral("kept"), kept ? kept->toString(pattern) : QString()},
+                                                 {QStringLiteral("date"), text}}));
     refusal_->show();
     field_->setHasError(true);
 }
@@ -427,6 +502,7 @@ void DateSelectOverlay::setDate(std::optional<QDateTime> date) {
     refusal_->hide();
     field_->setHasError(false);
     calendar_->setPickedDate(date ? std::optional(date->date()) : std::nullopt);
+    calendar_->setShownMonth(date ? std::optional(date->date()) : std::nullopt);
 }
 
 void DateSelectOverlay::setRange(std::optional<QDateTime> start, std::optional<QDateTime> end) {

@@ -32,6 +32,10 @@ public:
     void setPickedDate(std::optional<QDate> date);
     void setPickedRange(std::optional<QDate> start, std::optional<QDate> end);
     void setShownMonth(std::optional<QDate> date);
+    // What the header names: the month shown and its year ("февраль 2027").
+    QString headerText() const;
+    // Rings `day` for the keys where it is open; none (or a closed day) rings nothing.
+    void setMark(std::optional<QDate> day);
     std::optional<QDate> rangeStart() const { return start_; }
     std::optional<QDate> rangeEnd() const { return end_; }
     // Picks `date` as a tap on its cell does; a closed day is ignored.
@@ -80,8 +84,10 @@ public:
         std::optional<QDate> minDate;
         std::optional<QDate> maxDate;
         // The words of a typed day outside minDate..maxDate, with {from} and {to}; the kit's own
-        // when empty.
+        // when empty. With `date` outside the span (which stays allowed), the words of
+        // refusalKeptKey instead, with {kept} too.
         QString refusalKey;
+        QString refusalKeptKey;
     };
 
     explicit DateSelectOverlay(Options options, QWidget* parent = nullptr);
@@ -124,6 +130,11 @@ private:
     // A digit typed over a whole date takes the place of the one at the caret.
     bool typeOver(const QKeyEvent* key);
     std::optional<QDate> allowedDay(const QString& text) const;
+    // The month a whole text names, also where its day does not exist.
+    std::optional<QDate> monthNamed(const QString& text) const;
+    // The calendar on the field's date: the month its text names, else the chosen date's; open,
+    // that day ringed where it may be picked.
+    void showFieldsMonth();
     void refuse();
     void picked(QDate day);
     void rangePicked(std::optional<QDate> start, std::optional<QDate> end);

@@ -10,7 +10,6 @@
 #include "core/database_sqlite/daos/slice_reads.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
-#include "core/database_sqlite/json_list.h"
 #include "core/database_sqlite/sales_days.h"
 #include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/models/product_type_ids.h"
@@ -31,9 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <mutex>
-#include <tuple>
 
 #include <sqlite3.h>
 
@@ -65,16 +62,6 @@ QDate salesDayOf(const std::optional<QString>& soldAt) {
 
 bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
 
-// The orders the successful ones' figures count: not queued (made elsewhere, or before the
-// queue) or confirmed by the server; none on its way or in need of attention.
-bool salesSucceeded(OutboundEntityStatus s) { return s == OutboundEntityStatus::notQueued || s == OutboundEntityStatus::synced; }
-
-// `all` less `part`, where a difference that is no more than the sums' rounding is none.
-double salesLess(double all, double part) {
-    const double left = all - part;
-    return std::abs(left) < 1e-9 ? 0 : left;
-}
-
 // The goods by unit as the statistics show them: a sale without lines counts its stored total
 // in pieces; pieces first.
 QList<UnitQuantityEntity> salesUnitsShown(const QList<sql::sales_days::UnitTotal>& units, double unlined) {
@@ -94,26 +81,6 @@ QList<UnitQuantityEntity> salesUnitsShown(const QList<sql::sales_days::UnitTotal
     return out;
 }
 
-// The goods by unit of `all` less those of `part`; a unit that only `part` had goods of is gone.
-QList<sql::sales_days::UnitTotal> salesUnitsLess(QList<sql::sales_days::UnitTotal> all, const QList<sql::sales_days::UnitTotal>& part) {
-    for (const auto& u : part) {
-        auto it = std::find_if(all.begin(), all.end(), [&](const sql::sales_days::UnitTotal& a) { return a.unit == u.unit; });
-        if (it == all.end()) continue;
-        it->quantity = salesLess(it->quantity, u.quantity);
-        if (it->quantity == 0) all.erase(it);
-    }
-    return all;
-}
-
-// The goods of the listed orders `ids`: those of a selection's orders that are not successful.
-sql::sales_days::Figures salesGoodsOf(sql::Session& s, const QStringList& ids) {
-    if (ids.isEmpty()) return {};
-    OrderSql where;
-    where.text = "o.id IN (SELECT value FROM json_each(" + where.next(sql::jsonListText(ids)) + "))";
-    using sql::sales_days::FigureParts;
-    return sql::sales_days::figuresOf(s, where, FigureParts::totalsPart | FigureParts::unitsPart);
-}
-
 // Orders by the status the statistics count them under.
 struct SalesStatusCounts {
     qint64 synced = 0, onItsWay = 0, needsAttention = 0;
@@ -125,20 +92,19 @@ struct SalesStatusCounts {
     }
 };
 
-// The statistics of a selection from its figures, its orders' statuses and the goods of those of
-// its orders that are not successful: the goods shown beside the successful orders' count are
-// theirs alone, while the takings and the period report's figures count every order.
-OrdersStatsEntity salesStatsOf(qint64 count, const SalesStatusCounts& counts, const sql::sales_days::Figures& f, const sql::sales_days::Figures& unsuccessful) {
+// The statistics of a selection from its figures and its orders' statuses. Every figure counts
+// every order of the selection, whatever its status: the statuses give the counts alone.
+OrdersStatsEntity salesStatsOf(qint64 count, const SalesStatusCounts& counts, const sql::sales_days::Figures& f) {
     OrdersStatsEntity s;
     for (const auto& p : f.payments) s.paymentTypesStats.push_back(PaymentTypeStatsEntity{p.name, p.amount});
-    s.productUnits = salesUnitsShown(salesUnitsLess(f.units, unsuccessful.units), salesLess(f.unlined, unsuccessful.unlined));
+    s.productUnits = salesUnitsShown(f.units, f.unlined);
     s.count = count;
     s.fail = counts.needsAttention;
     s.success = counts.synced;
     s.offline = counts.synced + counts.onItsWay + counts.needsAttention;
     s.online = *s.count - *s.offline;
-    s.productCount = salesLess(f.products, unsuccessful.products);
-    s.serviceCount = salesLess(f.services, unsuccessful.services);
+    s.productCount = f.products;
+    s.serviceCount = f.services;
     s.returnOrderCount = double(f.returns);
     s.returnOrderSum = f.returnSum;
     s.exchangeOrderCount = double(f.exchanges);
@@ -759,13 +725,11 @@ std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, const sql::sale
         OutboundEntityStatus from, to;
     };
     QList<Moved> moved;
-    QStringList unsuccessful;
     for (const auto& row : sql::sales_days::listedAmong(s, sel, queued)) {
         if (!row.inDays) continue;
         const OutboundEntityStatus recorded = row.synced ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
         const OutboundEntityStatus status = snapshot.of(row.id, OutboundEntityKind::order, recorded);
         moved.push_back({recorded, status});
-        if (!salesSucceeded(status)) unsuccessful.push_back(row.id);
     }
     const sql::sales_days::Figures figures = sql::sales_days::figuresOf(s, sel);
     SalesStatusCounts counts;
@@ -774,7 +738,7 @@ std::optional<OrdersStatsEntity> salesKeptStats(sql::Session& s, const sql::sale
         counts.add(m.from, -1);
         counts.add(m.to);
     }
-    return salesStatsOf(figures.dayOrders, counts, figures, salesGoodsOf(s, unsuccessful));
+    return salesStatsOf(figures.dayOrders, counts, figures);
 }
 
 }  // namespace
@@ -829,25 +793,22 @@ QCoro::Task<OrdersStatsEntity> AllSalesDbClient::statsOfRowsWhile(QString compan
         counted->keep(s, figured.walked, f.dayOrders);
         SalesStatusCounts counts;
         counts.add(OutboundEntityStatus::synced, f.daySynced);
-        QStringList unsuccessful;
         if (anyQueued) {
             OrderDao::eachRow(s, queuedSql, [&](const sql::Statement& st) {
                 const OutboundEntityStatus recorded =
                     outboundStatusFromOrderOrigin(!st.isNull(1) && st.int64(1) != 0, st.isNull(2) ? std::nullopt : std::optional<qint64>(st.int64(2)));
-                const OutboundEntityStatus status = snapshot.of(st.text(0), OutboundEntityKind::order, recorded);
                 counts.add(recorded, -1);
-                counts.add(status);
-                if (!salesSucceeded(status)) unsuccessful.push_back(st.text(0));
+                counts.add(snapshot.of(st.text(0), OutboundEntityKind::order, recorded));
             });
         }
-        return std::make_tuple(counts, f, salesGoodsOf(s, unsuccessful));
+        return std::make_pair(counts, f);
     };
     // The totals hold the selection's count: on the count's connection, so that the list's
     // count asked behind them takes it; the first connection stays free for the list's page.
     auto reading = db_->read(std::move(body), wanted, kCountConnection);
-    auto [counts, figures, unsuccessful] = co_await std::move(reading);
+    auto [counts, figures] = co_await std::move(reading);
     sql::sales_days::takePart(figures, co_await std::move(takingsAndGoods), FigureParts::paymentsPart | FigureParts::unitsPart);
-    co_return salesStatsOf(figures.dayOrders, counts, figures, unsuccessful);
+    co_return salesStatsOf(figures.dayOrders, counts, figures);
 }
 
 Stream<QList<OrderSnapshot>> AllSalesDbClient::watchOrders(std::function<QStringList()> shownIds) {

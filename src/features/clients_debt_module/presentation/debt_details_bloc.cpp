@@ -2,6 +2,7 @@
 
 #include "features/clients_debt_module/presentation/debt_details_bloc.h"
 
+#include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 
 #include <QPointer>
@@ -41,23 +42,16 @@ DebtDetailsBloc::DebtDetailsBloc(ClientDebtEntity debt, Services services, QObje
                 auto writing = s_.debts->updateOfflineDebtDetails(*loaded);
                 co_await std::move(writing);
             }
-        } catch (const std::exception& error) {
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
             Log::e(QStringLiteral("debt details load failed"), LogError(error));
             if (!self || emit.isDone()) co_return;
             auto failed = emit.state();
             failed.getOrderStatus = SubmissionStatus::failure;
-            failed.errorMessage = QStringLiteral("DEBT_DETAILS_LOAD_FAILED_WITH_ERROR");
-            failed.errorText = QString::fromUtf8(error.what());
-            emit(failed);
-            failed.errorMessage.clear();
-            emit(failed);
-        } catch (...) {
-            Log::e(QStringLiteral("debt details load failed"), LogError(std::current_exception()));
-            if (!self || emit.isDone()) co_return;
-            auto failed = emit.state();
-            failed.getOrderStatus = SubmissionStatus::failure;
-            failed.errorMessage = QStringLiteral("DEBT_DETAILS_LOAD_FAILED_WITH_ERROR");
-            failed.errorText.clear();
+            // The cashier reads the program's words: a server out of reach is said so; any other
+            // failure is named by the key alone, not by the library's text.
+            failed.errorText = net::serverUnavailableMessage(error).value_or(QString());
+            failed.errorMessage = failed.errorText.isEmpty() ? QStringLiteral("DEBT_DETAILS_LOAD_FAILED") : QStringLiteral("DEBT_DETAILS_LOAD_FAILED_WITH_ERROR");
             emit(failed);
             failed.errorMessage.clear();
             emit(failed);

@@ -95,6 +95,16 @@ SheetOptions debtSheetOptions(QWidget* context, int wanted) {
     return o;
 }
 
+// A failure's words on a sheet. A reason of the program's own ("нет связи с сервером, ...") is a
+// clause after the key; the failure's words, and the stored debt shown instead, are sentences
+// of their own.
+QString debtFailureText(const QString& key, const QString& reason, const QString& why) {
+    if (reason.isEmpty()) return tovix::tr(key);
+    if (reason == QLatin1String("DEBT_DETAILS_REASON_STORED")) return joinSentences({tovix::tr(key), why, tovix::tr(reason)});
+    if (reason == QLatin1String("DEBT_REASON_ERROR")) return joinSentences({tovix::tr(key), why});
+    return tovix::tr(key) + QStringLiteral(": ") + trArg(reason, QStringLiteral("error"), why);
+}
+
 double typedAmount(const QString& text) {
     const auto n = toNumNull(text);
     return n ? n->toDouble() : 0;
@@ -295,8 +305,7 @@ private:
         if (!typeAhead_.isEmpty() && !holdsKeys()) QMetaObject::invokeMethod(
             this, [this] { releaseTypedKeys(); }, Qt::QueuedConnection);
         if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
-            QString text = tovix::tr(s.errorMessage);
-            if (!s.errorReason.isEmpty()) text += QStringLiteral(": ") + trArg(s.errorReason, QStringLiteral("error"), s.errorText);
+            const QString text = debtFailureText(s.errorMessage, s.errorReason, s.errorText);
             // Wide enough for the reason too.
             AppFlashBar::show(this, text, FlashBarType::error, s.errorReason.isEmpty() ? 420 : 640);
         }
@@ -995,8 +1004,8 @@ public:
         body = details;
         body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE_LABEL")), QStringLiteral("debtSheetCaption"), root));
         // A new date is today or within a year; the date the debt has stays as it is, also when
-        // it lies outside. A typed day is the date once it is whole and allowed; one outside is
-        // refused with the span and stays in the field as typed.
+        // it lies outside, and the words of a refusal then name it beside the span. A typed day
+        // is the date once it is whole and allowed; any other stays in the field as typed.
         const QDate today = ShopClock::today();
         DateSelectOverlay::Options dateOptions;
         dateOptions.hint = tovix::tr(QStringLiteral("DEBT_DATE_HINT"));
@@ -1005,6 +1014,7 @@ public:
         dateOptions.minDate = today;
         dateOptions.maxDate = today.addDays(365);
         dateOptions.refusalKey = QStringLiteral("DEBT_DATE_OUT_OF_RANGE");
+        dateOptions.refusalKeptKey = QStringLiteral("DEBT_DATE_OUT_OF_RANGE_OR_KEPT");
         if (const auto d = bloc_->state().repaymentDate; d && d->date().isValid()) dateOptions.date = QDateTime(d->date(), QTime(0, 0));
         date_ = new DateSelectOverlay(dateOptions, root);
         date_->setObjectName(QStringLiteral("debtDateEdit"));

@@ -195,7 +195,9 @@ PaymentForClientDebtBloc::PaymentForClientDebtBloc(Services services, double tot
                     holdSelectionToTotal(s);
                 }
                 s.errorReason = stored ? QStringLiteral("DEBT_DETAILS_REASON_STORED") : QStringLiteral("DEBT_REASON_ERROR");
-                s.errorText = net::errorMessage(failure);
+                // Only the program's words: a server out of reach is said so, any other failure
+                // (a debt the server does not answer, an answer it cannot read) by the key alone.
+                s.errorText = net::serverUnavailableMessage(failure).value_or(QString());
             });
             failOnce(emit, QStringLiteral("DEBT_DETAILS_LOAD_FAILED"));
         }

@@ -364,6 +364,16 @@ QString TovixPayQrView::bannerSubtitle() const {
     return QString();
 }
 
+QStringList TovixPayQrView::retryTexts() const {
+    QStringList out;
+    const auto* tile = static_cast<const QPushButton*>(retryOption_);
+    if (!tile->text().isEmpty()) out << tile->text();
+    for (const auto* label : tile->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty() && label->isVisibleTo(tile)) out << label->text();
+    }
+    return out;
+}
+
 QString TovixPayQrView::bodyName() const {
     QWidget* current = bodies_->currentWidget();
     if (current == scanBody_) return QStringLiteral("scan");
@@ -438,7 +448,6 @@ void TovixPayQrView::render() {
         errorTitle_->setText(failed->retryable ? tovix::tr(QStringLiteral("TOVIX_PAY_ERROR_TITLE")) : tovix::tr(failed->message.value_or(QString())));
         errorSubtitle_->setText(failed->retryable ? tovix::tr(QStringLiteral("TOVIX_PAY_ERROR_SUBTITLE")) : QString());
         retryOption_->setVisible(failed->retryable);
-        static_cast<QPushButton*>(retryOption_)->setText(tovix::tr(QStringLiteral("TOVIX_PAY_RETRY")));
         bodies_->setCurrentWidget(errorBody_);
         captures = failed->retryable;
     } else if (showing && showing->submitting) {
@@ -456,7 +465,6 @@ void TovixPayQrView::render() {
                                                               : tovix::tr(QStringLiteral("TOVIX_PAY_SCAN_ERROR_SUBTITLE_PAYME"));
         errorSubtitle_->setText(detail);
         retryOption_->setVisible(true);
-        static_cast<QPushButton*>(retryOption_)->setText(tovix::tr(QStringLiteral("TOVIX_PAY_RETRY")));
         bodies_->setCurrentWidget(errorBody_);
         captures = true;
     } else if (showing && !qr) {

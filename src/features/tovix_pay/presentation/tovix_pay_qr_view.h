@@ -59,6 +59,8 @@ public:
     QString bodyName() const;
     QString bannerTitle() const;
     QString bannerSubtitle() const;
+    // Every text the error body's retry tile draws: its own and its labels', in order.
+    QStringList retryTexts() const;
     QLineEdit* pasteField() const { return paste_; }
     void setProcessingInterval(int ms);
 

@@ -493,8 +493,7 @@ void GrocceryProductsPart::render(const GrocceryState& s) {
             // Not read from the server and none stored: that, and why, rather than "none yet".
             const bool unread = !s.favoritesReadError.isEmpty();
             const QString title = tovix::tr(unread ? QStringLiteral("GROCERY_FAVORITES_READ_FAILED_TITLE") : QStringLiteral("GROCERY_FAVORITES_EMPTY_TITLE"));
-            const QString text = unread ? Translator::instance().tr(QStringLiteral("GROCERY_FAVORITES_READ_FAILED_TEXT"), {},
-                                                                    {{QStringLiteral("error"), s.favoritesReadError}})
+            const QString text = unread ? joinSentences({s.favoritesReadError, tovix::tr(QStringLiteral("GROCERY_FAVORITES_READ_FAILED_TEXT"))})
                                         : tovix::tr(QStringLiteral("GROCERY_FAVORITES_EMPTY_SUBTITLE"));
             notice = QStringLiteral("<div style='font-size:20px;font-weight:600;'>%1</div><div style='color:#6F6F6F;'>%2</div>")
                          .arg(title.toHtmlEscaped(), text.toHtmlEscaped());

@@ -8,10 +8,12 @@
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -133,9 +135,55 @@ public:
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QRect r = option.rect.adjusted(0, 12, -24, -12);
-        if (table_->draftModel()->columnAt(index.column()) == ProductImportColumn::quantity) r = r.adjusted(kStepWidth, 0, -kStepWidth, 0);
-        editor->setGeometry(r);
+        if (table_->draftModel()->columnAt(index.column()) == ProductImportColumn::quantity) {
+            // Between the stepper's buttons, as high as the field inside it.
+            editor->setGeometry(table_->stepperParts(option.rect, index.column()).number.adjusted(0, 1, 0, -1));
+            return;
+        }
+        editor->setGeometry(option.rect.adjusted(0, 12, -24, -12));
+    }
+
+    // The quantity's stepper is drawn where its buttons take clicks.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto* model = table_->draftModel();
+        if (model->columnAt(index.column()) != ProductImportColumn::quantity || !model->inputs().isEditable) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem bare(option);
+        initStyleOption(&bare, index);
+        const QString number = bare.text;
+        bare.text.clear();
+        QStyle* style = bare.widget ? bare.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &bare, painter, bare.widget);
+        const auto parts = table_->stepperParts(option.rect, index.column());
+        const bool empty = model->numberAt(index).value_or(0) <= 0;
+        const QColor accent(0x1F, 0x78, 0xFF);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(QRectF(parts.box).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        const auto glyph = [&](const QRect& at, bool plus) {
+            const QPointF c = QRectF(at).center();
+            painter->setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap));
+            painter->drawLine(QPointF(c.x() - 6, c.y()), QPointF(c.x() + 6, c.y()));
+            if (plus) painter->drawLine(QPointF(c.x(), c.y() - 6), QPointF(c.x(), c.y() + 6));
+        };
+        if (empty) {
+            glyph(parts.box, true);
+        } else {
+            painter->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+            painter->drawLine(QPointF(parts.minus.right() + 0.5, parts.box.top() + 8), QPointF(parts.minus.right() + 0.5, parts.box.bottom() - 8));
+            painter->drawLine(QPointF(parts.plus.left() - 0.5, parts.box.top() + 8), QPointF(parts.plus.left() - 0.5, parts.box.bottom() - 8));
+            glyph(parts.minus, false);
+            glyph(parts.plus, true);
+            painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+            painter->setFont(bare.font);
+            const QRect text = parts.number.adjusted(4, 0, -4, 0);
+            painter->drawText(text, Qt::AlignCenter, bare.fontMetrics.elidedText(number, Qt::ElideRight, text.width()));
+        }
+        painter->restore();
     }
 
 private:
@@ -306,7 +354,7 @@ QVariant ProductImportDraftTableModel::data(const QModelIndex& index, int role) 
     case ProductImportColumn::quantity: {
         if (!filled) return in_.isEditable ? QStringLiteral("+") : dash;
         const QString q = (formatNumber(v.quantity) + QLatin1Char(' ') + row->measurementUnitName.value_or(QString())).trimmed();
-        return in_.isEditable ? QStringLiteral("−     ") + q + QStringLiteral("     +") : q;
+        return q;
     }
     case ProductImportColumn::supplyPrice: return money(v.supply);
     case ProductImportColumn::markup:
@@ -364,6 +412,7 @@ void ProductImportDraftTable::setInputs(ProductImportDraftTableInputs inputs, bo
 void ProductImportDraftTable::applyWidths() {
     const auto columns = visibleDraftColumns(model_->inputs().hiddenColumns);
     const auto widths = draftColumnWidths(columns, viewport()->width());
+    widths_ = widths;
     for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i] + (i + 1 < widths.size() ? 24 : 24 + 40 + 32));
     placeOverlays();
 }
@@ -503,20 +552,58 @@ void ProductImportDraftTable::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+ProductImportDraftTable::StepperParts ProductImportDraftTable::stepperParts(const QRect& cell, int column) const {
+    const int width = std::min(widths_.value(column, cell.width()), cell.width());
+    StepperParts p;
+    p.box = QRect(cell.left(), cell.top() + (cell.height() - 48) / 2, width, 48);
+    p.minus = QRect(p.box.left(), p.box.top(), kStepWidth, p.box.height());
+    p.plus = QRect(p.box.left() + p.box.width() - kStepWidth, p.box.top(), kStepWidth, p.box.height());
+    p.number = p.box.adjusted(kStepWidth, 0, -kStepWidth, 0);
+    return p;
+}
+
+std::optional<std::pair<QModelIndex, int>> ProductImportDraftTable::stepAt(const QPoint& pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || !model_->inputs().isEditable || model_->columnAt(index.column()) != ProductImportColumn::quantity) return std::nullopt;
+    const auto parts = stepperParts(index);
+    if (model_->numberAt(index).value_or(0) <= 0) {
+        if (parts.box.contains(pos)) return std::make_pair(index, 1);
+        return std::nullopt;
+    }
+    if (parts.minus.contains(pos)) return std::make_pair(index, -1);
+    if (parts.plus.contains(pos)) return std::make_pair(index, 1);
+    return std::nullopt;
+}
+
 void ProductImportDraftTable::mousePressEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->pos());
-    if (index.isValid() && model_->inputs().isEditable && model_->columnAt(index.column()) == ProductImportColumn::quantity) {
-        const QRect cell = visualRect(index);
-        const int x = event->pos().x() - cell.left();
-        const bool empty = model_->numberAt(index).value_or(0) <= 0;
-        const int inner = columnWidth(index.column()) - 24;
-        if (empty || x < kStepWidth || (x > inner - kStepWidth && x <= inner)) {
-            setCurrentIndex(index);
-            step(index, empty || x > kStepWidth ? 1 : -1);
+    stepPressed_ = false;
+    if (event->button() == Qt::LeftButton) {
+        if (const auto hit = stepAt(event->position().toPoint())) {
+            stepPressed_ = true;
+            setCurrentIndex(hit->first);
+            step(hit->first, hit->second);
             return;
         }
     }
     QTableView::mousePressEvent(event);
+}
+
+// A quick second click on a button is a second step, never the number's editor.
+void ProductImportDraftTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (const auto hit = stepAt(event->position().toPoint())) {
+            stepPressed_ = true;
+            step(hit->first, hit->second);
+            return;
+        }
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+// The release of a step's press opens nothing (a click on the selected cell would edit it).
+void ProductImportDraftTable::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(stepPressed_, false)) return;
+    QTableView::mouseReleaseEvent(event);
 }
 
 }  // namespace tovix::product_import

@@ -105,6 +105,15 @@ public:
     // Answers the text the cell should show.
     QString commit(const QModelIndex& index, const QString& text);
     void step(const QModelIndex& index, int delta);
+    // Where a quantity cell at `cell` (view coordinates) of the column `column` draws its
+    // stepper: the 48-high box as wide as the column's content, the minus and the plus buttons
+    // 40 wide at its ends and the number between them. A cell without a quantity draws one
+    // plus button over the whole box. Drawing and clicks both go by these.
+    struct StepperParts {
+        QRect box, minus, plus, number;
+    };
+    StepperParts stepperParts(const QRect& cell, int column) const;
+    StepperParts stepperParts(const QModelIndex& index) const { return stepperParts(visualRect(index), index.column()); }
     void chooseSupplier(const QModelIndex& index, std::optional<QString> supplierId);
     // The floating button for the cell being edited; shown while its typed value applies.
     void syncApplyToAll(QWidget* editor, const QModelIndex& index, const QString& text);
@@ -114,12 +123,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void applyWidths();
     void placeOverlays();
+    // The step a press at `pos` of the viewport makes (+1 or -1) and its cell; none off the buttons.
+    std::optional<std::pair<QModelIndex, int>> stepAt(const QPoint& pos) const;
 
     ProductImportDraftTableActions actions_;
     ProductImportDraftTableModel* model_;
@@ -128,6 +141,8 @@ private:
     QPointer<QWidget> applyEditor_;
     QPersistentModelIndex applyIndex_;
     QString applyText_;
+    QList<int> widths_;  // each visible column's content width, as laid out
+    bool stepPressed_ = false;
 };
 
 }  // namespace tovix::product_import
