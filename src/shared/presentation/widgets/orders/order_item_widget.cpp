@@ -237,10 +237,15 @@ void OrderItemWidget::paintCard(QPainter* p, const QRect& rect, const OrderCardF
     const QFontMetrics am(strong18);
     const QFontMetrics sm(plain14);
     const QString loyalty = f.loyalty;
-    const int wanted = std::max({am.horizontalAdvance(f.amount) + 4, f.shop.isEmpty() ? 0 : sm.horizontalAdvance(f.shop) + 14,
+    const int wanted = std::max({am.horizontalAdvance(f.amount) + 4, f.shop.isEmpty() ? 0 : sm.horizontalAdvance(f.shop) + 18,
                                  loyalty.isEmpty() ? 0 : qm.horizontalAdvance(loyalty) + 24});
-    const int rightRoom = std::max(0, badge.left() - kCardPadding - pill.right() - kCardPadding - 120);
-    const int rightWidth = std::min(wanted, rightRoom);
+    // The middle column's title is what the card is known by: the right column takes what it
+    // leaves, down to the total and the movement (the shop's name is cut first).
+    const int available = std::max(0, badge.left() - kCardPadding - (pill.right() + 1 + kCardPadding));
+    const int middleWanted = std::max({am.horizontalAdvance(f.title) + (f.parkDot ? 20 : 0) + 4, sm.horizontalAdvance(f.date) + 4,
+                                       f.customer.isEmpty() ? 0 : sm.horizontalAdvance(f.customer) + 46});
+    const int least = std::max(am.horizontalAdvance(f.amount) + 4, loyalty.isEmpty() ? 0 : qm.horizontalAdvance(loyalty) + 24);
+    const int rightWidth = std::min({wanted, std::max(least, available - kCardPadding - middleWanted), std::max(0, available - kCardPadding - 120)});
     const int right = badge.left() - kCardPadding;
     const int rightLeft = right - rightWidth;
     drawCut(p, QRect(rightLeft, inner.top(), rightWidth, kCardLine), Qt::AlignRight, f.amount, strong18, f.amountColor, Qt::ElideLeft);
