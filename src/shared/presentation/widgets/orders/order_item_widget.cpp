@@ -242,7 +242,7 @@ void OrderItemWidget::paintCard(QPainter* p, const QRect& rect, const OrderCardF
     // The middle column's title is what the card is known by: the right column takes what it
     // leaves, down to the total and the movement (the shop's name is cut first).
     const int available = std::max(0, badge.left() - kCardPadding - (pill.right() + 1 + kCardPadding));
-    const int middleWanted = std::max({am.horizontalAdvance(f.title) + (f.parkDot ? 20 : 0) + 4, sm.horizontalAdvance(f.date) + 4,
+    const int middleWanted = std::max({qm.horizontalAdvance(f.title) + (f.parkDot ? 20 : 0) + 4, sm.horizontalAdvance(f.date) + 4,
                                        f.customer.isEmpty() ? 0 : sm.horizontalAdvance(f.customer) + 46});
     const int least = std::max(am.horizontalAdvance(f.amount) + 4, loyalty.isEmpty() ? 0 : qm.horizontalAdvance(loyalty) + 24);
     const int rightWidth = std::min({wanted, std::max(least, available - kCardPadding - middleWanted), std::max(0, available - kCardPadding - 120)});
@@ -278,7 +278,7 @@ void OrderItemWidget::paintCard(QPainter* p, const QRect& rect, const OrderCardF
         p->drawEllipse(QPointF(x + 6, y + kCardLine / 2.0), 6, 6);
         x += 20;
     }
-    drawCut(p, QRect(x, y, std::max(0, left + width - x), kCardLine), Qt::AlignLeft, f.title, strong18, kCardText);
+    drawCut(p, QRect(x, y, std::max(0, left + width - x), kCardLine), Qt::AlignLeft, f.title, strong16, kCardText);
     y += kCardLine + 4;
     drawCut(p, QRect(left, y, width, kCardSmallLine), Qt::AlignLeft, f.date, plain14, kCardMuted);
     y += kCardSmallLine;

@@ -124,7 +124,7 @@ private:
 
     QPointer<QAbstractItemView> view_;
     QPersistentModelIndex overCodes_;  // the row whose QR mark the pointer is over
-    CustomToolTip* tip_ = nullptr;     // placed over that mark
+    QPointer<CustomToolTip> tip_;      // placed over that mark; the viewport owns it
     QTimer* rest_ = nullptr;
 };
 
