@@ -131,6 +131,23 @@ TEST_F(KitGalleryTest, OrderCards) {
     save(window.get(), "order_cards");
 }
 
+// The placeholder cards a list shows while it reads, under the kit's shimmer, mid-sweep.
+TEST_F(KitGalleryTest, OrderCardPlaceholders) {
+    auto* column = page({1000, 520});
+    auto* model = new QStandardItemModel(window.get());
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QStandardItem;
+        item->setData(QVariant::fromValue(OrderCard{OrderEntity{}, false, "title", {}, {}, {}}), OrderItemWidget::CardRole);
+        model->appendRow(item);
+    }
+    auto* view = new QListView;
+    auto* shimmer = new MakeShimmer(listOf(model, new OrderItemWidget(view), view), true);
+    column->addWidget(shimmer);
+    showWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return shimmer->phase() > 0.45; }, 3s));
+    save(window.get(), "order_cards_loading", 0ms);
+}
+
 OrderItemEntity line(const QString& name, double qty, double total, double price) {
     OrderItemEntity i;
     ProductEntity p;
