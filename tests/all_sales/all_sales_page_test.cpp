@@ -8,6 +8,9 @@
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/parts/loaders.h"
+#include "core/shared_ui/status/outbound_status.h"
+#include "core/utils/extensions/format_number.h"
 #include "core/shared_ui/switches/switches.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
@@ -109,6 +112,54 @@ TEST_F(AllSalesPageTest, ListsDayGroupsAndOpensOrders) {
 
     QTest::keyClick(page->ordersView(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(reports, 1);
+}
+
+// The orders are the kit's cards: each with its figures and, for an order with work in the
+// outbound queue, the strip with the queue's words, following the queue while the page is open.
+// The first read shows three placeholder cards under the shimmer.
+TEST_F(AllSalesPageTest, OrdersAreTheKitsCardsWithTheQueuesStripAndShimmeringPlaceholders) {
+    auto feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSources::setSource([feed] { return feed; });
+    const struct Restore {
+        ~Restore() { EntityStatusSources::setSource({}); }
+    } restore;
+    EntityStatusSnapshot first(QDateTime::currentDateTimeUtc());
+    first.set(OutboundEntityKind::order, QStringLiteral("a"), OutboundEntityStatus::failed);
+    first.set(OutboundEntityKind::order, QStringLiteral("b"), OutboundEntityStatus::sending);
+    feed->publish(first);
+    auto page = make();
+    const auto face = [&](int row) { return page->ordersDelegate()->faceAt(page->ordersModel()->index(row)); };
+    ASSERT_EQ(page->ordersModel()->rowCount(), 3);
+    EXPECT_TRUE(page->ordersShimmer()->isLoading()) << "the placeholders shimmer";
+    ASSERT_TRUE(face(0).has_value()) << "a placeholder is a card";
+    EXPECT_EQ(face(0)->title, QStringLiteral("title #"));
+    EXPECT_FALSE(face(0)->hasStrip());
+
+    repo->permissions.listeners.notify(salesRights({"orders"}));
+    ASSERT_TRUE(waitUntil([&] { return page->ordersModel()->groupCount() == 2; }));
+    EXPECT_FALSE(page->ordersShimmer()->isLoading());
+    EXPECT_FALSE(face(0).has_value()) << "a day's heading is no card";
+    EXPECT_EQ(face(1)->title, QStringLiteral("ALL_SALES_ORDER_TYPE_SALE #TX-a"));
+    EXPECT_EQ(face(1)->date, QStringLiteral("10.05.2024 | 10:00:00"));
+    EXPECT_EQ(face(1)->amount, formatMoneyWithCurrency(100, QStringLiteral("UZS")));
+    EXPECT_EQ(face(1)->caption, QStringLiteral("SYNCHRONIZED_WITH_ERROR"));
+    EXPECT_EQ(face(2)->title, QStringLiteral("ALL_SALES_ORDER_TYPE_RETURN #TX-b"));
+    EXPECT_EQ(face(2)->caption, QStringLiteral("NOT_SYNCHRONIZED"));
+    EXPECT_FALSE(face(4)->hasStrip()) << "an order without queued work has none";
+    QListView* view = page->ordersView();
+    const int plain = view->visualRect(page->ordersModel()->index(4)).height();
+    EXPECT_EQ(view->visualRect(page->ordersModel()->index(1)).height(), plain + OrderCardFace::kStripHeight);
+
+    // The queue sends the return: its strip says so, the other orders keep theirs.
+    EntityStatusSnapshot sent(QDateTime::currentDateTimeUtc());
+    sent.set(OutboundEntityKind::order, QStringLiteral("a"), OutboundEntityStatus::failed);
+    sent.set(OutboundEntityKind::order, QStringLiteral("b"), OutboundEntityStatus::synced);
+    sent.set(OutboundEntityKind::order, QStringLiteral("c"), OutboundEntityStatus::synced);
+    feed->publish(sent);
+    EXPECT_EQ(face(2)->caption, QStringLiteral("SYNCHRONIZED"));
+    EXPECT_EQ(face(1)->caption, QStringLiteral("SYNCHRONIZED_WITH_ERROR"));
+    ASSERT_TRUE(waitUntil([&] { return view->visualRect(page->ordersModel()->index(4)).height() == plain + OrderCardFace::kStripHeight; }))
+        << "the card that now has a strip grows by it";
 }
 
 // A list taller than the page shows its scroll bar; the cards narrow beside it and the list

@@ -15,6 +15,7 @@
 #include "core/shared_ui/table/table_columns_settings_dialog.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "shared/presentation/widgets/orders/order_item_widget.h"
+#include "shared/presentation/widgets/orders/order_line_rows.h"
 
 #include "coro_test.h"
 #include "kit_fixture.h"
@@ -24,6 +25,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -88,27 +91,61 @@ OrderEntity order(const QString& id, const QString& number, double total, bool d
     return o;
 }
 
+// Cards and line rows as the lists paint them: one view, the kit's delegate on every row.
+QListView* listOf(QAbstractItemModel* model, QStyledItemDelegate* delegate, QListView* view) {
+    view->setModel(model);
+    view->setItemDelegate(delegate);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setStyleSheet("QListView { background: transparent; }");
+    view->setMouseTracking(true);
+    return view;
+}
+
 TEST_F(KitGalleryTest, OrderCards) {
     auto reader = std::make_shared<StaticReader>();
     reader->snapshot.set(OutboundEntityKind::order, "o-1", S::synced);
     reader->snapshot.set(OutboundEntityKind::order, "o-2", S::failed);
     reader->snapshot.set(OutboundEntityKind::order, "o-3", S::sending);
     EntityStatusSources::setSource([reader] { return reader; });
-    auto* column = page({1000, 900});
-    column->addWidget(new OrderItemWidget(order("o-1", "1041", 125000, false, 2500),
-                                          {.title = "Sale", .customerName = "Aziz Karimov", .date = "2026-03-01 10:15:00"}));
-    column->addWidget(new OrderItemWidget(order("o-2", "1042", 98000, true, -2500),
-                                          {.title = "Return", .customerName = "Aziz Karimov", .date = "2026-03-01 11:02:41"}));
-    column->addWidget(new OrderItemWidget(order("o-3", "1043", 15000, false, 0), {.title = "Sale", .date = "2026-03-02 09:00:00"}));
-    column->addWidget(new OrderItemWidget(order("o-4", "1044", 42000, false, 0, "expired"),
-                                          {.showParkedStatus = true, .title = "Postponed", .customerName = "Dilnoza", .date = "2026-03-02 12:30:00"}));
+    auto* column = page({1000, 1000});
     OrderEntity bare;
     bare.id = "o-5";
     bare.orderNumber = "1045";
-    column->addWidget(new OrderItemWidget(bare, {.showParkedStatus = true, .title = "Postponed", .date = "2026-03-02 12:31:00"}));
-    column->addStretch();
+    const QList<OrderCard> shown{
+        {order("o-1", "1041", 125000, false, 2500), false, "Sale", "Aziz Karimov", "2026-03-01 10:15:00", {}},
+        {order("o-2", "1042", 98000, true, -2500), false, "Return", "Aziz Karimov", "2026-03-01 11:02:41", {}},
+        {order("o-3", "1043", 15000, false, 0), false, "Sale", {}, "2026-03-02 09:00:00", "Fiscal data not received"},
+        {order("o-4", "1044", 42000, false, 0, "expired"), true, "Postponed", "Dilnoza", "2026-03-02 12:30:00", {}},
+        {bare, true, "Postponed", {}, "2026-03-02 12:31:00", {}},
+    };
+    auto* model = new QStandardItemModel(window.get());
+    for (const auto& c : shown) {
+        auto* item = new QStandardItem;
+        item->setData(QVariant::fromValue(c), OrderItemWidget::CardRole);
+        model->appendRow(item);
+    }
+    auto* view = new QListView;
+    column->addWidget(listOf(model, new OrderItemWidget(view), view));
     showWindow();
+    QTest::mouseMove(view->viewport(), view->visualRect(model->index(0, 0)).center());
     save(window.get(), "order_cards");
+}
+
+// The placeholder cards a list shows while it reads, under the kit's shimmer, mid-sweep.
+TEST_F(KitGalleryTest, OrderCardPlaceholders) {
+    auto* column = page({1000, 520});
+    auto* model = new QStandardItemModel(window.get());
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QStandardItem;
+        item->setData(QVariant::fromValue(OrderCard{OrderEntity{}, false, "title", {}, {}, {}}), OrderItemWidget::CardRole);
+        model->appendRow(item);
+    }
+    auto* view = new QListView;
+    auto* shimmer = new MakeShimmer(listOf(model, new OrderItemWidget(view), view), true);
+    column->addWidget(shimmer);
+    showWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return shimmer->phase() > 0.45; }, 3s));
+    save(window.get(), "order_cards_loading", 0ms);
 }
 
 OrderItemEntity line(const QString& name, double qty, double total, double price) {
@@ -135,26 +172,26 @@ OrderItemEntity line(const QString& name, double qty, double total, double price
 
 TEST_F(KitGalleryTest, OrderLines) {
     auto* column = page({960, 860}, "white");
+    column->setContentsMargins(32, 96, 32, 32);  // room for the tooltip above the first row
     OrderItemEntity discounted = line("Milk 3.2% 1 l", 4, 42000, 12000);
     discounted.discountPercent = 12.5;
     discounted.markingCodes = QList<QString>{"0104600439931256", "0104600439931257"};
-    auto* marked = new ProductItem(discounted, {.orderType = "SALE", .quantity = 4});
-    column->addWidget(marked);
     OrderItemEntity returned = line("Bread, white", 0, -16000, 8000);
     returned.returnedMeasurementValue = 2;
     returned.salePrice = 8000;
-    column->addWidget(new ProductItem(returned, {.returned = true, .orderType = "SALE", .quantity = -2}));
     OrderItemEntity wholesale = line("Sugar 1 kg, a very long product name that has to be cut short", 10, 120000, 12000);
     wholesale.usedWholesalePrice = true;
-    column->addWidget(new ProductItem(wholesale, {.selected = true, .hasCheckbox = true, .orderType = "SALE", .quantity = 10}));
     OrderItemEntity free = line("Gift wrapping", 1, 5000, 5000);
     free.product->freePrice = true;
     free.sellers.reset();
-    column->addWidget(new ProductItem(free, {.hasCheckbox = true, .selectable = false, .orderType = "SALE", .quantity = 1}));
-    column->addStretch();
+    auto* model = new OrderLineRowsModel(window.get());
+    model->setRows({{discounted, 4}, {returned, -2, true}, {wholesale, 10, false, true, true}, {free, 1, false, true, false, false}}, "UZS", "SALE");
+    auto* view = new QListView;
+    auto* rows = new ProductItem(view);
+    column->addWidget(listOf(model, rows, view));
     showWindow();
-    QTest::mouseMove(marked->markingCodesIcon()->child(), QPoint(8, 8));
-    ASSERT_TRUE(test::waitUntil([&] { return marked->markingCodesIcon()->bubble() != nullptr; }));
+    QTest::mouseMove(view->viewport(), rows->markingCodesRect(model->index(0, 0)).center());
+    ASSERT_TRUE(test::waitUntil([&] { return rows->markingCodesBubble() != nullptr; }));
     save(window.get(), "order_lines_with_tooltip");
 }
 

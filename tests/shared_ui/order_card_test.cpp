@@ -1,18 +1,19 @@
 // The order card and the order line row: the figures worked out from the entities, and the
-// widgets driven with real mouse events.
+// two painted in a list, driven with real mouse events.
 
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/widgets/orders/order_card_logic.h"
 #include "shared/presentation/widgets/orders/order_item_widget.h"
+#include "shared/presentation/widgets/orders/order_line_rows.h"
 
 #include "coro_test.h"
 #include "kit_fixture.h"
 
-#include <QCheckBox>
-#include <QLabel>
+#include <QListView>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 
 #include <cmath>
 #include <limits>
@@ -224,12 +225,32 @@ TEST(OrderLine, MarkingCodesListedByRowKind) {
     EXPECT_TRUE(listedMarkingCodes(line(), "SALE", 1).isEmpty());
 }
 
+// A list of order cards as the pages show them: one view, the kit's card painting its rows.
 class OrderCardTest : public test::KitTest {
 protected:
     void TearDown() override {
         EntityStatusSources::setSource({});
         KitTest::TearDown();
     }
+    QListView* cards(const QList<OrderCard>& shown) {
+        model = new QStandardItemModel(window.get());
+        for (const auto& c : shown) {
+            auto* item = new QStandardItem;
+            item->setData(QVariant::fromValue(c), OrderItemWidget::CardRole);
+            item->setEditable(false);
+            model->appendRow(item);
+        }
+        auto* view = new QListView(window.get());
+        view->setModel(model);
+        delegate = new OrderItemWidget(view);
+        view->setItemDelegate(delegate);
+        view->setMouseTracking(true);
+        view->setGeometry(20, 20, 900, 800);
+        return view;
+    }
+    QColor pixel(QListView* view, QPoint at) { return view->viewport()->grab().toImage().pixelColor(at * view->devicePixelRatioF()); }
+    QStandardItemModel* model = nullptr;
+    OrderItemWidget* delegate = nullptr;
 };
 
 struct OneSnapshotReader : EntityStatusSource {
@@ -242,137 +263,225 @@ TEST_F(OrderCardTest, CardShowsFiguresAndTheStatusStripOnlyForQueuedWork) {
     auto reader = std::make_shared<OneSnapshotReader>();
     reader->snapshot.set(OutboundEntityKind::order, "o-1", S::failed);
     EntityStatusSources::setSource([reader] { return reader; });
-    auto* card = new OrderItemWidget(order(), {.showParkedStatus = true, .title = "Sale", .customerName = "Aziz", .date = "2026-03-01 10:15:00"},
-                                     window.get());
-    card->setGeometry(20, 20, 900, 160);
-    auto* plain = new OrderItemWidget(order("o-2"), {.title = "Sale"}, window.get());
-    plain->setGeometry(20, 200, 900, 120);
+    QListView* view = cards({{order(), true, "Sale", "Aziz", "2026-03-01 10:15:00", {}}, {order("o-2"), false, "Sale", {}, {}, {}}});
     showWindow();
 
-    EXPECT_EQ(card->shownStatus(), S::failed);
-    ASSERT_NE(card->statusStrip(), nullptr);
-    EXPECT_EQ(card->statusStrip()->findChild<QLabel*>("orderCardStatusCaption")->text(), "Synchronized with an error");
-    EXPECT_EQ(plain->shownStatus(), S::notQueued);
-    EXPECT_EQ(plain->statusStrip(), nullptr);
-    EXPECT_EQ(plain->findChild<QWidget*>("orderCardParkDot"), nullptr);
-    EXPECT_NE(card->findChild<QWidget*>("orderCardParkDot"), nullptr);
+    const auto card = *delegate->faceAt(model->index(0, 0));
+    const auto plain = *delegate->faceAt(model->index(1, 0));
+    EXPECT_EQ(card.status, S::failed);
+    EXPECT_TRUE(card.hasStrip());
+    EXPECT_EQ(card.caption, "Synchronized with an error");
+    EXPECT_EQ(plain.status, S::notQueued);
+    EXPECT_FALSE(plain.hasStrip());
+    EXPECT_TRUE(plain.caption.isEmpty());
+    EXPECT_TRUE(card.parkDot.has_value());
+    EXPECT_FALSE(plain.parkDot.has_value());
+    EXPECT_EQ(card.quantity, "6");
+    EXPECT_EQ(card.returned, " ( -1.5 )");
+    EXPECT_EQ(card.amount, formatMoneyWithCurrency(125000, "UZS"));
+    EXPECT_EQ(card.amountColor, QColor(0xEB, 0x57, 0x57));  // a discount shows red
+    EXPECT_EQ(card.loyalty, "- " + formatMoneyWithCurrency(2500, "UZS"));
+    EXPECT_EQ(card.title, "Sale #1042");
+    EXPECT_EQ(card.date, "01.03.2026 | 10:15:00");
+    EXPECT_EQ(card.shop, "Chilonzor");
 
-    const QString quantity = card->quantityLabel()->text();
-    EXPECT_TRUE(quantity.contains(">6<")) << quantity.toStdString();
-    EXPECT_TRUE(quantity.contains(" ( -1.5 )")) << quantity.toStdString();
-    EXPECT_EQ(card->amountLabel()->text(), formatMoneyWithCurrency(125000, "UZS"));
-    EXPECT_TRUE(card->amountLabel()->styleSheet().contains("#EB5757"));  // a discount shows red
-    EXPECT_TRUE(card->findChild<QLabel*>("orderCardLoyalty")->text().contains("- "));
-    EXPECT_EQ(card->findChild<QLabel*>("orderCardTitle")->text(), "Sale #1042");
+    // The strip adds its 40 under the body, in the grey of the card's outline; a card without
+    // queued work is all white inside its outline.
+    const QRect first = view->visualRect(model->index(0, 0));
+    const QRect second = view->visualRect(model->index(1, 0));
+    EXPECT_EQ(first.height(), card.bodyHeight() + OrderCardFace::kStripHeight + OrderItemWidget::kRowGap);
+    EXPECT_EQ(second.height(), plain.bodyHeight() + OrderItemWidget::kRowGap);
+    const int stripY = first.top() + OrderItemWidget::kRowGap / 2 + card.bodyHeight() + OrderCardFace::kStripHeight / 2;
+    EXPECT_EQ(pixel(view, QPoint(first.center().x(), stripY)), QColor(0xEA, 0xEA, 0xEA));
+    EXPECT_EQ(pixel(view, QPoint(second.center().x(), second.bottom() - OrderItemWidget::kRowGap / 2 - 6)), QColor(Qt::white));
+    // The corners are rounded: the very corner shows the list behind the card.
+    EXPECT_NE(pixel(view, QPoint(second.left() + 1, second.top() + OrderItemWidget::kRowGap / 2 + 1)), QColor(0xEA, 0xEA, 0xEA));
 
-    QSignalSpy taps(card, &OrderItemWidget::tapped);
-    QTest::mouseMove(card, QPoint(450, 60));
-    ASSERT_TRUE(test::waitUntil([&] { return card->isHovered(); }));
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(450, 60));
-    EXPECT_EQ(taps.size(), 1);
-    QTest::mouseMove(window.get(), QPoint(1300, 800));
-    ASSERT_TRUE(test::waitUntil([&] { return !card->isHovered(); }));
+    // The arrow badge turns blue under the pointer; a click on the card is the list's click.
+    const QPoint badge(second.right() - 16 - 16, second.top() + OrderItemWidget::kRowGap / 2 + plain.bodyHeight() / 2);
+    EXPECT_EQ(pixel(view, badge + QPoint(0, -10)), QColor(0xBD, 0xBD, 0xBD));
+    QTest::mouseMove(view->viewport(), second.center());
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(view, badge + QPoint(0, -10)) == QColor(0x1F, 0x78, 0xFF); }));
+    QSignalSpy taps(view, &QListView::clicked);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.first().first().value<QModelIndex>().row(), 1);
+    QTest::mouseMove(window.get(), QPoint(1300, 880));
+    ASSERT_TRUE(test::waitUntil([&] { return pixel(view, badge + QPoint(0, -10)) == QColor(0xBD, 0xBD, 0xBD); }));
 }
 
+// Each snapshot the queue publishes moves the card: the strip comes with queued work, changes its
+// words as it is sent, and the rows are laid out again for it.
 TEST_F(OrderCardTest, CardFollowsEachPublishedSnapshot) {
     auto feed = std::make_shared<EntityStatusFeed>();
     EntityStatusSources::setSource([feed] { return feed; });
     OrderEntity offline = order("o-7");
     offline.createdOffline = true;
     offline.serverConfirmedAtMs = 1700000000000;  // its own record says the server has it
-    auto* card = new OrderItemWidget(offline, {.title = "Sale"}, window.get());
-    card->setGeometry(0, 0, 900, 160);
+    QListView* view = cards({{offline, false, "Sale", {}, {}, {}}, {order("o-8"), false, "Sale", {}, {}, {}}});
     showWindow();
-    EXPECT_EQ(card->shownStatus(), S::synced);  // nothing built yet: the record's status
-    ASSERT_NE(card->statusStrip(), nullptr);
+    const auto face = [&](int row) { return *delegate->faceAt(model->index(row, 0)); };
+    EXPECT_EQ(face(0).status, S::synced);  // nothing published yet: the record's status
+    EXPECT_EQ(face(0).caption, "Synchronized");
+    const int plainHeight = view->visualRect(model->index(1, 0)).height();
 
     EntityStatusSnapshot sending(QDateTime::currentDateTimeUtc());
     sending.set(OutboundEntityKind::order, "o-7", S::sending);
+    sending.set(OutboundEntityKind::order, "o-8", S::blocked);
     feed->publish(sending);
-    EXPECT_EQ(card->shownStatus(), S::sending);
-    EXPECT_EQ(card->statusStrip()->findChild<QLabel*>("orderCardStatusCaption")->text(), "Not synchronized");
+    EXPECT_EQ(face(0).status, S::sending);
+    EXPECT_EQ(face(0).caption, "Not synchronized");
+    EXPECT_EQ(face(1).caption, "Not synchronized");
+    ASSERT_TRUE(test::waitUntil([&] { return view->visualRect(model->index(1, 0)).height() == plainHeight + OrderCardFace::kStripHeight; }))
+        << "the row grows by the strip it now has";
 
     EntityStatusSnapshot other(QDateTime::currentDateTimeUtc());
     other.set(OutboundEntityKind::product, "o-7", S::failed);  // another kind with the same id
     feed->publish(other);
-    EXPECT_EQ(card->shownStatus(), S::synced);
+    EXPECT_EQ(face(0).status, S::synced);
+    EXPECT_EQ(face(1).status, S::notQueued);
+    ASSERT_TRUE(test::waitUntil([&] { return view->visualRect(model->index(1, 0)).height() == plainHeight; })) << "and loses it again";
 }
 
-TEST_F(OrderCardTest, CardOfAnOrderWithoutDetails) {
+// An order without details, a placeholder's empty order, and the few things a card shows only
+// when they are there: a customer's chip keeps its height on the right, a movement shows its pill.
+TEST_F(OrderCardTest, CardOfAnOrderWithoutDetailsAndWhatComesAndGoes) {
     OrderEntity bare;
     bare.id = "o-9";
     bare.orderNumber = "7";
-    auto* card = new OrderItemWidget(bare, {.title = "Sale"}, window.get());
-    card->setGeometry(0, 0, 900, 120);
-    showWindow();
-    EXPECT_TRUE(card->quantityLabel()->text().contains(">0<"));
-    EXPECT_EQ(card->amountLabel()->text(), formatMoneyWithCurrency(0, "UZS"));
-    EXPECT_EQ(card->findChild<QLabel*>("orderCardShop")->text(), "");
-    EXPECT_EQ(card->findChild<QLabel*>("orderCardLoyalty"), nullptr);
+    const auto f = orderCardFace({bare, false, "Sale", {}, {}, {}}, S::notQueued, "UZS");
+    EXPECT_EQ(f.quantity, "0");
+    EXPECT_EQ(f.unit, tovix::tr(QStringLiteral("SHARED_UNITS_SHORT")));
+    EXPECT_TRUE(f.returned.isEmpty());
+    EXPECT_EQ(f.amount, formatMoneyWithCurrency(0, "UZS"));
+    EXPECT_EQ(f.amountColor, QColor(0x49, 0x93, 0xDD));
+    EXPECT_EQ(f.shop, "");
+    EXPECT_TRUE(f.loyalty.isEmpty());
+    EXPECT_FALSE(f.keepsChipHeight);
+
+    const auto placeholder = orderCardFace({OrderEntity{}, false, "title", {}, {}, {}}, S::notQueued, "UZS");
+    EXPECT_EQ(placeholder.title, "title #");
+    EXPECT_FALSE(placeholder.hasStrip());
+
+    OrderEntity still = order();
+    still.orderDetail->loyaltyBalanceIncome = 0;
+    still.orderDetail->loyaltyBalanceOutcome = 0;
+    const auto withChip = orderCardFace({still, false, "Sale", "Aziz", {}, {}}, S::notQueued, "UZS");
+    EXPECT_TRUE(withChip.keepsChipHeight);
+    // The customer's first name alone keeps the room on the right.
+    EXPECT_EQ(orderCardFace({still, false, "Sale", {}, {}, {}}, S::notQueued, "UZS").bodyHeight(), withChip.bodyHeight());
+    OrderEntity anonymous = still;
+    anonymous.orderDetail->customer.reset();
+    const auto noChip = orderCardFace({anonymous, false, "Sale", {}, {}, {}}, S::notQueued, "UZS");
+    EXPECT_FALSE(noChip.keepsChipHeight);
+    EXPECT_LT(noChip.bodyHeight(), withChip.bodyHeight()) << "the chip's line makes the card taller";
+    const auto withNote = orderCardFace({anonymous, false, "Sale", {}, {}, "No fiscal data"}, S::notQueued, "UZS");
+    EXPECT_GT(withNote.bodyHeight(), noChip.bodyHeight());
+
+    // Goods of two units are counted apart, without a unit after them.
+    OrderEntity mixed = order();
+    OrderItemEntity kilos = line();
+    kilos.product->measurementUnit->shortName = "kg";
+    kilos.product->measurementUnit->precision = "0.001";
+    kilos.measurementValue = 1.25;
+    mixed.orderDetail->orderItems = QList<OrderItemEntity>{line(), kilos};
+    const auto two = orderCardFace({mixed, false, "Sale", {}, {}, {}}, S::notQueued, "UZS");
+    EXPECT_EQ(two.quantity, "4 pcs + 1.25 kg");
+    EXPECT_TRUE(two.unit.isEmpty());
 }
 
-TEST_F(OrderCardTest, LineRowDiscountCheckboxAndMarkingCodes) {
+// A line row list as the order pages show it: the kit's row painted on each line.
+class LineRowTest : public test::KitTest {
+protected:
+    QListView* rows(QList<OrderLineRow> lines, const QString& orderType = "SALE") {
+        model = new OrderLineRowsModel(window.get());
+        model->setRows(std::move(lines), "UZS", orderType);
+        auto* view = new QListView(window.get());
+        view->setModel(model);
+        delegate = new ProductItem(view);
+        view->setItemDelegate(delegate);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setGeometry(20, 300, 800, 400);
+        return view;
+    }
+    OrderLineRowsModel* model = nullptr;
+    ProductItem* delegate = nullptr;
+};
+
+TEST_F(LineRowTest, DiscountCornersAndTheMarkingCodesTooltipAboveTheirMark) {
     OrderItemEntity item = line();
     item.discountPercent = 12.5;
     item.markingCodes = QList<QString>{"0104600439931256", "0104600439931257"};
-    auto* row = new ProductItem(item, {.hasCheckbox = true, .selectable = true, .orderType = "SALE", .quantity = 4},
-                                window.get());
-    row->setGeometry(20, 200, 800, 110);
     OrderItemEntity plainItem = line();
     plainItem.discountPercent = 0.4;
-    auto* plain = new ProductItem(plainItem, {.hasCheckbox = true, .selectable = false, .orderType = "SALE", .quantity = 4},
-                                  window.get());
-    plain->setGeometry(20, 340, 800, 90);
+    QListView* view = rows({{item, 4}, {plainItem, 4, false, true, false, false}});
     showWindow();
 
-    EXPECT_EQ(row->discountPercent(), 13);
-    EXPECT_EQ(row->findChild<QLabel*>("productItemDiscount")->text(), "Discount 13%");
-    ASSERT_NE(row->fullPriceLabel(), nullptr);
-    EXPECT_EQ(row->fullPriceLabel()->text(), formatMoneyWithCurrency(48000, "UZS"));
-    EXPECT_EQ(plain->fullPriceLabel(), nullptr);
-    EXPECT_EQ(plain->findChild<QWidget*>("productItemTag"), nullptr);
-    EXPECT_EQ(plain->markingCodesIcon(), nullptr);
+    const QModelIndex marked = model->index(0, 0);
+    const QModelIndex plain = model->index(1, 0);
+    EXPECT_EQ(marked.data(OrderLineRowsModel::DiscountRole).toString(), "Discount 13%");
+    EXPECT_EQ(marked.data(OrderLineRowsModel::FullPriceRole).toString(), formatMoneyWithCurrency(48000, "UZS"));
+    EXPECT_TRUE(plain.data(OrderLineRowsModel::DiscountRole).toString().isEmpty());
+    EXPECT_TRUE(plain.data(OrderLineRowsModel::FullPriceRole).toString().isEmpty());
+    EXPECT_FALSE(plain.flags() & Qt::ItemIsEnabled) << "a checkbox that may not be ticked";
+    EXPECT_TRUE(delegate->markingCodesRect(plain).isEmpty()) << "no codes, no QR mark";
 
-    QSignalSpy chosen(row, &ProductItem::selectChanged);
-    QTest::mouseClick(row->checkBox(), Qt::LeftButton);
-    ASSERT_EQ(chosen.size(), 1);
-    EXPECT_TRUE(chosen.first().first().toBool());
-    QSignalSpy refused(plain, &ProductItem::selectChanged);
-    EXPECT_FALSE(plain->checkBox()->isEnabled());
-    QTest::mouseClick(plain->checkBox(), Qt::LeftButton);
-    EXPECT_TRUE(refused.isEmpty());
+    // The row's card has corners of 16: 4 in from its corner the list shows through, 16 in the card's fill.
+    const QImage shown = view->viewport()->grab().toImage();
+    const QRect row = view->visualRect(plain);
+    const qreal dpr = view->devicePixelRatioF();
+    const QRect card = row.adjusted(0, 4, 0, -4);
+    const auto at = [&](int x, int y) { return shown.pixelColor(QPoint(card.left() + x, card.top() + y) * dpr); };
+    EXPECT_EQ(at(1, 1), QColor(Qt::white)) << "the list shows through the corner";
+    EXPECT_EQ(at(20, 6), QColor(0xF9, 0xF9, 0xF9));
+    EXPECT_EQ(at(7, 1), QColor(Qt::white)) << "a corner of 12 would have filled this";
+    EXPECT_EQ(at(13, 1).name(), QColor(0xF9, 0xF9, 0xF9).name());
 
-    QSignalSpy taps(plain, &ProductItem::tapped);
-    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(600, 40));
-    EXPECT_EQ(taps.size(), 1);
-
-    // Resting on the QR icon shows the tooltip; a click opens the codes.
-    auto* qr = row->markingCodesIcon();
-    ASSERT_NE(qr, nullptr);
-    QTest::mouseMove(qr->child(), QPoint(8, 8));
-    ASSERT_TRUE(test::waitUntil([&] { return qr->bubble() != nullptr; }));
-    EXPECT_EQ(qr->bubble()->message(), "Marking codes");
-    QTest::mouseClick(qr->child(), Qt::LeftButton, {}, QPoint(8, 8));
+    // Resting on the QR mark shows the kit's tooltip above it, and the mark turns blue; a click
+    // opens the codes.
+    const QRect qr = delegate->markingCodesRect(marked);
+    ASSERT_FALSE(qr.isEmpty());
+    const auto bluePixels = [&] {
+        const QImage now = view->viewport()->grab().toImage();
+        int n = 0;
+        for (int x = qr.left(); x <= qr.right(); ++x) {
+            for (int y = qr.top(); y <= qr.bottom(); ++y) n += now.pixelColor(QPoint(x, y) * dpr) == QColor(0x1F, 0x78, 0xFF);
+        }
+        return n;
+    };
+    EXPECT_EQ(bluePixels(), 0) << "grey while the pointer is elsewhere";
+    QTest::mouseMove(view->viewport(), qr.center());
+    ASSERT_TRUE(test::waitUntil([&] { return delegate->markingCodesBubble() != nullptr; }));
+    EXPECT_GT(bluePixels(), 0) << "blue under the pointer";
+    TooltipBubble* bubble = delegate->markingCodesBubble();
+    EXPECT_EQ(bubble->message(), "Marking codes");
+    EXPECT_FALSE(bubble->preferBelow());
+    const QPoint markTop = view->viewport()->mapTo(window.get(), qr.topLeft());
+    EXPECT_LE(bubble->geometry().bottom(), markTop.y()) << "the bubble stands above the mark";
+    EXPECT_NEAR(bubble->geometry().center().x(), view->viewport()->mapTo(window.get(), qr.center()).x(), 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, qr.center());
     MarkingCodesDialog* dialog = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (dialog = window->findChild<MarkingCodesDialog*>()) != nullptr; }));
     EXPECT_EQ(dialog->shownCodes(), (QStringList{"0104600439931256", "0104600439931257"}));
     dialog->reject();
-    QTest::mouseMove(window.get(), QPoint(1300, 800));
+    // Off the mark the bubble goes.
+    QTest::mouseMove(view->viewport(), view->visualRect(plain).center());
+    EXPECT_TRUE(test::waitUntil([&] { return delegate->markingCodesBubble() == nullptr; }));
 }
 
-TEST_F(OrderCardTest, ReturnedRowShowsTheMarkAndTheSalePrice) {
+TEST_F(LineRowTest, ReturnedRowShowsTheMarkAndTheSalePrice) {
     OrderItemEntity item = line();
     item.measurementValue = 0;
     item.returnedMeasurementValue = 2;
     item.totalPrice = -40000;
     item.salePrice = 20000;
-    auto* row = new ProductItem(item, {.returned = true, .orderType = "SALE", .quantity = -2}, window.get());
-    row->setGeometry(0, 0, 800, 110);
+    rows({{item, -2, true}});
     showWindow();
-    EXPECT_EQ(row->amountLabel()->text(), formatMoneyWithCurrency(-20000, "UZS"));
-    EXPECT_NE(row->findChild<QLabel*>("productItemReturned"), nullptr);
-    EXPECT_TRUE(row->quantityLabel()->text().contains("#EB5757"));
-    EXPECT_EQ(row->checkBox(), nullptr);
+    const QModelIndex row = model->index(0, 0);
+    EXPECT_EQ(row.data(OrderLineRowsModel::PriceRole).toString(), formatMoneyWithCurrency(-20000, "UZS"));
+    EXPECT_TRUE(row.data(OrderLineRowsModel::ReturnedRole).toBool());
+    EXPECT_EQ(row.data(OrderLineRowsModel::QuantityRole).toString(), "-2 pcs");
+    EXPECT_FALSE(row.data(Qt::CheckStateRole).isValid()) << "no checkbox";
 }
 
 }  // namespace

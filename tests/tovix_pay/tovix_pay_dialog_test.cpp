@@ -5,6 +5,7 @@
 #include "tovix_pay_fixture.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/tovix_pay/presentation/tovix_pay_qr_view.h"
 
 #include <QLineEdit>
@@ -49,7 +50,14 @@ TEST_F(TovixPayDialogTest, AScannedCodePaysAndClosesWithTheInvoice) {
     auto v = view(QStringLiteral("d-1"), false, 50);
     QSignalSpy finished(v.get(), &TovixPayQrView::finished);
     EXPECT_EQ(v->bodyName(), QStringLiteral("loading"));
+    // The loading body's two placeholders shimmer, and stop once another body shows.
+    const auto shimmers = v->findChildren<MakeShimmer*>();
+    ASSERT_EQ(shimmers.size(), 2);
+    EXPECT_EQ(shimmers[0]->sizeHint(), QSize(512, 128));
+    EXPECT_EQ(shimmers[1]->sizeHint(), QSize(512, 144));
+    for (auto* shimmer : shimmers) EXPECT_TRUE(shimmer->isLoading());
     ASSERT_TRUE(waitUntil([&] { return v->bodyName() == QLatin1String("scan"); }, 10s));
+    for (auto* shimmer : shimmers) EXPECT_FALSE(shimmer->isLoading());
     EXPECT_EQ(v->titleText(), tr("TOVIX_PAY_TITLE_SCAN"));
     EXPECT_TRUE(v->capturesKeys());
     scan(QStringLiteral("880055353512"));

@@ -15,6 +15,8 @@
 #include "features/all_sales/presentation/select_date_range.h"
 #include "features/main_page/side_navigation_bar.h"
 #include "features/order_single/presentation/order_page.h"
+#include "core/shared_ui/parts/loaders.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 #include "shared/presentation/widgets/orders/order_line_rows.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
@@ -243,6 +245,20 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     },
                           15s))
         << "today's discounted sale is listed";
+    {
+        // A sale of this till went through the outbound queue: its card says it reached the server,
+        // in the grey strip under the card.
+        const auto card = [&] { return page->ordersDelegate()->faceAt(model->index(discountedRow, 0)); };
+        ASSERT_TRUE(card().has_value());
+        EXPECT_TRUE(waitUntil([&] { return card()->status == OutboundEntityStatus::synced; }, 30s)) << int(card()->status);
+        EXPECT_EQ(card()->caption, Translator::instance().tr(QStringLiteral("SYNCHRONIZED")));
+        EXPECT_EQ(card()->title, Translator::instance().tr(QStringLiteral("ALL_SALES_ORDER_TYPE_SALE")) + QStringLiteral(" #") + model->orderAt(discountedRow)->orderNumber.value_or(QString()));
+        view->scrollTo(model->index(discountedRow, 0));
+        settle();
+        const QRect row = view->visualRect(model->index(discountedRow, 0));
+        const QPoint strip(row.center().x(), row.top() + OrderItemWidget::kRowGap / 2 + card()->bodyHeight() + OrderCardFace::kStripHeight / 2);
+        EXPECT_EQ(view->viewport()->grab().toImage().pixelColor(strip * view->devicePixelRatioF()), QColor(0xEA, 0xEA, 0xEA)) << "the strip is drawn";
+    }
     view->setCurrentIndex(model->index(discountedRow, 0));
     ShellWalkthrough::press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() != nullptr; }, 10s)) << "the order opens in a sheet";
@@ -269,9 +285,22 @@ TEST_F(AllSalesWalkthrough, TheAdministratorReadsFiltersOpensExportsAndPreviewsT
     const auto refusedStatus = [&] { return statuses->read().of(refused, OutboundEntityKind::order, OutboundEntityStatus::notQueued); };
     ASSERT_TRUE(waitUntil([&] { return refusedStatus() == OutboundEntityStatus::failed || refusedStatus() == OutboundEntityStatus::blockedByConflict; }, 30s))
         << "the server refuses the upload: " << int(refusedStatus());
+    // The tab's read shows the placeholder cards under the shimmer until its orders come.
+    bool shimmered = false;
+    auto watching = page->bloc()->listen([&](const all_sales::AllSalesState& st) {
+        if (st.getOrdersStatus == SubmissionStatus::inProgress) shimmered |= page->ordersShimmer()->isLoading();
+    });
     press(page, Qt::Key_6);
     ASSERT_TRUE(waitUntil([&] { return page->shownTab() == 5 && loaded(page) && orderCount(state) == 1; }, 10s)) << orderCount(state);
+    watching.cancel();
+    EXPECT_TRUE(shimmered) << "the read ran under the shimmer";
+    EXPECT_FALSE(page->ordersShimmer()->isLoading());
     EXPECT_EQ(state.ordersGroups.first().orders.first().id, refused);
+    {
+        const auto card = page->ordersDelegate()->faceAt(model->index(1, 0));
+        ASSERT_TRUE(card.has_value());
+        EXPECT_EQ(card->caption, Translator::instance().tr(QStringLiteral("SYNCHRONIZED_WITH_ERROR"))) << "the refused sale's card says so";
+    }
     shot(QStringLiteral("sales_history_sync_errors"));
     // The refused order opens with the server's refusal on its card.
     view->setFocus();

@@ -37,6 +37,7 @@
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/payment/presentation/make_payment_page.h"
@@ -673,6 +674,13 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
         QTest::keyClick(search, Qt::Key_PageUp);
         ASSERT_TRUE(waitUntil([&] { return search->bloc()->state().page == 1 && rowOf(QStringLiteral("DEMO-1")) == 0; }, 10s));
     }
+    {
+        // The orders are the kit's cards; a sale the server sent down had no queued work here.
+        const auto card = static_cast<OrderItemWidget*>(search->list()->itemDelegate())->faceAt(search->list()->model()->index(rowOf(QStringLiteral("DEMO-1")), 0));
+        ASSERT_TRUE(card.has_value());
+        EXPECT_EQ(card->title, Translator::instance().tr(QStringLiteral("RETURN_EXCHANGE_ORDER_TYPE_SALE")) + QStringLiteral(" #DEMO-1"));
+        EXPECT_FALSE(card->hasStrip());
+    }
     shot(tag + QStringLiteral("_found"));
     search->list()->setFocus();
     const QString sale = search->bloc()->state().orders[rowOf(QStringLiteral("DEMO-1"))].id.value_or(QString());
@@ -868,6 +876,15 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
         return -1;
     };
     ASSERT_TRUE(waitUntil([&] { return parked->tab() == 1 && parkedRow() >= 0; }, 15s)) << "the parked sale is listed";
+    {
+        // The parked sale's row is the kit's card with the blue dot of an active parked order; a
+        // parked sale has no queued work, so no strip.
+        const auto card = static_cast<OrderItemWidget*>(parked->list()->itemDelegate())->faceAt(parked->list()->model()->index(parkedRow(), 0));
+        ASSERT_TRUE(card.has_value());
+        EXPECT_EQ(card->parkDot, QColor(0x1F, 0x78, 0xFF));
+        EXPECT_TRUE(card->title.startsWith(Translator::instance().tr(QStringLiteral("DRAFT_POSTPONE_POSTPONE")) + QStringLiteral(" #"))) << card->title.toStdString();
+        EXPECT_FALSE(card->hasStrip());
+    }
     shot(tag + QStringLiteral("_parked_list"));
     parked->list()->setFocus();
     parked->list()->setCurrentIndex(parked->list()->model()->index(parkedRow(), 0));

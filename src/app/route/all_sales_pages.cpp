@@ -133,10 +133,6 @@ QWidget* allSalesRoutePage(AppRouter&, const std::any& extra) {
         all_sales::AllSalesExporter::Deps{nullptr, std::make_shared<all_sales::DesktopFolderOpener>(), nullptr});
     if (auto analytics = optionalOf<AnalyticsService>(c)) services.analytics = [analytics](const QString& e) { analytics->sendEvent(e); };
     services.currency = [storage] { return storage->retailCurrency(); };
-    services.statusOf = [statuses](const OrderEntity& o) {
-        const auto recorded = outboundStatusFromOrderOrigin(o.createdOffline, o.serverConfirmedAtMs);
-        return statuses ? statuses->read().of(o.id, OutboundEntityKind::order, recorded) : recorded;
-    };
     if (statuses) {
         services.watchSyncStatuses = [statuses](std::function<void()> fn) {
             // The snapshot at hand comes at once; the page has just read with it.

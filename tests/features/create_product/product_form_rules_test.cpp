@@ -224,7 +224,6 @@ TEST(DescriptionHtml, OtherMarkupIsReducedToTheSubsetAndLoadsNothing) {
     EXPECT_EQ(doc.begin().textList()->format().style(), QTextListFormat::ListDecimal);
     EXPECT_EQ(doc.begin().next().blockFormat().headingLevel(), 2);
     EXPECT_EQ(doc.begin().next().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    EXPECT_EQ(editorControllerFromHtml(std::nullopt)->toPlainText(), QString());
 }
 
 }  // namespace

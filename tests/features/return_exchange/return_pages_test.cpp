@@ -7,12 +7,15 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/page/page_header.h"
+#include "core/shared_ui/parts/loaders.h"
+#include "core/shared_ui/status/outbound_status.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "return_fakes.h"
 #include "shared/data/customer_search/customer_search_repository.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,6 +31,22 @@ namespace {
 using namespace std::chrono_literals;
 using tovix::test::pumpEvents;
 using tovix::test::waitUntil;
+
+// The queue's statuses the kit's cards read, for one test: `o1` refused for good.
+struct RefusedOrderStatuses {
+    RefusedOrderStatuses() {
+        EntityStatusSnapshot s(QDateTime::currentDateTimeUtc());
+        s.set(OutboundEntityKind::order, QStringLiteral("o1"), OutboundEntityStatus::failed);
+        feed->publish(s);
+        EntityStatusSources::setSource([feed = feed] { return feed; });
+    }
+    ~RefusedOrderStatuses() { EntityStatusSources::setSource({}); }
+    std::shared_ptr<EntityStatusFeed> feed = std::make_shared<EntityStatusFeed>();
+};
+
+std::optional<OrderCardFace> cardAt(QAbstractItemView* list, int row) {
+    return static_cast<OrderItemWidget*>(list->itemDelegate())->faceAt(list->model()->index(row, 0));
+}
 
 TEST(ReturnExchangePageTest, AScannedNumberSearchesAndEnterOpensTheOrderWhoseLinesThePageHandsOver) {
     auto repo = std::make_shared<ScriptedReturnRepository>();
@@ -59,6 +78,44 @@ TEST(ReturnExchangePageTest, AScannedNumberSearchesAndEnterOpensTheOrderWhoseLin
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(opened, QStringLiteral("o1"));
     EXPECT_EQ(answer->items.size(), 1);
+}
+
+// While a search runs the list shows five placeholder cards under the kit's shimmer, also when a
+// list was shown before; then the orders are the kit's cards, an order with work in the queue with
+// the strip of its status.
+TEST(ReturnExchangePageTest, SearchesShowShimmeringPlaceholdersThenTheKitsCardsWithTheirStrip) {
+    const RefusedOrderStatuses statuses;
+    auto repo = std::make_shared<ScriptedReturnRepository>();
+    ReturnExchangePageInputs in;
+    in.repository = repo;
+    ReturnExchangePage page(in);
+    page.resize(768, 800);
+    page.show();
+    auto* shimmer = page.findChild<MakeShimmer*>(QStringLiteral("returnExchangeOrdersShimmer"));
+    ASSERT_NE(shimmer, nullptr);
+    ASSERT_TRUE(shimmer->isAncestorOf(page.list()));
+    for (const QString& typed : {QString(), QStringLiteral("N")}) {
+        SCOPED_TRACE(typed.toStdString());
+        if (!typed.isEmpty()) QTest::keyClicks(page.searchBar()->field()->input(), typed);
+        ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getOrdersStatus == SubmissionStatus::inProgress && !repo->searches.isEmpty() && !repo->searches.back().answer->isCompleted(); }));
+        EXPECT_TRUE(shimmer->isLoading());
+        EXPECT_TRUE(shimmer->isVisible());
+        ASSERT_EQ(page.list()->model()->rowCount(), 5);
+        ASSERT_TRUE(cardAt(page.list(), 0).has_value()) << "a placeholder is a card over the empty order";
+        EXPECT_FALSE(cardAt(page.list(), 0)->hasStrip());
+
+        OrderEntity other = entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 2, 0, 200)});
+        other.id = QStringLiteral("o2");
+        other.orderNumber = QStringLiteral("N-2");
+        repo->searches.back().answer->complete(OrdersResponseEntity{2, {entityOrder({entityLine(QStringLiteral("a"), QStringLiteral("p1"), 2, 0, 200)}), other}});
+        ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getOrdersStatus != SubmissionStatus::inProgress && page.list()->model()->rowCount() == 2; }));
+        EXPECT_FALSE(shimmer->isLoading());
+        const auto refused = *cardAt(page.list(), 0);
+        EXPECT_EQ(refused.title, tovix::tr(QStringLiteral("RETURN_EXCHANGE_ORDER_TYPE_SALE")) + QStringLiteral(" #N-1"));
+        EXPECT_EQ(refused.caption, tovix::tr(QStringLiteral("SYNCHRONIZED_WITH_ERROR")));
+        EXPECT_FALSE(cardAt(page.list(), 1)->hasStrip()) << "no queued work, no strip";
+        EXPECT_GT(page.list()->visualRect(page.list()->model()->index(0, 0)).height(), page.list()->visualRect(page.list()->model()->index(1, 0)).height());
+    }
 }
 
 // A page of orders taller than the sheet: the list scrolls down, never sideways, and each row is
@@ -184,6 +241,17 @@ public:
     bool deleted = false;
 };
 
+// The same order, listed once the test opens the gate.
+class HeldParkedOrders : public OneParkedOrderRepository {
+public:
+    QCoro::Task<OrdersResponseEntity> getOrders(DraftPostponeQuery query) override {
+        auto open = gate;
+        co_await open->wait();
+        co_return co_await OneParkedOrderRepository::getOrders(std::move(query));
+    }
+    std::shared_ptr<async::Completer<void>> gate = std::make_shared<async::Completer<void>>();
+};
+
 class NoCustomers : public CustomerSearchRepository {
 public:
     QCoro::Task<std::pair<qint64, QList<CustomerEntity>>> search(int, int, QString) override { co_return std::pair<qint64, QList<CustomerEntity>>{}; }
@@ -230,6 +298,45 @@ TEST(DraftPostponePagesTest, AParkedOrderOpensFromItsTabAndIsTakenOverWithItsCus
     EXPECT_TRUE(result->takeOver->isPostpone);
     ASSERT_TRUE(result->takeOver->customer);
     EXPECT_EQ(result->takeOver->customer->firstName, QStringLiteral("Ali"));
+}
+
+// The parked tab's row is the kit's card: the park-status dot before its heading, and the strip of
+// the order's queued work (a parked order paid since is a sale the queue sends). Both tabs show
+// shimmering placeholder cards until their first answer.
+TEST(DraftPostponePagesTest, AParkedRowIsTheKitsCardWithItsParkDotAndTheQueuesStrip) {
+    auto feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSnapshot snapshot(QDateTime::currentDateTimeUtc());
+    snapshot.set(OutboundEntityKind::order, QStringLiteral("p1"), OutboundEntityStatus::synced);
+    feed->publish(snapshot);
+    EntityStatusSources::setSource([feed] { return feed; });
+    const struct Restore {
+        ~Restore() { EntityStatusSources::setSource({}); }
+    } restore;
+    auto repo = std::make_shared<HeldParkedOrders>();
+    DraftPostponePageInputs in;
+    in.repository = repo;
+    in.customers = std::make_shared<NoCustomers>();
+    DraftPostponePage page(in);
+    page.resize(768, 800);
+    page.show();
+    auto* shimmer = page.findChild<MakeShimmer*>(QStringLiteral("draftPostponeOrdersShimmer"));
+    ASSERT_NE(shimmer, nullptr);
+    for (const int tab : {0, 1}) {
+        page.setTab(tab);
+        EXPECT_TRUE(shimmer->isLoading()) << "nothing has answered yet on tab " << tab;
+        EXPECT_TRUE(shimmer->isVisible());
+        EXPECT_EQ(page.list()->model()->rowCount(), 5);
+    }
+    repo->gate->complete();
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getPostponesStatus == SubmissionStatus::success && page.list()->model()->rowCount() == 1; }));
+    EXPECT_FALSE(shimmer->isLoading());
+    const auto card = static_cast<OrderItemWidget*>(page.list()->itemDelegate())->faceAt(page.list()->model()->index(0, 0));
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->title, tovix::tr(QStringLiteral("DRAFT_POSTPONE_POSTPONE")) + QStringLiteral(" #N-7"));
+    EXPECT_EQ(card->parkDot, QColor(0x1F, 0x78, 0xFF)) << "active";
+    EXPECT_EQ(card->caption, tovix::tr(QStringLiteral("SYNCHRONIZED")));
+    page.setTab(0);
+    EXPECT_EQ(page.list()->model()->rowCount(), 0) << "no drafts";
 }
 
 // The two sheets of the sale's header buttons open side by side in the cashier's day: their

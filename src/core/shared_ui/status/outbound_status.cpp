@@ -72,8 +72,7 @@ void setSource(Source s) { source() = std::move(s); }
 
 // --- icon ---
 
-namespace {
-int edgeOf(OutboundEntityStatus s) {
+int OutboundStatusIcon::edgeOf(OutboundEntityStatus s) {
     switch (s) {
     case OutboundEntityStatus::notQueued:
         return 0;
@@ -83,8 +82,8 @@ int edgeOf(OutboundEntityStatus s) {
         return 20;
     }
 }
-bool spins(OutboundEntityStatus s) { return s == OutboundEntityStatus::sending || s == OutboundEntityStatus::blocked; }
-}  // namespace
+
+bool OutboundStatusIcon::spins(OutboundEntityStatus s) { return s == OutboundEntityStatus::sending || s == OutboundEntityStatus::blocked; }
 
 OutboundStatusIcon::OutboundStatusIcon(OutboundEntityStatus status, QWidget* parent) : QWidget(parent), status_(status) {
     spin_ = new QVariantAnimation(this);
@@ -114,22 +113,26 @@ QSize OutboundStatusIcon::sizeHint() const { return QSize(edgeOf(status_), edgeO
 
 void OutboundStatusIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    draw(p, rect(), status_, spin_->currentValue().toDouble());
+}
+
+void OutboundStatusIcon::draw(QPainter& p, const QRectF& box, OutboundEntityStatus status, double angle) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    switch (status_) {
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    switch (status) {
     case OutboundEntityStatus::notQueued:
-        return;
+        break;
     case OutboundEntityStatus::synced:
-        p.drawPixmap(box.toRect(), AppIcons::checkCircle(QColor(0x6F, 0xCF, 0x97), 16).pixmap(box.size(), devicePixelRatioF()));
-        return;
+        p.drawPixmap(box.toRect(), AppIcons::checkCircle(QColor(0x6F, 0xCF, 0x97), 16).pixmap(box.size(), dpr));
+        break;
     case OutboundEntityStatus::failed:
     case OutboundEntityStatus::blockedByConflict:
-        p.drawPixmap(box.toRect(), AppIcons::warningTriangular({}, 20).pixmap(box.size(), devicePixelRatioF()));
-        return;
+        p.drawPixmap(box.toRect(), AppIcons::warningTriangular({}, 20).pixmap(box.size(), dpr));
+        break;
     case OutboundEntityStatus::sending:
     case OutboundEntityStatus::blocked: {
         // A ring of dots, fading behind the leading one.
-        const double angle = spin_->currentValue().toDouble();
         const QPointF c = box.center();
         const int dots = 8;
         p.setPen(Qt::NoPen);
@@ -140,9 +143,10 @@ void OutboundStatusIcon::paintEvent(QPaintEvent*) {
             p.setBrush(col);
             p.drawEllipse(QPointF(c.x() + 7 * std::cos(a), c.y() + 7 * std::sin(a)), 1.8, 1.8);
         }
-        return;
+        break;
     }
     }
+    p.restore();
 }
 
 // --- builders ---

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace tovix {
@@ -85,6 +86,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool isSpinning() const;
+
+    // What the icon draws, for a painted list row: the edge of its square (0 for notQueued),
+    // whether it turns, and the icon itself in `box` with the spinner turned by `angle` degrees.
+    static int edgeOf(OutboundEntityStatus status);
+    static bool spins(OutboundEntityStatus status);
+    static void draw(QPainter& p, const QRectF& box, OutboundEntityStatus status, double angle);
 
 protected:
     void paintEvent(QPaintEvent*) override;

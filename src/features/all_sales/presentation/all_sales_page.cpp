@@ -12,6 +12,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/page/page_header.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,33 +40,13 @@ namespace tovix::all_sales {
 namespace {
 
 constexpr int kHeaderHeight = 40;
-constexpr int kCardHeight = 92;
+// The height a card of one line of customer takes, with its gap: what the list keeps room for.
+constexpr int kCardHeight = 120 + OrderItemWidget::kRowGap;
 
 QString salesTypeTitle(const std::optional<QString>& type) {
     if (type == QLatin1String("SALE")) return tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_SALE"));
     if (type == QLatin1String("RETURN")) return tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_RETURN"));
     return tovix::tr(QStringLiteral("ALL_SALES_ORDER_TYPE_EXCHANGE"));
-}
-
-QString salesStatusText(OutboundEntityStatus s) {
-    switch (s) {
-    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("TRANSACTIONS_SYNCED"));
-    case OutboundEntityStatus::sending:
-    case OutboundEntityStatus::blocked: return tovix::tr(QStringLiteral("TRANSACTIONS_IN_PROGRESS"));
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("TRANSACTIONS_SYNC_ERROR"));
-    case OutboundEntityStatus::notQueued: break;
-    }
-    return {};
-}
-
-QColor salesStatusColor(OutboundEntityStatus s) {
-    switch (s) {
-    case OutboundEntityStatus::synced: return QColor(0x2E, 0x9E, 0x5B);
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict: return QColor(0xE5, 0x39, 0x35);
-    default: return QColor(0x1F, 0x78, 0xFF);
-    }
 }
 
 QString salesCardDate(const std::optional<QString>& soldAt) { return shopTimeText(soldAt, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
@@ -75,8 +55,7 @@ QString salesCardDate(const std::optional<QString>& soldAt) { return shopTimeTex
 
 // ---- the list model ----
 
-void SalesOrdersModel::setGroups(const QList<OrderDayGroup>& groups, bool loading, const QString& currency,
-                                 const std::function<OutboundEntityStatus(const OrderEntity&)>& statusOf) {
+void SalesOrdersModel::setGroups(const QList<OrderDayGroup>& groups, bool loading) {
     auto idsOf = [](const QList<OrderDayGroup>& gs) {
         QList<QStringList> out;
         for (const auto& g : gs) {
@@ -87,8 +66,6 @@ void SalesOrdersModel::setGroups(const QList<OrderDayGroup>& groups, bool loadin
         return out;
     };
     const bool sameOrders = !loading && !loading_ && idsOf(groups) == idsOf(groups_);
-    currency_ = currency;
-    statusOf_ = statusOf;
     if (sameOrders) {
         groups_ = groups;
         if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
@@ -136,7 +113,10 @@ QVariant SalesOrdersModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& r = rows_[index.row()];
     if (role == KindRole) return int(r.kind);
-    if (r.kind == placeholder) return role == TitleRole ? QVariant(QStringLiteral("title")) : QVariant();
+    if (r.kind == placeholder) {
+        if (role == OrderItemWidget::CardRole) return QVariant::fromValue(OrderCard{OrderEntity{}, false, QStringLiteral("title"), {}, {}, {}});
+        return role == TitleRole ? QVariant(QStringLiteral("title")) : QVariant();
+    }
     if (r.kind == header) {
         if (role == Qt::DisplayRole || role == TitleRole) return groups_[r.group].day;
         if (role == ExpandedRole) return expanded_[r.group];
@@ -147,105 +127,53 @@ QVariant SalesOrdersModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case TitleRole: return salesTypeTitle(o.orderType) + QStringLiteral(" #") + o.orderNumber.value_or(QString());
     case DateRole: return salesCardDate(o.displaySoldAt);
-    case CustomerRole: return o.orderDetail && o.orderDetail->customer ? o.orderDetail->customer->name.value_or(QString()) : QString();
-    case AmountRole: return formatWithCurrency(o.orderDetail ? o.orderDetail->totalPrice : std::nullopt, currency_);
-    case QuantityRole: return orderGoodsQuantityText(o);
-    case ShopRole: return o.orderDetail && o.orderDetail->shop ? o.orderDetail->shop->name.value_or(QString()) : QString();
-    case StatusRole: return int(statusOf_ ? statusOf_(o) : OutboundEntityStatus::notQueued);
-    case FiscalMissingRole:
-        return groups_[r.group].fiscalDataMissing.contains(o.id.value_or(QString())) ? tovix::tr(QStringLiteral("FISCAL_DATA_NOT_RECEIVED"))
-                                                                                     : QString();
+    case OrderItemWidget::CardRole: {
+        OrderCard card;
+        card.order = o;
+        card.title = salesTypeTitle(o.orderType);
+        card.customerName = o.orderDetail && o.orderDetail->customer ? o.orderDetail->customer->name.value_or(QString()) : QString();
+        card.date = o.displaySoldAt.value_or(QString());
+        // A receipt sent to the fiscal service whose answer never came says so on its card.
+        if (groups_[r.group].fiscalDataMissing.contains(o.id.value_or(QString()))) card.note = tovix::tr(QStringLiteral("FISCAL_DATA_NOT_RECEIVED"));
+        return QVariant::fromValue(card);
+    }
     default: return {};
     }
 }
 
 QSize SalesOrderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int kind = index.data(SalesOrdersModel::KindRole).toInt();
+    if (index.data(SalesOrdersModel::KindRole).toInt() != SalesOrdersModel::header) return OrderItemWidget::sizeHint(option, index);
     // As wide as the list shows, also once its scroll bar takes part of it: no row runs under
     // the scroll bar or makes the list scroll sideways.
-    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    const int width = view ? view->viewport()->width() : option.rect.width();
-    return QSize(width, kind == SalesOrdersModel::header ? kHeaderHeight : kCardHeight + 8);
+    return QSize(rowWidth(option), kHeaderHeight);
 }
 
 void SalesOrderDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (index.data(SalesOrdersModel::KindRole).toInt() != SalesOrdersModel::header) {
+        OrderItemWidget::paint(p, option, index);
+        return;
+    }
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     const bool focused = option.state & QStyle::State_HasFocus;
-    const int kind = index.data(SalesOrdersModel::KindRole).toInt();
-    QFont base = option.font;
-    if (kind == SalesOrdersModel::header) {
-        const QString day = index.data(SalesOrdersModel::TitleRole).toString();
-        const bool expanded = index.data(SalesOrdersModel::ExpandedRole).toBool();
-        const QString label = (day.isEmpty() ? QStringLiteral("—") : day) + (expanded ? QStringLiteral("  ▲") : QStringLiteral("  ▼"));
-        QFont f = base;
-        f.setBold(true);
-        p->setFont(f);
-        const int w = p->fontMetrics().horizontalAdvance(label) + 28;
-        const QRect pill(r.center().x() - w / 2, r.top() + 6, w, r.height() - 12);
-        QPen dashed(QColor(0xBD, 0xBD, 0xBD), 1, Qt::DashLine);
-        p->setPen(dashed);
-        p->drawLine(r.left() + 4, r.center().y(), pill.left() - 8, r.center().y());
-        p->drawLine(pill.right() + 8, r.center().y(), r.right() - 4, r.center().y());
-        p->setPen(focused ? QPen(QColor(0x1F, 0x78, 0xFF), 2) : Qt::NoPen);
-        p->setBrush(QColor(0xEE, 0xF4, 0xFF));
-        p->drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
-        p->setPen(QColor(0x1F, 0x78, 0xFF));
-        p->drawText(pill, Qt::AlignCenter, label);
-        p->restore();
-        return;
-    }
-    const QRect card = r.adjusted(2, 4, -2, -4);
-    p->setPen(focused ? QPen(QColor(0x1F, 0x78, 0xFF), 2) : QPen(QColor(0xEE, 0xEE, 0xEE), 1));
-    p->setBrush((option.state & QStyle::State_MouseOver) ? QColor(0xF7, 0xFA, 0xFF) : QColor(Qt::white));
-    p->drawRoundedRect(card, 14, 14);
-    if (kind == SalesOrdersModel::placeholder) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0xF0, 0xF0, 0xF0));
-        p->drawRoundedRect(QRect(card.left() + 16, card.top() + 16, card.width() / 3, 16), 6, 6);
-        p->drawRoundedRect(QRect(card.left() + 16, card.top() + 44, card.width() / 2, 14), 6, 6);
-        p->restore();
-        return;
-    }
-    const QRect inner = card.adjusted(16, 12, -16, -12);
-    QFont title = base;
-    title.setBold(true);
-    title.setPixelSize(16);
-    p->setFont(title);
-    p->setPen(QColor(0x21, 0x21, 0x21));
-    p->drawText(QRect(inner.left(), inner.top(), inner.width() * 2 / 3, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(index.data(SalesOrdersModel::TitleRole).toString(), Qt::ElideRight, inner.width() * 2 / 3));
-    p->drawText(QRect(inner.left(), inner.top(), inner.width(), 22), Qt::AlignRight | Qt::AlignVCenter, index.data(SalesOrdersModel::AmountRole).toString());
-    QFont small = base;
-    small.setPixelSize(13);
-    p->setFont(small);
-    p->setPen(QColor(0x75, 0x75, 0x75));
-    QStringList second{index.data(SalesOrdersModel::DateRole).toString(), index.data(SalesOrdersModel::QuantityRole).toString()};
-    const QString shop = index.data(SalesOrdersModel::ShopRole).toString();
-    if (!shop.isEmpty()) second.push_back(shop);
-    // A receipt sent to the fiscal service whose answer never came says so on the right.
-    const QString fiscalMissing = index.data(SalesOrdersModel::FiscalMissingRole).toString();
-    const int missingWidth = fiscalMissing.isEmpty() ? 0 : p->fontMetrics().horizontalAdvance(fiscalMissing) + 16;
-    p->drawText(QRect(inner.left(), inner.top() + 28, inner.width() - missingWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(second.join(QStringLiteral("   ")), Qt::ElideRight, inner.width() - missingWidth));
-    if (!fiscalMissing.isEmpty()) {
-        p->setPen(QColor(0xE5, 0x39, 0x35));
-        p->drawText(QRect(inner.left(), inner.top() + 28, inner.width(), 18), Qt::AlignRight | Qt::AlignVCenter, fiscalMissing);
-        p->setPen(QColor(0x75, 0x75, 0x75));
-    }
-    const QString customer = index.data(SalesOrdersModel::CustomerRole).toString();
-    if (!customer.isEmpty()) {
-        p->setPen(QColor(0x1F, 0x78, 0xFF));
-        p->drawText(QRect(inner.left(), inner.top() + 50, inner.width() / 2, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(customer, Qt::ElideRight, inner.width() / 2));
-    }
-    const auto status = OutboundEntityStatus(index.data(SalesOrdersModel::StatusRole).toInt());
-    const QString statusText = salesStatusText(status);
-    if (!statusText.isEmpty()) {
-        p->setPen(salesStatusColor(status));
-        p->drawText(QRect(inner.left(), inner.top() + 50, inner.width(), 18), Qt::AlignRight | Qt::AlignVCenter, statusText);
-    }
+    const QString day = index.data(SalesOrdersModel::TitleRole).toString();
+    const bool expanded = index.data(SalesOrdersModel::ExpandedRole).toBool();
+    const QString label = (day.isEmpty() ? QStringLiteral("—") : day) + (expanded ? QStringLiteral("  ▲") : QStringLiteral("  ▼"));
+    QFont f = option.font;
+    f.setBold(true);
+    p->setFont(f);
+    const int w = p->fontMetrics().horizontalAdvance(label) + 28;
+    const QRect pill(r.center().x() - w / 2, r.top() + 6, w, r.height() - 12);
+    QPen dashed(QColor(0xBD, 0xBD, 0xBD), 1, Qt::DashLine);
+    p->setPen(dashed);
+    p->drawLine(r.left() + 4, r.center().y(), pill.left() - 8, r.center().y());
+    p->drawLine(pill.right() + 8, r.center().y(), r.right() - 4, r.center().y());
+    p->setPen(focused ? QPen(QColor(0x1F, 0x78, 0xFF), 2) : Qt::NoPen);
+    p->setBrush(QColor(0xEE, 0xF4, 0xFF));
+    p->drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+    p->setPen(QColor(0x1F, 0x78, 0xFF));
+    p->drawText(pill, Qt::AlignCenter, label);
     p->restore();
 }
 
@@ -326,7 +254,8 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     view_ = new QListView(this);
     view_->setObjectName(QStringLiteral("salesOrders"));
     view_->setModel(model_);
-    view_->setItemDelegate(new SalesOrderDelegate(view_));
+    cards_ = new SalesOrderDelegate(view_);
+    view_->setItemDelegate(cards_);
     view_->setUniformItemSizes(false);
     view_->setMouseTracking(true);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -336,8 +265,10 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     view_->installEventFilter(this);
     markFirstRowOnFocus(view_);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) { activateRow(i.row()); });
+    shimmer_ = new MakeShimmer(view_, false, this);
+    shimmer_->setObjectName(QStringLiteral("salesOrdersShimmer"));
     fitListBesideFilter();
-    main->addWidget(view_, 1);
+    main->addWidget(shimmer_, 1);
     empty_ = new QLabel(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), this);
     empty_->setObjectName(QStringLiteral("salesEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
@@ -520,10 +451,15 @@ void AllSalesPage::render(const AllSalesState& s) {
     const bool loading = s.getOrdersStatus == SubmissionStatus::inProgress;
     const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
     if (first || last_->ordersGroups != s.ordersGroups || (last_->getOrdersStatus == SubmissionStatus::inProgress) != loading) {
-        model_->setGroups(s.ordersGroups, loading, currency, services_.statusOf);
+        model_->setGroups(s.ordersGroups, loading);
+    }
+    if (shimmer_->isLoading() != loading) {
+        // The shimmer takes its picture of the placeholder cards once they are laid out.
+        if (loading) view_->doItemsLayout();
+        shimmer_->setLoading(loading);
     }
     const bool empty = s.ordersGroups.isEmpty();
-    view_->setVisible(!empty || loading);
+    shimmer_->setVisible(!empty || loading);
     empty_->setVisible(empty && !loading);
     bar_->setVisible(!empty);
     // Until the new selection's count comes, only the page it shows: a page of the selection
@@ -594,8 +530,9 @@ void AllSalesPage::fitBar() {
 
 void AllSalesPage::fitListBesideFilter() {
     const bool open = filter_ != nullptr;
-    view_->setMinimumHeight(kHeaderHeight + (open ? kOrdersBesideFilter : 1) * (kCardHeight + 8));
+    view_->setMinimumHeight(kHeaderHeight + (open ? kOrdersBesideFilter : 1) * kCardHeight);
     view_->setSizePolicy(QSizePolicy::Expanding, open ? QSizePolicy::Expanding : QSizePolicy::Ignored);
+    shimmer_->setSizePolicy(view_->sizePolicy());
 }
 
 void AllSalesPage::toggleFilter() {

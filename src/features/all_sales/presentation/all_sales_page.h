@@ -10,10 +10,10 @@
 #include "features/all_sales/presentation/all_sales_bloc.h"
 #include "features/all_sales/presentation/all_sales_filter_panel.h"
 #include "core/shared_ui/status/outbound_entity_status.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,6 +25,7 @@ class QScrollArea;
 
 namespace tovix {
 class CustomButton;
+class MakeShimmer;
 class PageSearchBar;
 class PageTabSelection;
 class PaginationSortWidget;
@@ -40,16 +41,11 @@ class PageTitleBar;
 class SalesOrdersModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // An order's and a placeholder's row give its card under `OrderItemWidget::CardRole`.
     enum Role { KindRole = Qt::UserRole + 1,
                 ExpandedRole,
                 TitleRole,
-                DateRole,
-                CustomerRole,
-                AmountRole,
-                QuantityRole,
-                ShopRole,
-                StatusRole,
-                FiscalMissingRole };
+                DateRole };
     enum Kind { header,
                 order,
                 placeholder };
@@ -57,8 +53,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
     // New groups from a read start expanded; the same orders again (an in-place update) keep
     // each group as it was.
-    void setGroups(const QList<OrderDayGroup>& groups, bool loading, const QString& currency,
-                   const std::function<OutboundEntityStatus(const OrderEntity&)>& statusOf);
+    void setGroups(const QList<OrderDayGroup>& groups, bool loading);
     void toggle(int groupIndex);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -79,13 +74,12 @@ private:
     QList<bool> expanded_;
     QList<Row> rows_;
     bool loading_ = false;
-    QString currency_;
-    std::function<OutboundEntityStatus(const OrderEntity&)> statusOf_;
 };
 
-class SalesOrderDelegate : public QStyledItemDelegate {
+// The kit's order cards under their day's heading.
+class SalesOrderDelegate : public OrderItemWidget {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using OrderItemWidget::OrderItemWidget;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
@@ -105,7 +99,6 @@ public:
         std::shared_ptr<const AllSalesExporter> exporter;
         std::function<void(const QString&)> analytics;
         std::function<QString()> currency;  // "UZS" when not set
-        std::function<OutboundEntityStatus(const OrderEntity&)> statusOf;
         // Calls back each time the outbound queue publishes new statuses.
         std::function<Subscription(std::function<void()>)> watchSyncStatuses;
         // The order's page in a side sheet; answers "deleted", "edited" or nothing.
@@ -136,6 +129,8 @@ public:
     static constexpr int kOrdersBesideFilter = 3;
     QListView* ordersView() const { return view_; }
     SalesOrdersModel* ordersModel() const { return model_; }
+    SalesOrderDelegate* ordersDelegate() const { return cards_; }
+    MakeShimmer* ordersShimmer() const { return shimmer_; }
     PaginationWidget* pager() const { return pager_; }
     PaginationSortWidget* pageSize() const { return size_; }
     QPushButton* downloadButton() const { return download_; }
@@ -180,6 +175,8 @@ private:
     QPointer<FilterWidget> filter_;
     QListView* view_ = nullptr;
     SalesOrdersModel* model_ = nullptr;
+    SalesOrderDelegate* cards_ = nullptr;
+    MakeShimmer* shimmer_ = nullptr;  // holds the list; sweeps over the placeholder cards
     QLabel* empty_ = nullptr;
     QWidget* bar_ = nullptr;
     QGridLayout* barGrid_ = nullptr;

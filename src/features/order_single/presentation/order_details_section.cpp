@@ -4,6 +4,7 @@
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 #include "shared/presentation/widgets/orders/order_line_rows.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
@@ -62,7 +63,7 @@ CartSection::CartSection(QWidget* parent) : QWidget(parent) {
     lines_ = new QListView(this);
     lines_->setObjectName(QStringLiteral("orderLines"));
     lines_->setModel(model_);
-    lines_->setItemDelegate(new OrderLineRowDelegate(lines_));
+    lines_->setItemDelegate(new ProductItem(lines_));
     lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lines_->setSelectionMode(QAbstractItemView::NoSelection);
     lines_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

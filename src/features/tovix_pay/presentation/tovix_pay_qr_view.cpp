@@ -4,6 +4,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/barrier_sheet.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/printer/zint_vector.h"
 
@@ -240,13 +241,24 @@ void TovixPayQrView::build() {
 
     {
         auto [body, layout] = centred(QStringLiteral("tovixPayLoadingBody"));
+        // The placeholders shimmer while the loading body is the one shown.
+        QList<MakeShimmer*> shimmers;
         for (int height : {128, 144}) {
-            auto* box = new QFrame(body);
+            auto* box = new QFrame;
             box->setObjectName(QStringLiteral("tovixPayShimmer"));
             box->setFixedSize(512, height);
-            layout->addWidget(box, 0, Qt::AlignHCenter);
+            auto* shimmer = new MakeShimmer(box, false, body);
+            layout->addWidget(shimmer, 0, Qt::AlignHCenter);
+            shimmers.push_back(shimmer);
         }
         loadingBody_ = body;
+        const auto follow = [this, body, shimmers] {
+            for (auto* shimmer : shimmers) {
+                if (shimmer->isLoading() != (bodies_->currentWidget() == body)) shimmer->setLoading(!shimmer->isLoading());
+            }
+        };
+        connect(bodies_, &QStackedWidget::currentChanged, body, follow);
+        follow();
     }
     {
         auto [body, layout] = centred(QStringLiteral("tovixPayScanBody"));

@@ -330,12 +330,6 @@ void documentFromHtml(QTextDocument& document, const std::optional<QString>& htm
     cursor.endEditBlock();
 }
 
-std::unique_ptr<QTextDocument> editorControllerFromHtml(const std::optional<QString>& html) {
-    auto document = std::make_unique<QTextDocument>();
-    documentFromHtml(*document, html);
-    return document;
-}
-
 std::optional<QString> htmlFromEditorDocument(const QTextDocument& document) {
     if (document.toPlainText().trimmed().isEmpty()) return std::nullopt;
     QString out;

@@ -9,15 +9,12 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 
-#include <memory>
 #include <optional>
 
 namespace tovix::create_product {
 
 // Replaces the document's content with the subset of `html`; blank or absent HTML empties it.
 void documentFromHtml(QTextDocument& document, const std::optional<QString>& html);
-// A new document over the subset of `html`; the caller owns it.
-std::unique_ptr<QTextDocument> editorControllerFromHtml(const std::optional<QString>& html);
 // The document as HTML of the subset; none when its text is blank.
 std::optional<QString> htmlFromEditorDocument(const QTextDocument& document);
 

@@ -12,6 +12,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -309,13 +310,11 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
     empty_->setObjectName(QStringLiteral("emptyCart"));
     empty_->setAlignment(Qt::AlignCenter);
     root->addWidget(empty_, 1);
-    model_ = new return_exchange::OrderRowsModel(this);
-    list_ = new return_exchange::PickList(this);
-    list_->setObjectName(QStringLiteral("draftPostponeOrders"));
-    list_->setModel(model_);
-    list_->setItemDelegate(new return_exchange::OrderRowDelegate(list_));
+    orders_ = return_exchange::makeOrderList(this, QStringLiteral("draftPostponeOrders"));
+    list_ = orders_.list;
+    model_ = orders_.model;
     connect(list_, &return_exchange::PickList::rowActivated, this, [this](int row) { openRow(row); });
-    root->addWidget(list_, 1);
+    root->addWidget(orders_.shimmer, 1);
     bar_ = new QWidget(this);
     auto* barLayout = new QHBoxLayout(bar_);
     barLayout->setContentsMargins(0, 0, 0, 0);
@@ -445,9 +444,7 @@ void DraftPostponePage::render(const DraftPostponeState& s) {
     } else {
         for (const auto& o : s.drafts) add(o);
     }
-    const int current = list_->currentIndex().row();
-    model_->setRows(std::move(rows), loading, in_.currency);
-    if (!loading && model_->rowCount() > 0) list_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
+    return_exchange::showOrderRows(orders_, std::move(rows), loading);
     const bool none = count == 0 && !loading;
     // Rows that hide with the keys would hand them on to the next widget of the chain, or in a
     // scaled window's scene to no one, and a key pressed as the empty tab shows would be lost:
@@ -455,7 +452,7 @@ void DraftPostponePage::render(const DraftPostponeState& s) {
     if (none) handKeysHomeBeforeHiding(list_, {this});
     if (count == 0) handKeysHomeBeforeHiding(bar_, {this});
     empty_->setVisible(none);
-    list_->setVisible(!none);
+    orders_.shimmer->setVisible(!none);
     bar_->setVisible(count > 0);
     // The rows take the keys once they show (the list was hidden when the sheet gave it the
     // focus), so that Enter opens the marked order and the arrows move. With no rows to pick the

@@ -10,6 +10,7 @@
 
 #include "features/draft_postpone/domain/entities/draft_postpone_arguments.h"
 #include "features/draft_postpone/presentation/blocs/draft_postpone_bloc.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "shared/domain/entities/permission_entity.h"
 
 #include <QCoroTask>
@@ -33,16 +34,6 @@ class FilterButton;
 class PaginationSortWidget;
 class PaginationWidget;
 }  // namespace tovix
-
-namespace tovix {
-class OrderLineRowsModel;
-}  // namespace tovix
-
-namespace tovix::return_exchange {
-using LineRowsModel = tovix::OrderLineRowsModel;
-class OrderRowsModel;
-class PickList;
-}  // namespace tovix::return_exchange
 
 namespace tovix::draft_postpone {
 
@@ -167,6 +158,7 @@ private:
     CustomButton* apply_ = nullptr;
     std::optional<CustomerEntity> editedCustomer_;
     std::optional<QDateTime> editedStart_, editedEnd_;
+    return_exchange::OrderListParts orders_;
     return_exchange::PickList* list_ = nullptr;
     return_exchange::OrderRowsModel* model_ = nullptr;
     QLabel* empty_ = nullptr;

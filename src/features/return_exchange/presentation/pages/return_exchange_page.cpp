@@ -10,6 +10,7 @@
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
@@ -145,13 +146,11 @@ ReturnExchangePage::ReturnExchangePage(ReturnExchangePageInputs inputs, QWidget*
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
     root->addWidget(empty_, 1);
-    model_ = new OrderRowsModel(this);
-    list_ = new PickList(this);
-    list_->setObjectName(QStringLiteral("returnExchangeOrders"));
-    list_->setModel(model_);
-    list_->setItemDelegate(new OrderRowDelegate(list_));
+    orders_ = makeOrderList(this, QStringLiteral("returnExchangeOrders"));
+    list_ = orders_.list;
+    model_ = orders_.model;
     connect(list_, &PickList::rowActivated, this, [this](int row) { openRow(row); });
-    root->addWidget(list_, 1);
+    root->addWidget(orders_.shimmer, 1);
 
     bar_ = new QWidget(this);
     auto* barLayout = new QHBoxLayout(bar_);
@@ -238,13 +237,11 @@ void ReturnExchangePage::render(const ReturnExchangeState& s) {
             const QString time = o.displaySoldAt.value_or(o.createdAt.value_or(QString()));
             rows.push_back(OrderRow{o, tovix::tr(typeLabelKey(o.orderType)), orderCustomerName(o), time, false});
         }
-        const int current = list_->currentIndex().row();
-        model_->setRows(std::move(rows), loading, in_.currency);
-        if (!loading && model_->rowCount() > 0) list_->setCurrentIndex(model_->index(std::clamp(current, 0, model_->rowCount() - 1), 0));
+        showOrderRows(orders_, std::move(rows), loading);
     }
     const bool none = s.maxOrdersCount == 0 && !loading;
     empty_->setVisible(none);
-    list_->setVisible(!none);
+    orders_.shimmer->setVisible(!none);
     bar_->setVisible(s.maxOrdersCount > 0);
     pages_->setPages(s.page, pageCountFor(int(s.maxOrdersCount), s.limit));
     size_->setLimit(s.limit);

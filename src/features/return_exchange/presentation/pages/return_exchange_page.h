@@ -10,6 +10,7 @@
 
 #include "features/return_exchange/presentation/blocs/return_exchange/return_exchange_bloc.h"
 #include "features/return_exchange/presentation/pages/arguments/return_order_arguments.h"
+#include "features/return_exchange/presentation/widgets/order_list_view.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -30,9 +31,6 @@ class PaginationWidget;
 }  // namespace tovix
 
 namespace tovix::return_exchange {
-
-class OrderRowsModel;
-class PickList;
 
 // The filter panel: the days and the customer, applied together.
 class ReturnFilterWidget : public QWidget {
@@ -109,6 +107,7 @@ private:
     PageSearchBar* search_ = nullptr;
     ReturnFilterWidget* filter_ = nullptr;
     QWidget* filterHost_ = nullptr;
+    OrderListParts orders_;
     PickList* list_ = nullptr;
     OrderRowsModel* model_ = nullptr;
     QLabel* empty_ = nullptr;

@@ -3,15 +3,11 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/styles/app_icons.h"
-#include "core/utils/extensions/format_number.h"
-#include "core/utils/extensions/parse_extensions.h"
-#include "shared/presentation/widgets/orders/order_card_logic.h"
+#include "core/shared_ui/parts/loaders.h"
 
 #include <QBoxLayout>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -42,8 +38,6 @@ namespace {
 
 constexpr int kPlaceholderRows = 5;
 
-QString shownTime(const QString& stored) { return shopTimeText(stored, QStringLiteral("dd.MM.yyyy | HH:mm:ss")); }
-
 }  // namespace
 
 QString orderCustomerName(const OrderEntity& order) {
@@ -54,11 +48,10 @@ QString orderCustomerName(const OrderEntity& order) {
     return (first + QLatin1Char(' ') + c.lastName.value_or(QString())).trimmed();
 }
 
-void OrderRowsModel::setRows(QList<OrderRow> rows, bool loading, QString currency) {
+void OrderRowsModel::setRows(QList<OrderRow> rows, bool loading) {
     beginResetModel();
     rows_ = std::move(rows);
     loading_ = loading;
-    currency_ = std::move(currency);
     endResetModel();
 }
 
@@ -70,74 +63,36 @@ int OrderRowsModel::rowCount(const QModelIndex& parent) const {
 const OrderRow* OrderRowsModel::rowAt(int row) const { return loading_ || row < 0 || row >= rows_.size() ? nullptr : &rows_[row]; }
 
 QVariant OrderRowsModel::data(const QModelIndex& index, int role) const {
-    if (role == PlaceholderRole) return loading_;
+    if (index.row() < 0 || index.row() >= rowCount()) return {};
     const OrderRow* r = rowAt(index.row());
-    if (!r) return {};
-    switch (role) {
-    case Qt::DisplayRole:
-    case HeadingRole: return r->heading + QStringLiteral(" #") + r->order.orderNumber.value_or(QString());
-    case CustomerRole: return r->customerName;
-    case TimeRole: return shownTime(r->time);
-    case TotalRole: return formatWithCurrency(r->order.orderDetail ? r->order.orderDetail->totalPrice : std::nullopt, currency_);
-    case ParkColorRole: return r->parked ? QVariant(parkStatusColor(r->order.parkStatus)) : QVariant();
-    default: return {};
+    if (role == OrderItemWidget::CardRole) {
+        if (!r) return QVariant::fromValue(OrderCard{});
+        return QVariant::fromValue(OrderCard{r->order, r->parked, r->heading, r->customerName, r->time, {}});
     }
+    if (role == Qt::DisplayRole && r) return r->heading + QStringLiteral(" #") + r->order.orderNumber.value_or(QString());
+    return {};
 }
 
-namespace {
-
-// A row as wide as the list shows it now: the width the view last laid the rows out at is wider
-// once its vertical scroll bar has appeared, and the rows would scroll sideways.
-int rowWidth(const QObject* delegate, const QStyleOptionViewItem& option) {
-    const auto* view = qobject_cast<const QAbstractItemView*>(delegate->parent());
-    return view ? view->viewport()->width() : option.rect.width();
+OrderListParts makeOrderList(QWidget* parent, const QString& objectName) {
+    OrderListParts parts;
+    parts.model = new OrderRowsModel(parent);
+    parts.list = new PickList;
+    parts.list->setObjectName(objectName);
+    parts.list->setModel(parts.model);
+    parts.list->setItemDelegate(new OrderItemWidget(parts.list));
+    parts.shimmer = new MakeShimmer(parts.list, false, parent);
+    parts.shimmer->setObjectName(objectName + QStringLiteral("Shimmer"));
+    return parts;
 }
 
-}  // namespace
-
-QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const { return QSize(rowWidth(this, option), 88); }
-
-void OrderRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect;
-    const bool selected = option.state & QStyle::State_Selected;
-    drawOrderRowCard(p, r, selected);
-    if (index.data(OrderRowsModel::PlaceholderRole).toBool()) {
-        p->fillRect(QRect(r.left() + 20, r.top() + 24, r.width() / 3, 14), QColor(0xEC, 0xEC, 0xEC));
-        p->fillRect(QRect(r.left() + 20, r.top() + 50, r.width() / 2, 12), QColor(0xF0, 0xF0, 0xF0));
-        p->restore();
-        return;
-    }
-    QFont bold = option.font;
-    bold.setBold(true);
-    bold.setPixelSize(16);
-    QFont small = option.font;
-    small.setPixelSize(13);
-    int x = r.left() + 20;
-    const QVariant dot = index.data(OrderRowsModel::ParkColorRole);
-    if (dot.isValid()) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(dot.value<QColor>());
-        p->drawEllipse(QPoint(x + 5, r.top() + 30), 5, 5);
-        x += 18;
-    }
-    p->setPen(QColor(0x16, 0x16, 0x16));
-    p->setFont(bold);
-    // The left text takes what the right one leaves, 16 apart; only what still does not fit is elided.
-    const auto pair = [&](int left, int top, int height, const QString& start, const QString& end) {
-        const QFontMetrics metrics(p->font());
-        const int right = r.right() - 20;
-        const int endWidth = std::min(metrics.horizontalAdvance(end), (right - left) / 2);
-        const int startWidth = std::max(0, right - left - endWidth - (end.isEmpty() ? 0 : 16));
-        p->drawText(QRect(left, top, startWidth, height), Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(start, Qt::ElideRight, startWidth));
-        p->drawText(QRect(right - endWidth, top, endWidth, height), Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(end, Qt::ElideRight, endWidth));
-    };
-    pair(x, r.top() + 16, 26, index.data(OrderRowsModel::HeadingRole).toString(), index.data(OrderRowsModel::TotalRole).toString());
-    p->setFont(small);
-    p->setPen(QColor(0x6B, 0x6B, 0x6B));
-    pair(r.left() + 20, r.top() + 48, 22, index.data(OrderRowsModel::TimeRole).toString(), index.data(OrderRowsModel::CustomerRole).toString());
-    p->restore();
+void showOrderRows(const OrderListParts& parts, QList<OrderRow> rows, bool loading) {
+    const int current = parts.list->currentIndex().row();
+    parts.model->setRows(std::move(rows), loading);
+    if (!loading && parts.model->rowCount() > 0) parts.list->setCurrentIndex(parts.model->index(std::clamp(current, 0, parts.model->rowCount() - 1), 0));
+    if (parts.shimmer->isLoading() == loading) return;
+    // The shimmer takes its picture of the rows once they are laid out.
+    if (loading) parts.list->doItemsLayout();
+    parts.shimmer->setLoading(loading);
 }
 
 PickList::PickList(QWidget* parent) : QListView(parent) {

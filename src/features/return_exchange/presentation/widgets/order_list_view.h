@@ -1,20 +1,24 @@
 #pragma once
 
 // The order lists of the return search and the parked-orders pages, and the line lists of the
-// return order and parked order pages: models over the controller's state drawn by delegates,
-// one view per list whatever its length.
+// return order and parked order pages: models over the controller's state drawn by the kit's
+// order card and order line row, one view per list whatever its length.
 
 #include "shared/domain/entities/order_entity.h"
 #include "shared/domain/entities/order_item_entity.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 #include "shared/presentation/widgets/orders/order_line_rows.h"
 
 #include <QAbstractListModel>
 #include <functional>
 #include <QListView>
-#include <QStyledItemDelegate>
 
 class QBoxLayout;
 class QLabel;
+
+namespace tovix {
+class MakeShimmer;
+}
 
 namespace tovix::return_exchange {
 
@@ -34,18 +38,13 @@ struct OrderRow {
     bool parked = false;  // a park-status dot
 };
 
+// The orders as the kit's order cards (`OrderItemWidget::CardRole`).
 class OrderRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { HeadingRole = Qt::UserRole + 1,
-                CustomerRole,
-                TimeRole,
-                TotalRole,
-                ParkColorRole,
-                PlaceholderRole };
     using QAbstractListModel::QAbstractListModel;
-    // While `loading`, five placeholder rows stand in for the orders.
-    void setRows(QList<OrderRow> rows, bool loading, QString currency);
+    // While `loading`, five placeholder cards over the empty order stand in for the orders.
+    void setRows(QList<OrderRow> rows, bool loading);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const OrderRow* rowAt(int row) const;
@@ -54,20 +53,26 @@ public:
 private:
     QList<OrderRow> rows_;
     bool loading_ = false;
-    QString currency_;
 };
 
-class OrderRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
+class PickList;
 
-// The lines are drawn with the shared order line row.
+// The order list of the return search and the parked-orders pages: the view painted with the
+// kit's order card, its model, and the kit's shimmer holding the view, which sweeps over the
+// placeholder cards while a read runs. The shimmer is what the page lays out, shows and hides.
+struct OrderListParts {
+    PickList* list = nullptr;
+    OrderRowsModel* model = nullptr;
+    MakeShimmer* shimmer = nullptr;
+};
+OrderListParts makeOrderList(QWidget* parent, const QString& objectName);
+// Shows `rows`, the marked row kept where it can be, or the placeholders while `loading`.
+void showOrderRows(const OrderListParts& parts, QList<OrderRow> rows, bool loading);
+
+// The lines are drawn with the kit's order line row.
 using LineRow = tovix::OrderLineRow;
 using LineRowsModel = tovix::OrderLineRowsModel;
-using LineRowDelegate = tovix::OrderLineRowDelegate;
+using LineRowDelegate = tovix::ProductItem;
 
 // A list view for these pages: rows are picked with Up and Down and opened with Enter or a
 // click (`activated`), Space toggles a checkable row (`toggled`), Left and Right step its

@@ -74,7 +74,7 @@ QString unitQuantitiesText(const QList<UnitQuantityEntity>& amounts) {
     return parts.join(QStringLiteral(" + "));
 }
 
-QString orderGoodsQuantityText(const OrderEntity& order) {
+QList<UnitQuantityEntity> orderGoodsQuantities(const OrderEntity& order) {
     const bool isReturn = order.orderType == QStringLiteral("RETURN");
     QList<UnitQuantityEntity> amounts;
     if (order.orderDetail && order.orderDetail->orderItems) {
@@ -90,6 +90,11 @@ QString orderGoodsQuantityText(const OrderEntity& order) {
             }
         }
     }
+    return amounts;
+}
+
+QString orderGoodsQuantityText(const OrderEntity& order) {
+    const QList<UnitQuantityEntity> amounts = orderGoodsQuantities(order);
     // Without its lines the order's own totals: a count in pieces.
     if (amounts.isEmpty()) return formatNumber(orderCardFigures(order).totalQuantity) + QLatin1Char(' ') + piecesUnit();
     return unitQuantitiesText(amounts);

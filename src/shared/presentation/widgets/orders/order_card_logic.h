@@ -29,6 +29,8 @@ OrderCardFigures orderCardFigures(const OrderEntity& order);
 // The unit the order's goods are counted in: the short name every line's unit shares ("кг" for a
 // weighed sale), else "SHARED_UNITS_SHORT".
 QString orderGoodsUnit(const OrderEntity& order);
+// The goods of an order per unit, from its lines (a return's counted out); empty without lines.
+QList<UnitQuantityEntity> orderGoodsQuantities(const OrderEntity& order);
 // The goods of an order in their units, as a list row shows them: "1.25 кг", a return's quantity
 // counted out ("-1 шт"), and a sum per unit where the lines have several ("2 шт + 1.25 кг").
 QString orderGoodsQuantityText(const OrderEntity& order);

@@ -1,14 +1,11 @@
 #pragma once
 
-// The order line row as a list draws it: one view per list however many lines the order has,
-// each row painted with what the row widget shows (quantity and name, SKU and barcode, the
-// returned mark, the discount's tag and percent, the amount over its struck full price, the
-// seller, the QR mark of the listed codes).
+// The lines of an order as a list holds them: one row per line, with what the order line row
+// (`ProductItem`) draws of it.
 
 #include "shared/domain/entities/order_item_entity.h"
 
 #include <QAbstractListModel>
-#include <QStyledItemDelegate>
 
 #include <optional>
 
@@ -50,19 +47,6 @@ private:
     QList<OrderLineRow> rows_;
     QString currency_;
     QString orderType_;
-};
-
-// The rounded card under a row of an order's lists, outlined in blue while marked.
-void drawOrderRowCard(QPainter* p, const QRect& rect, bool selected);
-
-class OrderLineRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // A click on the QR mark opens the row's codes; the pointer over it names them.
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override;
 };
 
 }  // namespace tovix
