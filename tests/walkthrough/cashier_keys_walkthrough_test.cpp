@@ -223,10 +223,7 @@ TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadRe
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
-    window_.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
     const QString code = pieceBarcodes(2, 10).value(0);
     ASSERT_FALSE(code.isEmpty());
     module->searchField()->setFocus();
@@ -492,8 +489,7 @@ TEST_F(CashierKeysWalkthrough, TheParkedOrdersWorkByKeysAloneAndByClicksOnTheirT
 
 // The pages drawn scaled down to the smaller till's screen, and the sheets over them.
 TEST_F(CashierKeysWalkthrough, TheParkedOrdersWorkByKeysAndClicksOnTheSmallerScreen) {
-    window_.resize(QSize(1366, 768).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
-    settle();
+    onTheSmallerScreen();
     parkedOrdersByKeysAndClicks(QStringLiteral("keys_parked_small"));
 }
 
@@ -503,10 +499,7 @@ void CashierKeysWalkthrough::keypadDigitOnTheQuickSale(const QString& tag) {
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
-    window_.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
     new_sale::SaleScreenFocus::instance().requestMainFocus();
     settle();
     ASSERT_FALSE(new_sale::isEditableText(keyboardTarget())) << "no field has the keys: " << keyboardFocusName();
@@ -524,8 +517,7 @@ TEST_F(CashierKeysWalkthrough, AKeypadDigitWithNoFieldFocusedIsTypedIntoNoFieldO
 }
 
 TEST_F(CashierKeysWalkthrough, AKeypadDigitWithNoFieldFocusedIsTypedIntoNoFieldOfTheQuickSaleOnTheSmallerScreen) {
-    window_.resize(QSize(1366, 768).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
-    settle();
+    onTheSmallerScreen();
     keypadDigitOnTheQuickSale(QStringLiteral("keys_quick_keypad_small"));
 }
 

@@ -107,10 +107,7 @@ void ScannerBurstWalkthrough::busyTill(const QString& tag) {
     // The quick sale: each scan adds the product whole, its search stays empty.
     ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
-    window_.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
     const auto pieces = [&] {
         double n = 0;
         for (const auto& line : module->bloc()->state().activeCheque()->items) {
@@ -135,8 +132,7 @@ TEST_F(ScannerBurstWalkthrough, OnABusyTillEveryScanAndF1PaysForTheWholeCode) { 
 
 // The pages drawn scaled down to the smaller till's screen.
 TEST_F(ScannerBurstWalkthrough, OnABusyTillEveryScanAndF1PaysForTheWholeCodeOnTheSmallerScreen) {
-    window_.resize(QSize(1366, 768).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
-    settle();
+    onTheSmallerScreen();
     busyTill(QStringLiteral("busy_till_small"));
 }
 

@@ -41,6 +41,7 @@
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/main_page/side_navigation_bar.h"
+#include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/open_cashbox/open_cashbox_page.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
@@ -455,6 +456,19 @@ protected:
         ASSERT_FALSE(code.isEmpty());
         scan(page, code);
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == 1; }, 10s));
+    }
+
+    // The pages drawn scaled down to the smaller till's screen (the whole screen, where it is smaller).
+    void onTheSmallerScreen() {
+        window_.resize(QSize(1366, 768).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
+        settle();
+    }
+    // The quick sale's body on `page` once its cheque is open, its window with the keys.
+    void openQuickSaleCheque(new_sale::NewSalePage* page, grocery::GrocerySaleModule*& module) {
+        ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
+        window_.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
     }
 
     // Opens a sale page from the side navigation's sales group and passes its cash-box gate.
