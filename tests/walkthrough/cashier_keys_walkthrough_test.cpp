@@ -97,6 +97,8 @@ protected:
 
     // The parked orders by keys and by clicks on their tabs, at the window's size now.
     void parkedOrdersByKeysAndClicks(const QString& tag);
+    // A digit of the numeric keypad and one of the main keys on the quick sale, no field focused.
+    void keypadDigitOnTheQuickSale(const QString& tag);
     // Parks the sale with one line of `code` until tomorrow, by clicks on the park button and its
     // sheet; the parked order's id.
     QString parkASale(new_sale::NewSalePage* page, const QString& code);
@@ -221,10 +223,7 @@ TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadRe
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
-    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
-    window_.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
     const QString code = pieceBarcodes(2, 10).value(0);
     ASSERT_FALSE(code.isEmpty());
     module->searchField()->setFocus();
@@ -490,9 +489,36 @@ TEST_F(CashierKeysWalkthrough, TheParkedOrdersWorkByKeysAloneAndByClicksOnTheirT
 
 // The pages drawn scaled down to the smaller till's screen, and the sheets over them.
 TEST_F(CashierKeysWalkthrough, TheParkedOrdersWorkByKeysAndClicksOnTheSmallerScreen) {
-    window_.resize(QSize(1366, 768).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
-    settle();
+    onTheSmallerScreen();
     parkedOrdersByKeysAndClicks(QStringLiteral("keys_parked_small"));
+}
+
+// A digit of the numeric keypad typed while no field of the quick sale has the keys goes into none
+// of its fields, nor moves the keys there; a digit of the main keys goes into its search.
+void CashierKeysWalkthrough::keypadDigitOnTheQuickSale(const QString& tag) {
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+    grocery::GrocerySaleModule* module = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
+    new_sale::SaleScreenFocus::instance().requestMainFocus();
+    settle();
+    ASSERT_FALSE(new_sale::isEditableText(keyboardTarget())) << "no field has the keys: " << keyboardFocusName();
+    key(Qt::Key_7, Qt::KeypadModifier);
+    EXPECT_TRUE(module->searchField()->text().isEmpty()) << module->searchField()->text().toStdString();
+    EXPECT_NE(keyboardTarget(), module->searchField()) << "the keypad's digit took the keys into the search";
+    shot(tag + QStringLiteral("_keypad_digit"));
+    key(Qt::Key_7);
+    EXPECT_EQ(module->searchField()->text(), QStringLiteral("7")) << "a digit of the main keys";
+    shot(tag + QStringLiteral("_main_digit"));
+}
+
+TEST_F(CashierKeysWalkthrough, AKeypadDigitWithNoFieldFocusedIsTypedIntoNoFieldOfTheQuickSale) {
+    keypadDigitOnTheQuickSale(QStringLiteral("keys_quick_keypad"));
+}
+
+TEST_F(CashierKeysWalkthrough, AKeypadDigitWithNoFieldFocusedIsTypedIntoNoFieldOfTheQuickSaleOnTheSmallerScreen) {
+    onTheSmallerScreen();
+    keypadDigitOnTheQuickSale(QStringLiteral("keys_quick_keypad_small"));
 }
 
 // F1 pressed at once after a scan, while the scan's line is still being looked up and written or

@@ -37,6 +37,7 @@
 #include "features/dashboard/dashboard_page.h"
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/dashboard/download_data_dialog.h"
+#include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
@@ -65,6 +66,7 @@
 #include "temp_dir.h"
 #include "ui_settle.h"
 #include "window_input.h"
+#include "x_server_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -85,8 +88,11 @@
 #include <QSet>
 #include <QTest>
 #include <QUuid>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace tovix::app::walkthrough {
@@ -452,6 +458,19 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == 1; }, 10s));
     }
 
+    // The pages drawn scaled down to the smaller till's screen (the whole screen, where it is smaller).
+    void onTheSmallerScreen() {
+        window_.resize(QSize(1366, 768).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
+        settle();
+    }
+    // The quick sale's body on `page` once its cheque is open, its window with the keys.
+    void openQuickSaleCheque(new_sale::NewSalePage* page, grocery::GrocerySaleModule*& module) {
+        ASSERT_TRUE(waitUntil([&] { return (module = page->findChild<grocery::GrocerySaleModule*>()) != nullptr; }, 10s));
+        ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque() != nullptr; }, 15s));
+        window_.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
+    }
+
     // Opens a sale page from the side navigation's sales group and passes its cash-box gate.
     void openSalePage(const QString& tag, const QString& entryKey, const QString& route, new_sale::NewSalePage*& page) {
         // The sale entries sit in the sales group of the side navigation.
@@ -637,17 +656,117 @@ protected:
         QTest::keyClicks(keyboardFocus(), code);
         press(Qt::Key_Return);
     }
-    // A hardware scanner's burst, key by key through the window: a Shift press before each
-    // capital and the GS1 group separator (ASCII 29) as Ctrl+] with its control character, as a
-    // scanner sends a marking code; then Return.
+    // A hardware scanner's burst as the window system queues it for the window with the keyboard:
+    // a Shift press before each capital and the GS1 group separator (ASCII 29) as Ctrl+] with its
+    // control character, as a scanner sends a marking code; then Return. Its keys were pressed 5 ms
+    // apart just now, and say so; they come when the event loop turns, however busy it was.
     void scanAsAScanner(const QString& code) {
         if (!QGuiApplication::focusWindow()) window_.activateWindow();
+        QWindow* target = keyWindow();
+        ASSERT_NE(target, nullptr);
+        quint64 pressed = pressClock() - quint64(code.size() + 1) * kScannerPaceMs;
+        const auto queue = [&](QEvent::Type type, int key, Qt::KeyboardModifiers held, const QString& text) {
+            auto* event = new QKeyEvent(type, key, held, text);
+            event->setTimestamp(pressed);
+            QCoreApplication::postEvent(target, event);
+        };
+        const auto stroke = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+            const int modifier = modifiers & Qt::ShiftModifier ? Qt::Key_Shift : modifiers & Qt::ControlModifier ? Qt::Key_Control
+                                                                                                                 : 0;
+            pressed += kScannerPaceMs;
+            if (modifier) queue(QEvent::KeyPress, modifier, Qt::NoModifier, {});
+            queue(QEvent::KeyPress, key, modifiers, text);
+            queue(QEvent::KeyRelease, key, modifiers, text);
+            if (modifier) queue(QEvent::KeyRelease, modifier, modifiers, {});
+        };
         for (const QChar c : code) {
-            if (c == QChar(0x1D)) keyToTheFocusWindow(Qt::Key_BracketRight, Qt::ControlModifier, QString(c));
-            else if (c.isUpper()) keyToTheFocusWindow(Qt::Key(QTest::asciiToKey(c.toLatin1())), Qt::ShiftModifier, QString(c));
-            else charToTheFocusWindow(c.toLatin1());
+            if (c == QChar(0x1D)) stroke(Qt::Key_BracketRight, Qt::ControlModifier, QString(c));
+            else if (c.isUpper()) stroke(QTest::asciiToKey(c.toLatin1()), Qt::ShiftModifier, QString(c));
+            else stroke(QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c));
         }
-        keyToTheFocusWindow(Qt::Key_Return);
+        stroke(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    }
+
+    // A scanner's pace: a key every 5 ms.
+    static constexpr quint64 kScannerPaceMs = 5;
+    // The clock a window system stamps its key presses with: the machine's monotonic milliseconds,
+    // as an X server's, a second behind so that no stamp lies ahead of the server's own time.
+    static quint64 pressClock() {
+        QElapsedTimer now;
+        now.start();
+        return quint64(now.msecsSinceReference()) - 1000;
+    }
+
+    // A scanner's burst of the digits of `code` and Enter, then `after` (F1, say) right behind it,
+    // pressed at the scanner's pace by a scanner of its own (a thread) from now on; each key goes to
+    // the window with the keyboard as the window system hands it over (on an X server through the
+    // server, so that it waits in the program's X queue), stamped with when it was pressed. 30 ms
+    // into the burst a task posted to the window thread holds it for `busy`, as another program
+    // beside it or a slow moment of its own does: the keys pressed meanwhile wait in the queue.
+    // Returns once the last key is pressed and the thread was free again.
+    void scanWhileBusy(const QString& code, std::chrono::milliseconds busy, std::optional<Qt::Key> after = std::nullopt) {
+        if (!QGuiApplication::focusWindow()) window_.activateWindow();
+        QWindow* target = keyWindow();
+        ASSERT_NE(target, nullptr);
+        QList<std::pair<Qt::Key, QString>> keys;
+        for (const QChar c : code) keys.append({Qt::Key(QTest::asciiToKey(c.toLatin1())), QString(c)});
+        keys.append({Qt::Key_Return, QStringLiteral("\r")});
+        std::function<bool(Qt::Key, quint64)> throughTheServer;
+#if defined(TOVIX_HAS_XKB_X11)
+        std::shared_ptr<test::XServerKeyboard> keyboard;
+        if (onRealXServer()) {
+            keyboard = std::make_shared<test::XServerKeyboard>();
+            ASSERT_TRUE(keyboard->isValid()) << "the X server's keymap";
+            const auto window = xcb_window_t(target->winId());
+            throughTheServer = [keyboard, window](Qt::Key key, quint64 pressed) {
+                const xkb_keysym_t sym = key == Qt::Key_Return                     ? xkb_keysym_t(XKB_KEY_Return)
+                                         : key >= Qt::Key_F1 && key <= Qt::Key_F12 ? xkb_keysym_t(XKB_KEY_F1 + (key - Qt::Key_F1))
+                                                                                   : xkb_keysym_t(key);  // a digit's symbol is its character
+                return keyboard->send(window, {sym, false, xcb_timestamp_t(pressed)});
+            };
+        }
+#endif
+        const auto pressedAll = std::make_shared<std::atomic<bool>>(false);
+        const auto heldAndFree = std::make_shared<std::atomic<bool>>(false);
+        const auto lost = std::make_shared<std::atomic<bool>>(false);
+        std::jthread scanner([=] {
+            const auto press = [&](Qt::Key key, const QString& text) {
+                const quint64 at = pressClock();
+                if (throughTheServer) {
+                    if (!throughTheServer(key, at)) *lost = true;
+                    return;
+                }
+                for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    auto* event = new QKeyEvent(type, key, Qt::NoModifier, text);
+                    // A release a moment after its press, as a keyboard's.
+                    event->setTimestamp(type == QEvent::KeyPress ? at : at + 2);
+                    QCoreApplication::postEvent(target, event);
+                }
+            };
+            const auto start = std::chrono::steady_clock::now();
+            bool holding = false;
+            for (const auto& [key, text] : keys) {
+                if (!holding && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(30)) {
+                    holding = true;
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [busy, heldAndFree] {
+                            std::this_thread::sleep_for(busy);
+                            *heldAndFree = true;
+                        },
+                        Qt::QueuedConnection);
+                }
+                press(key, text);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kScannerPaceMs));
+            }
+            if (after) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                press(*after, {});
+            }
+            *pressedAll = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return *pressedAll && *heldAndFree; }, 10s)) << "the scanner pressed its keys and the thread was held";
+        EXPECT_FALSE(*lost) << "a key of the scan has no key on the X server's keyboard";
     }
 
     main_page::MainPage* mainPage() { return qobject_cast<main_page::MainPage*>(router().shell()); }

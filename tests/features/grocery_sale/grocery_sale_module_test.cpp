@@ -344,6 +344,28 @@ TEST_F(GrocerySaleModuleTest, AChequeDiscountIsAppliedAndClearedAndNeedsTheRight
     EXPECT_TRUE(module->discountSection()->field()->text().isEmpty());
 }
 
+// A digit of the numeric keypad, typed while no field has the keys, goes into none of the screen's
+// fields; a digit of the main keys goes into the field of the page shown.
+TEST_F(GrocerySaleModuleTest, AKeypadDigitTypedWithNoFieldFocusedGoesIntoNoField) {
+    open();
+    const std::pair<int, QLineEdit*> pages[] = {{GrocerySaleModule::products, module->searchField()},
+                                                {GrocerySaleModule::client, module->clientSection()->field()},
+                                                {GrocerySaleModule::chequeDiscount, module->discountSection()->field()}};
+    for (const auto& [page, field] : pages) {
+        SCOPED_TRACE(page);
+        module->showLeftPage(page);
+        ASSERT_TRUE(waitUntil([&] { return module->leftPage() == page; }));
+        field->clear();
+        module->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return module->hasFocus(); }));
+        QTest::keyClick(module.get(), Qt::Key_7, Qt::KeypadModifier);
+        EXPECT_TRUE(field->text().isEmpty()) << field->text().toStdString();
+        EXPECT_TRUE(module->hasFocus()) << "the keypad's digit moved the keys into the field";
+        QTest::keyClick(module.get(), Qt::Key_7);
+        EXPECT_EQ(field->text(), QStringLiteral("7")) << "a digit of the main keys";
+    }
+}
+
 // The line sheet opens with its figure marked: the first digit keyed replaces it (2 and then 5
 // is 5, never 25), and a quantity beyond the stock becomes the stock with the message. A line
 // whose cheque discount was withdrawn has none of its own: changing its quantity gives it no

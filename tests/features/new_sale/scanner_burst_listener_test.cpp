@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tovix::new_sale {
 namespace {
 
@@ -91,6 +93,19 @@ protected:
         }
     }
 
+    // A key pressed at `pressed` on the window system's clock (0: a key carrying no press time),
+    // handed to the focused widget now.
+    static void pressedAt(quint64 pressed, int key, const QString& text) {
+        QWidget* to = QApplication::focusWidget();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        press.setTimestamp(pressed);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        release.setTimestamp(pressed);
+        QApplication::sendEvent(to, &release);
+    }
+    static void pressedAt(quint64 pressed, QChar c) { pressedAt(pressed, QTest::asciiToKey(c.toLatin1()), QString(c)); }
+
     std::unique_ptr<QWidget> window;
     QLineEdit* note = nullptr;
     QLineEdit* search = nullptr;
@@ -136,6 +151,93 @@ TEST_F(ScannerBurstTest, AMarkingCodeWithCapitalsAndGroupSeparatorsIsOneCodeWher
     }
     EXPECT_TRUE(note->text().isEmpty());
     EXPECT_TRUE(search->text().isEmpty());
+}
+
+// A burst is told by when its keys were pressed, not by when the program got round to them: a
+// busy window thread hands a scan's keys over late and a person's keys all at once.
+TEST_F(ScannerBurstTest, TheKeysPressTimesTellAScanFromAPersonHoweverLateTheyAreHandled) {
+    struct Case {
+        const char* what;
+        bool stamped;  // the keys carry the window system's press times
+        int pressedApart;
+        int handledApart;
+        bool scan;
+    };
+    const Case cases[] = {
+        {"a scan handled 150 ms apart", true, 5, 150, true},
+        {"a person's keys handled in one bunch", true, 200, 0, false},
+        {"a scan handled as it is pressed", true, 5, 5, true},
+        {"a person's keys handled as they are pressed", true, 200, 200, false},
+        {"keys without press times handled quickly", false, 0, 5, true},
+        {"keys without press times handled slowly", false, 0, 150, false},
+    };
+    const QString code = QStringLiteral("4780000000113");
+    quint64 pressed = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        note->clear();
+        note->setFocus();
+        codes.clear();
+        for (const QChar ch : code + QLatin1Char('\r')) {
+            pressed += quint64(c.pressedApart);
+            now += c.handledApart;
+            if (ch == QLatin1Char('\r')) pressedAt(c.stamped ? pressed : 0, Qt::Key_Return, QStringLiteral("\r"));
+            else pressedAt(c.stamped ? pressed : 0, ch);
+        }
+        listener->flush();
+        EXPECT_EQ(codes, c.scan ? QStringList{code} : QStringList{});
+        EXPECT_EQ(note->text(), c.scan ? QString() : code);
+        if (c.scan) {
+            EXPECT_TRUE(streamed.isEmpty()) << "a key of the code reached the page";
+        }
+        streamed.clear();
+    }
+}
+
+// The window thread busy past the gap: the timer that ends the burst fires before the keys pressed
+// meanwhile, which still wait in the queue. It lets them come first, and the code stays whole. A
+// key typed alone before the busy moment still reaches its field afterwards.
+TEST_F(ScannerBurstTest, ABurstIsNotEndedByATimerThatTheBusyThreadHeldUp) {
+    listener->setClock({});
+    const auto busy = [] {
+        std::this_thread::sleep_for(ScannerBurstListener::kGap + std::chrono::milliseconds(100));
+        // One turn of the event loop: the timer, due long ago, comes before the keys queued.
+        QCoreApplication::processEvents();
+    };
+    note->setFocus();
+    const QString code = QStringLiteral("4780000000113");
+    quint64 pressed = quint64(scanner::handlingClock());
+    for (const QChar ch : code.left(6)) pressedAt(pressed += 5, ch);
+    busy();
+    EXPECT_EQ(listener->heldCount(), 6) << "the held keys wait for the queue";
+    EXPECT_TRUE(note->text().isEmpty());
+    for (const QChar ch : code.mid(6)) pressedAt(pressed += 5, ch);
+    pressedAt(pressed += 5, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(codes, QStringList{code});
+    EXPECT_TRUE(note->text().isEmpty());
+
+    pressedAt(quint64(scanner::handlingClock()), QLatin1Char('a'));
+    busy();
+    EXPECT_TRUE(tovix::test::waitUntil([&] { return note->text() == QStringLiteral("a"); })) << "a person's key goes on once the thread is free";
+    EXPECT_EQ(codes, QStringList{code});
+}
+
+TEST(PressedWithinGap, ComparesThePressesAndFallsBackOnTheHandlingWithoutThem) {
+    struct Case {
+        const char* what;
+        scanner::KeyTime before, after;
+        bool within;
+    };
+    const Case cases[] = {
+        {"pressed 5 ms apart, handled 300 ms apart", {1000, 10}, {1005, 310}, true},
+        {"pressed 200 ms apart, handled together", {1000, 10}, {1200, 10}, false},
+        {"pressed exactly a gap apart", {1000, 10}, {1050, 500}, true},
+        {"the later key without a press time", {1000, 10}, {0, 30}, true},
+        {"the earlier key without a press time", {0, 10}, {1005, 200}, false},
+        {"a press time that went back (the clock wrapped)", {4294967290, 10}, {3, 40}, true},
+        {"a press time that went back, handled late", {4294967290, 10}, {3, 400}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scanner::pressedWithinGap(c.before, c.after), c.within) << c.what;
 }
 
 TEST_F(ScannerBurstTest, CapitalsAndTheSeparatorTypedAtAPersonsPaceKeepTheirKeys) {

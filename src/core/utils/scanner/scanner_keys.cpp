@@ -1,5 +1,6 @@
 #include "core/utils/scanner/scanner_keys.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 namespace tovix::scanner {
@@ -19,5 +20,23 @@ QString characterOf(int key, Qt::KeyboardModifiers modifiers, const QString& tex
 }
 
 QString characterOf(const QKeyEvent& event) { return characterOf(event.key(), event.modifiers(), event.text()); }
+
+qint64 handlingClock() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+KeyTime keyTime(const QKeyEvent& event) { return {event.timestamp(), handlingClock()}; }
+
+bool pressedWithinGap(const KeyTime& before, const KeyTime& after, std::chrono::milliseconds gap) {
+    // The window system's clock runs on in one direction (an X server's wraps after 49 days); a
+    // press time that went back, or a key made by the program itself, leaves the handling to say.
+    if (before.pressed && after.pressed && after.pressed >= before.pressed) return after.pressed - before.pressed <= quint64(gap.count());
+    return after.handled - before.handled <= gap.count();
+}
 
 }  // namespace tovix::scanner

@@ -9,6 +9,8 @@
 #include <QString>
 #include <Qt>
 
+#include <chrono>
+
 class QKeyEvent;
 
 namespace tovix::scanner {
@@ -22,5 +24,24 @@ bool isModifierKey(int key);
 // for any other key (Return, arrows, function keys, shortcuts with Ctrl or Alt).
 QString characterOf(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 QString characterOf(const QKeyEvent& event);
+
+// The longest pause between two keys of one scan: a scanner types faster, a person slower.
+inline constexpr std::chrono::milliseconds kBurstGap{50};
+
+// When a key was pressed and when the program got round to it. `pressed` is the window system's
+// time of the press (the event's timestamp; 0 when it carries none), `handled` the program's own
+// clock (handlingClock) as the key was handled. A busy moment of the window thread delays the
+// handling of the keys pressed meanwhile, never their presses.
+struct KeyTime {
+    quint64 pressed = 0;
+    qint64 handled = 0;
+};
+// Milliseconds of one monotonic clock of the process.
+qint64 handlingClock();
+KeyTime keyTime(const QKeyEvent& event);
+
+// Whether `after` was pressed within `gap` of `before`: by their presses when both carry one,
+// else by when they were handled.
+bool pressedWithinGap(const KeyTime& before, const KeyTime& after, std::chrono::milliseconds gap = kBurstGap);
 
 }  // namespace tovix::scanner

@@ -349,7 +349,7 @@ private:
         if (!holdsKeys() || key->isAutoRepeat()) return false;
         const int k = key->key();
         if (k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr) return false;
-        typeAhead_.append(payment::MakePaymentPage::TypedKey{k, key->modifiers(), key->text(), key->timestamp()});
+        typeAhead_.append(payment::MakePaymentPage::TypedKey::of(*key));
         if (!typesRead_ && !keyWait_->isActive()) keyWait_->start();
         return true;
     }

@@ -709,7 +709,7 @@ bool MakePaymentPage::holdKey(const QKeyEvent* key) {
     if (!holdsKeys() || key->isAutoRepeat()) return false;
     const int k = key->key();
     if (k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr) return false;
-    typeAhead_.append(TypedKey{k, key->modifiers(), key->text(), key->timestamp()});
+    typeAhead_.append(TypedKey::of(*key));
     // Held no longer than a moment past what the page waits for.
     if (!fieldWait_->isActive()) fieldWait_->start();
     return true;
@@ -737,9 +737,13 @@ void MakePaymentPage::handTypedKeysTo(QWidget* target) {
     }
 }
 
+MakePaymentPage::TypedKey MakePaymentPage::TypedKey::of(const QKeyEvent& pressed) {
+    return TypedKey{pressed.key(), pressed.modifiers(), pressed.text(), scanner::keyTime(pressed)};
+}
+
 void MakePaymentPage::TypedKey::sendTo(QObject* to, QEvent::Type type) const {
     QKeyEvent event(type, key, modifiers, text);
-    event.setTimestamp(timestamp);
+    event.setTimestamp(time.pressed);
     QCoreApplication::sendEvent(to, &event);
 }
 

@@ -9,6 +9,7 @@
 #include "features/payment/presentation/payment_widgets.h"
 #include "features/payment/presentation/receipt_view.h"
 #include "core/services/update_restart_blockers.h"
+#include "core/utils/scanner/scanner_keys.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -91,7 +92,9 @@ public:
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         QString text;
-        quint64 timestamp = 0;
+        // When it was pressed, and when it was held.
+        scanner::KeyTime time;
+        static TypedKey of(const QKeyEvent& pressed);
         // Its press or release sent to `to`, with the time it was typed.
         void sendTo(QObject* to, QEvent::Type type) const;
     };

@@ -3,6 +3,7 @@
 
 #include "core/database_sqlite/daos/open_orders.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/keyboard_listener_service.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
@@ -59,8 +60,6 @@ QStringList markingCodesBesides(const GrocceryState& s, const QString& chequeId,
     }
     return out;
 }
-
-bool isLetterOrDigit(int key) { return (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9); }
 
 }  // namespace
 
@@ -218,7 +217,7 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     });
     if (services_.scale) scaleSub_ = services_.scale->listen([this](const WeightScaleState& s) { onScaleState(s); });
     keySub_ = connect(&new_sale::SaleScreenFocus::instance(), &new_sale::SaleScreenFocus::keyPressed, this,
-                      [this](int key, const QString& text) { onHardwareKey(key, text); });
+                      [this](int key, const QString& text, Qt::KeyboardModifiers modifiers) { onHardwareKey(key, text, modifiers); });
 
     start();
     holdOpenCheques(bloc.state());
@@ -421,7 +420,7 @@ void GrocerySaleModule::listen(const GrocceryState& s) {
 
 // ---- keys ----
 
-void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
+void GrocerySaleModule::onHardwareKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
     // Escape steps back from a side page also while the page's field has the keys (its hotkeys
     // are off meanwhile); the editor's grid answers it by itself.
     const bool keysFree = bloc_ && !bloc_->isClosed() && modals_ == 0 && !QApplication::activeModalWidget() && isVisible() && !modalOver(this);
@@ -437,7 +436,8 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     const auto& focus = new_sale::SaleScreenFocus::instance();
     // The keys that edit a typed search (a letter taken off, the caret moved) are the search's:
     // they neither ask to remove a line nor change its quantity.
-    const bool editsSearch = (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left || key == Qt::Key_Right) && search &&
+    const bool deletes = KeybaordListenerService::isBackSpaceOrDelete(key);
+    const bool editsSearch = (deletes || key == Qt::Key_Left || key == Qt::Key_Right) && search &&
                              !search->text().isEmpty() && focus.keyReaches(search);
     // The cart's keys (favourites by F-keys, arrows, Delete) are the products page's: a page over
     // it (the action menu, the favourites editor, a customer, the discount, the note) keeps them.
@@ -453,13 +453,15 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
     QLineEdit* clientField = client_->field();
     QLineEdit* discountField = discount_->field();
     // A key that reaches a field by itself is the field's alone: typed here too, it would arrive twice.
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+    if (deletes) {
         if (page == client && !clientField->text().isEmpty() && !focus.keyReaches(clientField)) clientField->backspace();
         if (page == chequeDiscount && !discountField->text().isEmpty() && !focus.keyReaches(discountField)) discountField->backspace();
         return;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter) {
-        if (!isLetterOrDigit(key) || text.isEmpty()) return;
+        // The numeric keypad types nowhere here: only the main keys' digits and letters do.
+        const bool digit = KeybaordListenerService::isNumber(key, modifiers);
+        if (!(digit || KeybaordListenerService::isCharacter(key)) || text.isEmpty()) return;
         if (page == products && !focus.keyReaches(search)) {
             search->setFocus();
             search->setText(search->text() + text);
@@ -469,7 +471,7 @@ void GrocerySaleModule::onHardwareKey(int key, const QString& text) {
         } else if (page == favoritesEditor && !focus.keyReaches(favoritesSearch_->field())) {
             favoritesSearch_->onScreenKey(text);
             favoritesSearch_->field()->setFocus();
-        } else if (page == chequeDiscount && key >= Qt::Key_0 && key <= Qt::Key_9 && !focus.keyReaches(discountField)) {
+        } else if (page == chequeDiscount && digit && !focus.keyReaches(discountField)) {
             discountField->setText(discountField->text() + text);
             discountField->setFocus();
         }

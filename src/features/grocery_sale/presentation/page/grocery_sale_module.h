@@ -117,7 +117,7 @@ private:
     void listen(const GrocceryState& s);
     // The cheques' orders are open on this screen (open_orders).
     void holdOpenCheques(const GrocceryState& s);
-    void onHardwareKey(int key, const QString& text);
+    void onHardwareKey(int key, const QString& text, Qt::KeyboardModifiers modifiers);
     // A scanner's code, read by the sale page's scanner listener wherever the focus is: added as
     // the search's Enter adds a typed code.
     Q_INVOKABLE void scan(const QString& code);

@@ -253,7 +253,7 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
 void NewSalePage::replayTypedAhead(const QList<payment::MakePaymentPage::TypedKey>& keys) {
     QPointer<NewSalePage> self(this);
     const auto character = [](const payment::MakePaymentPage::TypedKey& k) { return scanner::characterOf(k.key, k.modifiers, k.text); };
-    const auto within = [&](int i) { return i == 0 || keys[i].timestamp - keys[i - 1].timestamp <= quint64(ScannerBurstListener::kGap.count()); };
+    const auto within = [&](int i) { return i == 0 || scanner::pressedWithinGap(keys[i - 1].time, keys[i].time); };
     for (int i = 0; i < keys.size() && self && isVisible();) {
         if (!options_.isGrocerySale) {
             QString code;

@@ -199,7 +199,7 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
         const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt ||
                                   key->key() == Qt::Key_Meta || key->key() == Qt::Key_AltGr;
         if (modifierOnly) return false;
-        heldKeys_.emplace_back(key->key(), key->text());
+        heldKeys_.push_back({key->key(), key->text(), key->modifiers()});
         return true;
     }
     // Every listener judges the key by the flag as it was when the key was pressed, even when
@@ -211,17 +211,17 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
     dispatching_ = true;
     atPress_ = hotkeysEnabled_ && !isTypingField(target) && !(isEditableText(target) && typesCharacter(key));
     keyTarget_ = target;
-    Q_EMIT keyPressed(key->key(), key->text());
+    Q_EMIT keyPressed(key->key(), key->text(), key->modifiers());
     keyTarget_ = nullptr;
     dispatching_ = false;
     return false;
 }
 
-void SaleScreenFocus::post(int key, const QString& text) {
+void SaleScreenFocus::post(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
     dispatching_ = true;
     atPress_ = hotkeysEnabled_;
     keyTarget_ = nullptr;
-    Q_EMIT keyPressed(key, text);
+    Q_EMIT keyPressed(key, text, modifiers);
     dispatching_ = false;
 }
 
@@ -230,7 +230,7 @@ void SaleScreenFocus::holdKeys(bool hold) {
     holding_ = hold;
     if (hold) return;
     const auto held = std::exchange(heldKeys_, {});
-    for (const auto& [key, text] : held) post(key, text);
+    for (const auto& k : held) post(k.key, k.text, k.modifiers);
 }
 
 bool SaleScreenFocus::keyReaches(const QWidget* field) const {

@@ -47,7 +47,7 @@ public:
     void removeKeyFeed();
 
     // Puts a key on the stream as if it was pressed.
-    void post(int key, const QString& text = {});
+    void post(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // While the page waits for its sale (its loader shows) the keys pressed on it are kept, and
     // put on the stream in order once it stops holding them; dropHeldKeys forgets them.
     void holdKeys(bool hold);
@@ -71,7 +71,8 @@ public:
     void setMenuExpanded(bool expanded) { menuExpanded_ = expanded; }
 
 Q_SIGNALS:
-    void keyPressed(int key, const QString& text);
+    // The modifiers tell, among others, a digit of the numeric keypad from one of the main keys.
+    void keyPressed(int key, const QString& text, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,7 +91,12 @@ private:
     bool dispatching_ = false;
     bool atPress_ = true;
     bool holding_ = false;
-    std::vector<std::pair<int, QString>> heldKeys_;
+    struct HeldKey {
+        int key = 0;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::vector<HeldKey> heldKeys_;
 };
 
 // Keeps the hotkey flag in step with the focus of `field`: false while it has the focus,

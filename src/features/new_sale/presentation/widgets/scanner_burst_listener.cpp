@@ -31,10 +31,10 @@ QWidget* followedFocus(QWidget* target) {
 
 ScannerBurstListener::ScannerBurstListener(QWidget* page, std::function<void(const QString&)> onCode, QObject* parent)
     : QObject(parent), page_(page), onCode_(std::move(onCode)) {
-    elapsed_.start();
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kGap);
-    connect(&flushTimer_, &QTimer::timeout, this, &ScannerBurstListener::flush);
+    // A coarse timer may fire a few milliseconds late, which would read as a busy thread.
+    flushTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&flushTimer_, &QTimer::timeout, this, &ScannerBurstListener::onWaitEnded);
 }
 
 ScannerBurstListener::~ScannerBurstListener() {
@@ -52,7 +52,41 @@ void ScannerBurstListener::setEnabled(bool enabled) {
     }
 }
 
-qint64 ScannerBurstListener::now() const { return clock_ ? clock_() : elapsed_.elapsed(); }
+qint64 ScannerBurstListener::now() const { return clock_ ? clock_() : scanner::handlingClock(); }
+
+void ScannerBurstListener::hold(QWidget* target, const QKeyEvent& key, const QString& character, scanner::KeyTime at) {
+    if (held_.empty()) pressToClock_.reset();
+    if (at.pressed) {
+        const qint64 offset = at.handled - qint64(at.pressed);
+        pressToClock_ = pressToClock_ ? std::min(*pressToClock_, offset) : offset;
+    }
+    held_.push_back(Held{target, key.key(), key.modifiers(), key.text(), character});
+    last_ = at;
+    lateSince_.reset();
+    // The burst is over a gap after its last press. A key handled long after its press says that
+    // the thread was busy: the keys pressed after it are in the queue, and get a moment to arrive.
+    const qint64 pressedAt = last_.pressed && pressToClock_ ? qint64(last_.pressed) + *pressToClock_ : last_.handled;
+    waitUntil(std::max(pressedAt + kGap.count(), last_.handled + kSettle.count()));
+}
+
+void ScannerBurstListener::waitUntil(qint64 at) {
+    dueAt_ = at;
+    flushTimer_.start(int(std::clamp<qint64>(at - now(), 0, kLongestWait.count())));
+}
+
+void ScannerBurstListener::onWaitEnded() {
+    const qint64 at = now();
+    // Fired late, the thread was busy as the gap ended: keys pressed before then may still wait
+    // in the queue behind this timer, and go first. A thread that stays busy holds no key long.
+    if (at - dueAt_ > kLate.count()) {
+        if (!lateSince_) lateSince_ = at;
+        if (at - *lateSince_ < kLongestWait.count()) {
+            waitUntil(at + kSettle.count());
+            return;
+        }
+    }
+    flush();
+}
 
 bool ScannerBurstListener::watches(QWidget* target) const {
     if (!page_ || !page_->isVisible() || target->window() != page_->window()) return false;
@@ -76,6 +110,7 @@ bool ScannerBurstListener::drawsThePage(const QWidget* target) const {
 
 void ScannerBurstListener::flush() {
     flushTimer_.stop();
+    lateSince_.reset();
     if (held_.empty()) return;
     auto keys = std::move(held_);
     held_.clear();
@@ -101,17 +136,15 @@ bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    const qint64 at = now();
-    const bool withinGap = !held_.empty() && at - lastAt_ <= kGap.count();
+    const scanner::KeyTime at{key->timestamp(), now()};
+    const bool withinGap = !held_.empty() && scanner::pressedWithinGap(last_, at, kGap);
 
     // The Shift before a capital (and the Ctrl of the group separator) is part of the character
     // that follows: it neither ends a burst nor is held, and alone it does nothing.
     if (scanner::isModifierKey(key->key())) return false;
     if (const QString character = scanner::characterOf(*key); !character.isEmpty() && !key->isAutoRepeat()) {
         if (!held_.empty() && !withinGap) flush();
-        held_.push_back(Held{target, key->key(), key->modifiers(), key->text(), character});
-        lastAt_ = at;
-        flushTimer_.start();
+        hold(target, *key, character, at);
         return true;
     }
     if (isEnter(key) && withinGap && static_cast<int>(held_.size()) >= kMinLength) {

@@ -6,14 +6,20 @@
 //
 // Printable keys (and the group separator of a marking code) are held back for one gap (50 ms);
 // a modifier pressed alone (the Shift a scanner sends before each capital) neither counts nor
-// ends a burst. A key arriving within the gap joins the
-// burst; when the gap passes, the held keys go on to where they were pressed, in order, as if
-// nothing had happened. Enter within the gap after at least `minLength` held characters makes
-// them a code: the keys are dropped and the code is handed on, so letters of a code never reach
-// a text field or act as hotkeys. Keys inside excluded widgets (fields that read codes
-// themselves), modal dialogs and popups pass untouched.
+// ends a burst. A key pressed within the gap joins the burst; once the gap after the last press
+// has passed, the held keys go on to where they were pressed, in order, as if nothing had
+// happened. Enter within the gap after at least `minLength` held characters makes them a code:
+// the keys are dropped and the code is handed on, so letters of a code never reach a text field
+// or act as hotkeys. Keys inside excluded widgets (fields that read codes themselves), modal
+// dialogs and popups pass untouched.
+//
+// The gap is measured between the presses the window system stamped on the keys, not between the
+// moments they are handled: while the window thread is busy the keys pressed meanwhile wait in
+// its queue, and come all at once afterwards. Nor does a burst end while the thread was too busy
+// to see its next keys: the held ones wait until the queue had its turn.
 
-#include <QElapsedTimer>
+#include "core/utils/scanner/scanner_keys.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -21,6 +27,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -29,8 +36,14 @@ namespace tovix::new_sale {
 class ScannerBurstListener : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kGap{50};
+    static constexpr std::chrono::milliseconds kGap = scanner::kBurstGap;
     static constexpr int kMinLength = 3;
+    // How long held keys wait, past the gap, for keys a busy moment may still hold in the queue.
+    static constexpr std::chrono::milliseconds kSettle{10};
+    // A timer firing later than this was held up by a busy thread.
+    static constexpr std::chrono::milliseconds kLate{5};
+    // The longest held keys wait for a thread that stays busy.
+    static constexpr std::chrono::milliseconds kLongestWait{500};
 
     ScannerBurstListener(QWidget* page, std::function<void(const QString& code)> onCode, QObject* parent = nullptr);
     ~ScannerBurstListener() override;
@@ -60,15 +73,23 @@ private:
     bool watches(QWidget* target) const;
     bool drawsThePage(const QWidget* target) const;
     qint64 now() const;
+    void hold(QWidget* target, const QKeyEvent& key, const QString& character, scanner::KeyTime at);
+    void waitUntil(qint64 at);
+    void onWaitEnded();
 
     QPointer<QWidget> page_;
     std::function<void(const QString&)> onCode_;
     std::function<bool(const QWidget*)> excluded_;
     std::function<qint64()> clock_;
-    QElapsedTimer elapsed_;
     QTimer flushTimer_;
     std::vector<Held> held_;
-    qint64 lastAt_ = 0;
+    scanner::KeyTime last_;
+    // The burst's handling time less its press time, at its least: the press times on the clock
+    // of `now`.
+    std::optional<qint64> pressToClock_;
+    qint64 dueAt_ = 0;
+    // Since when the timer has found the thread busy, at each of its turns.
+    std::optional<qint64> lateSince_;
     bool enabled_ = false;
     bool replaying_ = false;
 };
