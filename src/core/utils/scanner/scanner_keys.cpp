@@ -20,4 +20,6 @@ QString characterOf(int key, Qt::KeyboardModifiers modifiers, const QString& tex
 
 QString characterOf(const QKeyEvent& event) { return characterOf(event.key(), event.modifiers(), event.text()); }
 
+QString withoutGroupSeparators(QString code) { return code.remove(kGroupSeparator); }
+
 }  // namespace tovix::scanner

@@ -23,4 +23,8 @@ bool isModifierKey(int key);
 QString characterOf(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 QString characterOf(const QKeyEvent& event);
 
+// A marking code as it is kept, checked and sent on: without the group separators that part its
+// fields as a scanner sends it.
+QString withoutGroupSeparators(QString code);
+
 }  // namespace tovix::scanner
