@@ -98,7 +98,8 @@ TEST_F(KitDialogKeys, TabRingsTheControlsInTheirScreenOrderAndEnterOrSpacePresse
     showWindow();
     const KitDialog dialogs[] = {
         {"delete confirmation",
-         [](QWidget* w) { return new CommonAlertDialog("warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.accept(); }, {}, {}, w); }},
+         [](QWidget* w) { return new CommonAlertDialog(
+                              "warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.accept(); }, {}, {}, w); }},
         {"needs the server", [](QWidget* w) { return NoticeDialog::actionRequiresInternetConnection(w); }},
         {"marking codes of a line",
          [](QWidget* w) { return new MarkingCodesDialog("Water", {"CODE-1", "CODE-2", "CODE-3"}, w); }},
