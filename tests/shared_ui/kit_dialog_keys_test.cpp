@@ -14,6 +14,7 @@
 
 #include "coro_test.h"
 #include "kit_fixture.h"
+#include "window_input.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -117,15 +118,6 @@ TEST_F(KitDialogKeys, TabRingsTheControlsInTheirScreenOrderAndEnterOrSpacePresse
              return sheet;
          }},
     };
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } presses[] = {
-        {"Enter", Qt::Key_Return, Qt::NoModifier},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-        {"Space", Qt::Key_Space, Qt::NoModifier},
-    };
     for (const auto& kit : dialogs) {
         SCOPED_TRACE(kit.name);
         QPointer<QDialog> dialog = open(kit);
@@ -152,7 +144,7 @@ TEST_F(KitDialogKeys, TabRingsTheControlsInTheirScreenOrderAndEnterOrSpacePresse
 
         // Each button, reached by Tab, takes each key, and no other button acts.
         for (int at = 0; at < stops; ++at) {
-            for (const auto& p : presses) {
+            for (const auto& p : test::kButtonPressKeys) {
                 dialog = open(kit);
                 QWidget* target = inScreenOrder(tabStops(dialog)).value(at);
                 auto* button = qobject_cast<QAbstractButton*>(target);

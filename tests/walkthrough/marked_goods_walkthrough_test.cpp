@@ -344,6 +344,10 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
     ASSERT_TRUE(waitUntil([&] { return (dialog = markingDialog<new_sale::ScanMarkedProductDialog>()) != nullptr; }, 10s))
         << "the quick sale asks the marked product's code";
     EXPECT_EQ(line(), nullptr);
+    scanInto(dialog, other.barcode);
+    EXPECT_EQ(lastFlash(dialog), tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE"))) << "a barcode is no code here either";
+    EXPECT_TRUE(dialog->codes().isEmpty());
+    awaitIdle(dialog);
     const QString fourth = codeOf(shoes, QStringLiteral("QUICK0000001A"));
     scanInto(dialog, fourth);
     EXPECT_EQ(dialog->badgeText(), QStringLiteral("+1"));

@@ -198,16 +198,7 @@ TEST(MainPage, SignOutWithNothingUnsentEndsTheSession) {
 // buttons as they stand (back, "Да, выйти", then "Отмена"), and Enter, the keypad's Enter or Space
 // on the ringed "Да, выйти" signs out, as a click does.
 TEST(MainPage, TheSignOutQuestionGoesByTabInItsScreenOrderAndItsRingedButtonTakesEnterAndSpace) {
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } presses[] = {
-        {"Enter", Qt::Key_Return, Qt::NoModifier},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
-        {"Space", Qt::Key_Space, Qt::NoModifier},
-    };
-    for (const auto& p : presses) {
+    for (const auto& p : test::kButtonPressKeys) {
         SCOPED_TRACE(p.name);
         ShellFixture f;
         f.page->window()->activateWindow();
