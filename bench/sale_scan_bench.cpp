@@ -1,7 +1,8 @@
 // Scan to cart over a catalogue of 200 000 products: from a barcode event to the published state
 // with the line's new quantity (lookups, the stored write and the re-read included), side by
-// side with the bare barcode lookup of the catalogue. Median and worst of 1 000 scans are
-// printed as counters; the aim for the median is one frame (16 ms).
+// side with the bare barcode lookup of the catalogue, and the marking-code dialog's check of a scan
+// against the catalogue's barcodes. Median and worst of 1 000 scans are printed as counters; the
+// aim for the median is one frame (16 ms).
 
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -186,5 +187,28 @@ void BM_BareBarcodeLookup(benchmark::State& state) {
     report(state, ms);
 }
 BENCHMARK(BM_BareBarcodeLookup)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the marking-code dialog asks of each scan: whether it is a catalogue product's barcode.
+// Every other scan is a product's barcode, the others marking codes that no product holds.
+void BM_ProductBarcodeCheck(benchmark::State& state) {
+    auto& f = fixture();
+    SaleLookupRepositoryImpl lookup(f.db, f.storage, f.client);
+    std::vector<double> ms;
+    int wrong = 0;
+    for (auto _ : state) {
+        ms.clear();
+        for (int i = 0; i < kScans; ++i) {
+            const int product = (i * 7919) % kProducts;
+            const bool barcode = i % 2 == 0;
+            const QString code = barcode ? ean13(product) : QStringLiteral("01") + ean13(product).rightJustified(14, QLatin1Char('0')) + QStringLiteral("21ABCDEFGHIJKLM");
+            const auto t = Clock::now();
+            if (wait(lookup.isProductBarcode(code)) != barcode) ++wrong;
+            ms.push_back(millisSince(t));
+        }
+    }
+    if (wrong) std::fprintf(stderr, "%d wrong answers\n", wrong);
+    report(state, ms);
+}
+BENCHMARK(BM_ProductBarcodeCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

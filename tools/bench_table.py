@@ -33,6 +33,8 @@ ROWS = [
      "BM_BulkImport:dao_ms", "BM_BulkImport:raw_ms"),
     ("sale_scan_bench", "scan to cart (median)", "a barcode event to the cart line's new quantity", "median under 16 ms",
      "BM_ScanToCart:median_ms", "BM_BareBarcodeLookup:median_ms"),
+    ("sale_scan_bench", "marking code against the catalogue (median)", "whether a scan in the marking-code dialog is a product's barcode, half of them barcodes", "median under 16 ms",
+     "BM_ProductBarcodeCheck:median_ms", "BM_BareBarcodeLookup:median_ms"),
     ("main_road_bench", "sale to queued (p95)", "three scans, payment in cash, the order written and queued", "p95 under 16 ms",
      "BM_MainRoadSale:p95_ms", None),
     ("main_road_bench", "sale to uploaded (median)", "the same until the demo server holds the order", "no aim stated",

@@ -43,6 +43,18 @@ inline void clickThroughTheWindow(ScalingBox& box, QWidget* target) {
     QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, windowPointOver(box, target));
 }
 
+// The keys that press the button the keyboard reached, as the user guide promises.
+struct ButtonPressKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+inline const ButtonPressKey kButtonPressKeys[] = {
+    {"Enter", Qt::Key_Return, Qt::NoModifier},
+    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    {"Space", Qt::Key_Space, Qt::NoModifier},
+};
+
 // A key to whatever has the keys of `box`'s window.
 inline void keyToTheWindow(ScalingBox& box, Qt::Key key) {
     ASSERT_NE(box.windowHandle(), nullptr);

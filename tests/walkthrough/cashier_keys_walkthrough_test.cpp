@@ -424,7 +424,8 @@ void CashierKeysWalkthrough::parkedOrdersByKeysAndClicks(const QString& tag) {
     key(Qt::Key_Delete);
     CommonAlertDialog* confirm = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (confirm = shown<CommonAlertDialog>()) != nullptr; }, 5s)) << "Delete asks first";
-    // Tab, Tab: past the safe answer to the deletion, ringed; Enter takes it.
+    // Tab as the buttons stand: the cross, the safe answer, then the deletion, ringed; Enter takes it.
+    key(Qt::Key_Tab);
     key(Qt::Key_Tab);
     key(Qt::Key_Tab);
     EXPECT_EQ(keyboardTarget(), confirm->confirmButton()) << keyboardFocusName();

@@ -7,6 +7,7 @@
 #include "walkthrough_fixture.h"
 
 #include "core/services/connectivity_service.h"
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/focus_ring.h"
@@ -211,8 +212,14 @@ TEST_F(DialogKeysWalkthrough, TheSaleScreensDialogsAndTheSignOutTakeTheirKeys) {
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("logoutConfirmSheet")) != nullptr && openOverlays() > sheets; }));
     EXPECT_TRUE(waitUntil([&] { return keysOnTheDialog(); }, 10s)) << keysName();
     shot(tag + QStringLiteral("_sign_out_confirm"));
+    const auto keysOn = [] { return widgetWithTheKeys() ? widgetWithTheKeys()->objectName() : QString(); };
+    // Tab goes as the buttons stand: back, "Да, выйти", "Отмена".
     pressKey(Qt::Key_Tab);
-    EXPECT_NE(widgetWithTheKeys() ? widgetWithTheKeys()->objectName() : QString(), QStringLiteral("logoutYes")) << "the safe button comes first";
+    EXPECT_EQ(keysOn(), QStringLiteral("sheetClose")) << "the safe button comes first";
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(keysOn(), QStringLiteral("logoutYes"));
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(keysOn(), QStringLiteral("logoutCancel"));
     pressKey(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return openOverlays() == sheets; }, 10s)) << "Escape leaves the confirmation";
     EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active) << "nobody signed out";
@@ -240,6 +247,17 @@ TEST_F(DialogKeysWalkthrough, TheSaleScreensDialogsAndTheSignOutTakeTheirKeys) {
     pressKey(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return openOverlays() == sheets; }, 10s)) << "Escape leaves the information, the sheet stays";
     pressKey(Qt::Key_Escape);
+
+    // Enter on the ringed "Да, выйти" signs out.
+    ASSERT_NO_FATAL_FAILURE(signOut(tag, {}, [&](QWidget*) {
+        EXPECT_TRUE(waitUntil([&] { return keysOnTheDialog(); }, 10s)) << keysName();
+        pressKey(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(keysOn(), QStringLiteral("logoutYes"));
+        EXPECT_TRUE(static_cast<CustomButton*>(widgetWithTheKeys())->showsFocusRing()) << "the ring marks it";
+        shot(tag + QStringLiteral("_sign_out_ringed"));
+        pressKey(Qt::Key_Return);
+    }));
 }
 
 TEST_F(DialogKeysWalkthrough, TheDebtsDialogsTakeTheirKeysAlsoWithoutAConnection) {

@@ -1,14 +1,16 @@
 // Marked goods as a shop with the fiscal module sells them, on the real pages: a marked product
 // scanned on the sale screen asks its marking codes, read as a scanner sends them (capitals with
-// their Shift, a GS1 group separator as Ctrl+]); another product's code, a code already in the
-// cart and a code with a separator are refused with words; the codes reach the order's upload and
-// the fiscal receipt as scanned; the return asks them back; the quick sale asks them too and its
-// line sheet's M edits them.
+// their Shift, a GS1 group separator as Ctrl+]); another product's code, a product's barcode and
+// a code already in the cart are refused with words, a pack's code with its separator is taken
+// without it; the dialog closed with the mouse gives the page its keys back; the codes reach the
+// order's upload and the fiscal receipt as kept; the return asks them back, scanned from the pack;
+// the quick sale asks them too and its line sheet's M edits them.
 
 #include "walkthrough_fixture.h"
 
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/print/receipt_printing.h"
 #include "core/shared_ui/switches/switches.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
@@ -19,6 +21,7 @@
 #include "features/new_sale/presentation/widgets/billing_widget.h"
 #include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
+#include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
@@ -96,6 +99,15 @@ protected:
     }
     void awaitIdle(new_sale::MarkingCodeDialogBase* dialog) {
         EXPECT_TRUE(waitUntil([&] { return dialog->status().isEmpty() && dialog->input()->hasFocus(); }, 5s)) << "the field back";
+    }
+    // A key as the keyboard sends it, to whatever window has the keys, played to its end.
+    void press(Qt::Key key) {
+        keyToTheFocusWindow(key);
+        settle();
+    }
+    static std::string keysName() {
+        QWidget* keys = widgetWithTheKeys();
+        return keys ? std::string(keys->metaObject()->className()) + " " + keys->objectName().toStdString() : std::string("none");
     }
 
     // Every marking code of the server's copies of the order, and every code its fiscal receipts
@@ -180,13 +192,19 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
     EXPECT_EQ(lastFlash(dialog), tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_OF_OTHER_PRODUCT")));
     shot(tag + QStringLiteral("_other_products_code"));
     awaitIdle(dialog);
-    // A code with a group separator and a tail reaches the dialog whole, and is refused.
-    scanInto(dialog, second + QChar(0x1D) + QStringLiteral("93Ab12"));
+    // The next goods scanned before the marked one's code: their barcode is no marking code.
+    scanInto(dialog, other.barcode);
     EXPECT_EQ(dialog->status(), QStringLiteral("error"));
-    EXPECT_EQ(lastFlash(dialog), tovix::tr(QStringLiteral("NEW_SALE_MARKING_QR_NOT_FOUND")));
+    EXPECT_EQ(lastFlash(dialog), tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE")));
+    EXPECT_EQ(dialog->codes(), QStringList{first}) << "nothing added";
+    shot(tag + QStringLiteral("_a_products_barcode"));
     awaitIdle(dialog);
-    scanInto(dialog, second);
-    EXPECT_EQ(dialog->codes(), (QStringList{first, second}));
+    // A pack's full code, its group separator and tail as the scanner sends them, is kept without
+    // the separator.
+    scanInto(dialog, second + QChar(0x1D) + QStringLiteral("93Ab12"));
+    const QString secondKept = second + QStringLiteral("93Ab12");
+    EXPECT_EQ(dialog->status(), QStringLiteral("adding"));
+    EXPECT_EQ(dialog->codes(), (QStringList{first, secondKept}));
     awaitIdle(dialog);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     const auto codesOf = [&](const QString& productId) {
@@ -197,12 +215,30 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
         const auto* line = page->bloc()->state().order.items.find(productId);
         return line && line->measurementValue ? line->measurementValue->toDouble() : 0.0;
     };
-    ASSERT_TRUE(waitUntil([&] { return codesOf(shoes.id) == QStringList{first, second}; }, 10s)) << "the line takes both codes";
+    ASSERT_TRUE(waitUntil([&] { return codesOf(shoes.id) == (QStringList{first, secondKept}); }, 10s)) << "the line takes both codes";
     EXPECT_EQ(quantityOf(shoes.id), 2.0) << "one piece a code";
 
-    // The other marked product: a code already in the cart is refused.
-    window_.activateWindow();
+    // Closed with the mouse, by its button or its cross, the dialog leaves the keys to the page:
+    // The keys go to the search, Escape leaves it and the arrows walk the cart.
+    auto* left = page->body()->leftPanel();
+    const auto searchHasTheKeys = [] { return widgetWithTheKeys() && widgetWithTheKeys()->objectName() == QLatin1String("sale_search_input"); };
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ScanMarkedProductDialog>() == nullptr; }, 5s));
+    EXPECT_TRUE(waitUntil(searchHasTheKeys, 5s)) << keysName();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return left->selectedIndex() == 0; }, 5s)) << "Down marks the line: the keys are on " << keysName();
+    scan(page, other.barcode);
+    ASSERT_TRUE(waitUntil([&] { return (dialog = markingDialog<new_sale::ScanMarkedProductDialog>()) != nullptr; }, 10s));
+    QTest::mouseClick(static_cast<QAbstractButton*>(dialog->closeButton()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ScanMarkedProductDialog>() == nullptr; }, 5s));
+    EXPECT_EQ(page->bloc()->state().order.items.size(), 1) << "closed, nothing added";
+    EXPECT_TRUE(waitUntil(searchHasTheKeys, 5s)) << keysName();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([&] { return left->selectedIndex() == -1; }, 5s)) << "Up clears the mark: the keys are on " << keysName();
+    shot(tag + QStringLiteral("_keys_after_the_cross"));
+
+    // The other marked product: a code already in the cart is refused.
     scan(page, other.barcode);
     ASSERT_TRUE(waitUntil([&] { return (dialog = markingDialog<new_sale::ScanMarkedProductDialog>()) != nullptr; }, 10s));
     scanInto(dialog, first);
@@ -223,9 +259,9 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
     ASSERT_NO_FATAL_FAILURE(payInCash());
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
     ASSERT_TRUE(waitUntil([&] { return uploadedCodes(saleId).size() == 3; }, 60s)) << "the paid sale reaches the server";
-    EXPECT_EQ(sorted(uploadedCodes(saleId)), sorted({first, second, third}));
+    EXPECT_EQ(sorted(uploadedCodes(saleId)), sorted({first, secondKept, third}));
     ASSERT_TRUE(waitUntil([&] { return fiscalLabels(QStringLiteral("sale")).size() >= 3; }, 30s)) << "the sale is fiscalised";
-    EXPECT_EQ(sorted(fiscalLabels(QStringLiteral("sale"))), sorted({first, second, third})) << "one receipt line a code";
+    EXPECT_EQ(sorted(fiscalLabels(QStringLiteral("sale"))), sorted({first, secondKept, third})) << "one receipt line a code";
 
     // The return of the marked line asks its codes back: a code it never sold is not found.
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != saleId; }, 15s));
@@ -263,28 +299,29 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
     new_sale::ReturnMarkedProductDialog* back = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (back = markingDialog<new_sale::ReturnMarkedProductDialog>()) != nullptr; }, 10s))
         << "the return asks the marked line's codes";
-    EXPECT_EQ(back->returnable(), (QStringList{first, second}));
+    EXPECT_EQ(back->returnable(), (QStringList{first, secondKept}));
     scanInto(back, codeOf(shoes, QStringLiteral("NEVERSOLD0001")));
     EXPECT_EQ(back->status(), QStringLiteral("not_found"));
     EXPECT_TRUE(back->codes().isEmpty());
     shot(tag + QStringLiteral("_return_not_sold"));
     awaitIdle(back);
-    scanInto(back, second);
-    EXPECT_EQ(back->codes(), QStringList{second});
+    // Scanned again from the pack, with its separator.
+    scanInto(back, second + QChar(0x1D) + QStringLiteral("93Ab12"));
+    EXPECT_EQ(back->codes(), QStringList{secondKept});
     shot(tag + QStringLiteral("_return_code"));
     awaitIdle(back);
     QTest::mouseClick(back->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().returnItems.size() == 1; }, 10s)) << "the marked line goes to the return";
     const auto& returned = page->bloc()->state().returnItems.begin()->second;
-    EXPECT_EQ(returned.markingCodes.value_or(QList<QString>{}), QList<QString>{second});
+    EXPECT_EQ(returned.markingCodes.value_or(QList<QString>{}), QList<QString>{secondKept});
     EXPECT_EQ(returned.returnedMeasurementValue ? returned.returnedMeasurementValue->toDouble() : 0.0, 1.0) << "one piece a code";
     const QString returnId = page->bloc()->state().order.orderId.value_or(QString());
     shot(tag + QStringLiteral("_return_cart"));
     QTest::mouseClick(page->body()->billing()->payButton(), Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(payInCash());
     getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-    ASSERT_TRUE(waitUntil([&] { return uploadedCodes(returnId) == QStringList{second}; }, 60s)) << "the return's upload names the code";
-    ASSERT_TRUE(waitUntil([&] { return fiscalLabels(QStringLiteral("refund")) == QStringList{second}; }, 30s)) << "the refund receipt names it";
+    ASSERT_TRUE(waitUntil([&] { return uploadedCodes(returnId) == QStringList{secondKept}; }, 60s)) << "the return's upload names the code";
+    ASSERT_TRUE(waitUntil([&] { return fiscalLabels(QStringLiteral("refund")) == QStringList{secondKept}; }, 30s)) << "the refund receipt names it";
 
     // The quick sale asks the codes too, and its line sheet's M edits them.
     ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_quick"), QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
@@ -307,6 +344,10 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
     ASSERT_TRUE(waitUntil([&] { return (dialog = markingDialog<new_sale::ScanMarkedProductDialog>()) != nullptr; }, 10s))
         << "the quick sale asks the marked product's code";
     EXPECT_EQ(line(), nullptr);
+    scanInto(dialog, other.barcode);
+    EXPECT_EQ(lastFlash(dialog), tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE"))) << "a barcode is no code here either";
+    EXPECT_TRUE(dialog->codes().isEmpty());
+    awaitIdle(dialog);
     const QString fourth = codeOf(shoes, QStringLiteral("QUICK0000001A"));
     scanInto(dialog, fourth);
     EXPECT_EQ(dialog->badgeText(), QStringLiteral("+1"));

@@ -977,7 +977,9 @@ protected:
 
     // Signs out through the profile sheet and its confirmation; `atWarning` looks at the warning
     // of unsent work or unpaid drafts, when one comes, before it is answered.
-    void signOut(const QString& tag, const std::function<void(QWidget* warning)>& atWarning = {}) {
+    // `answer`, when given, answers the confirmation (by keys) instead of a click on its "yes".
+    void signOut(const QString& tag, const std::function<void(QWidget* warning)>& atWarning = {},
+                 const std::function<void(QWidget* confirm)>& answer = {}) {
         QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
         shot(tag + QStringLiteral("_profile"));
@@ -994,7 +996,9 @@ protected:
             signingOutShown = true;
             savePicture(window_.grab(), signingOutShot);
         });
-        QTest::mouseClick(shown<QWidget>(QStringLiteral("logoutConfirmSheet"))->findChild<QWidget*>(QStringLiteral("logoutYes")), Qt::LeftButton);
+        QWidget* confirm = shown<QWidget>(QStringLiteral("logoutConfirmSheet"));
+        if (answer) answer(confirm);
+        else QTest::mouseClick(confirm->findChild<QWidget*>(QStringLiteral("logoutYes")), Qt::LeftButton);
         // Work still unsent, or a draft the sign-out deletes, brings the warning first; the
         // walkthrough goes on as a cashier in a hurry would.
         for (const char* step : {"syncRequiredDialog", "forceLogoutDialog"}) {

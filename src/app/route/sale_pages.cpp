@@ -213,6 +213,9 @@ QWidget* saleRoutePage(AppRouter& router, const std::any& extra) {
 
     auto& panels = services.panels;
     panels.productSearch = optionalOf<sale::SaleSearchRepository>(c);
+    if (auto lookup = optionalOf<sale::SaleLookupRepository>(c)) {
+        panels.isProductBarcode = [lookup](QString code) { return lookup->isProductBarcode(std::move(code)); };
+    }
     panels.customerSearch = optionalOf<CustomerSearchRepository>(c);
     panels.storage = services.storage;
     panels.sendAnalytics = services.sendAnalytics;

@@ -362,6 +362,8 @@ LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
     yes->setFixedHeight(48);
     yes->installEventFilter(this);
     yes_ = yes;
+    // Enter and Space on the ringed button; a click is judged by its length below.
+    connect(yes, &QAbstractButton::clicked, this, [this] { closeModal(this, QStringLiteral("yes")); });
     column->addWidget(yes);
     auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), kLight, Qt::black, this);
     cancel->setObjectName(QStringLiteral("logoutCancel"));
@@ -369,8 +371,6 @@ LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
     cancel_ = cancel;
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     column->addWidget(cancel);
-    // Tab reaches the safe answer before the sign-out.
-    setTabOrder(cancel, yes);
 }
 
 bool LogoutConfirmSheet::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/session_fixtures.h"
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/utils/extensions/format_number.h"
@@ -14,6 +15,7 @@
 #include "window_input.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -190,6 +192,36 @@ TEST(MainPage, SignOutWithNothingUnsentEndsTheSession) {
     f.tap(confirm->yesButton());
     ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
     EXPECT_EQ(f.events, (QStringList{QStringLiteral("auth_logout"), QStringLiteral("clear_shared_preferences_logout")}));
+}
+
+// The sign-out question is answered from the keyboard as the user guide says: Tab rings its
+// buttons as they stand (back, "Да, выйти", then "Отмена"), and Enter, the keypad's Enter or Space
+// on the ringed "Да, выйти" signs out, as a click does.
+TEST(MainPage, TheSignOutQuestionGoesByTabInItsScreenOrderAndItsRingedButtonTakesEnterAndSpace) {
+    for (const auto& p : test::kButtonPressKeys) {
+        SCOPED_TRACE(p.name);
+        ShellFixture f;
+        f.page->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.page->window()));
+        f.tap(f.page->profileButton());
+        f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
+        auto* confirm = f.shown<LogoutConfirmSheet>("logoutConfirmSheet");
+        ASSERT_NE(confirm, nullptr);
+        QWindow* window = f.page->window()->windowHandle();
+        const auto keys = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        QStringList ring;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            ring << keys();
+        }
+        EXPECT_EQ(ring, (QStringList{QStringLiteral("sheetClose"), QStringLiteral("logoutYes"), QStringLiteral("logoutCancel"),
+                                     QStringLiteral("sheetClose")}));
+        QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_EQ(keys(), QStringLiteral("logoutYes"));
+        EXPECT_TRUE(static_cast<CustomButton*>(confirm->yesButton())->showsFocusRing());
+        QTest::keyClick(window, p.key, p.modifiers);
+        ASSERT_TRUE(waitUntil([&] { return f.ended == 1; })) << "the ringed button signs out";
+    }
 }
 
 // "About the program" opens its information over the profile sheet: the logo, the title, the

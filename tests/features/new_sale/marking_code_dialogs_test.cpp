@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <QCoroTimer>
+
 #include <gtest/gtest.h>
 
 namespace tovix::new_sale {
@@ -161,24 +163,115 @@ TEST(ScanMarkedProductDialog, RefusesAnotherProductsCodeAndACodeOnAnotherLineOfT
     }
 }
 
-// A scanner types a GS1 group separator as a control character, which a text field drops: the
-// field keeps it, so the code is judged whole and refused, never shortened into a valid one.
-TEST(ScanMarkedProductDialog, AGroupSeparatorTypedByTheScannerStaysInTheCode) {
+// A scanner sends a pack's code with the GS1 group separator (ASCII 29) between its fields, as
+// the control character itself or as Ctrl+] (which a synthetic key may carry as "]" or nothing):
+// however it comes, the code is kept without it, at the length the rules know.
+TEST(ScanMarkedProductDialog, AGroupSeparatorIsTakenOutHoweverTheScannerTypesIt) {
     QWidget window;
     window.resize(1200, 800);
     window.show();
-    ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window);
+    const QString head = code31();  // 31 characters, then the separator and "93" with 4 characters
+    const QString tail = QStringLiteral("93Ab12");
+    const struct {
+        const char* name;
+        QString text;
+    } arrivals[] = {
+        {"the control character", QString(QChar(0x1D))},
+        {"Ctrl+] with its bracket", QStringLiteral("]")},
+        {"Ctrl+] without a character", QString()},
+    };
+    for (const auto& a : arrivals) {
+        SCOPED_TRACE(a.name);
+        ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window);
+        dialog.show();
+        dialog.input()->setFocus();
+        QTest::keyClicks(dialog.input(), head);
+        QKeyEvent separator(QEvent::KeyPress, Qt::Key_BracketRight, Qt::ControlModifier, a.text);
+        QApplication::sendEvent(dialog.input(), &separator);
+        QTest::keyClicks(dialog.input(), tail);
+        QTest::keyClick(dialog.input(), Qt::Key_Return);
+        EXPECT_EQ(dialog.codes(), QStringList{head + tail});
+        EXPECT_EQ(dialog.status(), QStringLiteral("adding"));
+    }
+}
+
+QCoro::Task<bool> answeredLater(QStringList barcodes, QString code) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return barcodes.contains(code);
+}
+
+// The catalogue's barcodes, answered a moment later, as the store answers from its own thread.
+ProductBarcodeCheck catalogue(QStringList barcodes) {
+    return [barcodes](QString code) { return answeredLater(barcodes, std::move(code)); };
+}
+
+// The barcode of a catalogue product, the marked one's own included, is what a cashier scans
+// when the next goods come before the marked one's code: it is refused with its own words and
+// nothing is added. Every other rule stays: a code of another length that no product holds is
+// taken, and a pack's code is taken without its group separators.
+TEST(ScanMarkedProductDialog, RefusesACatalogueBarcodeAndTakesCodesWithoutTheirSeparators) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    const QChar gs(0x1D);
+    const QString serial = code31(QStringLiteral("04601234567893"), QStringLiteral("PACK000000001"));
+    // "01" GTIN "21" serial, then "91" with 4 characters and "92" with 44: 83 without separators.
+    const QString tail83 = QStringLiteral("91EE07") + QStringLiteral("92") + QString(44, QLatin1Char('k'));
+    const QString isBarcode = tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE"));
+    const QString notACode = tovix::tr(QStringLiteral("NEW_SALE_MARKING_QR_NOT_FOUND"));
+    const struct {
+        const char* name;
+        QString scanned;
+        QStringList kept;  // the dialog's codes afterwards
+        QString message;   // the flash of a refusal
+    } cases[] = {
+        {"the marked product's own barcode", QStringLiteral("4601234567893"), {}, isBarcode},
+        {"another product's barcode", QStringLiteral("4780001234569"), {}, isBarcode},
+        {"thirteen digits no product holds", QStringLiteral("4601234567800"), {QStringLiteral("4601234567800")}, {}},
+        {"a pack's full code with its separator", serial + gs + QStringLiteral("93Ab12"), {serial + QStringLiteral("93Ab12")}, {}},
+        {"a code of 83 with two separators", serial + gs + tail83.left(6) + gs + tail83.mid(6), {serial + tail83}, {}},
+        {"a separator before the code", gs + serial, {serial}, {}},
+        {"another control character", serial + QChar(0x1C) + QStringLiteral("93Ab12"), {}, notACode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window,
+                                       catalogue({QStringLiteral("4601234567893"), QStringLiteral("4780001234569")}));
+        dialog.show();
+        dialog.submit(c.scanned);
+        ASSERT_TRUE(waitUntil([&] { return !dialog.status().isEmpty(); })) << "a verdict";
+        EXPECT_EQ(dialog.codes(), c.kept);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(dialog.badgeText(), QStringLiteral("+1"));
+            continue;
+        }
+        EXPECT_EQ(dialog.badgeText(), tovix::tr(QStringLiteral("NEW_SALE_SCAN_ERROR")));
+        const auto flashes = dialog.findChildren<AppFlashBar*>();
+        ASSERT_FALSE(flashes.isEmpty());
+        EXPECT_EQ(flashes.last()->message(), c.message);
+    }
+}
+
+// The next scans come while the catalogue is still asked about one: each gets its verdict in
+// the order scanned, so a code scanned twice is taken and then taken off.
+TEST(ScanMarkedProductDialog, ScansDuringALookUpAreJudgedInTheirOrder) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window, catalogue({QStringLiteral("4601234567893")}));
     dialog.show();
-    dialog.input()->setFocus();
-    const QString serial = code31();  // 31 characters, then the separator and a 6-character tail
-    QTest::keyClicks(dialog.input(), serial);
-    QKeyEvent separator(QEvent::KeyPress, Qt::Key_BracketRight, Qt::ControlModifier, QString(QChar(0x1D)));
-    QApplication::sendEvent(dialog.input(), &separator);
-    QTest::keyClicks(dialog.input(), QStringLiteral("93Ab12"));
-    EXPECT_EQ(dialog.input()->text(), serial + QChar(0x1D) + QStringLiteral("93Ab12"));
-    QTest::keyClick(dialog.input(), Qt::Key_Return);
-    EXPECT_TRUE(dialog.codes().isEmpty()) << "without the separator it would read as a valid 37-character code";
-    EXPECT_EQ(dialog.status(), QStringLiteral("error"));
+    const QString kept = code31(QStringLiteral("04601234567893"), QStringLiteral("KEPT000000001"));
+    const QString twice = code31(QStringLiteral("04601234567893"), QStringLiteral("TWICE00000002"));
+    dialog.submit(QStringLiteral("4601234567893"));
+    dialog.submit(twice);
+    dialog.submit(kept);
+    dialog.submit(twice);
+    EXPECT_TRUE(dialog.codes().isEmpty()) << "nothing before the catalogue answers";
+    ASSERT_TRUE(waitUntil([&] { return dialog.status() == QStringLiteral("removing"); }));
+    EXPECT_EQ(dialog.codes(), QStringList{kept});
+    const auto flashes = dialog.findChildren<AppFlashBar*>();
+    ASSERT_FALSE(flashes.isEmpty());
+    EXPECT_EQ(flashes.first()->message(), tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE")));
 }
 
 // A scanner sends the next code while the verdict on the last one still shows in place of the
@@ -246,6 +339,22 @@ TEST(ReturnMarkedProductDialog, AcceptsOnlyCodesNotYetTakenBack) {
     scan(dialog, c);
     scan(dialog, a);
     EXPECT_EQ(dialog.codes(), (QStringList{c, a}));
+}
+
+// A sold code is kept without its separators: scanned again from the pack, with them, it is found.
+TEST(ReturnMarkedProductDialog, TakesASoldCodeScannedWithItsGroupSeparator) {
+    const QString sold = code31() + QStringLiteral("93Ab12");
+    ReturnMarkedProductDialog withCodes(soldLine({sold}, 1));
+    withCodes.show();
+    withCodes.submit(code31() + QChar(0x1D) + QStringLiteral("93Ab12"));
+    EXPECT_EQ(withCodes.status(), QStringLiteral("adding"));
+    EXPECT_EQ(withCodes.codes(), QStringList{sold});
+
+    ReturnMarkedProductDialog withoutCodes(soldLine({}, 1));
+    withoutCodes.show();
+    withoutCodes.submit(code31() + QChar(0x1D) + QStringLiteral("93Ab12"));
+    EXPECT_EQ(withoutCodes.status(), QStringLiteral("adding")) << "the product's GTIN, read past the separator";
+    EXPECT_EQ(withoutCodes.codes(), QStringList{sold});
 }
 
 TEST(ReturnMarkedProductDialog, WithoutStoredCodesTakesCodesOfTheProductUpToTheQuantity) {

@@ -128,6 +128,9 @@ public:
     QCoro::Task<QList<ProductSnapshot>> additionalBarcodesSearch(QString code);
     static QList<ProductSnapshot> additionalBarcodesSearch(sql::Session& s, const QString& code);
     QCoro::Task<QList<ProductSnapshot>> anyBarcodeSearch(QString code);
+    // Whether a visible product has the code as its main or an additional barcode, whatever the
+    // setting of additional barcodes: two index look-ups, no product read.
+    static bool holdsBarcode(sql::Session& s, const QString& code);
     // Logged as "product search by scale code error" and read as none on failure.
     QCoro::Task<std::optional<ProductSnapshot>> getByScaleCode(qint64 scaleCode);
     QCoro::Task<std::optional<qint64>> getHighestScalePlu();

@@ -43,6 +43,14 @@ QCoro::Task<QList<ProductSnapshot>> ProductDao::anyBarcodeSearch(QString code) {
     return selectVisible(QString::fromLatin1(kMainBarcode) + QStringLiteral(" OR ") + QString::fromLatin1(kAdditionalBarcode), code.toLower());
 }
 
+bool ProductDao::holdsBarcode(sql::Session& s, const QString& code) {
+    const auto found = s.scalar(
+        "SELECT EXISTS (SELECT 1 FROM \"products\" WHERE \"barcode_lower\" = ?1 AND \"is_visible\" = 1) OR EXISTS (SELECT 1 FROM "
+        "\"product_barcodes\" b JOIN \"products\" p ON p.\"id\" = b.\"product_id\" WHERE b.\"barcode_lower\" = ?1 AND p.\"is_visible\" = 1)",
+        code.toLower());
+    return found && std::holds_alternative<qint64>(*found) && std::get<qint64>(*found) != 0;
+}
+
 QCoro::Task<std::optional<ProductSnapshot>> ProductDao::getByScaleCode(qint64 scaleCode) {
     auto body = [scaleCode](sql::Session& s) -> std::optional<ProductSnapshot> {
         const auto row = ProductTable::selectOne(s, "WHERE \"scale_code\" = ? AND \"is_scalable\" = 1 AND \"is_visible\" = 1 ORDER BY \"id\" LIMIT 1",

@@ -46,6 +46,11 @@ CommonAlertDialog::CommonAlertDialog(const QString& iconName, const QString& tit
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 48, 32, 48);
     column->setSpacing(16);
+    // First in the Tab order, as the cross stands above the answers; drawn over the rows.
+    auto* close = new CircularButton(AppIcons::close(), this);
+    close->setObjectName(QStringLiteral("alertClose"));
+    close->move(768 - 32 - 48, 32);
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("alertIcon"));
     icon->setPixmap(AppIcon(iconName + QStringLiteral(".svg")).pixmap(QSizeF(36, 41), devicePixelRatioF()));
@@ -70,10 +75,7 @@ CommonAlertDialog::CommonAlertDialog(const QString& iconName, const QString& tit
     buttons->addWidget(confirm_);
     buttons->addStretch();
     column->addLayout(buttons);
-    auto* close = new CircularButton(AppIcons::close(), this);
-    close->setObjectName(QStringLiteral("alertClose"));
-    close->move(768 - 32 - 48, 32);
-    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    close->raise();
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     // Return takes the safe answer; the confirmed action needs Tab or a click.
     setModalDefault(cancel_);

@@ -80,11 +80,24 @@ public:
     explicit ColumnRowList(TableColumnsSettingsDialog* dialog) : QWidget(dialog), dialog_(dialog) {}
 
     void rebuild() {
+        const auto& columns = dialog_->editor_.columns();
+        // The same columns in the same order (a column ticked): the rows stay and only their ticks
+        // follow, so the box ticked by Space or Enter keeps the keys and its ring.
+        bool same = columns.size() == rows_.size();
+        for (int i = 0; same && i < columns.size(); ++i) same = rows_.at(i)->property("columnKey") == columns.at(i).key;
+        if (same) {
+            for (int i = 0; i < columns.size(); ++i) {
+                box(i)->setChecked(columns.at(i).isSelected);
+                static_cast<ColumnRow*>(rows_.at(i))->setRaised(false);  // a row tapped, or dragged back to its place
+            }
+            place();
+            return;
+        }
         qDeleteAll(rows_);
         rows_.clear();
-        const auto& columns = dialog_->editor_.columns();
         for (int i = 0; i < columns.size(); ++i) {
             auto* row = new ColumnRow(columns.at(i), this);
+            row->setProperty("columnKey", columns.at(i).key);
             const TableColumnOption column = columns.at(i);
             QObject::connect(row->box, &QCheckBox::clicked, dialog_, [this, column](bool checked) {
                 dialog_->editor_.select(column, checked);

@@ -39,4 +39,6 @@ bool pressedWithinGap(const KeyTime& before, const KeyTime& after, std::chrono::
     return after.handled - before.handled <= gap.count();
 }
 
+QString withoutGroupSeparators(QString code) { return code.remove(kGroupSeparator); }
+
 }  // namespace tovix::scanner

@@ -44,4 +44,8 @@ KeyTime keyTime(const QKeyEvent& event);
 // else by when they were handled.
 bool pressedWithinGap(const KeyTime& before, const KeyTime& after, std::chrono::milliseconds gap = kBurstGap);
 
+// A marking code as it is kept, checked and sent on: without the group separators that part its
+// fields as a scanner sends it.
+QString withoutGroupSeparators(QString code);
+
 }  // namespace tovix::scanner

@@ -4,6 +4,7 @@
 #include "core/async/completer.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/focus_chain.h"
+#include "core/shared_ui/focus_ring.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -331,8 +332,9 @@ protected:
         const int k = key->key();
         const bool tab = k == Qt::Key_Tab || k == Qt::Key_Backtab;
         const bool arrow = k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Left || k == Qt::Key_Right;
-        if (!tab && !arrow) return false;
         auto* w = static_cast<QWidget*>(watched);
+        if (isPlainEnter(key)) return pressRinged(w);
+        if (!tab && !arrow) return false;
         ModalRoute* route = ModalRoute::of(w);
         QWidget* dialog = w->window();
         const bool keptDialog = !route && qobject_cast<QDialog*>(dialog) && dialog->isVisible();
@@ -361,6 +363,17 @@ protected:
 
 private:
     using QObject::QObject;
+
+    // Enter presses the button of a dialog or sheet that the ring marks, as Space does, rather
+    // than the dialog's default (the kit's own buttons draw their ring and take Enter themselves).
+    static bool pressRinged(QWidget* w) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button || ringedWidget() != w || !button->isEnabled()) return false;
+        if (!ModalRoute::of(w) && !qobject_cast<QDialog*>(w->window())) return false;
+        if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu()) push->showMenu();
+        else button->click();
+        return true;
+    }
 };
 
 QWidget* windowOf(QWidget* context) {

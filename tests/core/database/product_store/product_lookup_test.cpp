@@ -12,7 +12,10 @@ TEST_F(LookupTest, BarcodeLookups) {
     extra.barcodes = {{"", "4600Abc", ""}};
     ProductSnapshot hidden = product("hidden", "", "4600abc");
     hidden.product.isArchived = true;
-    store({extra, both, hidden, product("blank", "", " 4600abc")});
+    ProductSnapshot gone = product("gone", "", "777");
+    gone.barcodes = {{"", "778", ""}};
+    gone.product.isArchived = true;
+    store({extra, both, hidden, product("blank", "", " 4600abc"), gone});
 
     struct Case {
         const char* code;
@@ -23,12 +26,17 @@ TEST_F(LookupTest, BarcodeLookups) {
         {"999", {"extra"}, {}, {"extra"}},
         {" 4600abc", {"blank"}, {}, {"blank"}},
         {"4600abc ", {}, {}, {}},
+        {"777", {}, {}, {}},
+        {"778", {}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(idsOf(runTask(dao->barcodeSearch(c.code))), c.main);
         EXPECT_EQ(idsOf(runTask(dao->additionalBarcodesSearch(c.code))), c.additional);
         EXPECT_EQ(idsOf(runTask(dao->anyBarcodeSearch(c.code))), c.any);
+        // The existence check agrees with the full look-up by any barcode.
+        const QString code = QString::fromUtf8(c.code);
+        EXPECT_EQ(onDb(*db, [code](sql::Session& s) { return ProductDao::holdsBarcode(s, code); }), !c.any.isEmpty());
     }
     EXPECT_EQ(runTask(dao->anyBarcodeSearch("4600abc")).value(0).barcodes.size(), 1);  // hydrated
 }

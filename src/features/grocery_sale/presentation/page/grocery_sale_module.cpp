@@ -749,7 +749,9 @@ QCoro::Task<void> GrocerySaleModule::editMarkings(int lineIndex, SaleOrderItemEn
             markingCodesBesides(bloc_->state(), chequeId, line.product->id.value_or(QString())));
         codes = co_await std::move(scanning);
     }
-    if (!self || !codes) co_return;
+    if (!self) co_return;
+    self->focusSearch();
+    if (!codes) co_return;
     self->bloc_->add(UpdateQuantityEvent{lineIndex, chequeId, double(codes->size()), false, 0, codes});
 }
 
@@ -770,6 +772,8 @@ QCoro::Task<void> GrocerySaleModule::onPendingMarking(GroceryPendingMarkingEntit
     }
     if (!self) co_return;
     self->markingDialogOpen_ = false;
+    // However the sheet was closed, the next scan goes to the search.
+    self->focusSearch();
     if (!codes || codes->isEmpty()) co_return;
     const auto& s = self->bloc_->state();
     const auto* cheque = s.activeCheque();

@@ -40,8 +40,9 @@ void fillSaleScreenDialogs(NewSalePageServices& services) {
     auto& p = services.panels;
     if (!p.showEditDisabledPostpone) p.showEditDisabledPostpone = [](QWidget* parent) { return EditDisabledPostponeDialog::open(parent); };
     if (!p.scanMarkingCodes) {
-        p.scanMarkingCodes = [](QWidget* parent, QStringList codes, sale::SaleProductEntity product, bool editMode, QStringList taken) {
-            return ScanMarkedProductDialog::open(parent, editMode, std::move(codes), std::move(product), std::move(taken));
+        p.scanMarkingCodes = [check = p.isProductBarcode](QWidget* parent, QStringList codes, sale::SaleProductEntity product, bool editMode,
+                                                          QStringList taken) {
+            return ScanMarkedProductDialog::open(parent, editMode, std::move(codes), std::move(product), std::move(taken), check);
         };
     }
     if (!p.collectReturnMarkingCodes) {

@@ -122,7 +122,9 @@ QCoro::Task<void> NewSalePage::pickFromSameBarcode(SaleState s) {
         auto scan = self->services_.panels.scanMarkingCodes;
         auto scanning = scan(self.data(), already, *picked, false, markingCodesBesides(s.order.items, picked->id.value_or(QString())));
         const std::optional<QStringList> scanned = co_await std::move(scanning);
-        if (!self || !scanned) co_return;
+        if (!self) co_return;
+        SaleScreenFocus::instance().focusProductSearch();
+        if (!scanned) co_return;
         codes = *scanned;
     }
     self->addProduct(*picked, s, codes);

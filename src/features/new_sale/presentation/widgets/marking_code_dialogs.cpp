@@ -4,6 +4,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/scanner/scanner_keys.h"
 #include "features/new_sale/presentation/widgets/sale_dialog_parts.h"
 #include "features/sale/domain/rules/return_marking_code_validator.h"
 
@@ -155,8 +156,9 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
         if (!codes_.isEmpty()) accept();
     });
     connect(input_, &QLineEdit::returnPressed, this, [this] { submit(input_->text()); });
-    // A field drops the control characters a scanner types (a GS1 group separator): the code is
-    // judged as it was scanned, so they are kept.
+    // A field drops the control characters a scanner types: they are kept, so that a code with
+    // one is refused rather than shortened into another. The group separators between a code's
+    // fields go as the code is submitted.
     input_->installEventFilter(this);
 
     statusReset_ = new QTimer(this);
@@ -212,22 +214,40 @@ bool MarkingCodeDialogBase::eventFilter(QObject* watched, QEvent* event) {
 QString MarkingCodeDialogBase::badgeText() const { return bottom_->currentWidget() == badge_ ? badge_->text() : QString(); }
 
 void MarkingCodeDialogBase::submit(const QString& code) {
-    const auto verdict = checkMarkingCode(code);
-    QString status;
-    if (!verdict.valid) {
-        AppFlashBar::show(this, verdict.message, FlashBarType::error);
-        status = QStringLiteral("error");
-    } else if (codes_.contains(code)) {
-        codes_.removeAll(code);
-        status = QStringLiteral("removing");
-    } else {
-        status = acceptValid(code);
-    }
+    submitted_.append(scanner::withoutGroupSeparators(code));
     input_->clear();
     input_->setFocus();
-    showStatus(status);
-    refresh();
-    statusReset_->start();
+    if (!judging_) judgeSubmitted();
+}
+
+QCoro::Task<QString> MarkingCodeDialogBase::refusalOf(QString) { co_return QString(); }
+
+QCoro::Task<void> MarkingCodeDialogBase::judgeSubmitted() {
+    QPointer<MarkingCodeDialogBase> self(this);
+    judging_ = true;
+    while (!submitted_.isEmpty()) {
+        const QString code = submitted_.takeFirst();
+        const auto verdict = checkMarkingCode(code);
+        QString refused = verdict.message;
+        QString status;
+        if (verdict.valid && codes_.contains(code)) {
+            codes_.removeAll(code);
+            status = QStringLiteral("removing");
+        } else if (verdict.valid) {
+            auto asking = refusalOf(code);
+            refused = co_await std::move(asking);
+            if (!self) co_return;
+            if (refused.isEmpty()) status = acceptValid(code);
+        }
+        if (!refused.isEmpty()) {
+            AppFlashBar::show(this, refused, FlashBarType::error);
+            status = QStringLiteral("error");
+        }
+        showStatus(status);
+        refresh();
+        statusReset_->start();
+    }
+    judging_ = false;
 }
 
 void MarkingCodeDialogBase::showStatus(const QString& status) {
@@ -268,12 +288,20 @@ void MarkingCodeDialogBase::refresh() {
 // ---- selling ----
 
 ScanMarkedProductDialog::ScanMarkedProductDialog(bool editMode, QStringList markingCodes, SaleProductEntity product, QStringList taken,
-                                                 QWidget* parent)
+                                                 QWidget* parent, ProductBarcodeCheck isProductBarcode)
     : MarkingCodeDialogBase(editMode ? QStringLiteral("NEW_SALE_MARKED_EDIT_TITLE") : QStringLiteral("NEW_SALE_MARKED_SCAN_TITLE"),
                             QStringLiteral("NEW_SALE_MARKED_SCAN_HINT_PART_"),
                             editMode ? QStringLiteral("APPLY") : QStringLiteral("NEW_SALE_ADD"), product, std::move(markingCodes), parent),
       barcode_(product.barcode),
-      taken_(std::move(taken)) {}
+      taken_(std::move(taken)),
+      isProductBarcode_(std::move(isProductBarcode)) {}
+
+QCoro::Task<QString> ScanMarkedProductDialog::refusalOf(QString code) {
+    if (!isProductBarcode_) co_return QString();
+    auto asking = isProductBarcode_(code);
+    const bool barcode = co_await std::move(asking);
+    co_return barcode ? tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE")) : QString();
+}
 
 QString ScanMarkedProductDialog::acceptValid(const QString& code) {
     QString refused;
@@ -301,8 +329,10 @@ std::optional<QStringList> readCodes(MarkingCodeDialogBase* d, int code) {
 }  // namespace
 
 QCoro::Task<std::optional<QStringList>> ScanMarkedProductDialog::open(QWidget* parent, bool editMode, QStringList markingCodes,
-                                                                      SaleProductEntity product, QStringList taken) {
-    auto* dialog = new ScanMarkedProductDialog(editMode, std::move(markingCodes), std::move(product), std::move(taken), parent);
+                                                                      SaleProductEntity product, QStringList taken,
+                                                                      ProductBarcodeCheck isProductBarcode) {
+    auto* dialog = new ScanMarkedProductDialog(editMode, std::move(markingCodes), std::move(product), std::move(taken), parent,
+                                               std::move(isProductBarcode));
     auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(dialog, &readCodes);
     auto out = co_await std::move(waiting);
     co_return out;

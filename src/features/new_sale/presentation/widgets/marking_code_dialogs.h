@@ -2,8 +2,8 @@
 
 // Collecting the marking codes of marked goods: while selling (ScanMarkedProductDialog) and
 // while returning a sold line (ReturnMarkedProductDialog). A scanner types into the focused
-// field and ends the code with Enter; a code can also be typed by hand. Codes are kept exactly
-// as scanned: nothing is trimmed, added or removed.
+// field and ends the code with Enter; a code can also be typed by hand. Codes are kept as
+// scanned, only without the group separators between their fields: nothing is trimmed or added.
 
 #include "features/sale/domain/entities/sale_entities.h"
 #include "shared/domain/entities/order_item_entity.h"
@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -35,6 +36,10 @@ struct MarkingCodeVerdict {
     QString message;
 };
 MarkingCodeVerdict checkMarkingCode(const QString& code);
+
+// Whether a scan is the barcode of a catalogue product (main or additional), which is no
+// marking code.
+using ProductBarcodeCheck = std::function<QCoro::Task<bool>(QString code)>;
 
 // The product row of the marking dialogs: picture, name, sku / barcode and the count of codes.
 class ProductItem : public QWidget {
@@ -61,7 +66,8 @@ public:
     CustomButton* confirmButton() const { return confirm_; }
     QWidget* closeButton() const { return close_; }
     QString badgeText() const;
-    // Handles a submitted code as Enter in the field does.
+    // Handles a submitted code as Enter in the field does. Codes are judged one after the other
+    // in the order submitted; one that needs a look-up gets its verdict once it is done.
     void submit(const QString& code);
 
 protected:
@@ -69,10 +75,16 @@ protected:
                           QStringList codes, QWidget* parent);
     // Decides the status of a valid code and changes codes_ accordingly.
     virtual QString acceptValid(const QString& code) = 0;
+    // The message refusing a valid code not yet in the list that only a look-up tells; empty
+    // when there is none.
+    virtual QCoro::Task<QString> refusalOf(QString code);
     QStringList codes_;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QCoro::Task<void> judgeSubmitted();
+    QStringList submitted_;
+    bool judging_ = false;
     void refresh();
     void showStatus(const QString& status);
     QString buttonKey_;
@@ -87,22 +99,25 @@ private:
 };
 
 // `taken`: the codes already on the cart's other lines. A code among them, or a code whose GTIN is
-// not the product's barcode, is refused: one item is sold once, under its own product.
+// not the product's barcode, is refused: one item is sold once, under its own product. So is a
+// product's barcode (`isProductBarcode` tells), scanned from the goods instead of their code.
 class ScanMarkedProductDialog : public MarkingCodeDialogBase {
     Q_OBJECT
 public:
     ScanMarkedProductDialog(bool editMode, QStringList markingCodes, SaleProductEntity product, QStringList taken = {},
-                            QWidget* parent = nullptr);
+                            QWidget* parent = nullptr, ProductBarcodeCheck isProductBarcode = {});
     // The codes when confirmed, none when closed.
     static QCoro::Task<std::optional<QStringList>> open(QWidget* parent, bool editMode, QStringList markingCodes, SaleProductEntity product,
-                                                        QStringList taken = {});
+                                                        QStringList taken = {}, ProductBarcodeCheck isProductBarcode = {});
 
 protected:
     QString acceptValid(const QString& code) override;
+    QCoro::Task<QString> refusalOf(QString code) override;
 
 private:
     std::optional<QString> barcode_;
     QStringList taken_;
+    ProductBarcodeCheck isProductBarcode_;
 };
 
 class ReturnMarkedProductDialog : public MarkingCodeDialogBase {

@@ -762,8 +762,9 @@ void ProductSearchField::onKey(int key) {
         input_->setFocus(Qt::ShortcutFocusReason);
         // Already focused, the field gets no focus-in to turn the hotkeys off again.
         if (input_->hasFocus() && !input_->isReadOnly()) focus.setHotkeysEnabled(false);
-    } else if (key == Qt::Key_Down && input_->hasFocus() && !dialogOpen_) {
-        // While the list of hits is open, Down is the list's (it walks the hits).
+    } else if ((key == Qt::Key_Down || key == Qt::Key_Escape) && input_->hasFocus() && !dialogOpen_) {
+        // While the list of hits is open, Down is the list's (it walks the hits). Escape leaves
+        // the search for the cart's keys.
         focus.requestMainFocus();
     }
 }

@@ -498,8 +498,10 @@ QCoro::Task<void> SaleLeftPanel::addProduct(SaleProductEntity product) {
         if (!services_.scanMarkingCodes) co_return;
         auto scan = services_.scanMarkingCodes(this, codes, product, false, markingCodesBesides(state.order.items, productId));
         scanned = co_await std::move(scan);
-        if (!self || !scanned) co_return;
+        if (!self) co_return;
+        // However the sheet was closed, the next scan goes to the search.
         SaleScreenFocus::instance().focusProductSearch();
+        if (!scanned) co_return;
     }
     analytics(QStringLiteral("new_sale_add_to_cart"));
     if (state.isOrderPostpone) {
@@ -541,7 +543,9 @@ QCoro::Task<void> SaleLeftPanel::editMarkingCodes(SaleOrderItemEntity line) {
     auto scan = services_.scanMarkingCodes(this, codes, line.product.value_or(SaleProductEntity{}), true,
                                            markingCodesBesides(state.order.items, productId));
     const auto scanned = co_await std::move(scan);
-    if (!self || !scanned || !self->bloc_) co_return;
+    if (!self) co_return;
+    SaleScreenFocus::instance().focusProductSearch();
+    if (!scanned || !self->bloc_) co_return;
     analytics(QStringLiteral("new_sale_change_quantity"));
     AddItemEvent e;
     e.productId = productId;

@@ -66,6 +66,8 @@ struct SalePanelServices {
     std::function<QCoro::Task<std::optional<QStringList>>(QWidget* parent, QStringList codes, sale::SaleProductEntity product,
                                                           bool editMode, QStringList taken)>
         scanMarkingCodes;
+    // Whether a code is a catalogue product's barcode: the scan sheet refuses it as a marking code.
+    std::function<QCoro::Task<bool>(QString code)> isProductBarcode;
     // The return/exchange search (shop none: every shop).
     std::function<QCoro::Task<std::optional<ReturnChoice>>(QWidget* parent, std::optional<QString> shopId)> openReturnExchange;
     // Marking codes of the lines to return, by product id; none when the cashier cancelled.

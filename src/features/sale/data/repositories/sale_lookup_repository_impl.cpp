@@ -288,6 +288,17 @@ QCoro::Task<ApplicationEntity> SaleLookupRepositoryImpl::getApplication(QString 
     co_return applicationOf(rows, applicationId);
 }
 
+QCoro::Task<bool> SaleLookupRepositoryImpl::isProductBarcode(QString code) {
+    try {
+        // As a scan's own read: the code dialog waits for no write.
+        auto reading = db_->read([code](sql::Session& s) { return ProductDao::holdsBarcode(s, code); }, {}, kScanConnection);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        Log::e(QStringLiteral("product barcode lookup error"), std::current_exception());
+    }
+    co_return false;
+}
+
 SaleSearchRepositoryImpl::SaleSearchRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db, std::shared_ptr<LocalStorage> storage)
     : db_(std::move(db)), storage_(std::move(storage)) {}
 

@@ -40,6 +40,8 @@ public:
     QCoro::Task<SaleScanResult> searchByAdditionalBarcode(QString code, QString orderId, QString shopId) override;
     QCoro::Task<SaleScanResult> searchByScaleCode(QString orderId, qint64 plu, double quantity, QString shopId) override;
     QCoro::Task<ApplicationEntity> getApplication(QString applicationId) override;
+    // Off the UI thread, beside the writer, on the scans' read connection.
+    QCoro::Task<bool> isProductBarcode(QString code) override;
 
 private:
     QCoro::Task<QList<ProductSnapshot>> byMain(QString code, QString prefix);

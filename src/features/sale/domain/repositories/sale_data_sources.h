@@ -60,7 +60,20 @@ public:
     // Never fails: a failed lookup answers nothing.
     virtual QCoro::Task<SaleScanResult> searchByScaleCode(QString orderId, qint64 plu, double quantity, QString shopId) = 0;
     virtual QCoro::Task<ApplicationEntity> getApplication(QString applicationId) = 0;
+    // Whether the code is the main or an additional barcode of a catalogue product (whatever the
+    // setting of additional barcodes), and so no marking code. Never fails: a failed lookup is no.
+    // By default the products found by any barcode.
+    virtual QCoro::Task<bool> isProductBarcode(QString code);
 };
+
+inline QCoro::Task<bool> SaleLookupRepository::isProductBarcode(QString code) {
+    try {
+        auto finding = getByAnyBarcode(code, QString());
+        co_return !(co_await std::move(finding)).isEmpty();
+    } catch (...) {
+        co_return false;
+    }
+}
 
 inline QCoro::Task<SaleBarcodeScan> SaleLookupRepository::scanBarcode(QString code, QString orderId, QString shopId) {
     SaleBarcodeScan out;

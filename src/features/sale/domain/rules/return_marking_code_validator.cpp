@@ -1,5 +1,7 @@
 #include "features/sale/domain/rules/return_marking_code_validator.h"
 
+#include "core/utils/scanner/scanner_keys.h"
+
 #include <QRegularExpression>
 
 namespace tovix::sale::ReturnMarkingCodeValidator {
@@ -37,7 +39,7 @@ QString normalizeProductBarcode(const std::optional<QString>& barcode) {
 }
 
 bool belongsToProduct(const QString& code, const std::optional<QString>& barcode) {
-    const QString gtin = gtinFromCode(code);
+    const QString gtin = gtinFromCode(scanner::withoutGroupSeparators(code));
     const QString normalized = normalizeProductBarcode(barcode);
     return !gtin.isEmpty() && !normalized.isEmpty() && gtin == normalized;
 }

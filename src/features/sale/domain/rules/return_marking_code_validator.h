@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether a marking code scanned at a return belongs to the product being returned: the GTIN
-// inside the code must equal the product's barcode padded to 14 digits.
+// inside the code (read without its group separators) must equal the product's barcode padded
+// to 14 digits.
 
 #include <QString>
 
