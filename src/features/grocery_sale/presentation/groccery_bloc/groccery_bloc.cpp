@@ -4,6 +4,7 @@
 #include "core/services/logging/log.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
 
+#include <QSet>
 #include <Qt>
 
 namespace tovix::grocery {
@@ -197,7 +198,7 @@ void GrocceryBloc::registerHandlers() {
 QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
     refreshProductSettings();
     const QList<GroceryChequeEntity> cheques = emit.state().cheques;
-    QList<GroceryChequeEntity> kept;
+    QSet<QString> dropped;
     for (const auto& c : cheques) {
         const bool exists = co_await emit.await(deps_.sales->orderExists(c.chequeId));
         // A payment cut by the power and completed at the start paid the order behind the cheque:
@@ -207,15 +208,27 @@ QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
         if (paid) {
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
                    QStringLiteral(" is paid"));
-        } else if (exists) {
-            kept.push_back(c);
-        } else {
+            dropped.insert(c.chequeId);
+        } else if (!exists) {
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
                    QStringLiteral(" is gone"));
+            dropped.insert(c.chequeId);
         }
     }
+    // The cashier may have switched tabs or changed a cheque while the orders were looked up: the
+    // cheques as they are now lose only the dropped ones, and the tab on screen stays active.
+    const GrocceryState now = emit.state();
+    const QString activeId =
+        now.activeChequeIndex >= 0 && now.activeChequeIndex < now.cheques.size() ? now.cheques[now.activeChequeIndex].chequeId : QString();
+    QList<GroceryChequeEntity> kept;
+    int active = 0;
+    for (const auto& c : now.cheques) {
+        if (dropped.contains(c.chequeId)) continue;
+        if (c.chequeId == activeId) active = int(kept.size());
+        kept.push_back(c);
+    }
     const bool none = kept.isEmpty();
-    emit(emit.state().copyWithTransients({.activeChequeIndex = 0, .cheques = std::move(kept), .searchItems = QList<SaleProductEntity>{}}));
+    emit(now.copyWithTransients({.activeChequeIndex = active, .cheques = std::move(kept), .searchItems = QList<SaleProductEntity>{}}));
     if (none) add(CreateChequeEvent{});
 }
 
