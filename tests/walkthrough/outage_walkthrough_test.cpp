@@ -51,6 +51,16 @@ protected:
     bool gateShownOnce_ = false;
 };
 
+// The next `count` requests of the path answer 503, as a proxy before a service that is down.
+demo::FaultBook::Failure unavailable(const QString& path, int count) {
+    demo::FaultBook::Failure f;
+    f.path = path;
+    f.status = 503;
+    f.remaining = count;
+    f.message = QStringLiteral("Service Unavailable");
+    return f;
+}
+
 QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage* page, const QString& barcode) {
     using View = new_sale::NewSalePage::View;
     const auto watchGate = [&] {
@@ -113,11 +123,7 @@ QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage*
 
 void OutageWalkthrough::firstDownloadWhileItsSalesStepFails(const QString& tag) {
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) != nullptr; }, 10s)) << "the first download is offered";
-    demo::FaultBook::Failure sales;
-    sales.path = QStringLiteral("/api/v2/order-by-date*");
-    sales.status = 503;
-    sales.remaining = 100000;
-    sales.message = QStringLiteral("Service Unavailable");
+    const demo::FaultBook::Failure sales = unavailable(QStringLiteral("/api/v2/order-by-date*"), 100000);
     server_->faults().addFailure(sales);
     auto health = getIt().get<net::ServiceHealth>();
     // The probe of the server's clock is what answers first here; soon rather than in ten seconds.
@@ -128,17 +134,12 @@ void OutageWalkthrough::firstDownloadWhileItsSalesStepFails(const QString& tag) 
     const auto salesAsked = [&] {
         const Json faults = server_->faults().toJson();
         for (const auto& f : faults["failures"]) {
-            if (f["path"] == "/api/v2/order-by-date*") return f["remaining"].get<int>() < sales.remaining;
+            if (f["path"] == sales.path.toStdString()) return f["remaining"].get<int>() < sales.remaining;
         }
         return false;
     };
     ASSERT_TRUE(waitUntil(salesAsked, 60s)) << "the download reaches its sales step";
-    demo::FaultBook::Failure blip;
-    blip.path = QStringLiteral("*");
-    blip.status = 503;
-    blip.remaining = 3;
-    blip.message = QStringLiteral("Service Unavailable");
-    server_->faults().addFailure(blip);
+    server_->faults().addFailure(unavailable(QStringLiteral("*"), 3));
     bool saidAgain = false;
     const auto watch = [&] {
         saidAgain = saidAgain || noticeIn(QStringLiteral("again"));
@@ -183,12 +184,7 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
 
     if (outage == Outage::answers503) {
-        demo::FaultBook::Failure down;
-        down.path = QStringLiteral("*");
-        down.status = 503;
-        down.remaining = 100000;
-        down.message = QStringLiteral("Service Unavailable");
-        server_->faults().addFailure(down);
+        server_->faults().addFailure(unavailable(QStringLiteral("*"), 100000));
     } else {
         server_->suspend();
     }

@@ -8,7 +8,6 @@
 
 #include "core/shared_ui/print/receipt_printing.h"
 #include "core/local_source/local_storage.h"
-#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 
 #include <QProcess>
@@ -94,11 +93,8 @@ TEST_F(RestartWithoutKeyring, EveryRestartSignsInAsTheSameDevice) {
     EXPECT_EQ(number.size(), draftNumber.size());
     EXPECT_GT(number, draftNumber) << "numbered past the draft: " << number.toStdString() << " after " << draftNumber.toStdString();
 
-    auto* parkedButton = page->findChild<QAbstractButton*>(QStringLiteral("sale_parked_button"));
-    ASSERT_NE(parkedButton, nullptr);
-    QTest::mouseClick(parkedButton, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() != nullptr; }, 10s)) << "the drafts open";
-    auto* drafts = shown<draft_postpone::DraftPostponePage>();
+    auto* drafts = openDraftsAndParked(page);
+    ASSERT_NE(drafts, nullptr);
     const auto listed = [&] {
         for (const auto& o : drafts->bloc()->state().drafts) {
             if (o.id == draftId) return o.orderNumber == std::optional<QString>(draftNumber) && o.orderDetail && o.orderDetail->orderItems && !o.orderDetail->orderItems->isEmpty();
