@@ -179,7 +179,7 @@ private:
     // Backlog parts.
     QCoro::Task<QSet<QString>> unqueuedLegacyOrderIds();
     QCoro::Task<QSet<QString>> unqueuedLegacyCustomerIds();
-    QCoro::Task<NamedRows> unresolvedGraph();
+    QCoro::Task<NamedRows> unresolvedGraph(bool withDrafts = false);
 
     // What the SQLite store holds back from a clear(keepUnresolved): the unresolved queue's rows
     // and the orders kept for their receipts or parked, read in one body with the write stamp of

@@ -102,10 +102,19 @@ AppDB::HeldBack AppDB::heldBackIn(sql::Session& s, const std::optional<HeldBack>
     return out;
 }
 
-QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
+QCoro::Task<NamedRows> AppDB::unresolvedGraph(bool withDrafts) {
     auto reading = database_->run([known = heldBack_](sql::Session& s) { return heldBackIn(s, known); });
     const HeldBack kept = co_await std::move(reading);
     heldBack_ = kept;
+    QSet<QString> drafts;
+    if (withDrafts) {
+        // The drafts as the drafts sheet lists them, with the customers they name.
+        auto listing = database_->run([](sql::Session& s) {
+            const QStringList ids = OrderDao::selectOrderIds(s, OrderDao::draftPostponeIdsSql(QString(), true, {}, QString(), std::nullopt));
+            return QSet<QString>(ids.begin(), ids.end());
+        });
+        drafts = co_await std::move(listing);
+    }
     NamedRows graph = kept.queue;
     if (migrationInProgress_) {
         const LegacyBacklog backlog = co_await legacyBacklog(true);
@@ -115,6 +124,7 @@ QCoro::Task<NamedRows> AppDB::unresolvedGraph() {
         graph.customerIds |= backlog.customerIds;
     }
     QSet<QString> held = kept.orderIds;
+    held |= drafts;
     held |= co_await unqueuedLegacyOrderIds();
     graph.orderIds |= held;
     if (!held.isEmpty()) {
@@ -148,7 +158,7 @@ QCoro::Task<QList<UnpaidDraft>> AppDB::draftsAClearDeletes() {
 
 QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy) {
     NamedRows graph;
-    if (policy == OutboundRetentionPolicy::keepUnresolved) graph = co_await unresolvedGraph();
+    if (policy != OutboundRetentionPolicy::discardEverything) graph = co_await unresolvedGraph(policy == OutboundRetentionPolicy::keepUnresolvedAndDrafts);
     heldBack_.reset();
 
     if (store_) {

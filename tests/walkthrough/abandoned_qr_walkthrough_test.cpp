@@ -226,11 +226,8 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrInvoiceIsWithdrawnWhenItsDraftIsTake
         15s))
         << "a fresh sale; at " << router().location().toStdString();
     shot(tag + QStringLiteral("_fresh_sale"));
-    auto* parkedButton = page->findChild<QAbstractButton*>(QStringLiteral("sale_parked_button"));
-    ASSERT_NE(parkedButton, nullptr);
-    QTest::mouseClick(parkedButton, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() != nullptr; }, 10s)) << "the drafts open";
-    auto* drafts = shown<draft_postpone::DraftPostponePage>();
+    auto* drafts = openDraftsAndParked(page);
+    ASSERT_NE(drafts, nullptr);
     const auto draftRow = [&] {
         const auto& list = drafts->bloc()->state().drafts;
         for (int i = 0; i < list.size(); ++i) {

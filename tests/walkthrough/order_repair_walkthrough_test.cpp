@@ -150,6 +150,39 @@ protected:
         return nullptr;
     }
 
+    // `order` as sold that many days before today, in the shop's time.
+    static void soldDaysAgo(OrderSnapshot& order, int days) {
+        soldNow(order);
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        order.soldAt = ShopClock::now().addDays(-days).toString(format);
+        order.displaySoldAt = order.soldAt;
+        order.createdAt = order.soldAt;
+        order.soldAtUtc = QDateTime::currentDateTimeUtc().addDays(-days).toString(format);
+    }
+
+    // Profile, "Выйти", "Да, выйти": the warning of sync errors comes, with that many refused, and
+    // closing it keeps the session.
+    void expectTheSignOutWarnsOfSyncErrors(const QString& tag, int refusals) {
+        QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
+        QTest::mouseClick(shown<main_page::ProfileSheet>()->logoutButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shown<main_page::LogoutConfirmSheet>() != nullptr; }));
+        QTest::mouseClick(shown<main_page::LogoutConfirmSheet>()->yesButton(), Qt::LeftButton);
+        const auto signingOut = [&] { return router().location() == routes::signingOut || router().location() == routes::authDomain; };
+        ASSERT_TRUE(waitUntil([&] { return shown<main_page::SyncRequiredDialog>() != nullptr || signingOut(); }, 10s));
+        auto* warning = shown<main_page::SyncRequiredDialog>();
+        ASSERT_NE(warning, nullptr) << "a plain sign-out with refused sales warns first; at " << router().location().toStdString();
+        EXPECT_EQ(warning->title()->text(), tovix::tr(QStringLiteral("SYNC_ERRORS_TITLE")));
+        const QString counts = Translator::instance().tr(QStringLiteral("SYNC_ERRORS_DESCRIPTION"), {},
+                                                         {{QStringLiteral("count"), QString::number(refusals)}, {QStringLiteral("failed"), QString::number(refusals)}});
+        EXPECT_EQ(warning->description()->text(), counts);
+        shot(tag);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return shown<main_page::SyncRequiredDialog>() == nullptr; }, 5s)) << "Escape closes the warning";
+        settle();
+        EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active) << "and nobody signed out";
+    }
+
     // The card's button by its text key, or null.
     static CustomButton* cardButton(order_single::OrderPage* page, const QString& key) {
         return page->findChild<CustomButton*>(QStringLiteral("cardButton_") + key);
@@ -177,6 +210,15 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     const QString first = ringUp(*priced);
     ASSERT_TRUE(waitUntil([&] { return refused(first); }, 30s)) << "the server refuses the upload: " << int(statusOf(first));
     EXPECT_EQ(keptOnServer(first), 0);
+    // A sale of yesterday with the same product, refused the same way, stays so to the end.
+    auto older = copyOfASale(QStringLiteral("WALK-PRICE-0"));
+    ASSERT_TRUE(older.has_value());
+    soldDaysAgo(*older, 1);
+    ASSERT_NO_FATAL_FAILURE(payInCash(*older));
+    const QString yesterdays = ringUp(*older);
+    ASSERT_TRUE(waitUntil([&] { return refused(yesterdays); }, 30s)) << int(statusOf(yesterdays));
+    // A plain sign-out stops at the warning, which counts both refusals; closed, the session stays.
+    ASSERT_NO_FATAL_FAILURE(expectTheSignOutWarnsOfSyncErrors(QStringLiteral("order_repair_sign_out"), 2));
 
     auto* page = openOrder(first, QStringLiteral("WALK-PRICE-1"));
     ASSERT_NE(page, nullptr);

@@ -2,10 +2,13 @@
 // service answers 503 to everything (a proxy before a service that is down) or refuses every
 // connection (its host down). Two sales are paid, the screen says that the service is
 // unreachable and that the sales are kept, the open-shift form never shows, and once the service
-// is back both sales reach it once.
+// is back both sales reach it once. Before that, the first download's sales step gets 503 while
+// the rest of the service answers: the screen never says that the service answers again while
+// that step is failing.
 
 #include "walkthrough_fixture.h"
 
+#include "core/network/interceptors/service_health.h"
 #include "core/shared_ui/print/receipt_printing.h"
 #include "features/new_sale/presentation/pages/sale_gate.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
@@ -31,6 +34,7 @@ enum class Outage { answers503,
 class OutageWalkthrough : public ShellWalkthrough {
 protected:
     void sellThrough(const QString& tag, Outage outage);
+    void firstDownloadWhileItsSalesStepFails(const QString& tag);
 
     // Whether the side bar or the dashboard shows the service's notice in that phase.
     bool noticeIn(const QString& phase) {
@@ -46,6 +50,16 @@ protected:
 
     bool gateShownOnce_ = false;
 };
+
+// The next `count` requests of the path answer 503, as a proxy before a service that is down.
+demo::FaultBook::Failure unavailable(const QString& path, int count) {
+    demo::FaultBook::Failure f;
+    f.path = path;
+    f.status = 503;
+    f.remaining = count;
+    f.message = QStringLiteral("Service Unavailable");
+    return f;
+}
 
 QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage* page, const QString& barcode) {
     using View = new_sale::NewSalePage::View;
@@ -107,10 +121,58 @@ QString OutageWalkthrough::payOneSale(const QString& tag, new_sale::NewSalePage*
     return orderId;
 }
 
+void OutageWalkthrough::firstDownloadWhileItsSalesStepFails(const QString& tag) {
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) != nullptr; }, 10s)) << "the first download is offered";
+    const demo::FaultBook::Failure sales = unavailable(QStringLiteral("/api/v2/order-by-date*"), 100000);
+    server_->faults().addFailure(sales);
+    auto health = getIt().get<net::ServiceHealth>();
+    // The probe of the server's clock is what answers first here; soon rather than in ten seconds.
+    health->setProbeInterval(300ms);
+    QTest::mouseClick(shown<QWidget>(QStringLiteral("downloadDataDialog"))->findChild<CustomButton*>(QStringLiteral("downloadStart")), Qt::LeftButton);
+    // The sales step is asked: a blip of the whole service beside it makes the outage known (three
+    // failures in a row, whatever the paths).
+    const auto salesAsked = [&] {
+        const Json faults = server_->faults().toJson();
+        for (const auto& f : faults["failures"]) {
+            if (f["path"] == sales.path.toStdString()) return f["remaining"].get<int>() < sales.remaining;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(salesAsked, 60s)) << "the download reaches its sales step";
+    server_->faults().addFailure(unavailable(QStringLiteral("*"), 3));
+    bool saidAgain = false;
+    const auto watch = [&] {
+        saidAgain = saidAgain || noticeIn(QStringLiteral("again"));
+        return shown<QWidget>(QStringLiteral("downloadRetry")) != nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return watch() && noticeIn(QStringLiteral("down")); }, 60s)) << "the sales step fails, and the screen says why";
+    ASSERT_TRUE(waitUntil([&] { return watch() && health->isAnswering(); }, 30s)) << "the rest of the service answers";
+    // A while for an answer of another path to be taken for the sales step's.
+    settle();
+    pumpEvents(500ms);
+    watch();
+    EXPECT_FALSE(saidAgain) << "never that the service answers again while its sales step fails";
+    EXPECT_TRUE(noticeIn(QStringLiteral("down")));
+    shot(tag + QStringLiteral("_sales_step_failing"));
+
+    server_->faults().clear();
+    QTest::mouseClick(shown<QWidget>(QStringLiteral("downloadRetry")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }, 60s)) << "the download finishes";
+    ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("again")); }, 10s)) << "now the service answers again";
+    shot(tag + QStringLiteral("_download_done"));
+    health->setProbeInterval(10s);
+    QTest::mouseClick(shown<CustomButton>(QStringLiteral("downloadStartWork")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) == nullptr; }));
+}
+
 void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
     if (HasFatalFailure()) return;
-    firstDownload(tag);
+    if (outage == Outage::answers503) {
+        firstDownloadWhileItsSalesStepFails(tag);
+    } else {
+        firstDownload(tag);
+    }
     if (HasFatalFailure()) return;
     ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
     new_sale::NewSalePage* page = nullptr;
@@ -122,12 +184,7 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
     test::runTask(storage()->store().put(QStringLiteral("receiptPrintMode"), printing::receiptPrintModeName(printing::ReceiptPrintMode::ask)));
 
     if (outage == Outage::answers503) {
-        demo::FaultBook::Failure down;
-        down.path = QStringLiteral("*");
-        down.status = 503;
-        down.remaining = 100000;
-        down.message = QStringLiteral("Service Unavailable");
-        server_->faults().addFailure(down);
+        server_->faults().addFailure(unavailable(QStringLiteral("*"), 100000));
     } else {
         server_->suspend();
     }

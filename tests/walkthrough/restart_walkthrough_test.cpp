@@ -52,20 +52,57 @@ protected:
     test::ScopedEnv noBus_;
 };
 
+// The power goes while the administrator's sale has a line on the screen; after the second
+// restart the cashier signs in on what the till kept: the sale waits among the drafts, and her
+// first sale is numbered past it (the server, which never saw the draft, numbers on behind it).
 TEST_F(RestartWithoutKeyring, EveryRestartSignsInAsTheSameDevice) {
     const QString tag = QStringLiteral("restart_device");
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag));
     const QString guid = storage()->store().get(storage_keys::deviceGuid).value_or(QString());
     ASSERT_FALSE(guid.isEmpty()) << "the device GUID is kept in the settings";
     ASSERT_EQ(server_->store().deviceNumbers.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(firstDownload(tag));
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    const QString draftId = *page->bloc()->state().order.orderId;
+    const QString draftNumber = page->bloc()->state().order.orderNumber.value_or(QString());
+    window_.activateWindow();
+    scan(page, pieceBarcode(4));
+    ASSERT_TRUE(waitUntil([&] { return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
+    shot(tag + QStringLiteral("_line_on_screen"));
+
+    const QStringList users[] = {{QStringLiteral("901112233"), QStringLiteral("demo1234")}, {QStringLiteral("902223344"), QStringLiteral("kassa1234")}};
     for (int restart = 1; restart <= 2; ++restart) {
         ASSERT_NO_FATAL_FAILURE(restartProgram());
         ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authDomain; }, 15s))
             << "without a credential service the sign-in is asked again; at " << router().location().toStdString();
-        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QString::number(restart)));
+        const QStringList& user = users[restart - 1];
+        ASSERT_NO_FATAL_FAILURE(signIn(user[0], user[1], tag + QString::number(restart)));
         EXPECT_EQ(storage()->store().get(storage_keys::deviceGuid), std::optional<QString>(guid)) << "restart " << restart;
         EXPECT_EQ(server_->store().deviceNumbers.size(), 1) << "the server knows one device after restart " << restart;
     }
+
+    // The cashier: her own first download, the administrator's shift joined, a sale of her own.
+    ASSERT_NO_FATAL_FAILURE(firstDownload(tag + QStringLiteral("_cashier")));
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_cashier"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    const QString number = page->bloc()->state().order.orderNumber.value_or(QString());
+    shot(tag + QStringLiteral("_cashier_sale"));
+    EXPECT_NE(*page->bloc()->state().order.orderId, draftId);
+    EXPECT_EQ(number.size(), draftNumber.size());
+    EXPECT_GT(number, draftNumber) << "numbered past the draft: " << number.toStdString() << " after " << draftNumber.toStdString();
+
+    auto* drafts = openDraftsAndParked(page);
+    ASSERT_NE(drafts, nullptr);
+    const auto listed = [&] {
+        for (const auto& o : drafts->bloc()->state().drafts) {
+            if (o.id == draftId) return o.orderNumber == std::optional<QString>(draftNumber) && o.orderDetail && o.orderDetail->orderItems && !o.orderDetail->orderItems->isEmpty();
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return drafts->tab() == 0 && listed(); }, 15s)) << "the sale the power cut left is among the drafts, with its line";
+    shot(tag + QStringLiteral("_drafts"));
 }
 
 // A D-Bus session of the test's own with gnome-keyring unlocked in it, in the test's home; the

@@ -862,11 +862,8 @@ TEST_F(SaleWalkthrough, TheAdministratorReturnsPartOfASaleAndTakesOverAParkedOrd
     if (auto* parkedReceipt = shown<new_sale::SaleReceiptPreviewDialog>()) QTest::mouseClick(parkedReceipt->skipButton(), Qt::LeftButton);
 
     // The parked orders: Ctrl+Tab to the parked list, Enter opens it, Ctrl+Enter takes it over.
-    auto* parkedButton = page->findChild<QAbstractButton*>(QStringLiteral("sale_parked_button"));
-    ASSERT_NE(parkedButton, nullptr);
-    QTest::mouseClick(parkedButton, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() != nullptr; }, 10s)) << "the parked orders open";
-    auto* parked = shown<draft_postpone::DraftPostponePage>();
+    auto* parked = openDraftsAndParked(page);
+    ASSERT_NE(parked, nullptr);
     if (parked->tab() != 1) QTest::keyClick(parked, Qt::Key_Tab, Qt::ControlModifier);
     const auto parkedRow = [&] {
         const auto& list = parked->bloc()->state().postpones;

@@ -38,6 +38,7 @@
 #include "features/payment/presentation/make_payment_page.h"
 #include "features/dashboard/download_data_dialog.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/main_page/main_bloc.h"
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
@@ -446,6 +447,17 @@ protected:
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(waitUntil([&] { return mainPage()->bloc()->state().user.currentShopId.has_value(); }, 10s));
         ASSERT_NO_FATAL_FAILURE(openSalePage(tag, entryKey, route, page));
+    }
+
+    // The sale screen's drafts and parked orders, opened by its button; null (a failure said)
+    // when they do not open.
+    draft_postpone::DraftPostponePage* openDraftsAndParked(new_sale::NewSalePage* page) {
+        auto* button = page->findChild<QAbstractButton*>(QStringLiteral("sale_parked_button"));
+        EXPECT_NE(button, nullptr) << "the sale screen has its drafts button";
+        if (!button) return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() != nullptr; }, 10s)) << "the drafts and parked orders open";
+        return shown<draft_postpone::DraftPostponePage>();
     }
 
     // Signed in on the sale screen, its order open and one scanned piece in the cart.

@@ -55,7 +55,7 @@ void wipeCustomersAndQueue(sql::Session& s, OutboundRetentionPolicy policy) {
         QSet<QString> keys;
         QSet<QString> customers;
         QSet<QString> sales;
-        if (policy == OutboundRetentionPolicy::keepUnresolved) {
+        if (policy != OutboundRetentionPolicy::discardEverything) {
             for (const auto& r : OutboundOperationDao::getByStatusesInEveryCompany(tx)) {
                 keys.insert(r.deduplicationKey);
                 if (r.kind == OutboundOperationKind::customerCreate) customers.insert(r.entityId);

@@ -11,6 +11,7 @@
 #include "core/debugging/log.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/instance_identity.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -27,14 +28,37 @@ using di::Container;
 
 namespace {
 
+// The machine's connectivity; and the service's return after an outage (behind a proxy a service
+// that is down still takes connections), which sends what waits out its backoff now: the notice
+// that says the service answers again also says that the saved sales are being sent.
 class ConnectivitySyncConnectivity : public SyncConnectivity {
 public:
-    explicit ConnectivitySyncConnectivity(std::shared_ptr<ConnectivityService> service) : service_(std::move(service)) {}
+    ConnectivitySyncConnectivity(std::shared_ptr<ConnectivityService> service, std::shared_ptr<net::ServiceHealth> health)
+        : service_(std::move(service)), health_(std::move(health)) {}
     bool isOnline() const override { return service_->isOnline(); }
-    Subscription onChange(std::function<void(bool)> fn) override { return service_->onChange(std::move(fn)); }
+    Subscription onChange(std::function<void(bool)> fn) override {
+        auto online = std::make_shared<Subscription>(service_->onChange(fn));
+        std::shared_ptr<Subscription> back;
+        if (health_) {
+            auto down = std::make_shared<bool>(!health_->isAnswering());
+            // Only the end of an outage: an answer after a few failures leaves the backoffs alone.
+            back = std::make_shared<Subscription>(health_->onChange([fn, down](bool answering) {
+                if (!answering) {
+                    *down = true;
+                } else if (std::exchange(*down, false)) {
+                    fn(true);
+                }
+            }));
+        }
+        return Subscription([online, back] {
+            online->cancel();
+            if (back) back->cancel();
+        });
+    }
 
 private:
     std::shared_ptr<ConnectivityService> service_;
+    std::shared_ptr<net::ServiceHealth> health_;
 };
 
 // One failing disposal never stops the others or the sign-out.
@@ -66,7 +90,10 @@ bool sendersRegistered(Container& c) {
 
 void registerOutboundRoot(Container& c) {
     if (!c.isRegistered<LegacyIsarStore>()) c.lazy<LegacyIsarStore>([](Container&) { return std::make_shared<EmptyLegacyIsarStore>(); });
-    c.lazy<SyncConnectivity>([](Container& c) { return std::make_shared<ConnectivitySyncConnectivity>(c.get<ConnectivityService>()); });
+    c.lazy<SyncConnectivity>([](Container& c) {
+        return std::make_shared<ConnectivitySyncConnectivity>(c.get<ConnectivityService>(),
+                                                              c.isRegistered<net::ServiceHealth>() ? c.get<net::ServiceHealth>() : nullptr);
+    });
     // Held for the whole process, in the folder of the database the instances share.
     c.lazy<InstanceIdentity>(
         [](Container& c) { return std::make_shared<InstanceIdentity>(QFileInfo(c.get<TovixSqliteDatabase>()->path()).absolutePath()); });

@@ -141,8 +141,8 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
             });
         };
     }
-    services.watchService = app::serviceReachabilityWatch(c.isRegistered<ConnectivityService>() ? c.get<ConnectivityService>() : nullptr,
-                                                          c.isRegistered<net::ServiceHealth>() ? c.get<net::ServiceHealth>() : nullptr);
+    services.watchService = app::serviceNoticeWatch(c.isRegistered<ConnectivityService>() ? c.get<ConnectivityService>() : nullptr,
+                                                    c.isRegistered<net::ServiceHealth>() ? c.get<net::ServiceHealth>() : nullptr);
     return new dashboard::DashboardPage(bloc, std::move(services));
 }
 

@@ -52,7 +52,7 @@ QCoro::Task<void> LocalDataWiper::clearInstalledHydratedStorage() {
 QCoro::Task<void> forgetStoredUser(std::shared_ptr<LocalDataWiper> wiper, std::shared_ptr<LocalStorage> storage) {
     const QString serverType = storage->serverType();
     const QString country = storage->country();
-    auto wiping = wiper->wipe(OutboundRetentionPolicy::keepUnresolved);
+    auto wiping = wiper->wipe(OutboundRetentionPolicy::keepUnresolvedAndDrafts);
     co_await std::move(wiping);
     auto environment = storage->setServerType(serverType);
     co_await std::move(environment);

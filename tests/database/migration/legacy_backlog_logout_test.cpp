@@ -178,13 +178,10 @@ TEST_F(LegacyBacklogAndLogout, WhileTheMigrationIsUnfinishedLogoutAlsoKeepsTheLe
     EXPECT_FALSE(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("o-only-legacy"))));
 }
 
-// A sign-out keeps the orders whose receipts exist: a sale fiscalised before its local write
-// finished and a return whose refund went to the fiscal service. The unpaid drafts with lines go,
-// and are the ones the sign-out names beforehand, as the drafts sheet lists them; an empty draft
-// is not worth naming, and a return or an exchange cut off before its refund left (the power
-// gone at the pay key) is no draft the cashier could find there.
-TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItDeletes) {
-    start();
+// Orders a clear has to sort: a sale fiscalised before its local write finished, a return whose
+// refund went to the fiscal service, two drafts with lines, an empty one, and a return and an
+// exchange cut off before their refund left (the power gone at the pay key).
+void putOrdersToSort(RunningTill& till) {
     auto unpaid = [](const char* id, const char* number, double total, bool withLine) {
         OrderSnapshot o;
         o.id = QString::fromLatin1(id);
@@ -217,10 +214,18 @@ TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItD
     cutExchange.orderType = QStringLiteral("EXCHANGE");
     const QList<OrderSnapshot> orders{fiscalised, refunding, unpaid("o-draft", "N-3", 301, true), unpaid("o-newer", "N-4", 402, true),
                                       unpaid("o-empty", "N-5", 0, false), cutReturn, cutExchange};
-    runTask(till().db->run([orders](sql::Session& s) {
+    runTask(till.db->run([orders](sql::Session& s) {
         OrderDao::putAll(s, orders);
         FiscalRefundDao::record(s, FiscalRefundTableData{QStringLiteral("o-refunding"), QStringLiteral("company-1"), QStringLiteral("{}"), 1});
     }));
+}
+
+// A sign-out keeps the orders whose receipts exist. The unpaid drafts with lines go, and are the
+// ones the sign-out names beforehand, as the drafts sheet lists them; an empty draft is not worth
+// naming, and a cut-off return or exchange is no draft the cashier could find there.
+TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItDeletes) {
+    start();
+    putOrdersToSort(till());
 
     const QList<legacy::UnpaidDraft> drafts = runTask(app().draftsAClearDeletes());
     EXPECT_EQ(drafts, (QList<legacy::UnpaidDraft>{{QStringLiteral("N-4"), 402}, {QStringLiteral("N-3"), 301}}));
@@ -237,6 +242,17 @@ TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItD
         EXPECT_TRUE(named || std::find(kept.begin(), kept.end(), id.toStdString()) != kept.end()) << id.toStdString();
     }
     EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds"), std::vector<std::string>{"o-refunding"});
+}
+
+// Another user signs in on a till that was switched off: nobody was asked about the drafts, so
+// they stay, with their lines, beside what a sign-out keeps.
+TEST_F(LegacyBacklogAndLogout, AnotherUsersSignInAfterAPowerCutKeepsTheDrafts) {
+    start();
+    putOrdersToSort(till());
+    runTask(app().clear(OutboundRetentionPolicy::keepUnresolvedAndDrafts));
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (std::vector<std::string>{"o-draft", "o-fiscalised", "o-newer", "o-refunding"}));
+    EXPECT_EQ(rows("SELECT order_id FROM order_items WHERE order_id IN ('o-draft', 'o-newer') ORDER BY order_id"),
+              (std::vector<std::string>{"o-draft", "o-newer"}));
 }
 
 // The sign-out surveys before it clears: work that became unsent in between is kept all the same,

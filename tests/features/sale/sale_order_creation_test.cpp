@@ -1,9 +1,12 @@
 // Opening a sale as a numbered local order: the number from the sequence, the holders of a
 // number that may go and those that keep it, and creations that overlap.
 
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "features/draft_postpone/data/data_source/draft_postpone_db_client.h"
 #include "sale_store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +59,7 @@ TEST_F(OrderCreationTest, OverlappingCreationsGetDistinctNumbers) {
     EXPECT_EQ(runTask(OrderDao(*db).count()), 6);
 }
 
-TEST_F(OrderCreationTest, OnlyAnUnpaidDraftGivesUpTheNumberItHolds) {
+TEST_F(OrderCreationTest, OnlyAnEmptyUnpaidCartGivesUpTheNumberItHolds) {
     struct Case {
         const char* name;
         std::optional<bool> isPaid;
@@ -67,7 +70,7 @@ TEST_F(OrderCreationTest, OnlyAnUnpaidDraftGivesUpTheNumberItHolds) {
         const char* number;  // after the prefix
     };
     const Case cases[] = {
-        {"unpaid draft", false, std::nullopt, std::nullopt, false, false, "1000000002"},
+        {"unpaid empty cart", false, std::nullopt, std::nullopt, false, false, "1000000002"},
         {"paid", true, std::nullopt, std::nullopt, false, true, "1000000003"},
         {"payment state unknown", std::nullopt, std::nullopt, std::nullopt, false, true, "1000000003"},
         {"parked", false, QStringLiteral("active"), std::nullopt, false, true, "1000000003"},
@@ -100,6 +103,43 @@ TEST_F(OrderCreationTest, OnlyAnUnpaidDraftGivesUpTheNumberItHolds) {
         EXPECT_EQ(created.orderNumber, prefix + QString::fromLatin1(c.number)) << c.name;
         EXPECT_EQ(read(*holder.id).has_value(), c.holderKept) << c.name;
     }
+}
+
+// The till lost power on a sale with lines, and the sequence came back behind its number (the
+// server's, after another user signed in): the draft stays whole and listed, and the new sale
+// is numbered past it and past a parked order after it.
+TEST_F(OrderCreationTest, ADraftAndAParkedOrderKeepTheirNumbersAndTheNewSaleNumbersPastThem) {
+    setSetting(QStringLiteral("orderPrefix"), QStringLiteral("K-"));
+    setSetting(QStringLiteral("orderSequence"), QStringLiteral("0"));
+    auto draft = openOrder(QStringLiteral("draft"), {line(QStringLiteral("l1"), QStringLiteral("p1"), 12000, 2)});
+    draft.orderNumber = QStringLiteral("K-1000000002");
+    draft.createdAt = QStringLiteral("2026-03-01 14:00:00");
+    write(draft);
+    auto parked = openOrder(QStringLiteral("parked"), {line(QStringLiteral("l2"), QStringLiteral("p2"), 500, 1)});
+    parked.orderNumber = QStringLiteral("K-1000000003");
+    parked.futureTime = QStringLiteral("2026-03-01 18:00:00");
+    parked.parkStatus = QStringLiteral("active");
+    write(parked);
+    const auto before = read(QStringLiteral("draft"));
+    ASSERT_TRUE(before);
+
+    const auto created = runTask(client->createOrder(QStringLiteral("cb1"), QStringLiteral("h1"), kShop));
+    EXPECT_EQ(created.orderNumber, QStringLiteral("K-1000000004"));
+    EXPECT_EQ(storage->orderSequence(), 3);
+    EXPECT_EQ(read(QStringLiteral("draft")), before) << "the draft is left as it was";
+    EXPECT_TRUE(read(QStringLiteral("parked")));
+
+    draft_postpone::DraftPostponeDbClient::Deps deps;
+    deps.orders = std::make_shared<OrderDao>(*db);
+    deps.products = std::make_shared<ProductDao>(*db);
+    deps.customers = std::make_shared<CustomerDao>(*db);
+    deps.nowUtc = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC); };
+    deps.shopNow = [] { return QDateTime(QDate(2026, 3, 1), QTime(15, 0)); };
+    draft_postpone::DraftPostponeDbClient drafts(deps);
+    const auto listed = runTask(drafts.getOrders(draft_postpone::DraftPostponeQuery{.page = 1, .limit = 10, .drafts = true}));
+    QStringList ids;
+    for (const auto& o : listed.orders) ids << o.id.value_or(QString());
+    EXPECT_EQ(ids, QStringList{QStringLiteral("draft")}) << "the drafts list shows it (the new sale has no line yet)";
 }
 
 TEST_F(OrderCreationTest, ThePaidHoldersOfLaterNumbersAreSteppedOverAndNeverDeleted) {

@@ -24,30 +24,39 @@ TEST(OrderNumber, AddsTheOffsetBelowTheThresholdAndOneAboveIt) {
     for (const auto& c : cases) EXPECT_EQ(orderNumberFor(QString::fromLatin1(c.prefix), c.sequence), QString::fromLatin1(c.expected));
 }
 
-TEST(OrderNumber, OnlyAnExplicitlyUnpaidUnparkedUnqueuedOrderGivesUpItsNumber) {
+TEST(OrderNumber, OnlyAnEmptyUnpaidUnparkedUnqueuedCartGivesUpItsNumber) {
     struct Case {
         const char* name;
         std::optional<bool> isPaid;
         std::optional<QString> parkStatus;
+        std::optional<QString> futureTime;
         std::optional<QString> errorType;
+        int lines;  // -1: a detail without a line list
         bool queued;
         bool removable;
     };
     const Case cases[] = {
-        {"unpaid draft", false, std::nullopt, std::nullopt, false, true},
-        {"unpaid, empty park status", false, QString(), std::nullopt, false, true},
-        {"paid", true, std::nullopt, std::nullopt, false, false},
-        {"payment state unknown", std::nullopt, std::nullopt, std::nullopt, false, false},
-        {"parked", false, QStringLiteral("active"), std::nullopt, false, false},
-        {"queued for the server", false, std::nullopt, std::nullopt, true, false},
-        {"set aside for a missing user", false, std::nullopt, kUserNotFoundError, false, false},
-        {"another error type", false, std::nullopt, QStringLiteral("other"), false, true},
+        {"unpaid empty cart", false, std::nullopt, std::nullopt, std::nullopt, 0, false, true},
+        {"unpaid, no line list", false, std::nullopt, std::nullopt, std::nullopt, -1, false, true},
+        {"unpaid, empty park status and time", false, QString(), QString(), std::nullopt, 0, false, true},
+        {"a draft: unpaid with a line", false, std::nullopt, std::nullopt, std::nullopt, 1, false, false},
+        {"paid", true, std::nullopt, std::nullopt, std::nullopt, 0, false, false},
+        {"payment state unknown", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, false, false},
+        {"parked", false, QStringLiteral("active"), std::nullopt, std::nullopt, 0, false, false},
+        {"parked until a time, no status yet", false, std::nullopt, QStringLiteral("2026-03-01 18:00:00"), std::nullopt, 0, false, false},
+        {"queued for the server", false, std::nullopt, std::nullopt, std::nullopt, 0, true, false},
+        {"set aside for a missing user", false, std::nullopt, std::nullopt, kUserNotFoundError, 0, false, false},
+        {"another error type", false, std::nullopt, std::nullopt, QStringLiteral("other"), 0, false, true},
     };
     for (const auto& c : cases) {
         OrderSnapshot o;
         o.isPaid = c.isPaid;
         o.parkStatus = c.parkStatus;
+        o.futureTime = c.futureTime;
         o.errorType = c.errorType;
+        OrderDetailRecord d;
+        if (c.lines >= 0) d.orderItems = QList<OrderItemRecord>(c.lines, OrderItemRecord{});
+        o.orderDetail = d;
         EXPECT_EQ(isRemovableNumberHolder(o, c.queued), c.removable) << c.name;
     }
 }

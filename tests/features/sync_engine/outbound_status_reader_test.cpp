@@ -111,5 +111,34 @@ TEST_F(OutboundEngineTest, TheExitSummaryCountsWhatTheCashierMade) {
     reader->dispose();
 }
 
+// Sales the server refused, one sold today and one on an earlier day: the sign-out's survey counts
+// both as failed for good, in the session that sent them and in the next day's session over the
+// same queue.
+TEST_F(OutboundEngineTest, TheExitSummaryCountsTheSalesTheServerRefusedWhateverTheirDay) {
+    const qint64 now = clock->now.toMSecsSinceEpoch();
+    enqueue({record("order:create:today", K::orderCreate, "today", S::pending, now - 3'600'000),
+             record("order:create:earlier", K::orderCreate, "earlier", S::pending, now - 26 * 3'600'000)});
+    for (const QString id : {"today", "earlier"}) orders->scripts[id].push_back(refusedWith(20000, "products archived"));
+    OutboundGatewaySettings settings{[this] { return company; }, [] { return std::optional<QString>("s1"); }, [] { return std::optional<QString>(); },
+                                     [] { return std::optional<QString>(); }};
+    const OutboundExitSummary refusedBoth{2, true, false, 2, 2};
+    {
+        auto reader = std::make_shared<OutboundStatusReader>(main.queue, clock, [this] { return company; });
+        OutboundSyncGateway gateway(reader, {}, makeEngine(), main.queue, orders, customers, products, std::make_shared<EmptyLegacyIsarStore>(), settings);
+        runTask(gateway.start());
+        ASSERT_TRUE(waitUntil([&] { return stored("order:create:today").status == S::failedPermanent && stored("order:create:earlier").status == S::failedPermanent; }));
+        EXPECT_EQ(reader->read().of("earlier"), E::failed) << "the sales history shows it under its sync error";
+        EXPECT_EQ(runTask(gateway.exitSummary()), refusedBoth);
+        reader->dispose();
+    }
+    clock->advance(std::chrono::hours(24));
+    auto reader = std::make_shared<OutboundStatusReader>(main.queue, clock, [this] { return company; });
+    OutboundSyncGateway nextDay(reader, {}, makeEngine(), main.queue, orders, customers, products, std::make_shared<EmptyLegacyIsarStore>(), settings);
+    runTask(nextDay.start());
+    EXPECT_EQ(runTask(nextDay.exitSummary()), refusedBoth) << "the next day, in a session of its own";
+    EXPECT_EQ(orders->sends["order:create:earlier"], 1) << "a refusal is not sent again by itself";
+    reader->dispose();
+}
+
 }  // namespace
 }  // namespace tovix::test

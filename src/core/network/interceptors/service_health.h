@@ -6,11 +6,20 @@
 // got no answer makes the service unreachable; the next answer below 500 makes it answer again.
 // A page whose read failed waits for that answer; while a failure has had none after it, the
 // probe asks the service now and then, so the answer comes when nothing else is asking.
+//
+// One path's answer says nothing of another's: after an outage the service serves again (what
+// the screens' notice says) only once every path that failed has answered again. The paths that
+// count are those of the queue and of the downloads (`holdOn`), which go on asking by
+// themselves; a page's read that failed says nothing once the service answers. A path that
+// failed once and was never asked again is forgotten after a while, one asked again after a
+// failure only after longer than its owner waits between attempts.
 
 #include "core/async/subscription.h"
 #include "core/network/http/http_types.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -28,16 +37,32 @@ public:
         // Either is enough: so many failures in a row, or failures only for so long.
         int failuresInARow = 3;
         std::chrono::milliseconds failingFor{10000};
+        // How long a failed path holds the service's return without being asked again: one that
+        // failed once, and one asked again after failing (the queue and the downloads wait up to
+        // a quarter of an hour between attempts).
+        std::chrono::milliseconds forgetFailedOnceAfter{60000};
+        std::chrono::milliseconds forgetRetriedAfter{1200000};
     };
     ServiceHealth() : ServiceHealth(Rules{}) {}
     explicit ServiceHealth(Rules rules, std::function<Clock::time_point()> now = &Clock::now);
     ~ServiceHealth();
 
-    // An HTTP answer with this status.
-    void answered(int statusCode);
+    // Which requests' paths hold the service's return back after an outage (by method and the
+    // address's path); every one when none is set.
+    using PathRule = std::function<bool(const QString& method, const QString& path)>;
+    void holdOn(PathRule rule) { holdOn_ = std::move(rule); }
+
+    // An HTTP answer with this status, to a request of that path (the address's path, no query).
+    void answered(int statusCode, const QString& path = {}, const QString& method = QStringLiteral("GET"));
     // No answer at all: refused, cut, timed out.
-    void unanswered();
+    void unanswered(const QString& path = {}, const QString& method = QStringLiteral("GET"));
     bool isAnswering() const { return answering_; }
+    // It answers, and no path that failed since it stopped holds that back any more.
+    bool isServing() const { return serving_; }
+    // The paths that hold the service's return back, in no order.
+    QStringList failingPaths() const;
+    // Called when `isServing` changes, with the new value.
+    [[nodiscard]] Subscription onServingChange(std::function<void(bool serving)> fn) { return servingChanges_.subscribe(std::move(fn)); }
     // A failure has had no answer after it yet.
     bool isFailing() const { return failures_ > 0; }
     // Called on every change, with the new value, and with true when an answer follows failures
@@ -54,10 +79,18 @@ public:
     bool isProbing() const;
 
 private:
-    void failed();
+    struct PathFailures {
+        int count = 0;
+        Clock::time_point last;
+    };
+    void failed(const QString& path, const QString& method);
     void set(bool answering);
     void probe();
     void recovered();
+    // Forgets the paths nobody asked for long enough; true when one is left.
+    bool pathsHoldOn(Clock::time_point now);
+    void reviewServing();
+    void setServing(bool serving);
 
     Rules rules_;
     std::function<Clock::time_point()> now_;
@@ -71,6 +104,12 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<Clock::time_point> lastRecovery_;
     std::unique_ptr<QTimer> recoveryTimer_;
+    PathRule holdOn_;
+    QHash<QString, PathFailures> failingPaths_;
+    bool serving_ = true;
+    Listeners<bool> servingChanges_;
+    std::unique_ptr<QTimer> forgetTimer_;
+    QString heldLogged_;
 };
 
 // Tells the health what each request of an API client met; changes nothing of the request.

@@ -44,7 +44,10 @@ QString orderNumberFor(const QString& prefix, qint64 sequence) {
 bool isRemovableNumberHolder(const OrderSnapshot& order, bool hasOutboundOperation) {
     if (order.errorType == kUserNotFoundError) return false;
     if (order.isPaid != false) return false;
-    if (!isEmptyText(order.parkStatus)) return false;
+    if (!isEmptyText(order.parkStatus) || !isEmptyText(order.futureTime)) return false;
+    // Lines make it a cashier's work (a draft, a sale the till lost power on): the new order
+    // numbers past it.
+    if (order.orderDetail && order.orderDetail->orderItems && !order.orderDetail->orderItems->isEmpty()) return false;
     return !hasOutboundOperation;
 }
 

@@ -25,9 +25,9 @@ inline const QString kUserNotFoundError = QStringLiteral("user not found");
 // The prefix and the digits of n + 1 above 999999999, else of n + 1000000001.
 QString orderNumberFor(const QString& prefix, qint64 sequence);
 
-// A stored order holding a new number is deleted only when it is explicitly unpaid, not
-// parked, has no outbound operation and was not set aside for a missing user; anything else
-// keeps the number it holds.
+// A stored order holding a new number is deleted only when it is an empty cart: explicitly
+// unpaid, not parked, without lines, without an outbound operation and not set aside for a
+// missing user. Anything else keeps the number it holds.
 bool isRemovableNumberHolder(const OrderSnapshot& order, bool hasOutboundOperation);
 
 // ---- times ----

@@ -22,8 +22,12 @@ QString outboundEntityTypeName(OutboundEntityType type) { return nameOf(type); }
 QString outboundEntityTypeText(OutboundEntityType type) { return QStringLiteral("OutboundEntityType.") + nameOf(type); }
 
 QString outboundRetentionPolicyText(OutboundRetentionPolicy policy) {
-    return QStringLiteral("OutboundRetentionPolicy.") +
-           (policy == OutboundRetentionPolicy::keepUnresolved ? QStringLiteral("keepUnresolved") : QStringLiteral("discardEverything"));
+    switch (policy) {
+    case OutboundRetentionPolicy::keepUnresolved: return QStringLiteral("OutboundRetentionPolicy.keepUnresolved");
+    case OutboundRetentionPolicy::keepUnresolvedAndDrafts: return QStringLiteral("OutboundRetentionPolicy.keepUnresolvedAndDrafts");
+    case OutboundRetentionPolicy::discardEverything: break;
+    }
+    return QStringLiteral("OutboundRetentionPolicy.discardEverything");
 }
 
 QString EntityExistsDependency::key() const {
