@@ -376,9 +376,9 @@ LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
 bool LogoutConfirmSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == yes_) {
         if (event->type() == QEvent::MouseButtonPress) {
-            pressedAt_ = QDateTime::currentMSecsSinceEpoch();
+            pressedAt_ = scanner::inputTime(*static_cast<QInputEvent*>(event));
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            const bool longPress = QDateTime::currentMSecsSinceEpoch() - pressedAt_ >= kLongPressMs;
+            const bool longPress = scanner::millisecondsBetween(pressedAt_, scanner::inputTime(*static_cast<QInputEvent*>(event))) >= kLongPressMs;
             closeModal(this, longPress ? QStringLiteral("force") : QStringLiteral("yes"));
             return true;
         }
@@ -599,9 +599,9 @@ SupportButton::SupportButton(bool expanded, Services services, QWidget* parent)
 bool SupportButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this) {
         if (event->type() == QEvent::MouseButtonPress) {
-            pressedAt_ = QDateTime::currentMSecsSinceEpoch();
+            pressedAt_ = scanner::inputTime(*static_cast<QInputEvent*>(event));
         } else if (event->type() == QEvent::MouseButtonRelease) {
-            const bool longPress = QDateTime::currentMSecsSinceEpoch() - pressedAt_ >= LogoutConfirmSheet::kLongPressMs;
+            const bool longPress = scanner::millisecondsBetween(pressedAt_, scanner::inputTime(*static_cast<QInputEvent*>(event))) >= LogoutConfirmSheet::kLongPressMs;
             if (longPress && expanded_) {
                 copyDatabases();
             } else {

@@ -3,6 +3,7 @@
 // The account and help corner of the shell: the profile button and sheet (shop change, logs,
 // about, sign-out), the sign-out confirmations and the support button with its contacts.
 
+#include "core/utils/scanner/scanner_keys.h"
 #include "shared/domain/entities/option.h"
 
 #include "core/async/subscription.h"
@@ -123,7 +124,7 @@ protected:
 private:
     QWidget* yes_ = nullptr;
     QWidget* cancel_ = nullptr;
-    qint64 pressedAt_ = 0;
+    scanner::KeyTime pressedAt_;
 };
 
 // What a sign-out would leave unsent, counted as a cashier counts it (a sale with its fiscal log
@@ -255,7 +256,7 @@ private:
     QLabel* text_ = nullptr;
     bool menuOpen_ = false;
     bool copying_ = false;
-    qint64 pressedAt_ = 0;
+    scanner::KeyTime pressedAt_;
 };
 
 }  // namespace tovix::main_page

@@ -402,11 +402,11 @@ void SideNavigationBar::openCollapsedPopup(int groupIndex) {
 bool SideNavigationBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == logo_) {
         if (event->type() == QEvent::MouseButtonPress) {
-            pressedAt_ = QDateTime::currentMSecsSinceEpoch();
+            pressedAt_ = scanner::inputTime(*static_cast<QInputEvent*>(event));
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
-            const bool longPress = QDateTime::currentMSecsSinceEpoch() - pressedAt_ >= kLongPressMs;
+            const bool longPress = scanner::millisecondsBetween(pressedAt_, scanner::inputTime(*static_cast<QInputEvent*>(event))) >= kLongPressMs;
             if (longPress) {
                 if (actions_.longPressLogo) actions_.longPressLogo();
             } else if (actions_.tapLogo) {

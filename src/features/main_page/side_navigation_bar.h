@@ -4,6 +4,7 @@
 // collapsed, with a footer of status and account controls; the sync progress bar and its
 // statistics panel.
 
+#include "core/utils/scanner/scanner_keys.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 
@@ -215,7 +216,7 @@ private:
     QPointer<QWidget> footer_;
     QPointer<QWidget> popup_;
     QPropertyAnimation* widthAnimation_ = nullptr;
-    qint64 pressedAt_ = 0;
+    scanner::KeyTime pressedAt_;
 };
 
 }  // namespace tovix::main_page

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -30,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace tovix::main_page {
 namespace {
@@ -291,6 +294,42 @@ TEST(MainPage, UnsentWorkWarnsAndCancellingTheForceDialogKeepsTheSession) {
     f.tap(force->cancelButton());
     test::pumpEvents(300ms);
     EXPECT_EQ(f.ended, 0);
+}
+
+// A long press on "Да, выйти" signs out without the warning; how long the button was held is told
+// by the presses' own times, so a click the busy program handles late is still a click.
+TEST(MainPage, TheSignOutLongPressIsJudgedByWhenTheButtonWasPressedAndReleased) {
+    struct Case {
+        const char* what;
+        quint64 heldMs;  // between the press and the release, as the window system stamps them
+        int busyMs;      // the program busy between handling the two
+        bool warned;
+    };
+    for (const Case c : {Case{"a click the program handles late", 80, 800, true}, Case{"a long press handled at once", 900, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        ShellFixture f;
+        f.summary = OutboundExitSummary{3, true, false};
+        f.tap(f.page->profileButton());
+        f.tap(f.shown<ProfileSheet>("profileSheet")->logoutButton());
+        auto* yes = f.shown<LogoutConfirmSheet>("logoutConfirmSheet")->yesButton();
+        ASSERT_NE(yes, nullptr);
+        const QPointF at = QRectF(yes->rect()).center();
+        const quint64 pressedAt = 1'000'000;
+        QMouseEvent press(QEvent::MouseButtonPress, at, yes->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        press.setTimestamp(pressedAt);
+        QApplication::sendEvent(yes, &press);
+        if (c.busyMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.busyMs));
+        QMouseEvent release(QEvent::MouseButtonRelease, at, yes->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        release.setTimestamp(pressedAt + c.heldMs);
+        QApplication::sendEvent(yes, &release);
+        if (c.warned) {
+            EXPECT_NE(f.shown<SyncRequiredDialog>("syncRequiredDialog"), nullptr) << "the unsent work is named first";
+            EXPECT_EQ(f.ended, 0);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return f.ended == 1; })) << "the forced sign-out ends the session";
+            EXPECT_FALSE(f.onScreen("syncRequiredDialog"));
+        }
+    }
 }
 
 TEST(MainPage, UnsentWorkThenConfirmingTheForceDialogSignsOut) {

@@ -30,13 +30,19 @@ qint64 handlingClock() {
     return clock.elapsed();
 }
 
-KeyTime keyTime(const QKeyEvent& event) { return {event.timestamp(), handlingClock()}; }
+KeyTime keyTime(const QKeyEvent& event) { return inputTime(event); }
+
+KeyTime inputTime(const QInputEvent& event) { return {event.timestamp(), handlingClock()}; }
+
+qint64 millisecondsBetween(const KeyTime& before, const KeyTime& after) {
+    // The window system's clock runs on in one direction (an X server's wraps after 49 days); a
+    // press time that went back, or an event made by the program itself, leaves the handling to say.
+    if (before.pressed && after.pressed && after.pressed >= before.pressed) return qint64(after.pressed - before.pressed);
+    return after.handled - before.handled;
+}
 
 bool pressedWithinGap(const KeyTime& before, const KeyTime& after, std::chrono::milliseconds gap) {
-    // The window system's clock runs on in one direction (an X server's wraps after 49 days); a
-    // press time that went back, or a key made by the program itself, leaves the handling to say.
-    if (before.pressed && after.pressed && after.pressed >= before.pressed) return after.pressed - before.pressed <= quint64(gap.count());
-    return after.handled - before.handled <= gap.count();
+    return millisecondsBetween(before, after) <= gap.count();
 }
 
 QString withoutGroupSeparators(QString code) { return code.remove(kGroupSeparator); }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+class QInputEvent;
 class QKeyEvent;
 
 namespace tovix::scanner {
@@ -39,6 +40,12 @@ struct KeyTime {
 // Milliseconds of one monotonic clock of the process.
 qint64 handlingClock();
 KeyTime keyTime(const QKeyEvent& event);
+// The same of any key or mouse event.
+KeyTime inputTime(const QInputEvent& event);
+
+// Milliseconds from `before` to `after`: by their presses when both carry one, else by when they
+// were handled. A press held as long as a busy moment of the thread stays as short as it was.
+qint64 millisecondsBetween(const KeyTime& before, const KeyTime& after);
 
 // Whether `after` was pressed within `gap` of `before`: by their presses when both carry one,
 // else by when they were handled.
