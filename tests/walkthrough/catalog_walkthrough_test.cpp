@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -152,8 +153,10 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     EXPECT_EQ(page->downloadButton()->label()->text(), tovix::tr(QStringLiteral("SHARED_DOWNLOAD")));
     EXPECT_EQ(page->downloadButton()->height(), 48);
     {
-        auto busy = [](sql::Session&) {
-            std::this_thread::sleep_for(1500ms);
+        // The store stays busy until the click has been made under the veil.
+        auto released = std::make_shared<std::atomic<bool>>(false);
+        auto busy = [released](sql::Session&) {
+            for (int i = 0; i < 2000 && !released->load(); ++i) std::this_thread::sleep_for(5ms);
             return 0;
         };
         auto holding = getIt().get<TovixSqliteDatabase>()->run(std::move(busy));
@@ -164,6 +167,8 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
         shot(QStringLiteral("catalog_admin_page_loading"));
         const QRect nameCell = view->visualRect(view->model()->index(0, 1));
         clickAsAPerson(view->viewport(), nameCell.center());
+        EXPECT_FALSE(released->load());
+        released->store(true);
         test::runTask(std::move(holding));
         ASSERT_TRUE(waitUntil([&] { return state.page == 3 && loaded(page) && !page->loadingOverlay()->isLoading(); }, 10s));
         pumpEvents(200ms);

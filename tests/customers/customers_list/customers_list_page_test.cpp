@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
 #include <thread>
 
 namespace tovix::customers_list::page_tests {
@@ -106,8 +107,10 @@ TEST_F(CustomersPageTest, RightsDecideTheButtonsAndTheTableActions) {
 
     // The next page while the store is busy: the rows wait under the veil.
     {
-        auto busy = [](sql::Session&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // The store stays busy until the veil has been looked at.
+        auto released = std::make_shared<std::atomic<bool>>(false);
+        auto busy = [released](sql::Session&) {
+            for (int i = 0; i < 2000 && !released->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return 0;
         };
         auto holding = db->run(std::move(busy));
@@ -115,6 +118,7 @@ TEST_F(CustomersPageTest, RightsDecideTheButtonsAndTheTableActions) {
         ASSERT_TRUE(waitUntil([&] { return page->tableVeil()->isLoading(); }));
         EXPECT_TRUE(page->tableVeil()->cover()->isVisible());
         EXPECT_TRUE(page->table()->isVisible()) << "the rows stay under the veil";
+        released->store(true);
         runTask(std::move(holding));
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().page == 2 && !page->tableVeil()->isLoading(); }));
         EXPECT_FALSE(page->tableVeil()->cover()->isVisible());
