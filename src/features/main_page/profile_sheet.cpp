@@ -14,7 +14,6 @@
 #include "features/main_page/main_bloc.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -4,7 +4,6 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/parts/popup_menu.h"
 
-#include <QDateTime>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -29,10 +29,13 @@ void ServiceHealth::answered(int statusCode, const QString& path, const QString&
 
 QStringList ServiceHealth::failingPaths() const { return failingPaths_.keys(); }
 
+ServiceHealth::Clock::time_point ServiceHealth::forgottenAt(const PathFailures& f) const {
+    return f.last + (f.count > 1 ? rules_.forgetRetriedAfter : rules_.forgetFailedOnceAfter);
+}
+
 bool ServiceHealth::pathsHoldOn(Clock::time_point now) {
     for (auto it = failingPaths_.begin(); it != failingPaths_.end();) {
-        const auto after = it->count > 1 ? rules_.forgetRetriedAfter : rules_.forgetFailedOnceAfter;
-        if (now - it->last >= after) {
+        if (now >= forgottenAt(*it)) {
             it = failingPaths_.erase(it);
         } else {
             ++it;
@@ -57,7 +60,7 @@ void ServiceHealth::reviewServing() {
     }
     // The next path to be forgotten may be the last one.
     auto next = Clock::time_point::max();
-    for (const auto& f : std::as_const(failingPaths_)) next = std::min(next, f.last + (f.count > 1 ? rules_.forgetRetriedAfter : rules_.forgetFailedOnceAfter));
+    for (const auto& f : std::as_const(failingPaths_)) next = std::min(next, forgottenAt(f));
     if (!forgetTimer_) {
         forgetTimer_ = std::make_unique<QTimer>();
         forgetTimer_->setSingleShot(true);

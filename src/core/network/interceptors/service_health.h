@@ -87,6 +87,8 @@ private:
     void set(bool answering);
     void probe();
     void recovered();
+    // When a failed path stops holding the service's return back, unless it is asked again.
+    Clock::time_point forgottenAt(const PathFailures& f) const;
     // Forgets the paths nobody asked for long enough; true when one is left.
     bool pathsHoldOn(Clock::time_point now);
     void reviewServing();

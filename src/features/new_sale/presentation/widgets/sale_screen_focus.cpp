@@ -1,5 +1,6 @@
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
+#include "core/utils/scanner/scanner_keys.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QAbstractSpinBox>
@@ -196,9 +197,7 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
     lastTimestamp_ = key->timestamp();
     lastTarget_ = target;
     if (holding_) {
-        const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt ||
-                                  key->key() == Qt::Key_Meta || key->key() == Qt::Key_AltGr;
-        if (modifierOnly) return false;
+        if (scanner::isModifierKey(key->key())) return false;
         heldKeys_.push_back({key->key(), key->text(), key->modifiers()});
         return true;
     }
