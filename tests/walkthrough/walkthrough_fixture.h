@@ -283,9 +283,10 @@ protected:
     static void settle() {
         test::settleWidgets();
         if (onRealXServer()) {
+            // Once the server answers it has drawn what it was sent; what it sent back in turn
+            // (the expose events of a window just shown) comes to rest as the step's work did.
             QGuiApplication::sync();
-            // The server tells no one when it has drawn: a short turn for its expose events.
-            pumpEvents(20ms);
+            test::settleWidgets();
         }
     }
 
