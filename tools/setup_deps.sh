@@ -23,6 +23,8 @@ packages=(
   g++-mingw-w64-x86-64
   # tests and benchmarks; the walkthrough also runs on a private X server without a compositor
   libgtest-dev libgmock-dev libbenchmark-dev unzip xvfb
+  # the walkthrough's step pictures are written with libpng itself
+  libpng-dev
   # the date-sensitive tests run once more with the machine clock past the shop's midnight
   faketime
   # fonts shipped beside the program (the emoji one draws what the text faces lack)

@@ -62,6 +62,7 @@
 
 #include "black_regions.h"
 #include "layout_check.h"
+#include "png_picture.h"
 #include "coro_test.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -276,11 +277,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "cash covers the total";
     }
 
-    // zlib's fastest level: a step's picture costs a fraction of the default's time, and is a
-    // little larger.
-    static constexpr int kShotQuality = 80;
-    static bool savePicture(const QImage& picture, const QString& path) { return picture.save(path, "PNG", kShotQuality); }
-    static bool savePicture(const QPixmap& picture, const QString& path) { return picture.save(path, "PNG", kShotQuality); }
+    // A step's picture costs a fraction of what the toolkit's own writer takes.
+    static bool savePicture(const QImage& picture, const QString& path) { return test::savePngQuickly(picture, path); }
+    static bool savePicture(const QPixmap& picture, const QString& path) { return test::savePngQuickly(picture.toImage(), path); }
 
     static QString nextShotPath(const QString& step) {
         static int number = 0;
@@ -291,9 +290,10 @@ protected:
     static void settle() {
         test::settleWidgets();
         if (onRealXServer()) {
+            // Once the server answers it has drawn what it was sent; what it sent back in turn
+            // (the expose events of a window just shown) comes to rest as the step's work did.
             QGuiApplication::sync();
-            // The server tells no one when it has drawn: a short turn for its expose events.
-            pumpEvents(20ms);
+            test::settleWidgets();
         }
     }
 

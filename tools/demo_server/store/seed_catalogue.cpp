@@ -22,6 +22,15 @@ const char* const kWords[] = {"Сок", "Молоко", "Кефир", "Рис", 
                               "Йогурт", "Сыр", "Масло", "Макароны", "Сахар", "Соль", "Конфеты", "Мыло", "Шампунь", "Хлеб"};
 const char* const kSizes[] = {"0.5 л", "1 л", "1.5 л", "200 г", "500 г", "1 кг", "100 г", "330 мл"};
 
+// An object with room for `members`: built member by member without it, each time the object
+// outgrew its room every member was copied, deep, to the larger one (a member's key is const,
+// so it is not moved), which was most of a catalogue's seeding time.
+Json objectWithRoom(std::size_t members) {
+    Json o = Json::object();
+    o.get_ref<Json::object_t&>().reserve(members);
+    return o;
+}
+
 Json unit(const QString& id, const QString& companyId, const char* name, const char* shortName, const char* precision,
           bool isDefault) {
     Json u = Json::object();
@@ -122,7 +131,7 @@ void DemoStore::seedCatalogue(int productCount) {
         const double retail = price(rng_) * 1000.0;
         const double supply = std::round(retail * 0.72 / 100.0) * 100.0;
 
-        Json p = Json::object();
+        Json p = objectWithRoom(48);
         const QString id = makeId("product");
         p["id"] = s(id);
         p["parent_id"] = nullptr;
@@ -185,7 +194,7 @@ void DemoStore::seedCatalogue(int productCount) {
         for (const Json& shop : shops) {
             int qty = stock(rng_);
             if (i % 37 == 5 && &shop == &shops.front()) qty = -3;  // sold before the goods receipt came in
-            Json st = Json::object();
+            Json st = objectWithRoom(7);
             st["shop_id"] = shop["id"];
             st["total_measurement_value"] = weighed ? qty + 0.5 : qty;
             st["total_active_measurement_value"] = weighed ? qty + 0.5 : qty;
@@ -194,7 +203,7 @@ void DemoStore::seedCatalogue(int productCount) {
             st["is_small_left"] = qty < 5;
             st["total_retail_sum"] = qty * retail;
             stocks.push_back(st);
-            Json sp = Json::object();
+            Json sp = objectWithRoom(14);
             sp["shop_id"] = shop["id"];
             sp["retail_price"] = retail;
             sp["retail_currency"] = "UZS";
@@ -209,7 +218,7 @@ void DemoStore::seedCatalogue(int productCount) {
             // The company buys in dollars too (its first currency rate): the same prices in
             // dollars, which the catalogue shows as supply prices at a rate other than 1.
             const auto inDollars = [](double uzs) { return std::round(uzs / kDemoUsdRate * 100.0) / 100.0; };
-            Json usd = Json::object();
+            Json usd = objectWithRoom(8);
             usd["currency"] = "USD";
             usd["retail_price"] = inDollars(retail);
             usd["supply_price"] = inDollars(supply);

@@ -1,0 +1,24 @@
+#include "png_picture.h"
+
+#include <QFile>
+
+#include <png.h>
+
+namespace tovix::test {
+
+bool savePngQuickly(const QImage& picture, const QString& path) {
+    if (picture.isNull()) return false;
+    const bool alpha = picture.hasAlphaChannel();
+    const QImage rows = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(rows.width());
+    image.height = png_uint_32(rows.height());
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    const bool written = png_image_write_to_file(&image, QFile::encodeName(path).constData(), 0, rows.constBits(), png_int_32(rows.bytesPerLine()), nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}
+
+}  // namespace tovix::test
