@@ -95,6 +95,16 @@ TEST_F(DemoOrderShapesTest, EveryOrderTheServerHoldsReadsWithTheTillsRecords) {
         }
     }
 
+    // Each payment names its payment type's base type too: the till knows a QR payment by it.
+    for (const Json& order : server->store().orders) {
+        const auto id = QString::fromStdString(order.value("id", std::string()));
+        if (!id.startsWith(QStringLiteral("pay-"))) continue;
+        const Json& type = server->store().paymentTypes[id.mid(4).toInt()];
+        const Json& paid = order["order_detail"]["order_payments"][0]["company_payment_type"];
+        EXPECT_EQ(paid.value("id", Json()), type["id"]) << id.toStdString();
+        EXPECT_EQ(paid.value("payment_type_id", Json()), type.value("payment_type", Json::object()).value("id", Json())) << id.toStdString();
+    }
+
     // The search the inbound delta reads answers every uploaded order, and none is left unread.
     const auto page = runTask(api().orders->searchOrders(server->store().companyId, 1, 100, QStringLiteral("2024-05-01"),
                                                          QStringLiteral("2024-05-03"), std::nullopt, QStringLiteral("true")));

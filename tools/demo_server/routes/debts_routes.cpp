@@ -59,7 +59,7 @@ std::optional<DemoResponse> pay(DemoContext& c, Json& debt, double amount, const
     for (const auto& p : payments) {
         pays.push_back({{"id", c.store.makeId("debt-payment").toStdString()},
                         {"amount", p.value("amount", Json(0))},
-                        {"payment_type", c.store.debtPaymentTypeOf(p.value("company_payment_type_id", Json(nullptr)))}});
+                        {"payment_type", c.store.companyPaymentTypeOf(p.value("company_payment_type_id", Json(nullptr)))}});
     }
     tx["payments"] = pays;
     tx["amount"] = amount;
@@ -211,7 +211,7 @@ void addDebtsRoutes(Router& r, DemoContext& c) {
                     const QString payId = qtext(p, "id");
                     Json kept = {{"id", payId.isEmpty() ? c.store.makeId("debt-payment").toStdString() : payId.toStdString()},
                                  {"amount", numberOf(p, "amount")},
-                                 {"payment_type", c.store.debtPaymentTypeOf(p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr))}};
+                                 {"payment_type", c.store.companyPaymentTypeOf(p.contains("company_payment_type_id") ? p["company_payment_type_id"] : Json(nullptr))}};
                     pays.push_back(kept);
                 }
                 (*tx)["payments"] = pays;

@@ -241,7 +241,7 @@ Json DemoStore::debtSellerOf(const Json& userId) const {
     return namedPerson(userId, user ? &user->record : nullptr);
 }
 
-Json DemoStore::debtPaymentTypeOf(const Json& companyPaymentTypeId) const {
+Json DemoStore::companyPaymentTypeOf(const Json& companyPaymentTypeId) const {
     Json type = {{"id", companyPaymentTypeId}, {"name", nullptr}, {"payment_type_id", nullptr}};
     for (const auto& t : paymentTypes) {
         if (companyPaymentTypeId.is_null() || t.value("id", Json()) != companyPaymentTypeId) continue;

@@ -117,9 +117,9 @@ public:
     // A repayment's public number, "1" on.
     QString nextRepaymentNumber() { return QString::number(++repaymentNumber); }
     int repaymentNumber = 0;
-    // A repayment part's payment type as the service names it ("id", "name", "payment_type_id")
-    // from the company payment type's id; an unknown id keeps its id alone.
-    Json debtPaymentTypeOf(const Json& companyPaymentTypeId) const;
+    // A company payment type as the service names it in a payment or a repayment part ("id",
+    // "name", "payment_type_id") from its id; an unknown id keeps its id alone.
+    Json companyPaymentTypeOf(const Json& companyPaymentTypeId) const;
     // Each customer's "debt_amount" as what is left of their debts, so the customer list and the
     // debts agree.
     void settleCustomerDebtAmounts();

@@ -68,7 +68,7 @@ Json serverPayments(const Json& list, const QString& orderId, const DemoStore& s
         pay["id"] = valueOr(p, "id", QStringLiteral("%1-pay-%2").arg(orderId).arg(payments.size() + 1).toStdString());
         pay["company_payment_type_id"] = valueOr(p, "company_payment_type_id");
         const Json* type = byId(store.paymentTypes, text(p, "company_payment_type_id"));
-        pay["company_payment_type"] = type ? Json{{"id", (*type)["id"]}, {"name", (*type)["name"]}} : Json(nullptr);
+        pay["company_payment_type"] = type ? store.companyPaymentTypeOf((*type)["id"]) : Json(nullptr);
         pay["paid_amount"] = valueOr(p, "paid_amount", 0);
         pay["returned_amount"] = valueOr(p, "returned_amount", 0);
         pay["gift_card_id"] = nullptr;

@@ -222,7 +222,7 @@ void DemoStore::seedOrders() {
             for (auto& t : debt["transactions"]) {
                 t["created_by"] = debt["created_by"];
                 t["external_id"] = nextRepaymentNumber().toStdString();
-                for (auto& p : t["payments"]) p["payment_type"] = debtPaymentTypeOf(p["payment_type"]["id"]);
+                for (auto& p : t["payments"]) p["payment_type"] = companyPaymentTypeOf(p["payment_type"]["id"]);
             }
             debts.push_back(debt);
         }
