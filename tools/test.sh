@@ -61,6 +61,20 @@ echo "build CPU: ${cpu_user:-n/a} s user, ${cpu_sys:-n/a} s system"
 # Widgets draw offscreen; the walkthrough's "xvfb_" tests start an X server of their own (Xvfb)
 # and draw there with the xcb platform.
 export QT_QPA_PLATFORM=offscreen
+# The tests' temporary folders (their SQLite files, homes and logs) in memory where the machine
+# has room for them: the same files, without waiting for the disk at every commit. TOVIX_TEST_TMP
+# names another folder; a small /dev/shm (a container's 64 MB) is left alone.
+test_tmp="${TOVIX_TEST_TMP:-}"
+if [ -z "$test_tmp" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm_free_mb=$(df -Pm /dev/shm | awk 'NR == 2 { print $4 }')
+  [ "${shm_free_mb:-0}" -ge 4096 ] && test_tmp=/dev/shm
+fi
+if [ -n "$test_tmp" ]; then
+  TMPDIR=$(mktemp -d "$test_tmp/tovix-tests.XXXXXX")
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+  echo "test files under $TMPDIR"
+fi
 # Each ctest pass writes its tests' durations to a JUnit file of its own; .ci/run adds them up.
 junit_dir="$PWD/build/ci/Testing/junit"
 rm -rf "$junit_dir" && mkdir -p "$junit_dir"

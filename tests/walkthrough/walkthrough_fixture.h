@@ -160,6 +160,9 @@ protected:
         }
         demo::ServerOptions options;
         options.fiscalPort = -1;
+        // A catalogue of a few pages is all a walkthrough looks at; the first download of the
+        // demo's full catalogue would be most of each walkthrough's start.
+        options.seed.products = 500;
         options.labelScalePort = labelScalePort();
         server_ = std::make_unique<demo::DemoServer>(options);
         ASSERT_TRUE(server_->start());
