@@ -456,7 +456,7 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
         auto* field = new CustomTextField(this);
         field->setObjectName(name);
         field->setHint(tovix::tr(hintKey));
-        field->setPadding(12, 16);
+        field->setPadding(16, 16);
         QLineEdit* input = field->input();
         input->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true)}, input));
         input->setText(bound ? formatNumber(*bound) : QString());
@@ -889,7 +889,7 @@ void ClientsDebtPage::setFilterOpen(bool open) {
     search_->setFilterOpen(open);
     closeFilter_->setEnabled(open);
     // Under the open panel the list keeps a card in view; the panel's fields scroll instead.
-    list_->setMinimumHeight(open ? kDebtCardHeight : 0);
+    shimmer_->setMinimumHeight(open ? kDebtCardHeight : 0);
     if (filter_) {
         handKeysHomeBeforeHiding(filter_, {list_, searchField()});
         filter_->hide();
