@@ -8,10 +8,13 @@
 #include "core/localization/translator.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/page/page_header.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/switches/switches.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -30,6 +34,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tovix::clients_debt::page_tests {
 
 using namespace std::chrono_literals;
@@ -38,6 +44,9 @@ using test::debtPaymentType;
 using test::FakeClientDebtRepository;
 using tovix::test::runTask;
 using tovix::test::waitUntil;
+
+// The page's load has come back: its list shows cards, not the placeholders of a load.
+bool listed(const ClientsDebtPage* page) { return page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }
 
 // The edit sheet's veil covers it while the debt loads or saves.
 bool veiled(const QWidget* sheet) {
@@ -117,7 +126,7 @@ protected:
 
     // The first card opened by Return on the list: its details, or null when they did not show.
     QWidget* openFirstCard(ClientsDebtPage* page) {
-        if (!waitUntil([&] { return page->list()->model()->rowCount() >= 1; })) return nullptr;
+        if (!waitUntil([&] { return listed(page) && page->list()->model()->rowCount() >= 1; })) return nullptr;
         page->list()->setFocus();
         page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
         QTest::keyClick(page->list(), Qt::Key_Return);
@@ -162,24 +171,100 @@ protected:
 
 TEST_F(ClientsDebtPageTest, EmptyStoreShowsThePlaceholderAndKeysSwitchTabsAndStatuses) {
     auto* page = show();
-    ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>("debtsEmpty")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->emptyPlaceholder()->isVisible(); }));
+    EXPECT_TRUE(page->emptyPlaceholder()->isDotted());
+    EXPECT_EQ(page->emptyPlaceholder()->titleLabel()->text(), tovix::tr("DEBT_NO_DATA"));
     EXPECT_FALSE(page->list()->isVisible());
+    EXPECT_FALSE(page->pagingRow()->isVisible()) << "no pages of nothing";
 
     QTest::keyClick(page, Qt::Key_2, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 2; })) << "a day header and its repayment";
     EXPECT_EQ(page->tab(), 1);
+    EXPECT_TRUE(page->tabSwitch()->isSecondSelected());
+    EXPECT_FALSE(page->statusTabs()->isVisible()) << "no statuses among repayments";
+    EXPECT_TRUE(page->pagingRow()->isVisible());
     EXPECT_EQ(repo->searchedFilters.back().status, std::nullopt) << "partly paid debts have repayments too";
     EXPECT_TRUE(repo->searchedFilters.back().withRepayments);
     EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "01.03.2025");
 
     QTest::keyClick(page, Qt::Key_1, Qt::AltModifier);
+    EXPECT_FALSE(page->tabSwitch()->isSecondSelected());
+    EXPECT_TRUE(page->statusTabs()->isVisible());
     QTest::keyClick(page, Qt::Key_3, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.back().status == ClientDebtStatus::notPaid; }));
     EXPECT_FALSE(repo->searchedFilters.back().withRepayments);
+    EXPECT_TRUE(page->statusTabs()->chipIsHighlighted(2));
+    EXPECT_FALSE(page->statusTabs()->chipIsHighlighted(0));
 
     QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
-    QTest::keyClicks(page->findChild<QLineEdit*>("debtsSearch"), "N-1");
+    QTest::keyClicks(page->searchField(), "N-1");
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.back().search == QStringLiteral("N-1"); }));
+}
+
+// 25 debts at 10 a page: the navigator offers the three pages; a page number loads that page
+// without the statistics, its rows the kit's placeholders meanwhile, and a page size loads the
+// first page of that size, without the statistics too.
+TEST_F(ClientsDebtPageTest, TheNavigatorOffersEveryPageAndAPageOrASizeLoadsWithoutStatistics) {
+    struct Search {
+        bool allMatches;
+        int limit;
+        int page;
+    };
+    QList<Search> searches;
+    repo->search = [&searches](bool allMatches, const ClientDebtsFilterEntity&, int limit, int page) {
+        searches.push_back({allMatches, limit, page});
+        const int first = allMatches ? 0 : (page - 1) * limit;
+        const int count = allMatches ? 25 : std::clamp(25 - first, 0, limit);
+        QList<ClientDebtEntity> shown;
+        for (int i = first; i < first + count; ++i) shown.push_back(debtOf(QStringLiteral("d%1").arg(i), 1000, 0));
+        return ClientDebtsPage{shown, 25};
+    };
+    auto* page = show();
+    auto* model = static_cast<ClientDebtsModel*>(page->list()->model());
+    // The first page and its statistics.
+    ASSERT_TRUE(waitUntil([&] { return listed(page) && model->rowCount() == 10 && searches.size() == 2; }));
+    EXPECT_TRUE(page->pagingRow()->isVisible());
+    EXPECT_EQ(page->pager()->itemTexts(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(page->pageSize()->limit(), 10);
+
+    searches.clear();
+    repo->searchDelays = {300ms};
+    QPushButton* third = nullptr;
+    for (auto* b : page->pager()->findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->text() == QStringLiteral("3")) third = b;
+    }
+    ASSERT_NE(third, nullptr);
+    QTest::mouseClick(third, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().getDebtsStatus == SubmissionStatus::inProgress; }));
+    ASSERT_EQ(model->rowCount(), ClientDebtsModel::kPlaceholderRows) << "no cards while the page loads";
+    for (int r = 0; r < model->rowCount(); ++r) EXPECT_EQ(model->index(r).data(ClientDebtsModel::KindRole).toInt(), ClientDebtsModel::placeholderKind);
+    EXPECT_TRUE(page->listShimmer()->isLoading());
+    EXPECT_TRUE(page->list()->isVisible());
+    EXPECT_FALSE(page->emptyPlaceholder()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return listed(page); }));
+    EXPECT_EQ(model->rowCount(), 5) << "the last five debts";
+    EXPECT_FALSE(page->listShimmer()->isLoading());
+    EXPECT_EQ(page->pager()->currentPage(), 3);
+    tovix::test::pumpEvents(50ms);
+    ASSERT_EQ(searches.size(), 1) << "no statistics for another page";
+    EXPECT_EQ(searches[0].page, 3);
+    EXPECT_EQ(searches[0].limit, 10);
+
+    searches.clear();
+    QAction* twenty = nullptr;
+    for (auto* a : page->pageSize()->choices()->actions()) {
+        if (a->data().toInt() == 20) twenty = a;
+    }
+    ASSERT_NE(twenty, nullptr);
+    twenty->trigger();
+    ASSERT_TRUE(waitUntil([&] { return listed(page) && model->rowCount() == 20; }));
+    EXPECT_EQ(page->pager()->itemTexts(), (QStringList{"1", "2"}));
+    EXPECT_EQ(page->pager()->currentPage(), 1);
+    EXPECT_EQ(page->pageSize()->limit(), 20);
+    tovix::test::pumpEvents(50ms);
+    ASSERT_EQ(searches.size(), 1) << "no statistics for another page size";
+    EXPECT_EQ(searches[0].page, 1);
+    EXPECT_EQ(searches[0].limit, 20);
 }
 
 // The side column's figures are the tiles: on the debts tab the amounts with the default
@@ -260,7 +345,7 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     EXPECT_EQ(window.findChild<ModalRoute*>(), nullptr) << "a header's keys open no debt";
 
     // A reload shows the group still folded; a group not shown before comes unfolded.
-    QTest::keyClicks(page->findChild<QLineEdit*>("debtsSearch"), "x");
+    QTest::keyClicks(page->searchField(), "x");
     ASSERT_TRUE(waitUntil([&] { return repo->searchedFilters.back().search == QStringLiteral("x"); }));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }));
     EXPECT_EQ(model->rowCount(), 3);
@@ -275,7 +360,7 @@ TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
     Translator::instance().setLanguage(QStringLiteral("ru"));
     debts = {debtOf("a", 150000, 45000), debtOf("b", 50000, 0), debtOf("c", 80000, 80000)};
     auto* page = show();
-    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return listed(page) && page->list()->model()->rowCount() == 3; }));
     const auto amountOf = [&](int row) { return page->list()->model()->index(row, 0).data().toString().split('\n').value(0); };
     EXPECT_EQ(amountOf(0), QStringLiteral("105 000 UZS из 150 000 UZS"));
     EXPECT_EQ(amountOf(1), QStringLiteral("50 000 UZS"));
@@ -804,20 +889,22 @@ TEST_F(ClientsDebtPageTest, DebtsWithheldFromTheUserAreNamedInPlaceOfAnEmptyList
         SCOPED_TRACE(withheld ? "withheld" : "downloaded");
         services.debtsWithheld = [withheld]() -> QCoro::Task<bool> { co_return withheld; };
         auto* page = show();
-        ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>("debtsEmpty")->isVisible() || page->withheldNotice(); }));
+        ASSERT_TRUE(waitUntil([&] { return page->emptyPlaceholder()->isVisible() || page->withheldNotice(); }));
         tovix::test::pumpEvents(50ms);
         if (!withheld) {
             EXPECT_EQ(page->withheldNotice(), nullptr);
-            EXPECT_TRUE(page->findChild<QLabel*>("debtsEmpty")->isVisible());
+            EXPECT_TRUE(page->emptyPlaceholder()->isVisible());
             delete page;
             continue;
         }
         ASSERT_NE(page->withheldNotice(), nullptr);
         EXPECT_TRUE(page->withheldNotice()->isVisible());
-        const auto* reason = page->withheldNotice()->findChild<QLabel*>("debtsWithheldReason");
+        const auto* reason = page->withheldNotice()->findChild<EmptyCart*>("debtsWithheldReason");
         ASSERT_NE(reason, nullptr);
-        EXPECT_EQ(reason->text(), tovix::tr("DEBT_WITHHELD") + QLatin1Char('\n') + tovix::tr("DEBT_WITHHELD_SUBTITLE"));
-        EXPECT_FALSE(page->findChild<QLabel*>("debtsEmpty")->isVisible()) << "no word of there being no debts";
+        EXPECT_EQ(reason->titleLabel()->text(), tovix::tr("DEBT_WITHHELD"));
+        ASSERT_NE(reason->subtitleLabel(), nullptr);
+        EXPECT_EQ(reason->subtitleLabel()->text(), tovix::tr("DEBT_WITHHELD_SUBTITLE"));
+        EXPECT_FALSE(page->emptyPlaceholder()->isVisible()) << "no word of there being no debts";
         for (const auto* tile : page->statTiles()) EXPECT_FALSE(tile->isVisible()) << "no total of debts never received";
         EXPECT_FALSE(page->filterButton()->isVisible());
         EXPECT_FALSE(page->bulkButton()->isVisible());

@@ -7,6 +7,7 @@
 #include "walkthrough_fixture.h"
 
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/parts/loaders.h"
 
 #include "core/shared_ui/date/date_select_overlay.h"
@@ -170,7 +171,8 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     expectWhollyShown(page->filterPanel()->applyButton(), "the filter's apply button");
     expectWhollyShown(page->list(), "the list under the filter");
     EXPECT_GE(page->list()->height(), 80) << "a card of the list shows";
-    for (auto* pager : page->findChildren<QPushButton*>(QStringLiteral("debtPageButton"))) expectWhollyShown(pager, "a pager button");
+    expectWhollyShown(page->pager(), "the page navigator");
+    expectWhollyShown(page->pageSize(), "the page size");
     main_page::SupportButton* foot = nullptr;
     for (auto* b : mainPage()->findChildren<main_page::SupportButton*>()) {
         if (b->isVisible()) foot = b;
@@ -536,7 +538,7 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
 
     // The search by the customer's first name.
     QTest::keyClick(page, Qt::Key_F, Qt::ControlModifier);
-    auto* search = page->findChild<QLineEdit*>(QStringLiteral("debtsSearch"));
+    auto* search = page->searchField();
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(search->hasFocus());
     QTest::keyClicks(search, QStringLiteral("Otabek"));

@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
 
@@ -236,7 +237,7 @@ TEST_F(GuideKeysWalkthrough, TheDebtsPageDoesWhatItsKeysPromise) {
     QHash<QString, std::function<void()>> checks;
     checks[QStringLiteral("Ctrl+F")] = [&] {
         pressKey(QStringLiteral("Ctrl+F"));
-        EXPECT_EQ(keyboardTarget() ? keyboardTarget()->objectName() : QString(), QStringLiteral("debtsSearch")) << keyboardFocusName();
+        EXPECT_EQ(keyboardTarget(), page->searchField()) << keyboardFocusName();
     };
     // From the search: the page's keys, not the field's editing keys.
     checks[QStringLiteral("Ctrl+L")] = [&] {

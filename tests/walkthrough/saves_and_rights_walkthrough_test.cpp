@@ -10,6 +10,7 @@
 #include "core/localization/toolkit_language.h"
 #include "core/services/logging/documents_folder.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/all_sales/presentation/preview_dialog.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
@@ -325,9 +326,9 @@ TEST_F(SavesAndRightsWalkthrough, TheStockKeeperFindsTheCustomersAndTheDebtsWith
     // right it takes, rather than "no debts" and a total of 0.
     ASSERT_TRUE(waitUntil([&] { return debts->withheldNotice() && debts->withheldNotice()->isVisible(); }, 10s));
     settle();
-    const auto* reason = debts->withheldNotice()->findChild<QLabel*>(QStringLiteral("debtsWithheldReason"));
+    const auto* reason = debts->withheldNotice()->findChild<EmptyCart*>(QStringLiteral("debtsWithheldReason"));
     ASSERT_NE(reason, nullptr);
-    EXPECT_TRUE(reason->text().startsWith(tovix::tr(QStringLiteral("DEBT_WITHHELD"))));
+    EXPECT_EQ(reason->titleLabel()->text(), tovix::tr(QStringLiteral("DEBT_WITHHELD")));
     EXPECT_FALSE(debts->bulkButton()->isVisible()) << "no bulk repayment without the debt right";
     for (const auto* tile : debts->statTiles()) EXPECT_FALSE(tile->isVisible());
     shot(QStringLiteral("keeper_menu_debts"));

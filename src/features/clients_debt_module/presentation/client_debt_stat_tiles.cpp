@@ -1,6 +1,7 @@
 #include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 
@@ -57,7 +58,6 @@ ClientDebtStatTileWidget::ClientDebtStatTileWidget(QWidget* parent) : QFrame(par
         "QLabel#debtTileValue{font-size:26px;font-weight:700;color:#1F78FF;}"
         "QLabel#debtTileUnit{font-size:15px;color:#9E9E9E;}"
         "QLabel#debtTileBadge{background:#E8F1FF;border-radius:24px;}"
-        "QFrame#debtTileRule{border:none;border-top:1px dashed #D6D6D6;}"
         "QLabel#debtTileLineLabel{font-size:14px;color:#6F6F6F;}"
         "QLabel#debtTileLineValue{font-size:14px;font-weight:600;color:#1F78FF;}"));
     auto* column = new QVBoxLayout(this);
@@ -87,9 +87,8 @@ ClientDebtStatTileWidget::ClientDebtStatTileWidget(QWidget* parent) : QFrame(par
     badge_->setAlignment(Qt::AlignCenter);
     head->addWidget(badge_, 0, Qt::AlignTop);
     column->addLayout(head);
-    auto* rule = new QFrame(this);
+    auto* rule = new DottedLine(-1, this);
     rule->setObjectName(QStringLiteral("debtTileRule"));
-    rule->setFixedHeight(1);
     column->addWidget(rule);
     lines_ = new QGridLayout;
     lines_->setHorizontalSpacing(12);

@@ -8,19 +8,28 @@
 #include "core/debugging/log.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/focus_chain.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/page/page_header.h"
+#include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/parts/decorations.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/all_sales/presentation/all_sales_filter_panel.h"
 #include "features/all_sales/presentation/select_date_range.h"
+#include "features/new_sale/presentation/widgets/customer_section.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,8 +43,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovix::clients_debt {
@@ -81,10 +88,18 @@ QRect debtCardActionRect(const QRect& item) {
 void paintGroupHeader(QPainter* p, const QRect& row, const QString& day, bool expanded, bool current) {
     const QRect toggle = ClientsDebtPage::groupToggleRect(row);
     const QRect label(toggle.left() - 8 - 160, toggle.top(), 160, 32);
-    QPen dashed(QColor(0xD6, 0xD6, 0xD6), 1, Qt::DashLine);
-    p->setPen(dashed);
-    p->drawLine(row.left(), row.center().y(), label.left() - 8, row.center().y());
-    p->drawLine(toggle.right() + 8, row.center().y(), row.right(), row.center().y());
+    // The kit's dashed line either side, as a DottedLine draws it.
+    const DashedLinePainter dashes{8, 6, QColor(0xCF, 0xCF, 0xCF)};
+    const auto dashed = [&](int left, int right) {
+        if (right <= left) return;
+        p->save();
+        p->setClipRect(QRect(left, row.top(), right - left, row.height()));
+        p->translate(left, row.center().y());
+        dashes.paint(*p, QSizeF(right - left, 2));
+        p->restore();
+    };
+    dashed(row.left(), label.left() - 8);
+    dashed(toggle.right() + 9, row.right() + 1);
     p->setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
     p->setBrush(Qt::white);
     p->drawRoundedRect(QRectF(label).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
@@ -105,16 +120,18 @@ void paintGroupHeader(QPainter* p, const QRect& row, const QString& day, bool ex
     p->drawPath(chevron);
 }
 
-// One card a row: the status dot, amount and date, customer and shop, the action and the sync strip.
-class DebtCardDelegate : public QStyledItemDelegate {
+// One card a row: the status dot, amount and date, customer and shop, the action and the sync
+// strip. A loading list's placeholder rows are the kit's order rows with nothing in them.
+class DebtCardDelegate : public OrderItemWidget {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == 1 ? 44 : kDebtCardHeight);
+    using OrderItemWidget::OrderItemWidget;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (faceAt(index)) return OrderItemWidget::sizeHint(option, index);
+        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind ? 44 : kDebtCardHeight);
     }
     // Only the toggle folds a group: the rest of its header takes no click.
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override {
-        if (index.data(ClientDebtsModel::KindRole).toInt() == 1 && event->type() == QEvent::MouseButtonRelease) {
+        if (index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind && event->type() == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton && ClientsDebtPage::groupToggleRect(option.rect).contains(mouse->position().toPoint())) {
                 // After the view has done with this click: the rows below the header change.
@@ -128,15 +145,19 @@ public:
                 return true;
             }
         }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
+        return OrderItemWidget::editorEvent(event, model, option, index);
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (faceAt(index)) {
+            OrderItemWidget::paint(p, option, index);
+            return;
+        }
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect.adjusted(0, 4, -4, -4);
         const bool current = option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected;
         const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
-        if (index.data(ClientDebtsModel::KindRole).toInt() == 1) {
+        if (index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind) {
             paintGroupHeader(p, option.rect, lines.value(0), index.data(ClientDebtsModel::ExpandedRole).toBool(),
                              option.state & QStyle::State_HasFocus);
             p->restore();
@@ -206,6 +227,19 @@ void ClientDebtsModel::showDebts(const QList<ClientDebtEntity>& debts, const Out
     endResetModel();
 }
 
+void ClientDebtsModel::showPlaceholders() {
+    beginResetModel();
+    rows_.clear();
+    days_.clear();
+    collapsed_.clear();
+    for (int i = 0; i < kPlaceholderRows; ++i) {
+        Row r;
+        r.placeholder = true;
+        rows_.push_back(std::move(r));
+    }
+    endResetModel();
+}
+
 QList<ClientDebtsModel::Row> ClientDebtsModel::repaymentRows(const DebtPaymentsDay& day) {
     QList<Row> out;
     for (const auto& t : day.transactions) {
@@ -226,7 +260,10 @@ void ClientDebtsModel::showRepayments(const QList<DebtPaymentsDay>& days) {
     collapsed_.intersect(shown);
     days_ = days;
     for (const auto& day : days) {
-        rows_.push_back(Row{true, day.day, std::nullopt, std::nullopt, OutboundEntityStatus::notQueued});
+        Row header;
+        header.header = true;
+        header.day = day.day;
+        rows_.push_back(std::move(header));
         if (!collapsed_.contains(day.day)) rows_.append(repaymentRows(day));
     }
     endResetModel();
@@ -266,15 +303,17 @@ void ClientDebtsModel::setGroupExpanded(int row, bool expanded) {
 
 Qt::ItemFlags ClientDebtsModel::flags(const QModelIndex& index) const {
     const auto* r = rowAt(index.row());
-    if (!r || r->header) return Qt::ItemIsEnabled;
+    if (!r || r->header || r->placeholder) return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     const auto* r = rowAt(index.row());
     if (!r) return {};
-    if (role == KindRole) return r->header ? 1 : r->repayment ? 2
-                                                              : 0;
+    if (role == KindRole) return r->placeholder ? placeholderKind : r->header  ? headerKind
+                                                                : r->repayment ? repaymentKind
+                                                                               : debtKind;
+    if (r->placeholder) return role == OrderItemWidget::CardRole ? QVariant::fromValue(OrderCard{}) : QVariant();
     if (role == ExpandedRole) return r->header ? QVariant(isExpanded(r->day)) : QVariant();
     if (role == DebtIdRole) return r->debt ? r->debt->id.value_or(QString()) : QString();
     if (r->header) return role == Qt::DisplayRole ? QVariant(r->day) : QVariant();
@@ -375,9 +414,7 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
       customers_(std::move(customers)) {
     setObjectName(QStringLiteral("debtFilterPanel"));
     setStyleSheet(QStringLiteral("#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
-                                 "QLabel#debtFilterHeading{color:#6F6F6F;font-size:14px;}"
-                                 "QLineEdit#debtSumFrom,QLineEdit#debtSumTo{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
-                                 "#debtCustomerTile{background:#F5F5F5;border-radius:12px;}"));
+                                 "QLabel#debtFilterHeading{color:#6F6F6F;font-size:14px;}"));
     // Two columns, so the panel stays short enough to leave room for the list. Where the window
     // is too short even so (1366x768), the fields scroll inside the panel and the buttons stay
     // in view under them: the panel never pushes the page, its pager and the side menu past the
@@ -414,14 +451,20 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
     auto* amountBlock = new QVBoxLayout;
     amountBlock->addWidget(debtFilterHeading(QStringLiteral("DEBT_AMOUNT"), this));
     auto* amounts = new QHBoxLayout;
-    from_ = new QLineEdit(sumFrom_ ? formatNumber(*sumFrom_) : QString(), this);
-    from_->setObjectName(QStringLiteral("debtSumFrom"));
-    from_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
-    to_ = new QLineEdit(sumTo_ ? formatNumber(*sumTo_) : QString(), this);
-    to_->setObjectName(QStringLiteral("debtSumTo"));
-    to_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
-    connect(from_, &QLineEdit::textChanged, this, [this](const QString& t) { sumFrom_ = all_sales::salesSumBound(t), refresh(); });
-    connect(to_, &QLineEdit::textChanged, this, [this](const QString& t) { sumTo_ = all_sales::salesSumBound(t), refresh(); });
+    // The kit's field, grouping the amount as it is typed; a bound below zero is allowed.
+    const auto moneyField = [this](const QString& name, const QString& hintKey, const std::optional<double>& bound, std::optional<double>* target) {
+        auto* field = new CustomTextField(this);
+        field->setObjectName(name);
+        field->setHint(tovix::tr(hintKey));
+        field->setPadding(16, 16);
+        QLineEdit* input = field->input();
+        input->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true)}, input));
+        input->setText(bound ? formatNumber(*bound) : QString());
+        connect(field, &CustomTextField::changed, this, [this, target](const QString& t) { *target = all_sales::salesSumBound(t), refresh(); });
+        return field;
+    };
+    from_ = moneyField(QStringLiteral("debtSumFrom"), QStringLiteral("FILTER_FROM"), sumFrom_, &sumFrom_);
+    to_ = moneyField(QStringLiteral("debtSumTo"), QStringLiteral("FILTER_TO"), sumTo_, &sumTo_);
     amounts->addWidget(from_);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -525,24 +568,24 @@ void ClientDebtFilter::chooseCustomer(std::optional<Option> customer) {
         }
     } else {
         column->addWidget(debtFilterHeading(QStringLiteral("DEBT_CLIENT"), customerBox_));
-        customerTile_ = new QFrame(customerBox_);
-        customerTile_->setObjectName(QStringLiteral("debtCustomerTile"));
-        auto* row = new QHBoxLayout(customerTile_);
-        row->setContentsMargins(12, 8, 8, 8);
-        row->addWidget(new QLabel(customer_->name.value_or(QString()), customerTile_), 1);
-        auto* remove = new QToolButton(customerTile_);
-        remove->setObjectName(QStringLiteral("debtCustomerRemove"));
-        remove->setText(QStringLiteral("×"));
-        remove->setAutoRaise(true);
-        connect(remove, &QToolButton::clicked, this, [this] {
+        // The sale screen's tile, named as the option stores the customer, without the balance.
+        CustomerEntity chosen;
+        chosen.id = customer_->key;
+        chosen.firstName = customer_->name;
+        auto* tile = new new_sale::CustomerTile(chosen, false, true, QString(), customerBox_);
+        connect(tile, &new_sale::CustomerTile::removeRequested, this, [this] {
             QMetaObject::invokeMethod(
                 this, [this] { chooseCustomer(std::nullopt); }, Qt::QueuedConnection);
         });
-        row->addWidget(remove);
+        customerTile_ = tile;
         column->addWidget(customerTile_);
     }
     refresh();
 }
+
+QLineEdit* ClientDebtFilter::fromField() const { return from_->input(); }
+
+QLineEdit* ClientDebtFilter::toField() const { return to_->input(); }
 
 ClientDebtsFilterEntity ClientDebtFilter::working() const {
     ClientDebtsFilterEntity f;
@@ -631,18 +674,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     setStyleSheet(QStringLiteral(
         "#clientsDebtPage{background:white;}"
         "#debtsTitle{font-size:28px;font-weight:700;color:#222222;}"
-        "QPushButton#debtTab,QPushButton#debtStatusTab{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;background:white;font-size:15px;}"
-        "QPushButton#debtTab:checked,QPushButton#debtStatusTab:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
-        // The page's own search only: the filter's kit fields draw their own boxes.
-        "QLineEdit#debtsSearch{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
-        "QComboBox{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;}"
-        "QPushButton#debtFilterButton,QPushButton#debtPageButton{min-height:44px;min-width:44px;border:1px solid #E0E0E0;border-radius:12px;background:white;}"
-        "QPushButton#debtFilterButton{padding:0 16px;font-size:15px;}"
-        "QPushButton#debtFilterButton:checked{background:#1F78FF;color:white;}"
-        "QPushButton#debtBulkButton{min-height:56px;border-radius:12px;background:#1F78FF;color:white;font-size:16px;font-weight:600;}"
         "#debtFilterPanel{border:1px solid #E0E0E0;border-radius:16px;}"
-        "QLabel#debtsEmpty{border:2px dotted #E0E0E0;border-radius:16px;color:#6F6F6F;font-size:18px;min-height:200px;}"
-        "QLabel#debtsWithheldReason{border:2px dotted #E0E0E0;border-radius:16px;color:#6F6F6F;font-size:18px;min-height:200px;padding:24px;}"
         "QListView#debtsList{border:none;}"));
     model_.setCurrency(services_.currency ? services_.currency() : QStringLiteral("UZS"));
     bloc_ = new ClientDebtsBloc(services_.debts, this);
@@ -664,42 +696,22 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         this);
     main->addWidget(period_);
 
-    auto* tabRow = new QHBoxLayout;
-    for (int i = 0; i < 2; ++i) {
-        auto* b = new QPushButton(tovix::tr(QString::fromLatin1(i == 0 ? "DEBT_TAB_DEBTS" : "DEBT_TAB_REPAYMENTS")), this);
-        b->setObjectName(QStringLiteral("debtTab"));
-        b->setCheckable(true);
-        connect(b, &QPushButton::clicked, this, [this, i] { switchTab(i); });
-        tabRow->addWidget(b);
-        tabs_.push_back(b);
-    }
-    tabRow->addStretch(1);
-    main->addLayout(tabRow);
+    switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DEBT_TAB_DEBTS")), tovix::tr(QStringLiteral("DEBT_TAB_REPAYMENTS")), this);
+    switch_->setObjectName(QStringLiteral("debtTabs"));
+    connect(switch_, &CustomSwitch::tapped, this, [this] { switchTab(tab_ == 0 ? 1 : 0); });
+    main->addWidget(switch_);
 
-    statusRow_ = new QWidget(this);
-    auto* statusLayout = new QHBoxLayout(statusRow_);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new QPushButton(tovix::tr(QString::fromLatin1(kStatusTabKeys[i])), statusRow_);
-        b->setObjectName(QStringLiteral("debtStatusTab"));
-        b->setCheckable(true);
-        connect(b, &QPushButton::clicked, this, [this, i] { chooseStatus(i); });
-        statusLayout->addWidget(b);
-        statusTabs_.push_back(b);
-    }
-    statusLayout->addStretch(1);
-    main->addWidget(statusRow_);
+    QStringList statusLabels;
+    for (const char* key : kStatusTabKeys) statusLabels.push_back(tovix::tr(QString::fromLatin1(key)));
+    statusTabs_ = new PageTabSelection(statusLabels, 0, std::nullopt, this);
+    statusTabs_->setObjectName(QStringLiteral("debtStatusTabs"));
+    connect(statusTabs_, &PageTabSelection::tabSelected, this, [this](int i) { chooseStatus(i); });
+    main->addWidget(statusTabs_);
 
-    auto* searchRow = new QHBoxLayout;
-    search_ = new QLineEdit(this);
-    search_->setObjectName(QStringLiteral("debtsSearch"));
-    search_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_SEARCH_HINT")));
-    searchRow->addWidget(search_, 1);
-    filterButton_ = new QPushButton(tovix::tr(QStringLiteral("DEBT_FILTER")), this);
-    filterButton_->setObjectName(QStringLiteral("debtFilterButton"));
-    filterButton_->setCheckable(true);
-    searchRow->addWidget(filterButton_);
-    main->addLayout(searchRow);
+    search_ = new PageSearchBar(tovix::tr(QStringLiteral("DEBT_SEARCH_HINT")), FormatterList{}, this);
+    search_->setObjectName(QStringLiteral("debtsSearchBar"));
+    search_->filterButton()->setObjectName(QStringLiteral("debtFilterButton"));
+    main->addWidget(search_);
 
     filterSlot_ = new QVBoxLayout;
     filterSlot_->setContentsMargins(0, 0, 0, 0);
@@ -711,35 +723,34 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     list_->setItemDelegate(new DebtCardDelegate(list_));
     list_->setUniformItemSizes(false);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // While the debts load, their rows are the kit's placeholders under its shimmer.
+    shimmer_ = new MakeShimmer(list_, false, this);
+    shimmer_->setObjectName(QStringLiteral("debtsListShimmer"));
     // The list takes the room the filter panel leaves, down to none, so the page never grows
     // past a short window.
     list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    main->addWidget(list_, 1);
-    empty_ = new QLabel(tovix::tr(QStringLiteral("DEBT_NO_DATA")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_NO_DATA_SUBTITLE")), this);
+    shimmer_->setSizePolicy(list_->sizePolicy());
+    main->addWidget(shimmer_, 1);
+    empty_ = new EmptyCart(tovix::tr(QStringLiteral("DEBT_NO_DATA")), tovix::tr(QStringLiteral("DEBT_NO_DATA_SUBTITLE")), true, this);
     empty_->setObjectName(QStringLiteral("debtsEmpty"));
-    empty_->setAlignment(Qt::AlignCenter);
     main->addWidget(empty_);
 
-    auto* pager = new QHBoxLayout;
-    auto* previous = new QPushButton(QStringLiteral("‹"), this);
-    auto* next = new QPushButton(QStringLiteral("›"), this);
-    previous->setObjectName(QStringLiteral("debtPageButton"));
-    next->setObjectName(QStringLiteral("debtPageButton"));
-    pageLabel_ = new QLabel(this);
-    pageLabel_->setObjectName(QStringLiteral("debtPageLabel"));
-    limitBox_ = new QComboBox(this);
-    for (int n : {10, 20, 50, 100}) limitBox_->addItem(QString::number(n), n);
-    pager->addWidget(previous);
-    pager->addWidget(pageLabel_);
-    pager->addWidget(next);
-    pager->addStretch(1);
-    pager->addWidget(limitBox_);
-    main->addLayout(pager);
+    paging_ = new QWidget(this);
+    paging_->setObjectName(QStringLiteral("debtPaging"));
+    paging_->setFixedHeight(48);
+    auto* pagingRow = new QHBoxLayout(paging_);
+    pagingRow->setContentsMargins(0, 0, 0, 0);
+    pager_ = new PaginationWidget(paging_);
+    pagingRow->addWidget(pager_);
+    pagingRow->addStretch(1);
+    pageSize_ = new PaginationSortWidget(paging_);
+    pagingRow->addWidget(pageSize_);
+    main->addWidget(paging_);
 
     auto* side = new QVBoxLayout;
-    bulk_ = new QPushButton(tovix::tr(QStringLiteral("DEBT_BULK_REPAYMENT")) + QStringLiteral("  →"), this);
+    bulk_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_BULK_REPAYMENT")) + QStringLiteral("  →"), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
     bulk_->setObjectName(QStringLiteral("debtBulkButton"));
-    bulk_->setFixedWidth(384);
+    bulk_->setFixedSize(384, 56);
     side->addWidget(bulk_);
     side->setSpacing(16);
     for (int i = 0; i < 2; ++i) {
@@ -750,19 +761,14 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     side->addStretch(1);
     outer->addLayout(side);
 
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(search_, &PageSearchBar::changed, this, [this](const QString& text) {
         auto f = bloc_->state().filter;
         f.search = text;
         load(f, 1, true);
     });
-    connect(filterButton_, &QPushButton::toggled, this, &ClientsDebtPage::toggleFilter);
-    connect(previous, &QPushButton::clicked, this, [this] {
-        if (bloc_->state().page > 1) load(bloc_->state().filter, bloc_->state().page - 1, false);
-    });
-    connect(next, &QPushButton::clicked, this, [this] {
-        if (bloc_->state().page < bloc_->state().pageCount()) load(bloc_->state().filter, bloc_->state().page + 1, false);
-    });
-    connect(limitBox_, &QComboBox::activated, this, [this](int i) { load(bloc_->state().filter, 1, false, limitBox_->itemData(i).toInt()); });
+    connect(search_, &PageSearchBar::filterTapped, this, [this] { setFilterOpen(!filterOpen_); });
+    connect(pager_, &PaginationWidget::pageChanged, this, [this](int page) { load(bloc_->state().filter, page, false); });
+    connect(pageSize_, &PaginationSortWidget::limitChanged, this, [this](int limit) { load(bloc_->state().filter, 1, false, limit); });
     connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { openRow(i.row()); });
     // A click opens a card as Enter does; on a debt card's action it pays instead. The view says
     // which row was clicked (pressed and released on it), the filter where.
@@ -777,7 +783,7 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     });
     list_->installEventFilter(this);
     markFirstRowOnFocus(list_);
-    search_->installEventFilter(this);
+    searchField()->installEventFilter(this);
     // The page's keys while the focus is anywhere inside it (its search too), never while a sheet
     // over it has the keys; the page takes the focus when it opens.
     const auto key = [this](QKeySequence sequence, std::function<void()> fn) {
@@ -787,8 +793,8 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         return shortcut;
     };
     takeFocusWhenShown(this);
-    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { search_->setFocus(Qt::ShortcutFocusReason); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { filterButton_->toggle(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { searchField()->setFocus(Qt::ShortcutFocusReason); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { setFilterOpen(!filterOpen_); });
     key(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { period_->openPicker(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_B), [this] { bulkRepay(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { repayRow(list_->currentIndex().row()); });
@@ -808,9 +814,9 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
         if (s.page > 1) load(s.filter, s.page - 1, false);
     });
     // Only while the filter is open, so Escape stays the sheets' and the fields' otherwise.
-    closeFilter_ = key(QKeySequence(Qt::Key_Escape), [this] { filterButton_->setChecked(false); });
+    closeFilter_ = key(QKeySequence(Qt::Key_Escape), [this] { setFilterOpen(false); });
     closeFilter_->setEnabled(false);
-    connect(bulk_, &QPushButton::clicked, this, [this] { bulkRepay(); });
+    connect(bulk_, &CustomButton::clicked, this, [this] { bulkRepay(); });
     connect(bloc_, &bloc::ControllerBase::stateChanged, this, [this] { render(); });
     load({}, 1, true);
     render();
@@ -839,14 +845,12 @@ void ClientsDebtPage::showWithheld() {
     auto* title = new QLabel(tovix::tr(QStringLiteral("MENU_CLIENT_DEBTS")), withheld_);
     title->setObjectName(QStringLiteral("debtsTitle"));
     column->addWidget(title);
-    auto* reason = new QLabel(tovix::tr(QStringLiteral("DEBT_WITHHELD")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_WITHHELD_SUBTITLE")), withheld_);
+    auto* reason = new EmptyCart(tovix::tr(QStringLiteral("DEBT_WITHHELD")), tovix::tr(QStringLiteral("DEBT_WITHHELD_SUBTITLE")), true, withheld_);
     reason->setObjectName(QStringLiteral("debtsWithheldReason"));
-    reason->setAlignment(Qt::AlignCenter);
-    reason->setWordWrap(true);
     column->addWidget(reason);
     column->addStretch(1);
     for (QShortcut* shortcut : findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) shortcut->setEnabled(false);
-    if (filterButton_->isChecked()) filterButton_->setChecked(false);
+    setFilterOpen(false);
     content_->hide();
     layout()->addWidget(withheld_);
 }
@@ -875,12 +879,19 @@ void ClientsDebtPage::chooseStatus(int index) {
     render();
 }
 
-void ClientsDebtPage::toggleFilter(bool open) {
+QLineEdit* ClientsDebtPage::searchField() const { return search_->field()->input(); }
+
+FilterButton* ClientsDebtPage::filterButton() const { return search_->filterButton(); }
+
+void ClientsDebtPage::setFilterOpen(bool open) {
+    if (open == filterOpen_) return;
+    filterOpen_ = open;
+    search_->setFilterOpen(open);
     closeFilter_->setEnabled(open);
     // Under the open panel the list keeps a card in view; the panel's fields scroll instead.
-    list_->setMinimumHeight(open ? kDebtCardHeight : 0);
+    shimmer_->setMinimumHeight(open ? kDebtCardHeight : 0);
     if (filter_) {
-        handKeysHomeBeforeHiding(filter_, {list_, search_});
+        handKeysHomeBeforeHiding(filter_, {list_, searchField()});
         filter_->hide();
         filter_->deleteLater();
         filter_ = nullptr;
@@ -899,33 +910,40 @@ void ClientsDebtPage::applyFilter(ClientDebtsFilterEntity f) {
     f.withRepayments = tab_ == 1;
     // Closing is queued: the panel's own button is still on the stack.
     QMetaObject::invokeMethod(
-        this, [this] { filterButton_->setChecked(false); }, Qt::QueuedConnection);
+        this, [this] { setFilterOpen(false); }, Qt::QueuedConnection);
     load(f, 1, true);
 }
 
 void ClientsDebtPage::render() {
     const auto& s = bloc_->state();
-    for (int i = 0; i < tabs_.size(); ++i) tabs_[i]->setChecked(i == tab_);
-    for (int i = 0; i < statusTabs_.size(); ++i) statusTabs_[i]->setChecked(i == statusTab_);
-    statusRow_->setVisible(tab_ == 0);
+    switch_->setSecondSelected(tab_ == 1);
+    statusTabs_->setSelectedIndex(statusTab_);
+    statusTabs_->setVisible(tab_ == 0);
     const bool repayOffered = services_.repayAllowed();
     bulk_->setVisible(repayOffered);
     model_.setRepayOffered(repayOffered);
-    const QString keep = model_.data(list_->currentIndex(), ClientDebtsModel::DebtIdRole).toString();
-    if (tab_ == 0) {
+    // The marked card's id survives the placeholders that stand in for the list while it loads.
+    if (!model_.showsPlaceholders()) keptDebtId_ = model_.data(list_->currentIndex(), ClientDebtsModel::DebtIdRole).toString();
+    const bool loadingDebts = tab_ == 0 && s.getDebtsStatus == SubmissionStatus::inProgress;
+    if (loadingDebts) {
+        model_.showPlaceholders();
+    } else if (tab_ == 0) {
         model_.showDebts(s.debtsGroups, services_.outbound ? services_.outbound() : nullptr);
     } else {
         model_.showRepayments(s.debtWithPayments);
     }
-    for (int r = 0; r < model_.rowCount(); ++r) {
-        if (!keep.isEmpty() && model_.data(model_.index(r), ClientDebtsModel::DebtIdRole).toString() == keep) list_->setCurrentIndex(model_.index(r));
+    for (int r = 0; r < model_.rowCount() && !loadingDebts; ++r) {
+        if (!keptDebtId_.isEmpty() && model_.data(model_.index(r), ClientDebtsModel::DebtIdRole).toString() == keptDebtId_) list_->setCurrentIndex(model_.index(r));
     }
+    // The shimmer takes its picture of the placeholders once they are laid out.
+    if (shimmer_->isLoading() != loadingDebts) shimmer_->setLoading(loadingDebts);
     const bool empty = s.isEmptyContent(tab_);
     empty_->setVisible(empty);
-    list_->setVisible(!empty);
-    pageLabel_->setText(QStringLiteral("%1 / %2").arg(s.page).arg(std::max(1, s.pageCount())));
-    const int limitIndex = limitBox_->findData(s.limit);
-    if (limitIndex >= 0) limitBox_->setCurrentIndex(limitIndex);
+    shimmer_->setVisible(!empty);
+    const bool hasContent = tab_ == 0 ? !s.debtsGroups.isEmpty() : !s.debtWithPayments.isEmpty();
+    paging_->setVisible(hasContent);
+    pager_->setPages(s.page, s.pageCount());
+    pageSize_->setLimit(s.limit);
     period_->setPeriod(s.startDate, s.endDate);
     const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
     const QString defaultCurrency = services_.defaultCurrency ? services_.defaultCurrency() : currency;
@@ -947,7 +965,7 @@ bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         clickedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
     }
-    if (watched == search_ && event->type() == QEvent::ShortcutOverride) {
+    if (watched == searchField() && event->type() == QEvent::ShortcutOverride) {
         // The field would keep Ctrl+D, Ctrl+B, Ctrl+P and Ctrl+F as editing keys of its own; in
         // the search they are the page's, as everywhere else on the page.
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -957,7 +975,7 @@ bool ClientsDebtPage::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == search_ && event->type() == QEvent::KeyPress) {
+    if (watched == searchField() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Down or Enter from the search goes on to the cards, the first one marked.
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -1010,7 +1028,7 @@ void ClientsDebtPage::keyPressEvent(QKeyEvent* e) {
 QCoro::Task<void> ClientsDebtPage::openRow(int row) {
     const auto* r = model_.rowAt(row);
     // One details sheet at a time: a double click is a click and an activation.
-    if (!r || r->header || detailsOpen_) co_return;
+    if (!r || r->header || r->placeholder || detailsOpen_) co_return;
     detailsOpen_ = true;
     QPointer<ClientsDebtPage> self(this);
     auto opening = openDebtDetails(this, services_, r->debt.value_or(ClientDebtEntity{}));

@@ -23,16 +23,23 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QShortcut;
-class QComboBox;
-class QToolButton;
 class QVBoxLayout;
 
 namespace tovix {
 class CustomButton;
 class CustomerSearch;
+class CustomSwitch;
+class CustomTextField;
 class DateSelectOverlay;
+class EmptyCart;
+class FilterButton;
+class MakeShimmer;
 class ModalRoute;
 class MultiSelectableSearch;
+class PageSearchBar;
+class PageTabSelection;
+class PaginationSortWidget;
+class PaginationWidget;
 class SearchOption;
 }  // namespace tovix
 
@@ -61,8 +68,8 @@ public:
     SearchOption* sellerField() const { return seller_; }
     CustomerSearch* customerField() const { return customerSearch_; }
     QWidget* customerTile() const { return customerTile_; }
-    QLineEdit* fromField() const { return from_; }
-    QLineEdit* toField() const { return to_; }
+    QLineEdit* fromField() const;
+    QLineEdit* toField() const;
     DateSelectOverlay* dateField() const { return date_; }
     CustomButton* resetButton() const { return reset_; }
     CustomButton* applyButton() const { return apply_; }
@@ -87,8 +94,8 @@ private:
     CustomerSearch* customerSearch_ = nullptr;
     QWidget* customerTile_ = nullptr;
     std::shared_ptr<CustomerSearchRepository> customers_;
-    QLineEdit* from_ = nullptr;
-    QLineEdit* to_ = nullptr;
+    CustomTextField* from_ = nullptr;
+    CustomTextField* to_ = nullptr;
     DateSelectOverlay* date_ = nullptr;
     CustomButton* reset_ = nullptr;
     CustomButton* apply_ = nullptr;
@@ -124,7 +131,8 @@ private:
     QPointer<ModalRoute> route_;
 };
 
-// The page's rows: debt cards on the debts tab, day headers and repayments on the other.
+// The page's rows: debt cards on the debts tab, day headers and repayments on the other, and
+// the placeholder rows of a loading list of debts.
 class ClientDebtsModel : public QAbstractListModel {
 public:
     enum Role { KindRole = Qt::UserRole + 1,
@@ -132,18 +140,28 @@ public:
                 StatusRole,
                 SyncRole,
                 ExpandedRole };
+    // What KindRole gives.
+    enum Kind { debtKind = 0,
+                headerKind = 1,
+                repaymentKind = 2,
+                placeholderKind = 3 };
     struct Row {
         bool header = false;
         QString day;
         std::optional<ClientDebtEntity> debt;
         std::optional<ClientDebtTransactionEntity> repayment;
         OutboundEntityStatus sync = OutboundEntityStatus::notQueued;
+        bool placeholder = false;
     };
+    static constexpr int kPlaceholderRows = 3;
 
     void setCurrency(QString currency) { currency_ = std::move(currency); }
     // Without the right a debt card offers no repayment.
     void setRepayOffered(bool offered) { repayOffered_ = offered; }
     void showDebts(const QList<ClientDebtEntity>& debts, const OutboundStatusSnapshot* outbound);
+    // The rows a list of debts shows while it loads: empty order rows, no cards.
+    void showPlaceholders();
+    bool showsPlaceholders() const { return !rows_.isEmpty() && rows_.front().placeholder; }
     // One group a day, its header and its repayments. A group stays folded while it is shown;
     // a day not shown before starts unfolded.
     void showRepayments(const QList<DebtPaymentsDay>& days);
@@ -179,8 +197,18 @@ public:
     QListView* list() const { return list_; }
     DebtsPeriodBar* periodBar() const { return period_; }
     ClientDebtFilter* filterPanel() const { return filter_; }
-    QPushButton* filterButton() const { return filterButton_; }
-    QPushButton* bulkButton() const { return bulk_; }
+    PageSearchBar* searchBar() const { return search_; }
+    QLineEdit* searchField() const;
+    FilterButton* filterButton() const;
+    CustomSwitch* tabSwitch() const { return switch_; }
+    PageTabSelection* statusTabs() const { return statusTabs_; }
+    PaginationWidget* pager() const { return pager_; }
+    PaginationSortWidget* pageSize() const { return pageSize_; }
+    // The pager's row: shown while the current tab has content.
+    QWidget* pagingRow() const { return paging_; }
+    MakeShimmer* listShimmer() const { return shimmer_; }
+    EmptyCart* emptyPlaceholder() const { return empty_; }
+    CustomButton* bulkButton() const { return bulk_; }
     // The statistics tiles of the side column; the second is hidden on the repayments tab.
     const QList<ClientDebtStatTileWidget*>& statTiles() const { return tiles_; }
     // Shown instead of the page's content when the debts are withheld from this user.
@@ -201,7 +229,7 @@ private:
     void switchTab(int tab);
     void chooseStatus(int index);
     void applyFilter(ClientDebtsFilterEntity filter);
-    void toggleFilter(bool open);
+    void setFilterOpen(bool open);
     QCoro::Task<void> openRow(int row);
     QCoro::Task<void> repayRow(int row);
     QCoro::Task<void> bulkRepay();
@@ -215,20 +243,23 @@ private:
     int tab_ = 0;
     int statusTab_ = 0;
     QShortcut* closeFilter_ = nullptr;
-    QList<QPushButton*> tabs_;
-    QList<QPushButton*> statusTabs_;
-    QWidget* statusRow_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QPushButton* filterButton_ = nullptr;
+    CustomSwitch* switch_ = nullptr;
+    PageTabSelection* statusTabs_ = nullptr;
+    PageSearchBar* search_ = nullptr;
+    bool filterOpen_ = false;
     QVBoxLayout* filterSlot_ = nullptr;
     QPointer<ClientDebtFilter> filter_;
     DebtsPeriodBar* period_ = nullptr;
     QListView* list_ = nullptr;
-    QLabel* empty_ = nullptr;
-    QLabel* pageLabel_ = nullptr;
-    QComboBox* limitBox_ = nullptr;
+    MakeShimmer* shimmer_ = nullptr;
+    // The card marked before the list began to load, marked again once it shows.
+    QString keptDebtId_;
+    EmptyCart* empty_ = nullptr;
+    QWidget* paging_ = nullptr;
+    PaginationWidget* pager_ = nullptr;
+    PaginationSortWidget* pageSize_ = nullptr;
     QList<ClientDebtStatTileWidget*> tiles_;
-    QPushButton* bulk_ = nullptr;
+    CustomButton* bulk_ = nullptr;
     QPoint clickedAt_;
     bool detailsOpen_ = false;
 };
