@@ -94,6 +94,8 @@ void MainRoadTest::SetUp() {
     demo::ServerOptions options;
     options.seed.products = seedProducts;
     options.fiscalPort = -1;
+    // The caches' chunk lists without the service's pause: the roads wait for them in every start.
+    options.cacheAnswerDelay = std::chrono::milliseconds(10);
     server = std::make_unique<demo::DemoServer>(options);
     ASSERT_TRUE(server->start());
     // The shop owner switched on the label scales and the fiscal module.

@@ -160,9 +160,10 @@ protected:
         }
         demo::ServerOptions options;
         options.fiscalPort = -1;
-        // A catalogue of a few pages is all a walkthrough looks at; the first download of the
-        // demo's full catalogue would be most of each walkthrough's start.
+        // A catalogue of a few pages is all a walkthrough looks at, and the caches' lists come
+        // at once: the demo's full catalogue and its pauses would be most of each start.
         options.seed.products = 500;
+        options.cacheAnswerDelay = std::chrono::milliseconds(10);
         options.labelScalePort = labelScalePort();
         server_ = std::make_unique<demo::DemoServer>(options);
         ASSERT_TRUE(server_->start());

@@ -187,7 +187,7 @@ void addCustomersRoutes(Router& r, DemoContext& c) {
         data["customer_cache"] = chunks;
         data["total_records"] = total;
         data["union_id"] = unionId.toStdString();
-        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), std::chrono::milliseconds(150));
+        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), c.options.cacheAnswerDelay);
         return DemoResponse::message(cid);
     });
 }

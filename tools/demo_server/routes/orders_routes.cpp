@@ -341,7 +341,7 @@ void addOrdersRoutes(Router& r, DemoContext& c) {
         const QString unionId = newCorrelationId();
         const qsizetype total = c.store.orders.size();
         Json data = {{"current_records", total}, {"order_cache", chunkList(c, "orders", total, unionId)}, {"total_records", total}, {"union_id", unionId.toStdString()}};
-        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), std::chrono::milliseconds(150));
+        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), c.options.cacheAnswerDelay);
         return DemoResponse::message(cid);
     });
 

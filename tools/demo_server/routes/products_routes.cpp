@@ -162,7 +162,7 @@ void addProductsRoutes(Router& r, DemoContext& c) {
         const QString unionId = newCorrelationId();
         const qsizetype total = c.store.products.size();
         Json data = {{"current_records", total}, {"product_cache", chunkList(c, "products", total, unionId)}, {"total_records", total}, {"union_id", unionId.toStdString()}};
-        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), std::chrono::milliseconds(150));
+        c.ws.pushLater(req.userId, WsHub::frame(200, data, nullptr, cid), c.options.cacheAnswerDelay);
         return DemoResponse::message(cid);
     });
 

@@ -42,6 +42,9 @@ struct ServerOptions {
     // The fiscal module's application, active as the company's fiscal cash box implies; off for a
     // company that sells without it (marked goods are then sold without their codes).
     bool eposApplication = true;
+    // How long the service takes to build a cache's chunk list (products, customers, orders)
+    // before its answer comes on the websocket.
+    std::chrono::milliseconds cacheAnswerDelay{150};
 };
 
 // What the route families share.
