@@ -3,6 +3,7 @@
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/all_sales/presentation/select_date_range.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
