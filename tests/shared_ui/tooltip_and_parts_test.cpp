@@ -285,6 +285,21 @@ TEST_F(PartsTest, LoadersRunOnlyWhileShownAndCoverWhileLoading) {
     EXPECT_EQ(go.first().first().toString(), "/dashboardPage");
 }
 
+// In a page's column, over a stretch, the empty-list message keeps half the window, though its
+// wrapped texts would have it only as high as they are.
+TEST_F(PartsTest, TheEmptyListMessageKeepsHalfTheWindowInAPagesColumn) {
+    auto* column = new QVBoxLayout(window.get());
+    column->addWidget(new QLabel("Title"));
+    auto* empty = new EmptyCart("Nothing here", "Add a product", true);
+    empty->hide();
+    column->addWidget(empty);
+    column->addStretch(1);
+    showWindow();
+    empty->show();
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(empty->height(), 450);
+}
+
 // Rows that paint a spinner where one stands, as a list's rows do (they hold no widgets).
 class SpinnerRows : public QStyledItemDelegate {
 public:

@@ -151,6 +151,9 @@ public:
     QLabel* subtitleLabel() const { return subtitle_; }
     bool isDotted() const { return dotted_; }
     QSize sizeHint() const override;
+    // Its wrapped texts would make its height follow its width, and a layout would then give it
+    // only the texts' height: it is as high as its size hint says instead.
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
