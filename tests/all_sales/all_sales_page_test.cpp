@@ -115,6 +115,19 @@ TEST_F(AllSalesPageTest, ListsDayGroupsAndOpensOrders) {
     EXPECT_EQ(reports, 1);
 }
 
+// An empty answer shows the dotted message, half the window high, under bars that keep their
+// own height.
+TEST_F(AllSalesPageTest, AnEmptyAnswerShowsTheMessageAndLeavesTheBarsAboveTheirHeight) {
+    auto page = make();
+    repo->autoAnswer = OrderByDateEntity{};
+    repo->permissions.listeners.notify(salesRights({"orders"}));
+    ASSERT_TRUE(waitUntil([&] { return page->emptyView()->isVisible(); }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(page->emptyView()->height(), page->height() / 2);
+    EXPECT_EQ(page->searchBar()->height(), page->searchBar()->sizeHint().height());
+    EXPECT_FALSE(page->pagerBar()->isVisible());
+}
+
 // The orders are the kit's cards: each with its figures and, for an order with work in the
 // outbound queue, the strip with the queue's words, following the queue while the page is open.
 // The first read shows three placeholder cards under the shimmer.

@@ -265,10 +265,17 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     shimmer_->setObjectName(QStringLiteral("salesOrdersShimmer"));
     fitListBesideFilter();
     main->addWidget(shimmer_, 1);
-    empty_ = new EmptyCart(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")), tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), true, this);
+    // The message is half the window high; the rest of the column stays empty below it rather
+    // than stretching the bars above.
+    emptySlot_ = new QWidget(this);
+    auto* emptyColumn = new QVBoxLayout(emptySlot_);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    empty_ = new EmptyCart(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")), tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), true, emptySlot_);
     empty_->setObjectName(QStringLiteral("salesEmpty"));
-    empty_->hide();
-    main->addWidget(empty_, 1);
+    emptyColumn->addWidget(empty_);
+    emptyColumn->addStretch(1);
+    emptySlot_->hide();
+    main->addWidget(emptySlot_, 1);
 
     bar_ = new QWidget(this);
     barGrid_ = new QGridLayout(bar_);
@@ -456,7 +463,7 @@ void AllSalesPage::render(const AllSalesState& s) {
     }
     const bool empty = s.ordersGroups.isEmpty();
     shimmer_->setVisible(!empty || loading);
-    empty_->setVisible(empty && !loading);
+    emptySlot_->setVisible(empty && !loading);
     bar_->setVisible(!empty);
     // Until the new selection's count comes, only the page it shows: a page of the selection
     // before may not exist in it.

@@ -178,6 +178,7 @@ private:
     SalesOrdersModel* model_ = nullptr;
     SalesOrderDelegate* cards_ = nullptr;
     MakeShimmer* shimmer_ = nullptr;  // holds the list; sweeps over the placeholder cards
+    QWidget* emptySlot_ = nullptr;
     EmptyCart* empty_ = nullptr;
     QWidget* bar_ = nullptr;
     QGridLayout* barGrid_ = nullptr;
