@@ -3,6 +3,7 @@
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/all_sales/presentation/select_date_range.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
@@ -112,6 +113,19 @@ TEST_F(AllSalesPageTest, ListsDayGroupsAndOpensOrders) {
 
     QTest::keyClick(page->ordersView(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(reports, 1);
+}
+
+// An empty answer shows the dotted message, half the window high, under bars that keep their
+// own height.
+TEST_F(AllSalesPageTest, AnEmptyAnswerShowsTheMessageAndLeavesTheBarsAboveTheirHeight) {
+    auto page = make();
+    repo->autoAnswer = OrderByDateEntity{};
+    repo->permissions.listeners.notify(salesRights({"orders"}));
+    ASSERT_TRUE(waitUntil([&] { return page->emptyView()->isVisible(); }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(page->emptyView()->height(), page->height() / 2);
+    EXPECT_EQ(page->searchBar()->height(), page->searchBar()->sizeHint().height());
+    EXPECT_FALSE(page->pagerBar()->isVisible());
 }
 
 // The orders are the kit's cards: each with its figures and, for an order with work in the

@@ -186,10 +186,15 @@ TEST_F(ReceiptPreviewTest, TheRollWidthsAreNamedInTheProgramsLanguage) {
 
 TEST_F(ReceiptPreviewTest, TheDialogShowsThePreviewAndPrintsByKeyboard) {
     auto storage = settings();
+    hold = true;
     PreviewDialog dialog(deps(storage, {80}));
     dialog.show();
+    EXPECT_TRUE(dialog.spinner()->isVisible()) << "the spinner holds the place until the report is built";
+    released.push_back(80);
     ASSERT_TRUE(waitUntil([&] { return dialog.previewRenders() == 1; }));
     EXPECT_FALSE(dialog.preview()->pixmap().isNull());
+    EXPECT_FALSE(dialog.spinner()->isVisible());
+    EXPECT_TRUE(dialog.preview()->isVisible());
     int closes = 0;
     QObject::connect(&dialog, &PreviewDialog::closeRequested, [&] { ++closes; });
     QTest::keyClick(&dialog, Qt::Key_Return);

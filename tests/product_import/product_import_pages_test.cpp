@@ -10,6 +10,7 @@
 #include "features/product_import/presentation/widgets/product_import_table.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
@@ -347,10 +348,16 @@ TEST(ProductImportListPage, ANarrowedEmptyListSaysNothingWasFound) {
     page.resize(1440, 900);
     page.show();
     waitUntil([&repo] { return repo->pages.listening() > 0; });
+    auto* loader = page.findChild<MainLoader*>();
+    auto* empty = page.findChild<EmptyCart*>(QStringLiteral("productImportEmpty"));
+    ASSERT_TRUE(loader && empty);
+    EXPECT_TRUE(loader->isVisible()) << "the page loader holds the table's place until the first rows come";
+    EXPECT_FALSE(empty->isVisible());
     repo->pages.push({{}, 0});
     pumpEvents(10ms);
-    auto* title = page.findChild<QLabel*>(QStringLiteral("productImportEmptyTitle"));
-    ASSERT_TRUE(title);
+    EXPECT_FALSE(loader->isVisible());
+    EXPECT_TRUE(empty->isVisible());
+    QLabel* title = empty->titleLabel();
     EXPECT_EQ(title->text(), tovix::tr(QStringLiteral("PRODUCT_IMPORT_EMPTY_TITLE")));
     QTest::keyClicks(page.searchField(), " ");
     pumpEvents(10ms);

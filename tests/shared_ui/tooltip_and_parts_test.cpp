@@ -15,8 +15,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tovix {
@@ -279,6 +283,52 @@ TEST_F(PartsTest, LoadersRunOnlyWhileShownAndCoverWhileLoading) {
     QTest::mouseClick(page.findChild<CustomButton*>("errorPageHome"), Qt::LeftButton);
     ASSERT_EQ(go.size(), 1);
     EXPECT_EQ(go.first().first().toString(), "/dashboardPage");
+}
+
+// In a page's column, over a stretch, the empty-list message keeps half the window, though its
+// wrapped texts would have it only as high as they are.
+TEST_F(PartsTest, TheEmptyListMessageKeepsHalfTheWindowInAPagesColumn) {
+    auto* column = new QVBoxLayout(window.get());
+    column->addWidget(new QLabel("Title"));
+    auto* empty = new EmptyCart("Nothing here", "Add a product", true);
+    empty->hide();
+    column->addWidget(empty);
+    column->addStretch(1);
+    showWindow();
+    empty->show();
+    tovix::test::pumpEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(empty->height(), 450);
+}
+
+// Rows that paint a spinner where one stands, as a list's rows do (they hold no widgets).
+class SpinnerRows : public QStyledItemDelegate {
+public:
+    explicit SpinnerRows(QListView* view) : QStyledItemDelegate(view), spinners(new PaintedSpinners(view, this)) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!spinning || index.row() != 0) return QStyledItemDelegate::paint(p, option, index);
+        const QRect box(option.rect.topLeft(), QSize(18, 18));
+        turns << spinners->turnFor(box);
+        AppLoadingIndicator::paint(*p, box, Qt::blue, turns.back());
+    }
+    PaintedSpinners* spinners;
+    bool spinning = true;
+    mutable QList<double> turns;
+};
+
+// A painted spinner turns (its row is painted again with a new turn) while a row paints one, and
+// the turning stops once no row paints one any more.
+TEST_F(PartsTest, APaintedSpinnerTurnsWhileARowPaintsOneAndStopsAfter) {
+    auto* view = new QListView(window.get());
+    view->setGeometry(0, 0, 300, 200);
+    view->setModel(new QStringListModel({"Sending", "Sent"}, view));
+    auto* rows = new SpinnerRows(view);
+    view->setItemDelegate(rows);
+    showWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return rows->spinners->isTurning() && QSet<double>(rows->turns.begin(), rows->turns.end()).size() > 2; }))
+        << "the row is painted again as the ring turns";
+    rows->spinning = false;
+    view->viewport()->update();
+    EXPECT_TRUE(test::waitUntil([&] { return !rows->spinners->isTurning(); }));
 }
 
 // A wait that ends within half a second says nothing; a longer one says what it waits for, follows

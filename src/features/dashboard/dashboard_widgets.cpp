@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -53,26 +52,6 @@ void PercentBar::paintEvent(QPaintEvent*) {
     if (fraction_ <= 0) return;
     p.setBrush(color_);
     p.drawRoundedRect(QRectF(r.left(), r.top(), r.width() * fraction_, r.height()), radius, radius);
-}
-
-MainLoader::MainLoader(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("mainLoader"));
-    spin_ = new QVariantAnimation(this);
-    spin_->setStartValue(0.0);
-    spin_->setEndValue(360.0);
-    spin_->setDuration(1000);
-    spin_->setLoopCount(-1);
-    connect(spin_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    spin_->start();
-}
-
-void MainLoader::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int side = std::min(width(), height()) - 8;
-    const QRectF ring((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    p.setPen(QPen(kBlue, 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring, int(-spin_->currentValue().toDouble() * 16), 270 * 16);
 }
 
 SyncRow::SyncRow(OfflineSyncHeading heading, QString labelKey, QString piecesKey, QWidget* parent)

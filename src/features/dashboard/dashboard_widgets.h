@@ -1,6 +1,6 @@
 #pragma once
 
-// The dashboard's cards: percentage bars drawn with QPainter, sync rows and the loader.
+// The dashboard's cards: percentage bars drawn with QPainter and sync rows.
 
 #include <QFrame>
 #include <QPointer>
@@ -8,7 +8,6 @@
 #include <functional>
 
 class QLabel;
-class QVariantAnimation;
 
 namespace tovix {
 class AppIcon;
@@ -38,20 +37,6 @@ protected:
 private:
     double fraction_ = 0;
     QColor color_;
-};
-
-// A spinning ring: the full-page loader.
-class MainLoader : public QWidget {
-    Q_OBJECT
-public:
-    explicit MainLoader(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {48, 48}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QVariantAnimation* spin_ = nullptr;
 };
 
 // One row of a card: icon, label cut with an ellipsis, count and the pieces text.

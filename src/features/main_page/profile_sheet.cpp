@@ -10,7 +10,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
-#include "features/dashboard/dashboard_widgets.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/main_page/main_bloc.h"
 
 #include <QDate>
@@ -130,9 +130,13 @@ ActionTile::ActionTile(const QString& label, QWidget* parent, const QString& ico
     row->addWidget(label_, 1);
     trailing_ = text(QStringLiteral("›"), "actionTileTrailing", this);
     row->addWidget(trailing_);
+    spinner_ = new AppLoadingIndicator(16, QColor(0x1F, 0x78, 0xFF), this);
+    spinner_->setObjectName(QStringLiteral("actionTileSpinner"));
+    spinner_->hide();
+    row->addWidget(spinner_);
     // The tile is one control: a tap on its icon or texts is the tile's. (The sheet makes the
     // texts of a modal selectable, and a selectable text keeps the tap for a selection.)
-    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(label_), static_cast<QWidget*>(trailing_)}) {
+    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(label_), static_cast<QWidget*>(trailing_), spinner_}) {
         if (part) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }
@@ -140,7 +144,8 @@ ActionTile::ActionTile(const QString& label, QWidget* parent, const QString& ico
 void ActionTile::setBusy(bool busy, const QString& label) {
     busy_ = busy;
     label_->setText(label);
-    trailing_->setText(busy ? QStringLiteral("…") : QStringLiteral("›"));
+    trailing_->setVisible(!busy);
+    spinner_->setVisible(busy);
     if (icon_) icon_->setPixmap(AppIcon(iconFile_, 20, 20, busy ? std::optional<QColor>(QColor(0x98, 0xA2, 0xB3)) : std::nullopt).pixmap());
 }
 
@@ -547,7 +552,7 @@ SigningOutPage::SigningOutPage(QWidget* parent, StepWatch watchStep) : QWidget(p
     auto* column = new QVBoxLayout(this);
     column->addStretch();
     // The application's spinning loader, as the dashboard shows while it loads.
-    column->addWidget(new dashboard::MainLoader(this), 0, Qt::AlignCenter);
+    column->addWidget(new MainLoader(this), 0, Qt::AlignCenter);
     step_ = new QLabel(tovix::tr(QStringLiteral("SIGN_OUT_ENDING")), this);
     step_->setObjectName(QStringLiteral("signingOutStep"));
     step_->setAlignment(Qt::AlignCenter);

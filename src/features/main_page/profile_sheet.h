@@ -52,6 +52,8 @@ public:
     ActionTile(const QString& label, QWidget* parent = nullptr, const QString& iconFile = {});
     void setBusy(bool busy, const QString& label);
     QString label() const;
+    // The small spinner that stands in the arrow's place while the tile is busy.
+    QWidget* spinner() const { return spinner_; }
 
 Q_SIGNALS:
     void tapped();
@@ -65,6 +67,7 @@ private:
     QLabel* icon_ = nullptr;
     QLabel* label_ = nullptr;
     QLabel* trailing_ = nullptr;
+    QWidget* spinner_ = nullptr;
     QString iconFile_;
     bool busy_ = false;
 };

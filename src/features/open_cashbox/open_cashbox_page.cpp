@@ -252,9 +252,11 @@ OpenCashboxPage::OpenCashboxPage(Arguments arguments, Services services, QWidget
     actionRow->addStretch(1);
     actionLabel_ = label({}, "openCashboxActionLabel", actionContent);
     actionRow->addWidget(actionLabel_);
-    spinner_ = label(QStringLiteral("…"), "openCashboxSpinner", actionContent);
-    // White on the blue button, the label as the spinner.
+    // White on the blue button; while busy the spinner stands in the label's place.
     actionContent->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 16px; font-weight: 600; }"));
+    spinner_ = new AppLoadingIndicator(24, Qt::white, actionContent);
+    spinner_->setObjectName(QStringLiteral("openCashboxSpinner"));
+    spinner_->hide();
     actionRow->addWidget(spinner_);
     actionRow->addStretch(1);
     action_ = new WidgetButton(actionContent, right);

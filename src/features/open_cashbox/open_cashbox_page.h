@@ -147,7 +147,7 @@ private:
     QLabel* currencyBox_ = nullptr;
     WidgetButton* action_ = nullptr;
     QLabel* actionLabel_ = nullptr;
-    QLabel* spinner_ = nullptr;
+    QWidget* spinner_ = nullptr;
     WaitNote* waitNote_ = nullptr;
     QLabel* readError_ = nullptr;
     // A scan on the form is no amount and its Enter opens no shift: it waits for the sale.

@@ -73,12 +73,14 @@ TEST_F(EditorScreens, DialogWaitsForTheLookupBeforeCreateAndReturnsTheDraft) {
     auto* dialog = shown<UnknownBarcodeDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->createButton()->isDisabledLook());
+    EXPECT_TRUE(dialog->nameSpinner()->isVisible());
     QTest::keyClick(dialog, Qt::Key_F1);  // create is not taken while the lookup runs
     pumpEvents(50ms);
     EXPECT_FALSE(opening.isReady());
     repo->lookupGate->complete();
     ASSERT_TRUE(waitUntil([&] { return !dialog->createButton()->isDisabledLook(); }));
     EXPECT_EQ(dialog->nameValue()->text(), QStringLiteral("Juice"));
+    EXPECT_FALSE(dialog->nameSpinner()->isVisible());
     QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
     const auto result = QCoro::waitFor(opening);

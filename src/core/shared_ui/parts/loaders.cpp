@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tovix {
 
@@ -31,20 +33,24 @@ QVariantAnimation* loop(QObject* owner, int ms, QWidget* repaint) {
     return a;
 }
 
-void drawRing(QPainter& p, const QRectF& box, const QColor& color, double turn) {
+}  // namespace
+
+void AppLoadingIndicator::paint(QPainter& p, const QRectF& box, const QColor& color, double turn) {
     const double stroke = std::max(2.0, box.width() / 8);
     QPen pen(color, stroke);
     pen.setCapStyle(Qt::RoundCap);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
     p.drawArc(box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), int(-turn * 360 * 16), 270 * 16);
+    p.restore();
 }
-
-}  // namespace
 
 AppLoadingIndicator::AppLoadingIndicator(int size, QColor color, QWidget* parent)
     : QWidget(parent), color_(std::move(color)) {
     setFixedSize(size, size);
-    spin_ = loop(this, 900, this);
+    spin_ = loop(this, kTurnMs, this);
 }
 
 bool AppLoadingIndicator::isAnimating() const { return spin_->state() == QAbstractAnimation::Running; }
@@ -61,9 +67,32 @@ void AppLoadingIndicator::hideEvent(QHideEvent* e) {
 
 void AppLoadingIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawRing(p, rect(), color_, spin_->currentValue().toDouble());
+    paint(p, rect(), color_, spin_->currentValue().toDouble());
 }
+
+PaintedSpinners::PaintedSpinners(QAbstractItemView* view, QObject* parent, int turnMs) : QObject(parent), view_(view) {
+    turn_ = new QVariantAnimation(this);
+    turn_->setStartValue(0.0);
+    turn_->setEndValue(1.0);
+    turn_->setDuration(turnMs);
+    turn_->setLoopCount(-1);
+    connect(turn_, &QVariantAnimation::valueChanged, this, [this] {
+        const QList<QRect> boxes = std::exchange(boxes_, {});
+        if (boxes.isEmpty() || !view_) {
+            turn_->stop();
+            return;
+        }
+        for (const QRect& r : boxes) view_->viewport()->update(r);
+    });
+}
+
+double PaintedSpinners::turnFor(const QRect& box) {
+    boxes_.push_back(box.adjusted(-2, -2, 2, 2));
+    if (turn_->state() != QAbstractAnimation::Running) turn_->start();
+    return turn_->currentValue().toDouble();
+}
+
+bool PaintedSpinners::isTurning() const { return turn_->state() == QAbstractAnimation::Running; }
 
 LoadingAnimation::LoadingAnimation(QWidget* parent) : QWidget(parent) {
     setMinimumSize(96, 48);
@@ -219,6 +248,7 @@ void WaitNote::setWait(const QString& text) {
 QString WaitNote::shownText() const { return isHidden() ? QString() : label_->text(); }
 
 MainLoader::MainLoader(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("mainLoader"));
     auto* row = new QHBoxLayout(this);
     row->addStretch();
     row->addWidget(new AppLoadingIndicator(40, QColor(0x1F, 0x78, 0xFF), this));

@@ -4,11 +4,14 @@
 // the empty-list message and the router's error page.
 
 #include <QColor>
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractItemView;
 class QLabel;
+class QPainter;
 class QTimer;
 class QVariantAnimation;
 
@@ -20,6 +23,9 @@ class AppLoadingIndicator : public QWidget {
 public:
     explicit AppLoadingIndicator(int size = 24, QColor color = QColor(0x1F, 0x78, 0xFF), QWidget* parent = nullptr);
     bool isAnimating() const;
+    // The same ring for a painted row or tile, turned by `turn` (0 .. 1 of a full turn).
+    static void paint(QPainter& p, const QRectF& box, const QColor& color, double turn);
+    static constexpr int kTurnMs = 900;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -29,6 +35,23 @@ protected:
 private:
     QColor color_;
     QVariantAnimation* spin_ = nullptr;
+};
+
+// Turns the spinners that a list's rows paint (rows hold no widgets): each paint of one notes
+// its box and takes the turn; while any was painted the turn runs and those boxes are painted
+// again, and it stops once none is painted any more.
+class PaintedSpinners : public QObject {
+    Q_OBJECT
+public:
+    PaintedSpinners(QAbstractItemView* view, QObject* parent, int turnMs = AppLoadingIndicator::kTurnMs);
+    // Notes a spinner painted in `box` (viewport coordinates); its turn, 0 .. 1.
+    double turnFor(const QRect& box);
+    bool isTurning() const;
+
+private:
+    QPointer<QAbstractItemView> view_;
+    QVariantAnimation* turn_ = nullptr;
+    QList<QRect> boxes_;
 };
 
 // The looping loading animation: three dots rising one after another.
@@ -128,6 +151,9 @@ public:
     QLabel* subtitleLabel() const { return subtitle_; }
     bool isDotted() const { return dotted_; }
     QSize sizeHint() const override;
+    // Its wrapped texts would make its height follow its width, and a layout would then give it
+    // only the texts' height: it is as high as its size hint says instead.
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -3,23 +3,23 @@
 #include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/parts/loaders.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -32,36 +32,14 @@ bool isPlainEscape(const QEvent* event) {
     return key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier);
 }
 
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setMinimumHeight(56);
-        auto* a = new QVariantAnimation(this);
-        a->setStartValue(0.0);
-        a->setEndValue(360.0);
-        a->setDuration(900);
-        a->setLoopCount(-1);
-        connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-        a->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor(0x1F, 0x78, 0xFF), 3);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        const QRectF box(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
-        p.drawArc(box, int(-angle_ * 16), 270 * 16);
-    }
-
-private:
-    double angle_ = 0;
-};
+// The list's own loading view: the kit's spinner, centred in a row as high as a suggestion.
+QWidget* loadingRow(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setMinimumHeight(56);
+    auto* layout = new QHBoxLayout(row);
+    layout->addWidget(new AppLoadingIndicator(24, QColor(0x1F, 0x78, 0xFF), row), 0, Qt::AlignCenter);
+    return row;
+}
 
 }  // namespace
 
@@ -96,7 +74,7 @@ SearchFieldWithOverlay::SearchFieldWithOverlay(CustomTextField* field, QWidget* 
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->installEventFilter(this);
     stack_->addWidget(list_);
-    loadingView_ = new Spinner(stack_);
+    loadingView_ = loadingRow(stack_);
     stack_->addWidget(loadingView_);
     nothing_ = new QWidget(stack_);
     nothing_->setFixedHeight(0);

@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -187,9 +186,6 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
                                  "#salesTileTitle { color: #616161; }"
                                  "#salesTileValue { color: #1F78FF; font-size: 24px; font-weight: 600; }"
                                  "#salesTileLine { color: #616161; font-size: 12px; }"
-                                 "#salesEmpty { border: 2px dashed #BDBDBD; border-radius: 16px; color: #757575; padding: 32px; }"
-                                 "#salesDownload { background: white; border: 1px solid #E0E0E0; border-radius: 10px; padding: 8px 14px; }"
-                                 "#salesDownload:focus { border-color: #1F78FF; }"
                                  "QListView#salesOrders { background: transparent; border: none; outline: none; }"));
     const QDateTime now = ShopClock::now();
     AllSalesBloc::Deps deps;
@@ -269,11 +265,17 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     shimmer_->setObjectName(QStringLiteral("salesOrdersShimmer"));
     fitListBesideFilter();
     main->addWidget(shimmer_, 1);
-    empty_ = new QLabel(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), this);
+    // The message is half the window high; the rest of the column stays empty below it rather
+    // than stretching the bars above.
+    emptySlot_ = new QWidget(this);
+    auto* emptyColumn = new QVBoxLayout(emptySlot_);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    empty_ = new EmptyCart(tovix::tr(QStringLiteral("ALL_SALES_EMPTY_TITLE")), tovix::tr(QStringLiteral("ALL_SALES_EMPTY_SUBTITLE")), true, emptySlot_);
     empty_->setObjectName(QStringLiteral("salesEmpty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->hide();
-    main->addWidget(empty_, 1);
+    emptyColumn->addWidget(empty_);
+    emptyColumn->addStretch(1);
+    emptySlot_->hide();
+    main->addWidget(emptySlot_, 1);
 
     bar_ = new QWidget(this);
     barGrid_ = new QGridLayout(bar_);
@@ -287,10 +289,11 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     barTail_ = new QWidget(bar_);
     auto* tailRow = new QHBoxLayout(barTail_);
     tailRow->setContentsMargins(0, 0, 0, 0);
-    download_ = new QPushButton(QStringLiteral("↓ ") + tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD")), barTail_);
+    download_ = new DownloadTableButton(barTail_);
     download_->setObjectName(QStringLiteral("salesDownload"));
+    download_->label()->setText(tovix::tr(QStringLiteral("ALL_SALES_DOWNLOAD")));
     download_->setToolTip(QStringLiteral("Ctrl+E"));
-    connect(download_, &QPushButton::clicked, this, [this] { exportOrders(); });
+    connect(download_, &QAbstractButton::clicked, this, [this] { exportOrders(); });
     tailRow->addWidget(download_);
     size_ = new PaginationSortWidget(barTail_);
     connect(size_, &PaginationSortWidget::limitChanged, this, [this](int limit) { bloc_->add(SetFilter{limit, 1}); });
@@ -460,7 +463,7 @@ void AllSalesPage::render(const AllSalesState& s) {
     }
     const bool empty = s.ordersGroups.isEmpty();
     shimmer_->setVisible(!empty || loading);
-    empty_->setVisible(empty && !loading);
+    emptySlot_->setVisible(empty && !loading);
     bar_->setVisible(!empty);
     // Until the new selection's count comes, only the page it shows: a page of the selection
     // before may not exist in it.

@@ -20,11 +20,12 @@
 class QGridLayout;
 class QLabel;
 class QListView;
-class QPushButton;
 class QScrollArea;
 
 namespace tovix {
 class CustomButton;
+class DownloadTableButton;
+class EmptyCart;
 class MakeShimmer;
 class PageSearchBar;
 class PageTabSelection;
@@ -133,11 +134,11 @@ public:
     MakeShimmer* ordersShimmer() const { return shimmer_; }
     PaginationWidget* pager() const { return pager_; }
     PaginationSortWidget* pageSize() const { return size_; }
-    QPushButton* downloadButton() const { return download_; }
+    DownloadTableButton* downloadButton() const { return download_; }
     // How far a running export got, on a line of its own under the bar; hidden otherwise.
     QLabel* exportProgress() const { return exportProgress_; }
     CustomButton* printButton() const { return print_; }
-    QLabel* emptyView() const { return empty_; }
+    EmptyCart* emptyView() const { return empty_; }
     QWidget* pagerBar() const { return bar_; }
     // The statistics tiles' texts: title, value, then each line as "label: value".
     QStringList statsTexts(int tile) const;
@@ -177,14 +178,15 @@ private:
     SalesOrdersModel* model_ = nullptr;
     SalesOrderDelegate* cards_ = nullptr;
     MakeShimmer* shimmer_ = nullptr;  // holds the list; sweeps over the placeholder cards
-    QLabel* empty_ = nullptr;
+    QWidget* emptySlot_ = nullptr;
+    EmptyCart* empty_ = nullptr;
     QWidget* bar_ = nullptr;
     QGridLayout* barGrid_ = nullptr;
     QWidget* barTail_ = nullptr;
     bool barWrapped_ = false;
     PaginationWidget* pager_ = nullptr;
     PaginationSortWidget* size_ = nullptr;
-    QPushButton* download_ = nullptr;
+    DownloadTableButton* download_ = nullptr;
     QLabel* exportProgress_ = nullptr;
     CustomButton* print_ = nullptr;
     QList<QLabel*> tileTitle_, tileValue_;

@@ -7,6 +7,7 @@
 #include "core/services/logging/log.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/utils/printer/printer_capabilities_service.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/receipt/app_files.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tovix::all_sales {
@@ -195,11 +197,18 @@ PreviewDialog::PreviewDialog(ReceiptPreviewCubit::Deps deps, QWidget* parent)
     setFixedSize(800, 480);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 24, 24, 24);
-    preview_ = new QLabel(this);
+    previewArea_ = new QStackedWidget(this);
+    previewArea_->setMinimumWidth(500);
+    auto* waiting = new QWidget(previewArea_);
+    auto* waitingRow = new QHBoxLayout(waiting);
+    spinner_ = new AppLoadingIndicator(40, QColor(0x1F, 0x78, 0xFF), waiting);
+    spinner_->setObjectName(QStringLiteral("salesReportSpinner"));
+    waitingRow->addWidget(spinner_, 0, Qt::AlignCenter);
+    previewArea_->addWidget(waiting);
+    preview_ = new QLabel(previewArea_);
     preview_->setAlignment(Qt::AlignCenter);
-    preview_->setMinimumWidth(500);
-    preview_->setText(QStringLiteral("…"));
-    row->addWidget(preview_, 2);
+    previewArea_->addWidget(preview_);
+    row->addWidget(previewArea_, 2);
     auto* side = new QVBoxLayout;
     auto* title = new QLabel(tovix::tr(QStringLiteral("PRINT_TITLE")), this);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
@@ -274,6 +283,7 @@ void PreviewDialog::render(const ReceiptPreviewState& s) {
             ++renders_;
         }
     }
+    previewArea_->setCurrentWidget(s.pdf ? static_cast<QWidget*>(preview_) : spinner_->parentWidget());
     QList<Option> printers;
     std::optional<Option> chosenPrinter;
     for (const auto& p : s.printers) printers.push_back(Option{p.url, p.name, std::nullopt});

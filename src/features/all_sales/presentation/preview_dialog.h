@@ -15,6 +15,7 @@
 #include <memory>
 
 class QLabel;
+class QStackedWidget;
 
 namespace tovix {
 class AppFiles;
@@ -87,6 +88,8 @@ public:
     CustomButton* printButton() const { return print_; }
     CustomButton* cancelButton() const { return cancel_; }
     QLabel* preview() const { return preview_; }
+    // Stands in the preview's place until the report's bytes arrive.
+    QWidget* spinner() const { return spinner_; }
     // How many times the preview was drawn from new bytes; for tests.
     int previewRenders() const { return renders_; }
 
@@ -103,6 +106,8 @@ private:
     Subscription listening_;
     std::optional<ReceiptPreviewState> last_;
     QLabel* preview_ = nullptr;
+    QWidget* spinner_ = nullptr;
+    QStackedWidget* previewArea_ = nullptr;
     SearchOption* printer_ = nullptr;
     SearchOption* size_ = nullptr;
     CustomButton* print_ = nullptr;

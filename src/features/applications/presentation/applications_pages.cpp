@@ -10,6 +10,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/applications/presentation/connected_shops_sheet.h"
 #include "features/applications/presentation/tovix_pay_onboarding_sheet.h"
 
@@ -163,8 +164,8 @@ ApplicationsPage::ApplicationsPage(std::shared_ptr<ApplicationsRepository> repos
     column->setContentsMargins(24, 24, 24, 24);
     column->addWidget(textLabel(tovix::tr(QStringLiteral("MENU_APPLICATIONS")), QStringLiteral("applicationsTitle"), this));
     body_ = new QStackedWidget(this);
-    auto* loading = textLabel(tovix::tr(QStringLiteral("LOADING")), QStringLiteral("applicationsLoading"), body_);
-    loading->setAlignment(Qt::AlignCenter);
+    auto* loading = new MainLoader(body_);
+    loading->setObjectName(QStringLiteral("applicationsLoading"));
     body_->addWidget(loading);
     // A failed load says why and offers another try; it is also tried again once the server serves.
     auto* failed = new QWidget(body_);

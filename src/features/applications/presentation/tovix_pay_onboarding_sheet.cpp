@@ -4,6 +4,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/parts/loaders.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -294,8 +295,7 @@ void TovixPayOnboardingSheet::build() {
     column->addWidget(tabs_);
 
     steps_ = new QStackedWidget(this);
-    loading_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), steps_);
-    static_cast<QLabel*>(loading_)->setAlignment(Qt::AlignCenter);
+    loading_ = new MainLoader(steps_);
     steps_->addWidget(loading_);
     shopsStep_ = buildShopsStep();
     idsStep_ = buildIdsStep();

@@ -6,7 +6,9 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -56,10 +58,7 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
         "#customersStatTitle{color:#6F6F6F;font-size:14px;}"
         "#customersStatValue{color:#222222;font-size:22px;font-weight:700;}"
         "#customersStatIcon{background:#DBEAFE;border-radius:22px;}"
-        "#customersSearch{min-height:48px;padding:0 16px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;}"
-        "#customersEmpty{border:2px dotted #E0E0E0;border-radius:16px;}"
-        "#customersEmptyTitle{font-size:20px;font-weight:600;color:#222222;}"
-        "#customersEmptySubtitle,#customersFailedText{color:#6F6F6F;font-size:16px;}"));
+        "#customersFailedText{color:#6F6F6F;font-size:16px;}"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -120,19 +119,14 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     }
     body_->addWidget(stats_);
 
-    // Search bar.
-    auto* searchRow = new QHBoxLayout;
-    search_ = new QLineEdit(content);
+    // Search bar. Only the cashier's typing searches: the page also writes the controller's
+    // search back into the field, and that must not ask again.
+    search_ = new PageSearchBar(tovix::tr(QStringLiteral("CUSTOMERS_LIST_SEARCH_HINT")), {}, content);
     search_->setObjectName(QStringLiteral("customersSearch"));
-    search_->setPlaceholderText(tovix::tr(QStringLiteral("CUSTOMERS_LIST_SEARCH_HINT")));
-    search_->addAction(AppIcon(QStringLiteral("search.svg"), 18, 18).icon(), QLineEdit::LeadingPosition);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(CustomersListSearchChanged{t.trimmed()}); });
-    searchRow->addWidget(search_, 1);
-    filterButton_ = new FilterButton(content);
-    filterButton_->setObjectName(QStringLiteral("customersFilterButton"));
-    connect(filterButton_, &QAbstractButton::clicked, this, [this] { bloc_->add(CustomersListFilterToggled{}); });
-    searchRow->addWidget(filterButton_);
-    body_->addLayout(searchRow);
+    search_->filterButton()->setObjectName(QStringLiteral("customersFilterButton"));
+    connect(searchField(), &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(CustomersListSearchChanged{t.trimmed()}); });
+    connect(search_, &PageSearchBar::filterTapped, this, [this] { bloc_->add(CustomersListFilterToggled{}); });
+    body_->addWidget(search_);
 
     panelHolder_ = new QWidget(content);
     auto* holder = new QVBoxLayout(panelHolder_);
@@ -166,17 +160,9 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     failureLayout->addStretch(1);
     body_->addWidget(failure_);
 
-    empty_ = centredBox(content, QStringLiteral("customersEmpty"));
-    empty_->setAttribute(Qt::WA_StyledBackground);
-    auto* emptyLayout = new QVBoxLayout(empty_);
-    emptyLayout->addStretch(1);
-    for (const auto& [key, name] : {std::pair{"CUSTOMERS_LIST_NOT_FOUND", "customersEmptyTitle"},
-                                    std::pair{"CUSTOMERS_LIST_NOT_FOUND_SUBTITLE", "customersEmptySubtitle"}}) {
-        auto* l = pageLabel(tovix::tr(QString::fromLatin1(key)), QString::fromLatin1(name), empty_);
-        l->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(l);
-    }
-    emptyLayout->addStretch(1);
+    empty_ = new EmptyCart(tovix::tr(QStringLiteral("CUSTOMERS_LIST_NOT_FOUND")), tovix::tr(QStringLiteral("CUSTOMERS_LIST_NOT_FOUND_SUBTITLE")), true,
+                           content);
+    empty_->setObjectName(QStringLiteral("customersEmpty"));
     body_->addWidget(empty_);
 
     table_ = new CustomersTable(content);
@@ -237,6 +223,10 @@ CustomersListPage::CustomersListPage(Services services, QWidget* parent) : QWidg
     bloc_->add(CustomersListStarted{});
 }
 
+QLineEdit* CustomersListPage::searchField() const { return search_->field()->input(); }
+
+FilterButton* CustomersListPage::filterButton() const { return search_->filterButton(); }
+
 CustomersListPage::~CustomersListPage() {
     subscription_ = {};
     if (bloc_) bloc_->close();
@@ -269,8 +259,8 @@ void CustomersListPage::render(const CustomersListState& s) {
     } else {
         for (int i = 1; i < 4; ++i) statValues_[i]->setText(QStringLiteral("-"));
     }
-    filterButton_->setOpen(s.isFilterOpen);
-    if (search_->text().trimmed() != s.filter.search && !search_->hasFocus()) search_->setText(s.filter.search);
+    search_->setFilterOpen(s.isFilterOpen);
+    if (search_->text().trimmed() != s.filter.search && !searchField()->hasFocus()) search_->setText(s.filter.search);
     renderPanel(s);
 
     const bool hasRows = !s.customers.isEmpty();
@@ -381,7 +371,7 @@ void CustomersListPage::keyPressEvent(QKeyEvent* event) {
     // Ctrl+F searches, Ctrl+N registers, Ctrl+E exports.
     if (event->modifiers() & Qt::ControlModifier) {
         switch (event->key()) {
-        case Qt::Key_F: search_->setFocus(); return;
+        case Qt::Key_F: searchField()->setFocus(); return;
         case Qt::Key_N:
             if (create_->isVisible()) registerCustomer();
             return;

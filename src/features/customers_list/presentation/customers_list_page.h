@@ -27,6 +27,7 @@ namespace tovix {
 class CustomButton;
 class DownloadTableButton;
 class FilterButton;
+class PageSearchBar;
 class LoadingOverlayWidget;
 class PaginationWidget;
 class PaginationSortWidget;
@@ -59,8 +60,9 @@ public:
     // The permissions changed: buttons and table actions follow.
     void refreshPermissions();
 
-    QLineEdit* searchField() const { return search_; }
-    FilterButton* filterButton() const { return filterButton_; }
+    PageSearchBar* searchBar() const { return search_; }
+    QLineEdit* searchField() const;
+    FilterButton* filterButton() const;
     QPushButton* statisticsToggle() const { return statsToggle_; }
     CustomButton* createButton() const { return create_; }
     DownloadTableButton* downloadButton() const { return download_; }
@@ -103,8 +105,7 @@ private:
     CustomButton* create_ = nullptr;
     QWidget* stats_ = nullptr;
     QList<QLabel*> statValues_;
-    QLineEdit* search_ = nullptr;
-    FilterButton* filterButton_ = nullptr;
+    PageSearchBar* search_ = nullptr;
     QWidget* panelHolder_ = nullptr;
     CustomersListFilterPanel* panel_ = nullptr;
     QWidget* loader_ = nullptr;

@@ -1,6 +1,7 @@
 #include "features/customers_list/presentation/customers_table.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/table/table_column_option.h"
 #include "core/shared_ui/table/table_columns_settings_dialog.h"
@@ -201,6 +202,9 @@ QVariant CustomersTableModel::headerData(int section, Qt::Orientation orientatio
 
 // ---- delegate ----
 
+CustomersTableDelegate::CustomersTableDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), spinners_(new PaintedSpinners(view, this)) {}
+
 void CustomersTableDelegate::paintBadges(QPainter* p, const QRect& rect, const QList<CustomerGroupEntity>& groups) {
     p->save();
     p->setFont(customerBadgeFont());
@@ -274,17 +278,8 @@ void CustomersTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
         const auto status = OutboundEntityStatus(index.data(CustomersTableModel::StatusRole).toInt());
         if (status != OutboundEntityStatus::notQueued) {
             const QRect icon(r.left(), r.center().y() - 10, 20, 20);
-            p->setRenderHint(QPainter::Antialiasing);
-            if (status == OutboundEntityStatus::synced) {
-                p->setPen(QPen(QColor(0x22, 0xC5, 0x5E), 2.5));
-                p->drawPolyline(QPolygon({QPoint(icon.left() + 4, icon.center().y()), QPoint(icon.left() + 8, icon.bottom() - 5),
-                                          QPoint(icon.right() - 3, icon.top() + 5)}));
-            } else if (status == OutboundEntityStatus::sending || status == OutboundEntityStatus::blocked) {
-                p->setPen(QPen(kCustomersBlue, 2.5));
-                p->drawArc(icon.adjusted(3, 3, -3, -3), 90 * 16, 270 * 16);
-            } else {
-                p->drawPixmap(icon, AppIcon(QStringLiteral("warning_triangular.svg"), 20, 20).pixmap(p->device()->devicePixelRatioF()));
-            }
+            const double turn = OutboundStatusIcon::spins(status) ? spinners_->turnFor(icon) : 0.0;
+            OutboundStatusIcon::draw(*p, icon, status, turn * 360);
             r.setLeft(r.left() + 28);
         }
         ink = canOpen_ ? kCustomersBlue : kCustomersGrey;
@@ -336,7 +331,7 @@ CustomersTable::CustomersTable(QWidget* parent) : QWidget(parent) {
     view_->setObjectName(QStringLiteral("customersTableView"));
     view_->setHorizontalHeader(new HeaderBesideSettings(view_));
     model_ = new CustomersTableModel(this);
-    delegate_ = new CustomersTableDelegate(this);
+    delegate_ = new CustomersTableDelegate(view_);
     view_->setModel(model_);
     view_->setItemDelegate(delegate_);
     appGridConfiguration(kRowHeight).applyTo(view_);

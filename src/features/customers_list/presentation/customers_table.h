@@ -19,6 +19,10 @@
 class QToolButton;
 class QPainter;
 
+namespace tovix {
+class PaintedSpinners;
+}
+
 namespace tovix::customers_list {
 
 // Character runs of a text, marked where a search word occurs (matches do not overlap).
@@ -75,7 +79,7 @@ private:
 
 class CustomersTableDelegate : public QStyledItemDelegate {
 public:
-    explicit CustomersTableDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    explicit CustomersTableDelegate(QAbstractItemView* view);
     void setCanOpen(bool canOpen) { canOpen_ = canOpen; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -85,6 +89,8 @@ public:
 
 private:
     bool canOpen_ = false;
+    // Turns the sync spinners of customers still being sent.
+    PaintedSpinners* spinners_ = nullptr;
 };
 
 class CustomersTable : public QWidget {

@@ -12,6 +12,7 @@
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/new_sale/presentation/widgets/customer_section.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
@@ -337,9 +338,7 @@ OrderPage::OrderPage(OrderPageInputs inputs, QWidget* parent) : QWidget(parent),
     });
     root->addWidget(switch_);
 
-    loader_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
-    loader_->setObjectName(QStringLiteral("mainLoader"));
-    loader_->setAlignment(Qt::AlignCenter);
+    loader_ = new MainLoader(this);
     root->addWidget(loader_, 1);
 
     body_ = new QStackedWidget(this);

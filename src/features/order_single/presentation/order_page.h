@@ -206,7 +206,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* pill_ = nullptr;
-    QLabel* loader_ = nullptr;
+    QWidget* loader_ = nullptr;
     CustomSwitch* switch_ = nullptr;
     QStackedWidget* body_ = nullptr;
     OrderDetailsSection* details_ = nullptr;

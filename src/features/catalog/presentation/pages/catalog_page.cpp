@@ -131,8 +131,13 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
         tiles->addWidget(tile, 1);
     }
     layout->addWidget(statsBox_);
-    statsUpdating_ = new QLabel(tovix::tr(QStringLiteral("CATALOG_STATS_UPDATING")), this);
+    statsUpdating_ = new QWidget(this);
     statsUpdating_->setObjectName(QStringLiteral("catalogStatsUpdating"));
+    auto* updatingRow = new QHBoxLayout(statsUpdating_);
+    updatingRow->setContentsMargins(0, 0, 0, 0);
+    updatingRow->setSpacing(8);
+    updatingRow->addWidget(new AppLoadingIndicator(16, QColor(0x1F, 0x78, 0xFF), statsUpdating_));
+    updatingRow->addWidget(new QLabel(tovix::tr(QStringLiteral("CATALOG_STATS_UPDATING")), statsUpdating_), 1);
     layout->addWidget(statsUpdating_);
 
     // Tabs.

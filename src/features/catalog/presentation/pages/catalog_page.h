@@ -74,6 +74,8 @@ public:
     scales::ScalesUploadButton* scalesUploadButton() const { return scalesUpload_; }
     QWidget* statsTiles() const { return statsBox_; }
     QLabel* statsTileValue(int index) const { return tileValues_.value(index); }
+    // The small spinner and "the figures are updating" under the tiles.
+    QWidget* statsUpdatingLine() const { return statsUpdating_; }
     QStackedWidget* body() const { return stack_; }
     PaginationWidget* pagination() const { return pagination_; }
     QWidget* pagerBar() const { return paginationBar_; }
@@ -114,7 +116,7 @@ private:
     scales::ScalesUploadButton* scalesUpload_ = nullptr;
     QWidget* statsBox_ = nullptr;
     QList<QLabel*> tileValues_;
-    QLabel* statsUpdating_ = nullptr;
+    QWidget* statsUpdating_ = nullptr;
     QWidget* tabsRow_ = nullptr;
     QList<QPushButton*> tabs_;
     QWidget* statsFailure_ = nullptr;

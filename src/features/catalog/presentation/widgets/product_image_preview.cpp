@@ -4,6 +4,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 
 #include <QAbstractButton>
@@ -13,10 +14,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace tovix::catalog {
 
@@ -35,10 +39,12 @@ public:
     PreviewPicture(const QString& path, int radius, bool dimmed, QWidget* parent) : QAbstractButton(parent), radius_(radius), dimmed_(dimmed) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
+        spinner_ = new AppLoadingIndicator(24, Qt::white, this);
+        spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
         ImageCache::instance().load(path, this, [this](const QImage& image) {
             image_ = image;
             failed_ = image.isNull();
-            loading_ = false;
+            spinner_->hide();
             update();
         });
     }
@@ -63,18 +69,23 @@ protected:
         if (failed_) {
             const AppIcon icon = AppIcons::warningCircular(QColor(0xEB, 0x57, 0x57), side);
             p.drawPixmap(mark.toRect(), icon.pixmap(mark.size(), devicePixelRatioF()));
-        } else if (loading_) {
-            p.setPen(QPen(Qt::white, 3));
-            p.drawArc(mark.adjusted(side / 4, side / 4, -side / 4, -side / 4), 90 * 16, -270 * 16);
         }
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QAbstractButton::resizeEvent(e);
+        // Half a thumbnail, at most the viewer's 24.
+        const int edge = std::clamp(std::min(width(), height()) / 2, 8, 24);
+        spinner_->setFixedSize(edge, edge);
+        spinner_->move((width() - edge) / 2, (height() - edge) / 2);
     }
 
 private:
     QImage image_;
     int radius_;
     bool dimmed_;
-    bool loading_ = true;
     bool failed_ = false;
+    // Turns while the picture loads.
+    QWidget* spinner_ = nullptr;
 };
 
 QAbstractButton* previewButton(const AppIcon& icon, int side, QWidget* parent) {

@@ -3,6 +3,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 
@@ -28,7 +29,8 @@ void fitLabelAndCap(CustomButton* button) {
     button->setFixedWidth(std::max(button->width(), content + 48));
 }
 
-QWidget* unknownInfoRow(const QString& label, const AppIcon& icon, QLabel** value, QWidget* parent) {
+// `spinner`, when asked for, stands under the label in the value's place while it is awaited.
+QWidget* unknownInfoRow(const QString& label, const AppIcon& icon, QLabel** value, QWidget* parent, QWidget** spinner = nullptr) {
     auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("unknownBarcodeInfo"));
     card->setAttribute(Qt::WA_StyledBackground);
@@ -42,6 +44,11 @@ QWidget* unknownInfoRow(const QString& label, const AppIcon& icon, QLabel** valu
     *value = new QLabel(card);
     (*value)->setStyleSheet(QStringLiteral("font-weight: 700; color: #000000; font-size: 16px;"));
     texts->addWidget(*value);
+    if (spinner) {
+        *spinner = new AppLoadingIndicator(18, kDialogBlue, card);
+        (*spinner)->hide();
+        texts->addWidget(*spinner);
+    }
     row->addLayout(texts, 1);
     auto* glyph = new QLabel(card);
     glyph->setPixmap(icon.pixmap(icon.sizeIn(QSizeF(24, 24)), glyph->devicePixelRatioF()));
@@ -91,7 +98,7 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
     QLabel* code = nullptr;
     column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("BARCODE")), AppIcons::barcodeIcon(24, QColor(0x1F, 0x78, 0xFF)), &code, this));
     code->setText(barcode);
-    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("PRODUCT_NAME")), AppIcons::boxOpen(), &name_, this));
+    column->addWidget(unknownInfoRow(tovix::tr(QStringLiteral("PRODUCT_NAME")), AppIcons::boxOpen(), &name_, this, &nameSpinner_));
     name_->setObjectName(QStringLiteral("unknownBarcodeName"));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
@@ -132,8 +139,10 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(QString barcode, bool mayCreate, bool
 }
 
 void UnknownBarcodeDialog::render(const UnknownBarcodeState& s) {
+    nameSpinner_->setVisible(s.loading);
+    name_->setVisible(!s.loading);
     if (s.loading) {
-        name_->setText(QStringLiteral("…"));
+        name_->clear();
     } else {
         const QString name = s.draft ? s.draft->name : QString();
         name_->setText(name.isEmpty() ? QStringLiteral("—") : name);

@@ -31,6 +31,8 @@ public:
     CustomButton* linkButton() const { return link_; }
     QPushButton* closeButton() const { return close_; }
     QLabel* nameValue() const { return name_; }
+    // Shown in the name's place while the classifier is asked.
+    QWidget* nameSpinner() const { return nameSpinner_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -45,6 +47,7 @@ private:
     CustomButton* link_ = nullptr;
     QPushButton* close_ = nullptr;
     QLabel* name_ = nullptr;
+    QWidget* nameSpinner_ = nullptr;
 };
 
 class AddCustomFieldDialog : public QWidget {

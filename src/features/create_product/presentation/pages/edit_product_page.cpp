@@ -8,6 +8,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 #include "features/create_product/presentation/widgets/description_html_converter.h"
 
@@ -178,12 +179,16 @@ void EditProductPage::rebuild() {
     },
                                          {delete_, apply_});
     if (!hasProduct) {
-        auto* placeholder = new QLabel(s.loadStatus == SubmissionStatus::failure
-                                           ? s.errorMessage.value_or(tovix::tr(QStringLiteral("PRODUCT_EDIT_LOAD_FAILED")))
-                                           : tovix::tr(QStringLiteral("LOADING")));
+        QWidget* placeholder = nullptr;
+        if (s.loadStatus == SubmissionStatus::failure) {
+            auto* failed = new QLabel(s.errorMessage.value_or(tovix::tr(QStringLiteral("PRODUCT_EDIT_LOAD_FAILED"))));
+            failed->setAlignment(Qt::AlignCenter);
+            failed->setWordWrap(true);
+            placeholder = failed;
+        } else {
+            placeholder = new MainLoader;
+        }
         placeholder->setObjectName(QStringLiteral("productEditPlaceholder"));
-        placeholder->setAlignment(Qt::AlignCenter);
-        placeholder->setWordWrap(true);
         layout_ = new ProductFullLayout(header, {}, placeholder, true);
         showForm(layout_);
         return;

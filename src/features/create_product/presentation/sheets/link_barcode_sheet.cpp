@@ -7,6 +7,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 
 #include <QHBoxLayout>
@@ -220,9 +221,8 @@ LinkBarcodeSheet::LinkBarcodeSheet(QString barcode, LinkBarcodeBloc* bloc, QStri
     column->addWidget(search_);
 
     area_ = new QStackedWidget(this);
-    auto* loading = new QLabel(tovix::tr(QStringLiteral("LOADING")), area_);
+    auto* loading = new MainLoader(area_);
     loading->setObjectName(QStringLiteral("linkBarcodeLoading"));
-    loading->setAlignment(Qt::AlignCenter);
     auto* prompt = new QLabel(QStringLiteral("<b>") + tovix::tr(QStringLiteral("SELECT_PRODUCT")).toHtmlEscaped() + QStringLiteral("</b><br>") +
                                   tovix::tr(QStringLiteral("SELECT_PRODUCT_DESCRIPTION")).toHtmlEscaped(),
                               area_);

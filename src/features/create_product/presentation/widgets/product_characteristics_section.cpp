@@ -1,4 +1,5 @@
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 #include "features/create_product/presentation/widgets/description_html_converter.h"
 #include "features/create_product/presentation/widgets/product_custom_field_select.h"
@@ -184,7 +185,7 @@ CategorySection::CategorySection(const CategoryInputs& in, QWidget* parent) : QW
     model_ = new CategoryListModel(this);
     model_->setCategories(in.categories, in.selected, in.expanded, in.query);
     if (in.loading && in.categories.isEmpty()) {
-        inner->addWidget(new QLabel(tovix::tr(QStringLiteral("LOADING")), box));
+        inner->addWidget(new AppLoadingIndicator(24, QColor(0x1F, 0x78, 0xFF), box), 0, Qt::AlignHCenter);
     } else if (model_->rows().isEmpty()) {
         inner->addWidget(new QLabel(tovix::tr(QStringLiteral("NOTHING_FOUND")), box));
     }

@@ -1,6 +1,7 @@
 #include "features/create_product/presentation/widgets/product_custom_field_select.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
 
 #include <QEvent>
 
@@ -154,8 +155,11 @@ ProductCustomFieldSelect::ProductCustomFieldSelect(ProductCustomFieldEntity fiel
     list_->setUniformItemSizes(true);
     emptyLabel_ = new QLabel(popup_);
     emptyLabel_->setObjectName(QStringLiteral("suggestions_empty"));
+    loading_ = new AppLoadingIndicator(20, QColor(0x1F, 0x78, 0xFF), popup_);
+    loading_->setObjectName(QStringLiteral("suggestions_loading"));
     popupColumn->addWidget(list_);
     popupColumn->addWidget(emptyLabel_);
+    popupColumn->addWidget(loading_, 0, Qt::AlignHCenter);
     popup_->hide();
     column->addWidget(popup_);
 
@@ -217,8 +221,9 @@ void ProductCustomFieldSelect::refresh() {
     model_.setOptions(choices_.search(input_->text()));
     list_->setCurrentIndex({});
     const bool empty = model_.rowCount() == 0;
-    emptyLabel_->setText(choices_.isLoading() ? QStringLiteral("…") : tovix::tr(QStringLiteral("NOTHING_FOUND")));
-    emptyLabel_->setVisible(empty);
+    emptyLabel_->setText(tovix::tr(QStringLiteral("NOTHING_FOUND")));
+    emptyLabel_->setVisible(empty && !choices_.isLoading());
+    loading_->setVisible(empty && choices_.isLoading());
     list_->setVisible(!empty);
     popup_->show();
 }

@@ -103,6 +103,7 @@ private:
     QFrame* popup_ = nullptr;
     QListView* list_ = nullptr;
     QLabel* emptyLabel_ = nullptr;
+    QWidget* loading_ = nullptr;
 };
 
 }  // namespace tovix::create_product

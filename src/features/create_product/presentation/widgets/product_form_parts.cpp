@@ -5,6 +5,7 @@
 #include "core/shared_ui/fields/name_length.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 
 #include <QComboBox>
@@ -308,7 +309,7 @@ ProductGenerateButton::ProductGenerateButton(SubmissionStatus status, std::funct
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     if (status == SubmissionStatus::inProgress) {
-        auto* spinner = new QLabel(QStringLiteral("…"), this);
+        auto* spinner = new AppLoadingIndicator(16, kFormBlue, this);
         spinner->setObjectName(QStringLiteral("productGenerateSpinner"));
         row->addWidget(spinner);
         return;
@@ -567,9 +568,9 @@ ProductStocksSection::ProductStocksSection(const ProductStocksInputs& in, QWidge
     column->setSpacing(24);
     column->addWidget(new ProductSectionHeader(tovix::tr(QStringLiteral("TAB_STOCKS")), this));
     if (in.shops.isEmpty()) {
-        auto* spinner = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
+        auto* spinner = new AppLoadingIndicator(24, kFormBlue, this);
         spinner->setObjectName(QStringLiteral("productStocksLoading"));
-        column->addWidget(spinner);
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
     auto* grid = new QGridLayout;
@@ -655,6 +656,12 @@ PhotoStrip::PhotoStrip(const ProductPhotosOptions& options, QWidget* parent) : Q
         const QSize size = reader.size();
         if (size.isValid() && size.width() > 220) reader.setScaledSize(QSize(220, std::max(1, size.height() * 220 / size.width())));
         images_.push_back(reader.read());
+        if (options_.photos[i].status == ProductPhotoStatus::uploading) {
+            // Over the dark veil the tile paints while the photo uploads.
+            auto* spinner = new AppLoadingIndicator(24, Qt::white, this);
+            spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+            spinner->move(tileRect(i).center() - QPoint(11, 11));
+        }
     }
 }
 
@@ -693,8 +700,6 @@ void PhotoStrip::paintEvent(QPaintEvent*) {
         }
         if (photo.status == ProductPhotoStatus::uploading) {
             p.fillRect(r, QColor(0, 0, 0, 120));
-            p.setPen(Qt::white);
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("…"));
         } else if (photo.status == ProductPhotoStatus::failed) {
             p.fillRect(r, QColor(0xFF, 0x4D, 0x4F, 64));
             p.setPen(Qt::white);

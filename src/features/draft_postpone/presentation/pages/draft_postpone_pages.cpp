@@ -61,9 +61,7 @@ SingleDraftPostponePage::SingleDraftPostponePage(DraftPostponeBloc& bloc, QStrin
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(32, 32, 32, 24);
     root->setSpacing(12);
-    loader_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
-    loader_->setObjectName(QStringLiteral("mainLoader"));
-    loader_->setAlignment(Qt::AlignCenter);
+    loader_ = new MainLoader(this);
     root->addWidget(loader_, 1);
     body_ = new QWidget(this);
     auto* v = new QVBoxLayout(body_);

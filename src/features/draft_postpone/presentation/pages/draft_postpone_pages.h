@@ -94,7 +94,7 @@ private:
     Permissions permissions_;
     QString currency_;
     Subscription sub_;
-    QLabel* loader_ = nullptr;
+    QWidget* loader_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;

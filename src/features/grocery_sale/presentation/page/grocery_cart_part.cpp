@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/elided_label.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -113,7 +114,8 @@ void CartLinesModel::setRows(QList<CartRow> rows) {
 // ---- delegate ----
 
 CartLineDelegate::CartLineDelegate(QString currency, std::function<WeightScaleState()> scaleState, QObject* parent)
-    : QStyledItemDelegate(parent), currency_(std::move(currency)), scaleState_(std::move(scaleState)) {}
+    : QStyledItemDelegate(parent), currency_(std::move(currency)), scaleState_(std::move(scaleState)),
+      spinners_(new PaintedSpinners(qobject_cast<QAbstractItemView*>(parent), this)) {}
 
 QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return QSize(option.rect.width(), kRowHeight + 8);
@@ -333,8 +335,8 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
             p->fillPath(bp, QColor(0xEE, 0xEE, 0xEE));
             const bool loading = scale.isLoadingFor(r.target);
             if (loading) {
-                p->setPen(kCartAccent);
-                p->drawText(button, Qt::AlignCenter, QStringLiteral("…"));
+                const QRect ring(button.center().x() - 8, button.center().y() - 8, 18, 18);
+                AppLoadingIndicator::paint(*p, ring, kCartAccent, spinners_->turnFor(ring));
             } else {
                 p->drawPixmap(QRect(button.center().x() - 10, button.center().y() - 10, 20, 20), AppIcons::scales(20, kCartAccent).pixmap(QSizeF(20, 20), 2.0));
             }

@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
+#include "core/shared_ui/parts/loaders.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -378,6 +379,9 @@ SearchBookmarkProductsPage::SearchBookmarkProductsPage(GrocceryBloc& bloc, Bookm
     notice_->setWordWrap(true);
     notice_->setTextFormat(Qt::RichText);
     root->addWidget(notice_, 1);
+    loader_ = new MainLoader(this);
+    loader_->hide();
+    root->addWidget(loader_, 1);
     keyboard_ = new CustomKeyboard(keyboardLayout.isEmpty() ? QStringLiteral("cyrillic") : keyboardLayout, this);
     keyboard_->setObjectName(QStringLiteral("groceryFavoritesKeyboard"));
     keyboard_->setFixedHeight(256);
@@ -486,11 +490,12 @@ void SearchBookmarkProductsPage::render() {
     QString notice;
     QList<ProductTile> tiles;
     const bool products = tab_ == productsTab;
+    const bool searching = !text.isEmpty() && (products ? s.searchInProgress(text) : s.categorySearchInProgress(text));
     if (text.isEmpty()) {
         notice = editorNotice(products ? QStringLiteral("GROCERY_SEARCH_PRODUCTS_HINT") : QStringLiteral("GROCERY_SEARCH_CATEGORIES_HINT"),
                               products ? QStringLiteral("GROCERY_FAVORITES_ADD_PRODUCT_HINT") : QStringLiteral("GROCERY_FAVORITES_ADD_CATEGORY_HINT"));
-    } else if (products ? s.searchInProgress(text) : s.categorySearchInProgress(text)) {
-        notice = QStringLiteral("<div style='color:#6F6F6F;'>%1</div>").arg(tovix::tr(QStringLiteral("LOADING")).toHtmlEscaped());
+    } else if (searching) {
+        // The loader alone, until the answer for this text comes.
     } else if (products ? s.searchItems.isEmpty() : s.categorySearchResults.isEmpty()) {
         notice = editorNotice(QStringLiteral("GROCERY_SEARCH_NOTHING_FOUND"), QStringLiteral("GROCERY_SEARCH_TRY_OTHER_VALUES"));
     } else if (products) {
@@ -520,7 +525,8 @@ void SearchBookmarkProductsPage::render() {
     model_->setTiles(std::move(tiles));
     notice_->setText(notice);
     notice_->setVisible(!notice.isEmpty());
-    grid_->setVisible(notice.isEmpty());
+    loader_->setVisible(searching);
+    grid_->setVisible(notice.isEmpty() && !searching);
 }
 
 void SearchBookmarkProductsPage::choose(int row) {

@@ -125,6 +125,8 @@ public:
     QLineEdit* field() const { return field_; }
     BookmarkTileGrid* results() const { return grid_; }
     QLabel* notice() const { return notice_; }
+    // Stands in the results' place while a search for the typed text runs.
+    QWidget* loader() const { return loader_; }
     CustomKeyboard* keyboard() const { return keyboard_; }
     void reset();
 
@@ -148,6 +150,7 @@ private:
     BookmarkTileGrid* grid_ = nullptr;
     ProductTilesModel* model_ = nullptr;
     QLabel* notice_ = nullptr;
+    QWidget* loader_ = nullptr;
     CustomKeyboard* keyboard_ = nullptr;
     int tab_ = productsTab;
     int dragged_ = -1;

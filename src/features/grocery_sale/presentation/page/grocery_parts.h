@@ -35,6 +35,7 @@ class CircularButton;
 class CustomButton;
 class LocalStorage;
 class MultiOptionSwitch;
+class PaintedSpinners;
 class CustomSwitch;
 class SettingToggleCard;
 class ToggleSwitch;
@@ -97,6 +98,7 @@ class CartLineDelegate : public QStyledItemDelegate {
 public:
     static constexpr int kRowHeight = 84;
     static constexpr int kScaleButton = 56;
+    // A `parent` that is the list turns the scale button's spinner while a weight is read.
     CartLineDelegate(QString currency, std::function<WeightScaleState()> scaleState, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -118,6 +120,7 @@ public:
 private:
     QString currency_;
     std::function<WeightScaleState()> scaleState_;
+    PaintedSpinners* spinners_ = nullptr;
 };
 
 class GroceryCartPart : public QWidget {
@@ -321,6 +324,8 @@ public:
     void render(const GrocceryState& s);
     QLineEdit* field() const { return query_; }
     QListView* list() const { return list_; }
+    // Fills the area while a search runs.
+    QWidget* loader() const { return loader_; }
 
 protected:
     // Down from the query into the list, Return there picks the marked customer.
@@ -334,6 +339,7 @@ private:
     QAbstractButton* add_ = nullptr;
     QListView* list_ = nullptr;
     CustomersModel* model_ = nullptr;
+    QWidget* loader_ = nullptr;
     QLabel* notice_ = nullptr;
     QAbstractButton* prompt_ = nullptr;
     std::optional<CustomerEntity> lastSubmitted_;

@@ -6,6 +6,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/app_settings/app_settings_cubit.h"
@@ -176,6 +177,9 @@ GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callback
     list_->setStyleSheet(QStringLiteral("QListView::item{background:#F5F5F5;border-radius:16px;padding:8px;}"
                                         "QListView::item:selected{background:#E8F1FF;color:#1F78FF;}"));
     root->addWidget(list_, 1);
+    loader_ = new MainLoader(this);
+    loader_->hide();
+    root->addWidget(loader_, 1);
     notice_ = sideText({}, 16, false, this, QStringLiteral("#6F6F6F"));
     notice_->setAlignment(Qt::AlignCenter);
     root->addWidget(notice_, 1);
@@ -234,12 +238,11 @@ void GroceryClientSection::render(const GrocceryState& s) {
     const bool emptyQuery = query_->text().isEmpty();
     list_->setVisible(!busy && !none);
     prompt_->setVisible(!busy && none && emptyQuery);
-    notice_->setVisible(busy || (none && !emptyQuery) || (none && emptyQuery));
-    notice_->setText(busy ? tovix::tr(QStringLiteral("LOADING"))
-                     : none && !emptyQuery
-                         ? tovix::tr(QStringLiteral("GROCERY_SEARCH_NOTHING_FOUND")) + QStringLiteral("\n") +
-                               tovix::tr(QStringLiteral("GROCERY_SEARCH_TRY_OTHER_VALUES"))
-                         : tovix::tr(QStringLiteral("GROCERY_CREATE_CLIENT_HINT")));
+    loader_->setVisible(busy);
+    notice_->setVisible(!busy && none);
+    notice_->setText(!emptyQuery ? tovix::tr(QStringLiteral("GROCERY_SEARCH_NOTHING_FOUND")) + QStringLiteral("\n") +
+                                       tovix::tr(QStringLiteral("GROCERY_SEARCH_TRY_OTHER_VALUES"))
+                                 : tovix::tr(QStringLiteral("GROCERY_CREATE_CLIENT_HINT")));
     if (s.submittedClient && s.submittedClient != lastSubmitted_) callbacks_.select(*s.submittedClient);
     lastSubmitted_ = s.submittedClient;
 }

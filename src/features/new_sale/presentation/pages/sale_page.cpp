@@ -15,7 +15,6 @@
 #include "core/services/session_events.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/loaders.h"
-#include "features/dashboard/dashboard_widgets.h"
 #include "features/main_page/main_page.h"
 
 #include <QLabel>
@@ -100,7 +99,7 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
     auto* loaderBox = new QWidget(this);
     auto* loaderLayout = new QVBoxLayout(loaderBox);
     loaderLayout->addStretch(1);
-    loaderLayout->addWidget(new dashboard::MainLoader(loaderBox), 0, Qt::AlignCenter);
+    loaderLayout->addWidget(new MainLoader(loaderBox), 0, Qt::AlignCenter);
     loaderReason_ = new WaitNote(loaderBox);
     loaderReason_->setObjectName(QStringLiteral("saleLoaderReason"));
     loaderLayout->addWidget(loaderReason_);

@@ -7,6 +7,7 @@
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -237,11 +238,11 @@ ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::Sa
     card_->setStyleSheet(QStringLiteral("#product_search_results{background:white;border-radius:16px;}"));
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(8, 8, 8, 8);
-    loading_ = new QLabel(card_);
-    loading_->setText(QStringLiteral("…"));
-    loading_->setAlignment(Qt::AlignCenter);
+    // The query's spinner over the rows; blue, since the card under it is white.
+    loading_ = new AppLoadingIndicator(24, AppIcons::kBrandBlue, card_);
+    loading_->setObjectName(QStringLiteral("product_search_loading"));
     loading_->hide();
-    cardLayout->addWidget(loading_);
+    cardLayout->addWidget(loading_, 0, Qt::AlignHCenter);
     nothingFound_ = new QLabel(card_);
     nothingFound_->setObjectName(QStringLiteral("product_search_nothing_found"));
     nothingFound_->setAlignment(Qt::AlignCenter);

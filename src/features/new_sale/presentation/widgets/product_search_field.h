@@ -140,7 +140,7 @@ private:
     QWidget* card_ = nullptr;
     QScrollArea* list_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
-    QLabel* loading_ = nullptr;
+    QWidget* loading_ = nullptr;
     QLabel* nothingFound_ = nullptr;
     QList<SearchItemProduct*> rows_;
     QList<sale::SaleProductEntity> shownProducts_;

@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovix::product_import {
@@ -91,12 +91,9 @@ ProductImportPage::ProductImportPage(Services services, QWidget* parent) : QWidg
     search_->setMinimumHeight(48);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(ProductImportListSearchChanged{t}); });
     tools->addWidget(search_, 1);
-    filters_ = new QToolButton(content);
+    filters_ = new FilterButton(content);
     filters_->setObjectName(QStringLiteral("productImportFiltersButton"));
-    filters_->setCheckable(true);
-    filters_->setIcon(AppIcon(QStringLiteral("ic_filter.svg"), 20, 20).icon());
-    filters_->setFixedSize(48, 48);
-    connect(filters_, &QToolButton::clicked, this, [this] { toggleFilters(); });
+    connect(filters_, &QAbstractButton::clicked, this, [this] { toggleFilters(); });
     tools->addWidget(filters_);
     create_ = new CustomButton(tovix::tr(QStringLiteral("PRODUCT_IMPORT_CREATE")), QColor(0x1F, 0x78, 0xFF), Qt::white, content);
     create_->setObjectName(QStringLiteral("productImportCreate"));
@@ -184,13 +181,13 @@ void ProductImportPage::toggleFilters() {
         panel_->hide();
         panel_->deleteLater();
         panel_ = nullptr;
-        filters_->setChecked(false);
+        filters_->setOpen(false);
         return;
     }
     panel_ = new ProductImportListFilterPanel(bloc_->state().filter, bloc_->state().shops, this);
     panel_->onApply = [this](const ProductImportListFilterEntity& f) { bloc_->add(ProductImportListFilterApplied{f}); };
     panelHolder_->addWidget(panel_);
-    filters_->setChecked(true);
+    filters_->setOpen(true);
 }
 
 void ProductImportPage::openDocument(const ProductImportEntity& document) {

@@ -17,11 +17,11 @@
 
 class QLabel;
 class QLineEdit;
-class QToolButton;
 class QVBoxLayout;
 
 namespace tovix {
 class CustomButton;
+class FilterButton;
 class DateSelectOverlay;
 class SearchOption;
 class PaginationWidget;
@@ -50,7 +50,7 @@ public:
     ProductImportListBloc* bloc() const { return bloc_.get(); }
     QLineEdit* searchField() const { return search_; }
     CustomButton* createButton() const { return create_; }
-    QToolButton* filtersButton() const { return filters_; }
+    FilterButton* filtersButton() const { return filters_; }
     ProductImportTable* table() const { return table_; }
     ProductImportListFilterPanel* filterPanel() const { return panel_; }
 
@@ -70,7 +70,7 @@ private:
     std::optional<Subscription> stateSubscription_;
     std::optional<Subscription> statusSubscription_;
     QLineEdit* search_ = nullptr;
-    QToolButton* filters_ = nullptr;
+    FilterButton* filters_ = nullptr;
     CustomButton* create_ = nullptr;
     QVBoxLayout* panelHolder_ = nullptr;
     ProductImportListFilterPanel* panel_ = nullptr;

@@ -1,6 +1,7 @@
 #include "features/product_import/presentation/widgets/product_import_placeholders.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,25 +17,16 @@ QLabel* pageLabel(const QString& text, const QString& objectName, QWidget* paren
 ProductImportPlaceholders addPlaceholders(QWidget* parent, QVBoxLayout* body) {
     ProductImportPlaceholders p;
     p.loader = new QWidget(parent);
+    p.loader->setObjectName(QStringLiteral("productImportLoading"));
     p.loader->setFixedHeight(240);
     auto* loaderLayout = new QVBoxLayout(p.loader);
-    auto* loading = pageLabel(QStringLiteral("…"), QStringLiteral("productImportLoading"), p.loader);
-    loading->setAlignment(Qt::AlignCenter);
-    loaderLayout->addWidget(loading);
+    loaderLayout->addWidget(new MainLoader(p.loader), 0, Qt::AlignCenter);
+    p.loader->hide();
     body->addWidget(p.loader);
-    p.empty = new QWidget(parent);
+    // The texts follow the page's search; blanks until the first show.
+    p.empty = new EmptyCart(QStringLiteral(" "), QStringLiteral(" "), true, parent);
     p.empty->setObjectName(QStringLiteral("productImportEmpty"));
-    p.empty->setAttribute(Qt::WA_StyledBackground);
-    p.empty->setFixedHeight(240);
-    auto* emptyLayout = new QVBoxLayout(p.empty);
-    emptyLayout->addStretch(1);
-    p.title = pageLabel({}, QStringLiteral("productImportEmptyTitle"), p.empty);
-    p.subtitle = pageLabel({}, QStringLiteral("productImportEmptySubtitle"), p.empty);
-    for (auto* l : {p.title, p.subtitle}) {
-        l->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(l);
-    }
-    emptyLayout->addStretch(1);
+    p.empty->hide();
     body->addWidget(p.empty);
     return p;
 }
@@ -42,8 +34,8 @@ ProductImportPlaceholders addPlaceholders(QWidget* parent, QVBoxLayout* body) {
 void ProductImportPlaceholders::show(bool noRows, bool loading, const QString& titleKey, const QString& subtitleKey) const {
     loader->setVisible(noRows && loading);
     empty->setVisible(noRows && !loading);
-    title->setText(tovix::tr(titleKey));
-    subtitle->setText(tovix::tr(subtitleKey));
+    empty->titleLabel()->setText(tovix::tr(titleKey));
+    empty->subtitleLabel()->setText(tovix::tr(subtitleKey));
 }
 
 }  // namespace tovix::product_import

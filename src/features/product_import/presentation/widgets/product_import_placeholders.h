@@ -1,7 +1,8 @@
 #pragma once
 
-// What the two goods-receipt pages show instead of their table: a loading box while the first
-// rows are awaited, and the dotted empty box with a title and a subtitle.
+// What the two goods-receipt pages show instead of their table: the page loader in a box while
+// the first rows are awaited, and the kit's dotted empty-list placeholder with a title and a
+// subtitle.
 
 #include <QString>
 
@@ -9,13 +10,15 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
+namespace tovix {
+class EmptyCart;
+}
+
 namespace tovix::product_import {
 
 struct ProductImportPlaceholders {
     QWidget* loader = nullptr;
-    QWidget* empty = nullptr;
-    QLabel* title = nullptr;
-    QLabel* subtitle = nullptr;
+    EmptyCart* empty = nullptr;
 
     // Shows the loader, the empty box with the texts of the two keys, or neither.
     void show(bool noRows, bool loading, const QString& titleKey, const QString& subtitleKey) const;

@@ -6,6 +6,7 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/order_single/presentation/order_details_section.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 
@@ -28,9 +29,7 @@ ReturnOrderPage::ReturnOrderPage(ReturnOrderPageInputs inputs, QWidget* parent) 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(32, 32, 32, 24);
     root->setSpacing(12);
-    loader_ = new QLabel(tovix::tr(QStringLiteral("LOADING")), this);
-    loader_->setObjectName(QStringLiteral("mainLoader"));
-    loader_->setAlignment(Qt::AlignCenter);
+    loader_ = new MainLoader(this);
     root->addWidget(loader_, 1);
     body_ = new QWidget(this);
     auto* v = new QVBoxLayout(body_);

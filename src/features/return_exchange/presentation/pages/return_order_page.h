@@ -74,7 +74,7 @@ private:
     ReturnOrderPageInputs in_;
     bloc::Owned<OrderBloc> bloc_;
     Subscription sub_;
-    QLabel* loader_ = nullptr;
+    QWidget* loader_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* total_ = nullptr;

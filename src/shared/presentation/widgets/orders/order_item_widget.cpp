@@ -4,6 +4,7 @@
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/parts/decorations.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "core/utils/extensions/format_number.h"
@@ -20,7 +21,6 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolTip>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -102,19 +102,7 @@ OrderCardFace orderCardFace(const OrderCard& card, OutboundEntityStatus status, 
 // --- the order card ---
 
 OrderItemWidget::OrderItemWidget(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {
-    spin_ = new QVariantAnimation(this);
-    spin_->setStartValue(0.0);
-    spin_->setEndValue(360.0);
-    spin_->setDuration(1200);
-    spin_->setLoopCount(-1);
-    connect(spin_, &QVariantAnimation::valueChanged, this, [this] {
-        const QList<QRect> rects = std::exchange(spinning_, {});
-        if (rects.isEmpty() || !view_) {
-            spin_->stop();
-            return;
-        }
-        for (const QRect& r : rects) view_->viewport()->update(r);
-    });
+    spinners_ = new PaintedSpinners(view, this, 1200);
     if (view_) view_->viewport()->setAttribute(Qt::WA_Hover);
     if (auto reader = EntityStatusSources::reader()) {
         snapshot_ = reader->current();
@@ -304,11 +292,8 @@ void OrderItemWidget::paintCard(QPainter* p, const QRect& rect, const OrderCardF
         const QRect strip(rect.left(), rect.top() + bodyHeight, rect.width(), OrderCardFace::kStripHeight);
         const int edge = OutboundStatusIcon::edgeOf(f.status);
         const QRect icon(strip.left() + kCardPadding, strip.center().y() - edge / 2 + 1, edge, edge);
-        OutboundStatusIcon::draw(*p, icon, f.status, spin_->currentValue().toDouble());
-        if (OutboundStatusIcon::spins(f.status)) {
-            spinning_.push_back(icon.adjusted(-2, -2, 2, 2));
-            if (spin_->state() != QAbstractAnimation::Running) spin_->start();
-        }
+        const double turn = OutboundStatusIcon::spins(f.status) ? spinners_->turnFor(icon) : 0.0;
+        OutboundStatusIcon::draw(*p, icon, f.status, turn * 360);
         const int captionLeft = icon.right() + 1 + 8;
         drawCut(p, QRect(captionLeft, strip.top(), std::max(0, strip.right() - kCardPadding - captionLeft), strip.height()), Qt::AlignLeft, f.caption,
                 plain14, kCardMuted);

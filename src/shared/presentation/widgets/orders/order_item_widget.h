@@ -17,11 +17,11 @@
 
 class QAbstractItemView;
 class QTimer;
-class QVariantAnimation;
 
 namespace tovix {
 
 class CustomToolTip;
+class PaintedSpinners;
 class TooltipBubble;
 
 // What a list gives for the card of one order, under `OrderItemWidget::CardRole`.
@@ -91,9 +91,8 @@ private:
     QPointer<QAbstractItemView> view_;
     std::optional<EntityStatusSnapshot> snapshot_;
     Subscription statuses_;
-    // Turns the sending cards' icons; the rects painted with one since the last turn.
-    QVariantAnimation* spin_ = nullptr;
-    mutable QList<QRect> spinning_;
+    // Turns the sending cards' icons.
+    PaintedSpinners* spinners_ = nullptr;
 };
 
 // The row of one order line (`OrderLineRowsModel`): quantity and unit, name, SKU and barcode,

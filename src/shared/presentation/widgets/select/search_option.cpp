@@ -3,6 +3,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "shared/presentation/widgets/search_entry_helpers.h"
@@ -190,10 +191,8 @@ MultiSelectableSearch::MultiSelectableSearch(Options options, QWidget* parent) :
     auto* end = new QWidget;
     auto* endRow = new QHBoxLayout(end);
     endRow->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new QLabel(QStringLiteral("…"), end);
-    spinner->setObjectName(QStringLiteral("multiSelectLoading"));
-    spinner->setStyleSheet(QStringLiteral("color: #1F78FF; font-size: 18px;"));
-    loading_ = spinner;
+    loading_ = new AppLoadingIndicator(18, QColor(0x1F, 0x78, 0xFF), end);
+    loading_->setObjectName(QStringLiteral("multiSelectLoading"));
     clearAll_ = crossButton(true, end);
     clearAll_->setObjectName(QStringLiteral("multiSelectClearAll"));
     arrow_ = iconLabel(AppIcons::arrowDown(), end);
