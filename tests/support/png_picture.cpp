@@ -1,8 +1,13 @@
 #include "png_picture.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
 
 #include <png.h>
+
+#include <utility>
 
 namespace tovix::test {
 
@@ -19,6 +24,38 @@ bool savePngQuickly(const QImage& picture, const QString& path) {
     const bool written = png_image_write_to_file(&image, QFile::encodeName(path).constData(), 0, rows.constBits(), png_int_32(rows.bytesPerLine()), nullptr) != 0;
     png_image_free(&image);
     return written;
+}
+
+namespace {
+
+struct PictureWriter {
+    PictureWriter() { pool.setMaxThreadCount(1); }
+    QThreadPool pool;
+    QMutex mutex;
+    QStringList failed;
+};
+
+PictureWriter& writer() {
+    static PictureWriter w;
+    return w;
+}
+
+}  // namespace
+
+void savePngLater(const QImage& picture, const QString& path) {
+    PictureWriter& w = writer();
+    w.pool.start([picture, path, &w] {
+        if (savePngQuickly(picture, path)) return;
+        QMutexLocker lock(&w.mutex);
+        w.failed << path;
+    });
+}
+
+QStringList finishPictures() {
+    PictureWriter& w = writer();
+    w.pool.waitForDone();
+    QMutexLocker lock(&w.mutex);
+    return std::exchange(w.failed, {});
 }
 
 }  // namespace tovix::test

@@ -6,11 +6,18 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace tovix::test {
 
 // Writes `picture` as a PNG file at `path`, with its alpha channel where it has one; false
 // when the file cannot be written.
 bool savePngQuickly(const QImage& picture, const QString& path);
+
+// The same, written on a thread of its own while the caller goes on; pictures are written in the
+// order they were handed over.
+void savePngLater(const QImage& picture, const QString& path);
+// Waits until every picture handed to savePngLater is written; the paths that could not be.
+QStringList finishPictures();
 
 }  // namespace tovix::test

@@ -237,6 +237,7 @@ protected:
     virtual QByteArray flagServiceLine(const QString& /*demoBaseUrl*/) const { return "VITE_APP_UNLEASH_URL=http://127.0.0.1:1/api\n"; }
 
     void TearDown() override {
+        for (const QString& path : test::finishPictures()) ADD_FAILURE() << "the step's picture was not written: " << path.toStdString();
         if (startup_) {
             auto& c = getIt();
             // A walkthrough stopped half-way leaves its session: end it so the next one starts clean.
@@ -308,13 +309,14 @@ protected:
         settle();
         const QString path = nextShotPath(step);
         const QPixmap drawn = composed();
+        // Written while the step goes on; TearDown waits for them and names any not written.
         if (!onRealXServer()) {
-            EXPECT_TRUE(savePicture(drawn, path)) << path.toStdString();
+            test::savePngLater(drawn.toImage(), path);
             return;
         }
         checkLayout(step);
         const QImage shown = serverPicture();
-        EXPECT_TRUE(savePicture(shown, path)) << path.toStdString();
+        test::savePngLater(shown, path);
         const test::BlackRegion black = test::largestUnexpectedBlack(shown, drawn.toImage().scaled(shown.size()));
         // A block of 64 by 64 pixels: far more than a missing glyph or a dark photo's corner.
         if (black.area >= 64 * 64) {
