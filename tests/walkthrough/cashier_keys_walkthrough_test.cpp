@@ -513,6 +513,53 @@ void CashierKeysWalkthrough::keypadDigitOnTheQuickSale(const QString& tag) {
     shot(tag + QStringLiteral("_main_digit"));
 }
 
+// The quick sale's cheques live only in its kept state, which a shop change deletes: with a line
+// in the open cheque the change asks first, naming it, and "Отмена" keeps the shop and the cheque.
+TEST_F(CashierKeysWalkthrough, AShopChangeAsksBeforeTheQuickSalesOpenChequeGoes) {
+    const QString tag = QStringLiteral("keys_quick_shop_change");
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+    grocery::GrocerySaleModule* module = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
+    const QString code = pieceBarcodes(2, 12).value(0);
+    ASSERT_FALSE(code.isEmpty());
+    module->searchField()->setFocus();
+    scan(page, code);
+    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == 1; }, 10s));
+    const QString number = module->bloc()->state().activeCheque()->chequeNumber;
+    const QString shop = mainPage()->bloc()->state().user.currentShopId.value_or(QString());
+
+    QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(shown<main_page::ProfileSheet>()->changeShopTile()));
+    QAbstractButton* other = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* sheet = shown<main_page::ChangeShopSheet>();
+        if (!sheet) return false;
+        for (auto* tile : sheet->findChildren<QAbstractButton*>(QStringLiteral("shopTile"))) {
+            if (!tile->property("current").toBool()) other = tile;
+        }
+        return other != nullptr;
+    },
+                          10s))
+        << "the administrator has another shop to choose";
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(other));
+    CommonAlertDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = shown<CommonAlertDialog>(QStringLiteral("changeShopDropsCheques"))) != nullptr; }, 10s))
+        << "the change asks first";
+    bool named = false;
+    for (auto* label : question->findChildren<QLabel*>()) named = named || label->text().contains(number);
+    EXPECT_TRUE(named) << "the question names cheque " << number.toStdString();
+    shot(tag + QStringLiteral("_question"));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(question->cancelButton()));
+    ASSERT_TRUE(waitUntil([&] { return shown<CommonAlertDialog>(QStringLiteral("changeShopDropsCheques")) == nullptr; }, 5s));
+    settle();
+    EXPECT_EQ(mainPage()->bloc()->state().user.currentShopId.value_or(QString()), shop) << "the shop stays";
+    ASSERT_NE(module->bloc()->state().activeCheque(), nullptr);
+    EXPECT_EQ(module->bloc()->state().activeCheque()->items.size(), 1) << "and so does the cheque's line";
+    shot(tag + QStringLiteral("_kept"));
+}
+
 TEST_F(CashierKeysWalkthrough, AKeypadDigitWithNoFieldFocusedIsTypedIntoNoFieldOfTheQuickSale) {
     keypadDigitOnTheQuickSale(QStringLiteral("keys_quick_keypad"));
 }
