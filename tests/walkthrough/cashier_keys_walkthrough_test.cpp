@@ -531,6 +531,8 @@ TEST_F(CashierKeysWalkthrough, AShopChangeAsksBeforeTheQuickSalesOpenChequeGoes)
 
     QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
+    settle();
+    shot(tag + QStringLiteral("_profile"));
     ASSERT_NO_FATAL_FAILURE(clickAsAPerson(shown<main_page::ProfileSheet>()->changeShopTile()));
     QAbstractButton* other = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -543,6 +545,7 @@ TEST_F(CashierKeysWalkthrough, AShopChangeAsksBeforeTheQuickSalesOpenChequeGoes)
     },
                           10s))
         << "the administrator has another shop to choose";
+    settle();
     ASSERT_NO_FATAL_FAILURE(clickAsAPerson(other));
     CommonAlertDialog* question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = shown<CommonAlertDialog>(QStringLiteral("changeShopDropsCheques"))) != nullptr; }, 10s))
