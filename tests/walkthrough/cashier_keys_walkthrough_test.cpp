@@ -56,6 +56,18 @@ protected:
         waitOutTheScannersGap();
         settle();
     }
+    // Signed in on the quick sale, its cheque open with one scanned piece of a product that has
+    // `stock` on hand; `code` is the piece's barcode.
+    void onAQuickSaleWithOneScannedLine(const QString& tag, double stock, new_sale::NewSalePage*& page, grocery::GrocerySaleModule*& module,
+                                        QString& code) {
+        ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+        ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
+        code = pieceBarcodes(2, stock).value(0);
+        ASSERT_FALSE(code.isEmpty());
+        module->searchField()->setFocus();
+        scan(page, code);
+        ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == 1; }, 10s));
+    }
     void digits(const QString& number) {
         for (const QChar c : number) key(Qt::Key(Qt::Key_0 + c.digitValue()));
     }
@@ -221,14 +233,9 @@ TEST_F(CashierKeysWalkthrough, LettersAndCtrlDigitsTypedIntoALinesQuantityStayTh
 TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadReplacesAMarkedOne) {
     const QString tag = QStringLiteral("keys_grocery_sheet");
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
-    const QString code = pieceBarcodes(2, 10).value(0);
-    ASSERT_FALSE(code.isEmpty());
-    module->searchField()->setFocus();
-    scan(page, code);
-    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == 1; }, 10s));
+    QString code;
+    ASSERT_NO_FATAL_FAILURE(onAQuickSaleWithOneScannedLine(tag, 10, page, module, code));
     const auto cheque = [&] { return module->bloc()->state().activeCheque()->items; };
     const auto before = cheque();
     const auto openSheet = [&]() -> grocery::GroceryCartItemActionSheet* {
@@ -518,14 +525,9 @@ void CashierKeysWalkthrough::keypadDigitOnTheQuickSale(const QString& tag) {
 TEST_F(CashierKeysWalkthrough, AShopChangeAsksBeforeTheQuickSalesOpenChequeGoes) {
     const QString tag = QStringLiteral("keys_quick_shop_change");
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
-    const QString code = pieceBarcodes(2, 12).value(0);
-    ASSERT_FALSE(code.isEmpty());
-    module->searchField()->setFocus();
-    scan(page, code);
-    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == 1; }, 10s));
+    QString code;
+    ASSERT_NO_FATAL_FAILURE(onAQuickSaleWithOneScannedLine(tag, 12, page, module, code));
     const QString number = module->bloc()->state().activeCheque()->chequeNumber;
     const QString shop = mainPage()->bloc()->state().user.currentShopId.value_or(QString());
 
