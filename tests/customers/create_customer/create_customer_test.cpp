@@ -178,6 +178,7 @@ TEST_F(RegistrationTest, ATapBesideTheFormKeepsWhatWasTyped) {
         page = window.findChild<CreateCustomerPage*>();
         return page && page->isVisible();
     }));
+    page->firstNameField()->input()->setFocus();
     QTest::keyClicks(page->firstNameField()->input(), "Madina");
     ModalRoute* route = ModalRoute::of(page);
     ASSERT_NE(route, nullptr);
@@ -187,8 +188,9 @@ TEST_F(RegistrationTest, ATapBesideTheFormKeepsWhatWasTyped) {
     EXPECT_FALSE(closedWith.has_value()) << "the form is still open";
     ASSERT_NE(window.findChild<CreateCustomerPage*>(), nullptr);
     EXPECT_EQ(page->firstNameField()->input()->text(), QStringLiteral("Madina"));
+    EXPECT_EQ(window.focusWidget(), page->firstNameField()->input()) << "the keys stay in the field";
 
-    QTest::keyClick(page->firstNameField()->input(), Qt::Key_Escape);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_FALSE(closedWith->has_value()) << "closed without a customer";
 }

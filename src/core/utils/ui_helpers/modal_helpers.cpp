@@ -541,7 +541,12 @@ void ModalRoute::paintEvent(QPaintEvent*) {
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {
-    if (!surface_->geometry().contains(event->position().toPoint()) && dismissible_) close();
+    const bool beside = !surface_->geometry().contains(event->position().toPoint());
+    if (beside && dismissible_) close();
+    // A tap beside a route that stays changes nothing: the keys go back where they were.
+    if (beside && !dismissible_) {
+        if (QWidget* last = surface_->focusWidget(); last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::MouseFocusReason);
+    }
     event->accept();
 }
 
