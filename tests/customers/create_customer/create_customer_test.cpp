@@ -163,7 +163,8 @@ TEST_F(RegistrationTest, ThePageAsksForNameAndPhoneAndClampsTheBirthDate) {
 }
 
 // The sheet opened as the customers page, the sale screen and the order page open it: a tap beside
-// it would throw away what was typed, so it stays; Escape closes it, as the back button does.
+// it would throw away what was typed, so it stays, and the keys stay in the field; Escape closes
+// it, as the back button does.
 TEST_F(RegistrationTest, ATapBesideTheFormKeepsWhatWasTyped) {
     QWidget window;
     window.resize(1390, 800);
@@ -190,7 +191,8 @@ TEST_F(RegistrationTest, ATapBesideTheFormKeepsWhatWasTyped) {
     EXPECT_EQ(page->firstNameField()->input()->text(), QStringLiteral("Madina"));
     EXPECT_EQ(window.focusWidget(), page->firstNameField()->input()) << "the keys stay in the field";
 
-    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
+    // Escape closes it wherever the keys are, the barrier included.
+    QTest::keyClick(route, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_FALSE(closedWith->has_value()) << "closed without a customer";
 }
