@@ -67,6 +67,13 @@ struct UnpaidDraft {
     bool operator==(const UnpaidDraft&) const = default;
 };
 
+// A goods-receipt draft with lines, as a sign-out names it.
+struct ReceiptDraft {
+    qint64 number = 0;
+    QString name;
+    bool operator==(const ReceiptDraft&) const = default;
+};
+
 // What one start's migration brought over from the legacy store: the rows copied into SQLite
 // and the queued operations moved, beside how many the legacy store held of them; and what of
 // it still goes to the server, whether its upload was queued there or only marked unsent.
@@ -143,6 +150,8 @@ public:
     QCoro::Task<void> clear(OutboundRetentionPolicy policy);
     // The unpaid drafts with lines that clear(keepUnresolved) deletes, newest first.
     QCoro::Task<QList<UnpaidDraft>> draftsAClearDeletes();
+    // The goods-receipt drafts with lines that clear(keepUnresolved) deletes, newest first.
+    QCoro::Task<QList<ReceiptDraft>> receiptDraftsAClearDeletes();
 
 private:
     // The ladder and its steps.

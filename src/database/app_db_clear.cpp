@@ -43,6 +43,8 @@
 #include <QHash>
 
 #include <iterator>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tovix::legacy {
@@ -107,15 +109,20 @@ QCoro::Task<NamedRows> AppDB::unresolvedGraph(bool withDrafts) {
     const HeldBack kept = co_await std::move(reading);
     heldBack_ = kept;
     QSet<QString> drafts;
+    QSet<QString> receiptDrafts;
     if (withDrafts) {
-        // The drafts as the drafts sheet lists them, with the customers they name.
+        // The drafts as the drafts sheet lists them, with the customers they name, and the
+        // goods-receipt drafts being filled.
         auto listing = database_->run([](sql::Session& s) {
             const QStringList ids = OrderDao::selectOrderIds(s, OrderDao::draftPostponeIdsSql(QString(), true, {}, QString(), std::nullopt));
-            return QSet<QString>(ids.begin(), ids.end());
+            QSet<QString> receipts;
+            for (const auto& doc : ProductImportDao::draftsWithLines(s)) receipts.insert(doc.id);
+            return std::pair(QSet<QString>(ids.begin(), ids.end()), receipts);
         });
-        drafts = co_await std::move(listing);
+        std::tie(drafts, receiptDrafts) = co_await std::move(listing);
     }
     NamedRows graph = kept.queue;
+    graph.importIds |= receiptDrafts;
     if (migrationInProgress_) {
         const LegacyBacklog backlog = co_await legacyBacklog(true);
         graph.operationKeys |= backlog.operationKeys;
@@ -150,6 +157,18 @@ QCoro::Task<QList<UnpaidDraft>> AppDB::draftsAClearDeletes() {
         QList<UnpaidDraft> out;
         for (const QString& id : ids) {
             if (const auto it = byId.constFind(id); it != byId.constEnd()) out.push_back(*it);
+        }
+        return out;
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<ReceiptDraft>> AppDB::receiptDraftsAClearDeletes() {
+    const NamedRows graph = co_await unresolvedGraph();
+    auto reading = database_->run([kept = graph.importIds](sql::Session& s) {
+        QList<ReceiptDraft> out;
+        for (const auto& doc : ProductImportDao::draftsWithLines(s)) {
+            if (!kept.contains(doc.id)) out.push_back(ReceiptDraft{doc.number, doc.name});
         }
         return out;
     });

@@ -9,6 +9,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/date/date_select_overlay.h"
@@ -566,7 +567,8 @@ TEST_F(ClientsDebtPageTest, CtrlEnterPressedWhileTheSheetLooksForAnEarlierWriteI
 }
 
 // While the debt loads the edit sheet lies under the veil, which takes every tap and key: "CANCEL"
-// and Escape leave it open and the comment takes no letters. Loaded, the same click closes it.
+// and Escape leave it open and the comment takes no letters. Loaded, the same click asks whether
+// to leave, and leaving closes it.
 TEST_F(ClientsDebtPageTest, TheEditSheetsVeilTakesTapsAndKeysWhileTheDebtLoads) {
     repo->onlineDelay = 800ms;
     QPointer<QWidget> editing = editAnnLeesDebt();
@@ -593,7 +595,57 @@ TEST_F(ClientsDebtPageTest, TheEditSheetsVeilTakesTapsAndKeysWhileTheDebtLoads) 
 
     ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
     clickCancel();
+    CommonAlertDialog* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (alert = window.findChild<CommonAlertDialog*>("debtExitAlert")) && alert->isVisible(); }));
+    QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !editing || !editing->isVisible(); }));
+}
+
+// Leaving the edit sheet drops what was typed there: "CANCEL" and Escape ask first. "DEBT_EXIT_STAY"
+// keeps the sheet and the edit; "DEBT_EXIT_LEAVE" closes it unsaved.
+TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
+    tovix::test::ShippedTextsAndIcons texts;
+    QPointer<QWidget> editing = editAnnLeesDebt();
+    ASSERT_NE(editing, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
+    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    ASSERT_NE(comment, nullptr);
+    comment->setFocus();
+    QTest::keyClicks(comment, " pays later");
+    const QString typed = comment->text();
+    const auto alertShown = [&]() -> CommonAlertDialog* {
+        CommonAlertDialog* alert = nullptr;
+        waitUntil([&] {
+            for (auto* a : window.findChildren<CommonAlertDialog*>("debtExitAlert")) {
+                if (a->isVisible()) alert = a;
+            }
+            return alert != nullptr;
+        });
+        return alert;
+    };
+    CustomButton* cancel = nullptr;
+    for (auto* b : editing->findChildren<CustomButton*>()) {
+        if (b->text() == tovix::tr(QStringLiteral("CANCEL"))) cancel = b;
+    }
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QPointer<CommonAlertDialog> alert = alertShown();
+    ASSERT_NE(alert, nullptr) << "CANCEL asks first";
+    EXPECT_EQ(alert->cancelButton()->text(), tovix::tr(QStringLiteral("DEBT_EXIT_STAY")));
+    EXPECT_EQ(alert->confirmButton()->text(), tovix::tr(QStringLiteral("DEBT_EXIT_LEAVE")));
+    QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return alert.isNull() || !alert->isVisible(); }));
+    tovix::test::pumpEvents(100ms);
+    ASSERT_TRUE(editing && editing->isVisible()) << "stayed";
+    EXPECT_EQ(comment->text(), typed) << "with the edit";
+
+    QTest::keyClick(editing, Qt::Key_Escape);
+    alert = alertShown();
+    ASSERT_NE(alert, nullptr) << "Escape asks too";
+    QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !editing || !editing->isVisible(); }));
+    ASSERT_TRUE(repo->stored.has_value());
+    EXPECT_NE(repo->stored->comment.value_or(QString()), typed) << "left unsaved";
 }
 
 TEST_F(ClientsDebtPageTest, CtrlSPressedWhileTheEditLooksForAnEarlierWriteIsKept) {

@@ -217,11 +217,12 @@ TEST_F(TovixPayRepositoryTest, ReconcileSettlesWhatItCanAndReportsAPaidOrderNeve
     EXPECT_FALSE(hasOrder(QStringLiteral("E"))) << "a 404 counts as unpaid";
 }
 
-// A QR sale abandoned on its scan face: the precheck registered it on the server as an unpaid
-// sale and nobody paid its invoice. Reconcile takes it back from the server before the till
-// forgets it, so that no draft comes down again; a server that refuses the deletion keeps the
-// sale and its row for the next pass.
-TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForgetsIt) {
+// A QR sale abandoned on its scan face (the power cut at the dialog): the precheck registered it
+// on the server as an unpaid sale and nobody paid its invoice. Reconcile takes it back from the
+// server with its invoice, so that the customer can pay it no more; a server that refuses the
+// deletion keeps the row for the next pass. The till keeps the cashier's sale, lines and all, as a
+// draft to be paid some other way.
+TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerAndStaysOnTheTillAsADraft) {
     const QString id = QStringLiteral("qr-gone");
     ASSERT_NO_FATAL_FAILURE(qrSale(id));
     runTask(repository->registerPending(id));
@@ -240,13 +241,20 @@ TEST_F(TovixPayRepositoryTest, AnAbandonedSaleGoesFromTheServerBeforeTheTillForg
     runTask(repository->reconcile());
     EXPECT_EQ(onServer(), true) << "withdrawn from the server";
     EXPECT_EQ(heldFor(id), 0) << "the server gave the copy's goods back";
-    EXPECT_FALSE(hasOrder(id));
+    const auto kept = runTask(orderStore->get(id));
+    ASSERT_TRUE(kept.has_value()) << "the cashier's sale is no longer deleted";
+    EXPECT_NE(kept->isPaid, true);
+    ASSERT_TRUE(kept->orderDetail && kept->orderDetail->orderItems);
+    EXPECT_EQ(kept->orderDetail->orderItems->size(), 1) << "with its line";
     EXPECT_TRUE(pendingRows().isEmpty());
+    runTask(repository->reconcile());
+    EXPECT_TRUE(hasOrder(id)) << "settled once";
 }
 
 // A start's reconcile leaves an unpaid sale a sale screen holds open, and a parked one, with their
 // payments and their server copies: withdrawing them would delete the order under the screen or
-// the parked sale. Once no screen holds the sale, the next reconcile takes it.
+// the parked sale. Once no screen holds the sale, the next reconcile withdraws it from the server
+// and the till keeps it as a draft.
 TEST_F(TovixPayRepositoryTest, ReconcileLeavesTheSalesAScreenHoldsOpenAndTheParkedOnes) {
     const QString open = QStringLiteral("qr-open");
     const QString parked = QStringLiteral("qr-parked");
@@ -270,8 +278,8 @@ TEST_F(TovixPayRepositoryTest, ReconcileLeavesTheSalesAScreenHoldsOpenAndThePark
 
     open_orders::release(&screen);
     runTask(repository->reconcile());
-    EXPECT_EQ(deletedOnServer(open), true) << "let go of, the unpaid sale goes";
-    EXPECT_FALSE(hasOrder(open));
+    EXPECT_EQ(deletedOnServer(open), true) << "let go of, the unpaid sale goes from the server";
+    EXPECT_TRUE(hasOrder(open)) << "and stays a draft here";
     EXPECT_EQ(deletedOnServer(parked), false) << "the parked sale waits for its payment or deletion";
     EXPECT_TRUE(hasOrder(parked));
     EXPECT_EQ(pendingRows().size(), 1);

@@ -1,8 +1,8 @@
 // A QR payment the customer never completes: the wallet's code leaves the invoice undecided, the
 // cashier closes the dialog and goes back to the sale. The sale stays on the till for another
 // try; the next time the main page opens (here after the till was restarted) the unpaid sale goes
-// from the till and from the server, where its payment's check had registered it, and its
-// invoices are withdrawn. Taken over as a draft instead and paid by a second invoice, the first
+// from the server, where its payment's check had registered it, and its invoices are withdrawn;
+// the till keeps it among the drafts, lines and all. Taken over as a draft instead and paid by a second invoice, the first
 // invoice is withdrawn before the second is made.
 
 #include "walkthrough_fixture.h"
@@ -169,7 +169,7 @@ protected:
     }
 };
 
-TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTillAndTheServerAtTheNextMainPage) {
+TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsWithdrawnFromTheServerAndWaitsAmongTheDrafts) {
     const QString tag = QStringLiteral("qr_abandoned");
     new_sale::NewSalePage* page = nullptr;
     QString orderId;
@@ -188,7 +188,8 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTil
     }
     ASSERT_NE(mainPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !pendingOf(orderId).has_value(); }, 30s)) << "the pending payment is settled";
-    EXPECT_FALSE(storedLocally(orderId)) << "the unpaid sale went from the till";
+    EXPECT_TRUE(storedLocally(orderId)) << "the cashier's sale stays on the till";
+    EXPECT_FALSE(storedPaid(orderId));
     const Json* onServer = serverOrder(orderId);
     ASSERT_NE(onServer, nullptr);
     EXPECT_EQ((*onServer)["deleted"], true) << "and from the server";
@@ -196,12 +197,25 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsCleanedFromTheTil
     EXPECT_EQ(statusOf(invoice), QStringLiteral("revert")) << "its unpaid invoice is withdrawn";
     shot(tag + QStringLiteral("_main_page_again"));
 
-    // A new sale starts clean: no draft of the abandoned one.
+    // A new sale starts clean, and the abandoned one waits among the drafts with its line.
     ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_next"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
     EXPECT_NE(page->bloc()->state().order.orderId, orderId);
     EXPECT_TRUE(page->bloc()->state().order.items.isEmpty());
     shot(tag + QStringLiteral("_next_sale"));
+    auto* drafts = openDraftsAndParked(page);
+    ASSERT_NE(drafts, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (drafts->tab() != 0) return false;
+            for (const auto& d : drafts->bloc()->state().drafts) {
+                if (d.id == orderId) return true;
+            }
+            return false;
+        },
+        15s))
+        << "the abandoned sale is a draft";
+    shot(tag + QStringLiteral("_among_the_drafts"));
 }
 
 // The undecided sale is left for a new one (it waits among the drafts), taken over and paid by a

@@ -56,6 +56,18 @@ protected:
         waitOutTheScannersGap();
         settle();
     }
+    // Signed in on the quick sale, its cheque open with one scanned piece of a product that has
+    // `stock` on hand; `code` is the piece's barcode.
+    void onAQuickSaleWithOneScannedLine(const QString& tag, double stock, new_sale::NewSalePage*& page, grocery::GrocerySaleModule*& module,
+                                        QString& code) {
+        ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
+        ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
+        code = pieceBarcodes(2, stock).value(0);
+        ASSERT_FALSE(code.isEmpty());
+        module->searchField()->setFocus();
+        scan(page, code);
+        ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == 1; }, 10s));
+    }
     void digits(const QString& number) {
         for (const QChar c : number) key(Qt::Key(Qt::Key_0 + c.digitValue()));
     }
@@ -221,14 +233,9 @@ TEST_F(CashierKeysWalkthrough, LettersAndCtrlDigitsTypedIntoALinesQuantityStayTh
 TEST_F(CashierKeysWalkthrough, TheGroceryLineSheetKeepsItsQuantityAndItsKeypadReplacesAMarkedOne) {
     const QString tag = QStringLiteral("keys_grocery_sheet");
     new_sale::NewSalePage* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_QUICK_SALE"), routes::grocerySale, page));
     grocery::GrocerySaleModule* module = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openQuickSaleCheque(page, module));
-    const QString code = pieceBarcodes(2, 10).value(0);
-    ASSERT_FALSE(code.isEmpty());
-    module->searchField()->setFocus();
-    scan(page, code);
-    ASSERT_TRUE(waitUntil([&] { return module->bloc()->state().activeCheque()->items.size() == 1; }, 10s));
+    QString code;
+    ASSERT_NO_FATAL_FAILURE(onAQuickSaleWithOneScannedLine(tag, 10, page, module, code));
     const auto cheque = [&] { return module->bloc()->state().activeCheque()->items; };
     const auto before = cheque();
     const auto openSheet = [&]() -> grocery::GroceryCartItemActionSheet* {
@@ -511,6 +518,51 @@ void CashierKeysWalkthrough::keypadDigitOnTheQuickSale(const QString& tag) {
     key(Qt::Key_7);
     EXPECT_EQ(module->searchField()->text(), QStringLiteral("7")) << "a digit of the main keys";
     shot(tag + QStringLiteral("_main_digit"));
+}
+
+// The quick sale's cheques live only in its kept state, which a shop change deletes: with a line
+// in the open cheque the change asks first, naming it, and "Отмена" keeps the shop and the cheque.
+TEST_F(CashierKeysWalkthrough, AShopChangeAsksBeforeTheQuickSalesOpenChequeGoes) {
+    const QString tag = QStringLiteral("keys_quick_shop_change");
+    new_sale::NewSalePage* page = nullptr;
+    grocery::GrocerySaleModule* module = nullptr;
+    QString code;
+    ASSERT_NO_FATAL_FAILURE(onAQuickSaleWithOneScannedLine(tag, 12, page, module, code));
+    const QString number = module->bloc()->state().activeCheque()->chequeNumber;
+    const QString shop = mainPage()->bloc()->state().user.currentShopId.value_or(QString());
+
+    QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
+    settle();
+    shot(tag + QStringLiteral("_profile"));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(shown<main_page::ProfileSheet>()->changeShopTile()));
+    QAbstractButton* other = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* sheet = shown<main_page::ChangeShopSheet>();
+        if (!sheet) return false;
+        for (auto* tile : sheet->findChildren<QAbstractButton*>(QStringLiteral("shopTile"))) {
+            if (!tile->property("current").toBool()) other = tile;
+        }
+        return other != nullptr;
+    },
+                          10s))
+        << "the administrator has another shop to choose";
+    settle();
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(other));
+    CommonAlertDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = shown<CommonAlertDialog>(QStringLiteral("changeShopDropsCheques"))) != nullptr; }, 10s))
+        << "the change asks first";
+    bool named = false;
+    for (auto* label : question->findChildren<QLabel*>()) named = named || label->text().contains(number);
+    EXPECT_TRUE(named) << "the question names cheque " << number.toStdString();
+    shot(tag + QStringLiteral("_question"));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(question->cancelButton()));
+    ASSERT_TRUE(waitUntil([&] { return shown<CommonAlertDialog>(QStringLiteral("changeShopDropsCheques")) == nullptr; }, 5s));
+    settle();
+    EXPECT_EQ(mainPage()->bloc()->state().user.currentShopId.value_or(QString()), shop) << "the shop stays";
+    ASSERT_NE(module->bloc()->state().activeCheque(), nullptr);
+    EXPECT_EQ(module->bloc()->state().activeCheque()->items.size(), 1) << "and so does the cheque's line";
+    shot(tag + QStringLiteral("_kept"));
 }
 
 TEST_F(CashierKeysWalkthrough, AKeypadDigitWithNoFieldFocusedIsTypedIntoNoFieldOfTheQuickSale) {

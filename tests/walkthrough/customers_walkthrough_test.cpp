@@ -67,6 +67,12 @@ TEST_F(CustomersWalkthrough, TheAdministratorRegistersFindsFiltersOpensAndExport
     QTest::keyClicks(form->yearField(), QStringLiteral("1990"));
     form->femaleButton()->click();
     QTest::keyClicks(form->phoneField()->input(), QStringLiteral("901230077"));
+    // A click beside the form, as a hand slips: what was typed stays.
+    settle();
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(&window_, QPoint(60, window_.height() / 2)));
+    settle();
+    ASSERT_EQ(shown<create_customer::CreateCustomerPage>(), form) << "the form stays open";
+    EXPECT_EQ(form->firstNameField()->input()->text(), QStringLiteral("Walkthrough"));
     shot(QStringLiteral("customers_registration"));
     QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return shown<create_customer::CreateCustomerPage>() == nullptr; }, 10s));

@@ -7,6 +7,7 @@
 #include "walkthrough_fixture.h"
 
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/parts/loaders.h"
 
@@ -294,6 +295,20 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     comment->setFocus();
     comment->selectAll();
     QTest::keyClicks(comment, QStringLiteral("Pays on Friday"));
+    // "Отмена" would drop the edit: it asks first, and "Остаться" keeps it.
+    CustomButton* cancel = nullptr;
+    for (auto* b : editing->findChildren<CustomButton*>()) {
+        if (b->text() == tovix::tr(QStringLiteral("CANCEL"))) cancel = b;
+    }
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(cancel));
+    CommonAlertDialog* leaving = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (leaving = shown<CommonAlertDialog>(QStringLiteral("debtExitAlert"))) != nullptr; }, 5s)) << "CANCEL asks first";
+    shot(QStringLiteral("debts_edit_leave_question"));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(leaving->cancelButton()));
+    ASSERT_TRUE(waitUntil([&] { return shown<CommonAlertDialog>(QStringLiteral("debtExitAlert")) == nullptr; }, 5s));
+    ASSERT_EQ(shown<QWidget>(QStringLiteral("debtEditingSheet")), editing) << "stayed";
+    EXPECT_EQ(comment->text(), QStringLiteral("Pays on Friday"));
+    comment->setFocus();
     // A due date typed over the one the debt has, which lies past the span a new one may take: it
     // is the date once whole, and stays as the keys leave the field.
     auto* due = editing->findChild<DateSelectOverlay*>(QStringLiteral("debtDateEdit"));

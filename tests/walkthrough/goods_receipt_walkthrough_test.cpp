@@ -1,7 +1,8 @@
 // A goods receipt as the stock keeper makes it: the document list from the side menu, a new
 // draft from its sheet, two products scanned in, a supply and a retail price typed, the
 // acceptance with its figures, the spreadsheet, the document and its prices on the server, and
-// the prices still the shop's after the next product sync.
+// the prices still the shop's after the next product sync; a sign-out then names the draft being
+// filled before it would delete it.
 
 #include "walkthrough_fixture.h"
 
@@ -254,6 +255,28 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     EXPECT_EQ(draft->bloc()->state().rows[0].line->retailPrice, 2700.0);
     EXPECT_EQ(draft->bloc()->state().rows[0].line->supplyPrice, 1500.0);
     shot(QStringLiteral("goods_prices_kept"));
+
+    // A sign-out would delete the draft being filled: its warning names it first, and Escape
+    // keeps the session and the draft.
+    const QString draftName = draft->bloc()->state().document.name;
+    ASSERT_FALSE(draftName.isEmpty());
+    QTest::mouseClick(mainPage()->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<main_page::ProfileSheet>() != nullptr; }));
+    QTest::mouseClick(shown<main_page::ProfileSheet>()->logoutButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<main_page::LogoutConfirmSheet>() != nullptr; }));
+    QTest::mouseClick(shown<main_page::LogoutConfirmSheet>()->yesButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<main_page::SyncRequiredDialog>() != nullptr || router().location() != routes::productImportDraft; }, 10s));
+    auto* warning = shown<main_page::SyncRequiredDialog>();
+    ASSERT_NE(warning, nullptr) << "the sign-out warns of the draft; at " << router().location().toStdString();
+    EXPECT_EQ(warning->title()->text(), tovix::tr(QStringLiteral("SIGN_OUT_RECEIPT_DRAFTS_TITLE")));
+    EXPECT_TRUE(warning->receiptDraftsText()->isVisible());
+    EXPECT_TRUE(warning->receiptDraftsText()->text().contains(draftName)) << warning->receiptDraftsText()->text().toStdString();
+    shot(QStringLiteral("goods_sign_out_names_the_draft"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<main_page::SyncRequiredDialog>() == nullptr; }, 5s)) << "Escape closes the warning";
+    settle();
+    EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active) << "and nobody signed out";
+    EXPECT_EQ(router().location(), routes::productImportDraft);
     test::runTask(getIt().dropScope(QStringLiteral("goods")));
 }
 

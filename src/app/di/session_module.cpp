@@ -9,7 +9,8 @@ namespace {
 QCoro::Task<void> expire(std::shared_ptr<SessionScopeController> controller, SessionModule::SendEvent sendEvent, int generation) {
     if (generation != controller->generation()) co_return;
     if (sendEvent) sendEvent(QStringLiteral("clear_shared_preferences"), QStringLiteral("session_expired"));
-    co_await controller->end(generation, true);
+    // Nobody chose to leave: the drafts stay beside the unsent work, for the next sign-in.
+    co_await controller->end(generation, OutboundRetentionPolicy::keepUnresolvedAndDrafts);
 }
 
 }  // namespace

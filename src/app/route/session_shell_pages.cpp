@@ -316,7 +316,16 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
             const QString currency = storage ? storage->retailCurrency() : QStringLiteral("UZS");
             co_return unpaidWorkNames(drafts, persistedGroceryState(), storage && storage->wholesale(), currency);
         };
+        services.receiptDraftsThatGo = [stores]() -> QCoro::Task<QStringList> {
+            auto listing = stores->receiptDraftsAClearDeletes();
+            const QList<legacy::ReceiptDraft> drafts = co_await std::move(listing);
+            co_return receiptDraftNames(drafts);
+        };
     }
+    services.chequesAShopChangeDrops = [storage] {
+        const QString currency = storage ? storage->retailCurrency() : QStringLiteral("UZS");
+        return unpaidWorkNames({}, persistedGroceryState(), storage && storage->wholesale(), currency);
+    };
     if (auto device = optional<DeviceInfoService>(c)) {
         services.appVersion = device->package().version + QLatin1Char('+') + device->package().buildNumber;
     }

@@ -73,17 +73,17 @@ QCoro::Task<void> SessionScopeControllerImpl::innerBegin() {
     setState(SessionState::active);
 }
 
-QCoro::Task<void> SessionScopeControllerImpl::end(int generation, bool keepUnresolved) {
+QCoro::Task<void> SessionScopeControllerImpl::end(int generation, OutboundRetentionPolicy policy) {
     // Decided at call time: a request of an earlier session is ignored.
     if (generation != generation_) co_return;
     if (pendingEnd_.isRunning() || state_ != SessionState::inactive || pendingBegin_.isRunning()) {
-        auto teardown = [this, keepUnresolved] { return innerEnd(keepUnresolved); };
+        auto teardown = [this, policy] { return innerEnd(policy); };
         auto ending = pendingEnd_.run(std::move(teardown));
         co_await std::move(ending);
     }
 }
 
-QCoro::Task<void> SessionScopeControllerImpl::innerEnd(bool keepUnresolved) {
+QCoro::Task<void> SessionScopeControllerImpl::innerEnd(OutboundRetentionPolicy policy) {
     if (pendingBegin_.isRunning()) {
         auto beginning = pendingBegin_.run(&nothing);
         try {
@@ -112,8 +112,7 @@ QCoro::Task<void> SessionScopeControllerImpl::innerEnd(bool keepUnresolved) {
         auto dropping = dropScope();
         co_await std::move(dropping);
         if (wiper_) {
-            auto wiping = wiper_->wipe(keepUnresolved ? OutboundRetentionPolicy::keepUnresolved
-                                                      : OutboundRetentionPolicy::discardEverything);
+            auto wiping = wiper_->wipe(policy);
             co_await std::move(wiping);
         }
     }

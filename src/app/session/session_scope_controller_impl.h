@@ -38,11 +38,12 @@ public:
     SessionState state() const override { return state_; }
     int generation() const override { return generation_; }
     QCoro::Task<void> begin() override;
-    QCoro::Task<void> end(int generation, bool keepUnresolved) override;
+    using SessionScopeController::end;
+    QCoro::Task<void> end(int generation, OutboundRetentionPolicy policy) override;
 
 private:
     QCoro::Task<void> innerBegin();
-    QCoro::Task<void> innerEnd(bool keepUnresolved);
+    QCoro::Task<void> innerEnd(OutboundRetentionPolicy policy);
     QCoro::Task<void> dropScope();
     void setState(SessionState state);
 

@@ -1,6 +1,7 @@
 #include "app/session/unpaid_work_names.h"
 
 #include "core/bloc/controller.h"
+#include "core/localization/translator.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
@@ -30,6 +31,15 @@ QStringList unpaidWorkNames(const QList<legacy::UnpaidDraft>& drafts, const std:
     for (const auto& c : grocery::GrocceryHelper::openChequesWithLines(*state)) {
         if (named.contains(c.number)) continue;
         out << grocery::GrocceryHelper::openChequeName(c, currency);
+    }
+    return out;
+}
+
+QStringList receiptDraftNames(const QList<legacy::ReceiptDraft>& drafts) {
+    QStringList out;
+    for (const auto& d : drafts) {
+        const QString name = d.name.trimmed();
+        out << (name.isEmpty() ? tovix::tr(QStringLiteral("PRODUCT_IMPORT_COLUMN_ID")) + QLatin1Char(' ') + QString::number(d.number) : name);
     }
     return out;
 }

@@ -15,6 +15,10 @@ namespace tovix::app {
 QStringList unpaidWorkNames(const QList<legacy::UnpaidDraft>& drafts, const std::optional<Json>& groceryState, bool wholesale,
                             const QString& currency);
 
+// The goods-receipt drafts a sign-out's wipe removes, by the names the cashier gave them (the
+// number where a name is empty).
+QStringList receiptDraftNames(const QList<legacy::ReceiptDraft>& drafts);
+
 // The quick sale's persisted state, as the wipe would find it now.
 std::optional<Json> persistedGroceryState();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/outbound_retention_policy.h"
+
 #include <QCoroTask>
 #include <QObject>
 
@@ -22,9 +24,13 @@ public:
     virtual int generation() const = 0;
     // Completes when the session is active; fails when the scope cannot be built.
     virtual QCoro::Task<void> begin() = 0;
-    // Completes when the session is over and the local data are wiped; never fails. A call with
-    // another session's generation is ignored.
-    virtual QCoro::Task<void> end(int generation, bool keepUnresolved) = 0;
+    // Completes when the session is over and the local data are wiped under `policy`; never
+    // fails. A call with another session's generation is ignored.
+    virtual QCoro::Task<void> end(int generation, OutboundRetentionPolicy policy) = 0;
+    // The same, keeping unresolved outbound work or nothing.
+    QCoro::Task<void> end(int generation, bool keepUnresolved) {
+        return end(generation, keepUnresolved ? OutboundRetentionPolicy::keepUnresolved : OutboundRetentionPolicy::discardEverything);
+    }
 
 Q_SIGNALS:
     void stateChanged(tovix::SessionState state);

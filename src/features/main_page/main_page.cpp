@@ -641,6 +641,7 @@ QCoro::Task<void> MainPage::onTapProfile() {
     ProfileSheet::Services sheetServices;
     sheetServices.appVersion = services_.appVersion;
     sheetServices.downloadLogs = services_.downloadLogs;
+    sheetServices.chequesAShopChangeDrops = services_.chequesAShopChangeDrops;
     auto opening = showModalSheet<QString>(
         this, [bloc, sheetServices] { return new ProfileSheet(bloc, sheetServices); }, options);
     const std::optional<QString> result = co_await std::move(opening);
@@ -650,30 +651,43 @@ QCoro::Task<void> MainPage::onTapProfile() {
     co_await std::move(leaving);
 }
 
+namespace {
+
+// What a sign-out deletes, as `list` names it; nothing (logged) when it cannot tell.
+QCoro::Task<QStringList> namesThatGo(std::function<QCoro::Task<QStringList>()> list, QString what) {
+    if (!list) co_return QStringList();
+    try {
+        auto listing = list();
+        co_return co_await std::move(listing);
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the ") + what + QStringLiteral(" a sign-out deletes could not be listed"), LogError(std::current_exception()));
+    }
+    co_return QStringList();
+}
+
+}  // namespace
+
 QCoro::Task<void> MainPage::leave(bool force) {
     QPointer<MainPage> self(this);
     // Everything below runs with copies: the sign-out goes on even when the shell is gone.
     auto exitSummary = services_.exitSummary;
     auto draftsThatGo = services_.draftsThatGo;
+    auto receiptDraftsThatGo = services_.receiptDraftsThatGo;
     OutboundExitSummary summary;
     if (exitSummary) {
         auto surveying = exitSummary();
         summary = co_await std::move(surveying);
     }
-    QStringList drafts;
-    if (draftsThatGo) {
-        try {
-            auto listing = draftsThatGo();
-            drafts = co_await std::move(listing);
-        } catch (...) {
-            Log::e(QStringLiteral("MainPage: the drafts a sign-out deletes could not be listed"), LogError(std::current_exception()));
-        }
-    }
+    auto listingDrafts = namesThatGo(draftsThatGo, QStringLiteral("drafts"));
+    const QStringList drafts = co_await std::move(listingDrafts);
+    auto listingReceipts = namesThatGo(receiptDraftsThatGo, QStringLiteral("goods-receipt drafts"));
+    const QStringList receiptDrafts = co_await std::move(listingReceipts);
     const bool unsent = summary.count > 0 || summary.legacyUncounted;
-    if ((unsent || !drafts.isEmpty()) && self && !force) {
+    if ((unsent || !drafts.isEmpty() || !receiptDrafts.isEmpty()) && self && !force) {
         SyncRequiredDialog::Inputs inputs;
         inputs.summary = summary;
         inputs.drafts = drafts;
+        inputs.receiptDrafts = receiptDrafts;
         inputs.watch = self->services_.watchExitSummary;
         inputs.sendNow = self->services_.sendNow;
         auto warning = showDialogCustom<QString>(self, new SyncRequiredDialog(std::move(inputs)));

@@ -95,6 +95,10 @@ public:
         std::function<void()> sendNow;
         // The unpaid drafts a sign-out deletes, each as "number (total)".
         std::function<QCoro::Task<QStringList>()> draftsThatGo;
+        // The goods-receipt drafts with lines a sign-out deletes, by their names.
+        std::function<QCoro::Task<QStringList>()> receiptDraftsThatGo;
+        // The quick sale's open cheques with lines that a shop change drops, by number and total.
+        std::function<QStringList()> chequesAShopChangeDrops;
         // Ends the session; unsent work stays queued for the company's next sign-in.
         std::function<QCoro::Task<void>()> endSession;
         std::function<void(const QString& event, const QString& subEvent)> sendEvent;

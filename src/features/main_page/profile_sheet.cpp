@@ -7,6 +7,8 @@
 #include "core/debugging/presentation/diagnostic_export_dialog.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -261,6 +263,20 @@ QCoro::Task<void> ProfileSheet::changeShop() {
     for (const auto& o : options) {
         if (o.key == *key) name = o.name.value_or(QString());
     }
+    // The change drops the quick sale's cheques, which live nowhere else: the cashier says first.
+    const QStringList cheques = self->services_.chequesAShopChangeDrops ? self->services_.chequesAShopChangeDrops() : QStringList();
+    if (!cheques.isEmpty()) {
+        auto* dialog = new CommonAlertDialog(
+            QStringLiteral("warning_circular"), tovix::tr(QStringLiteral("CHANGE_SHOP_OPEN_CHEQUES_TITLE")),
+            Translator::instance().tr(QStringLiteral("CHANGE_SHOP_OPEN_CHEQUES"), {}, {{QStringLiteral("cheques"), cheques.join(QStringLiteral(", "))}}),
+            [](QDialog& d) { d.accept(); }, tovix::tr(QStringLiteral("CANCEL")), tovix::tr(QStringLiteral("CHANGE_SHOP")), self.data());
+        dialog->setObjectName(QStringLiteral("changeShopDropsCheques"));
+        const QPointer<QDialog> asked(dialog);
+        auto waiting = awaitDialog(asked);
+        const int answer = co_await std::move(waiting);
+        if (asked) asked->deleteLater();
+        if (answer != QDialog::Accepted || !self || !self->bloc_) co_return;
+    }
     self->bloc_->add(ChangeShopEvent{*key, name});
     closeModal(self, QStringLiteral("changeShop"));
 }
@@ -409,6 +425,9 @@ SyncRequiredDialog::SyncRequiredDialog(Inputs inputs, QWidget* parent) : QWidget
     drafts_ = text(QString(), "signOutDrafts", this);
     drafts_->setAlignment(Qt::AlignCenter);
     column->addWidget(drafts_);
+    receiptDrafts_ = text(QString(), "signOutReceiptDrafts", this);
+    receiptDrafts_->setAlignment(Qt::AlignCenter);
+    column->addWidget(receiptDrafts_);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("signOutProgress"));
     progress_->setTextVisible(false);
@@ -437,6 +456,11 @@ SyncRequiredDialog::SyncRequiredDialog(Inputs inputs, QWidget* parent) : QWidget
                                                    {{QStringLiteral("drafts"), inputs_.drafts.join(QStringLiteral(", "))}}));
     }
     drafts_->setVisible(!inputs_.drafts.isEmpty());
+    if (!inputs_.receiptDrafts.isEmpty()) {
+        receiptDrafts_->setText(Translator::instance().tr(QStringLiteral("SIGN_OUT_RECEIPT_DRAFTS"), {},
+                                                          {{QStringLiteral("drafts"), inputs_.receiptDrafts.join(QStringLiteral(", "))}}));
+    }
+    receiptDrafts_->setVisible(!inputs_.receiptDrafts.isEmpty());
     render();
 }
 
@@ -455,7 +479,7 @@ void SyncRequiredDialog::apply(const OutboundExitSummary& summary) {
     if (waiting_) total_ = std::max(total_, summary_.count - summary_.failedCount);
     // Everything went: a warning about drafts alone stays until the cashier answers it, unless
     // the cashier asked to wait for the sending, which answers it.
-    if (!unsent() && (waiting_ || inputs_.drafts.isEmpty())) {
+    if (!unsent() && (waiting_ || !draftsGo())) {
         closing_ = true;
         closeModal(this, QStringLiteral("logout"));
         return;
@@ -485,7 +509,7 @@ void SyncRequiredDialog::render() {
                                                         {},
                                                         {{QStringLiteral("count"), count}, {QStringLiteral("failed"), QString::number(summary_.failedCount)}}));
     } else {
-        title_->setText(tovix::tr(QStringLiteral("SIGN_OUT_DRAFTS_TITLE")));
+        title_->setText(tovix::tr(inputs_.drafts.isEmpty() ? QStringLiteral("SIGN_OUT_RECEIPT_DRAFTS_TITLE") : QStringLiteral("SIGN_OUT_DRAFTS_TITLE")));
         description_->clear();
     }
     description_->setVisible(!description_->text().isEmpty());

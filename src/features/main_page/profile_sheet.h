@@ -80,6 +80,8 @@ public:
         // The diagnostic export's choice and run; may be empty.
         DiagnosticLogDownload downloadLogs;
         QString appVersion;
+        // The quick sale's open cheques with lines, as a shop change would drop them; may be empty.
+        std::function<QStringList()> chequesAShopChangeDrops;
     };
     ProfileSheet(MainBloc* bloc, Services services, QWidget* parent = nullptr);
 
@@ -152,6 +154,8 @@ public:
         OutboundExitSummary summary;
         // The unpaid drafts the sign-out deletes, as the cashier knows them.
         QStringList drafts;
+        // The goods-receipt drafts it deletes, by their names.
+        QStringList receiptDrafts;
         // The summary again on every change of the queue; may be empty.
         std::function<Subscription(std::function<void(const OutboundExitSummary&)>)> watch;
         // Sends the queue at once; may be empty.
@@ -161,6 +165,7 @@ public:
     QLabel* title() const { return title_; }
     QLabel* description() const { return description_; }
     QLabel* draftsText() const { return drafts_; }
+    QLabel* receiptDraftsText() const { return receiptDrafts_; }
     QLabel* progressText() const { return progressText_; }
     QProgressBar* progress() const { return progress_; }
     QWidget* waitButton() const { return wait_; }
@@ -178,6 +183,7 @@ private:
     bool unsent() const { return summary_.count > 0 || summary_.legacyUncounted; }
     // What waiting can still send.
     int sendable() const { return summary_.count - summary_.failedCount; }
+    bool draftsGo() const { return !inputs_.drafts.isEmpty() || !inputs_.receiptDrafts.isEmpty(); }
 
     Inputs inputs_;
     OutboundExitSummary summary_;
@@ -188,6 +194,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* description_ = nullptr;
     QLabel* drafts_ = nullptr;
+    QLabel* receiptDrafts_ = nullptr;
     QLabel* progressText_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QWidget* wait_ = nullptr;

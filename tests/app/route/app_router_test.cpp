@@ -31,7 +31,8 @@ public:
     SessionState state() const override { return state_; }
     int generation() const override { return 1; }
     QCoro::Task<void> begin() override { co_return; }
-    QCoro::Task<void> end(int, bool) override { co_return; }
+    using SessionScopeController::end;
+    QCoro::Task<void> end(int, OutboundRetentionPolicy) override { co_return; }
     void set(SessionState s) {
         state_ = s;
         Q_EMIT stateChanged(s);

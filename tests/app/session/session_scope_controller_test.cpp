@@ -482,7 +482,7 @@ TEST_F(SessionFixture, ExpiryOfAnEarlierSessionDoesNothing) {
     runTask(expiry(controller->generation()));
     EXPECT_EQ(sent, QStringList{"clear_shared_preferences_session_expired"});
     EXPECT_EQ(controller->state(), SessionState::inactive);
-    EXPECT_EQ(policies.last(), OutboundRetentionPolicy::keepUnresolved);
+    EXPECT_EQ(policies.last(), OutboundRetentionPolicy::keepUnresolvedAndDrafts) << "an expired session keeps the drafts";
 }
 
 }  // namespace

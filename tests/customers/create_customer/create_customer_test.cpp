@@ -8,6 +8,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/phone/phone_field.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/create_customer/data/create_customer_db_client.h"
 #include "features/create_customer/presentation/create_customer_bloc.h"
 #include "features/create_customer/presentation/create_customer_page.h"
@@ -159,6 +160,41 @@ TEST_F(RegistrationTest, ThePageAsksForNameAndPhoneAndClampsTheBirthDate) {
     EXPECT_EQ(stored->phoneNumbers, QList<QString>{"+998901234567"});
     EXPECT_EQ(stored->gender, "FEMALE");
     EXPECT_EQ(stored->dateOfBirth, "");
+}
+
+// The sheet opened as the customers page, the sale screen and the order page open it: a tap beside
+// it would throw away what was typed, so it stays, and the keys stay in the field; Escape closes
+// it, as the back button does.
+TEST_F(RegistrationTest, ATapBesideTheFormKeepsWhatWasTyped) {
+    QWidget window;
+    window.resize(1390, 800);
+    window.show();
+    std::optional<std::optional<CustomerEntity>> closedWith;
+    auto opening = [](QWidget* at, std::shared_ptr<CreateCustomerRepository> repo,
+                      std::optional<std::optional<CustomerEntity>>* out) -> QCoro::Task<void> {
+        *out = co_await CreateCustomerPage::open(at, std::move(repo), QStringLiteral("s1"), std::nullopt, QStringLiteral("UZ"));
+    }(&window, repository, &closedWith);
+    CreateCustomerPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = window.findChild<CreateCustomerPage*>();
+        return page && page->isVisible();
+    }));
+    page->firstNameField()->input()->setFocus();
+    QTest::keyClicks(page->firstNameField()->input(), "Madina");
+    ModalRoute* route = ModalRoute::of(page);
+    ASSERT_NE(route, nullptr);
+    test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(40, route->height() / 2));
+    test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
+    EXPECT_FALSE(closedWith.has_value()) << "the form is still open";
+    ASSERT_NE(window.findChild<CreateCustomerPage*>(), nullptr);
+    EXPECT_EQ(page->firstNameField()->input()->text(), QStringLiteral("Madina"));
+    EXPECT_EQ(window.focusWidget(), page->firstNameField()->input()) << "the keys stay in the field";
+
+    // Escape closes it wherever the keys are, the barrier included.
+    QTest::keyClick(route, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    EXPECT_FALSE(closedWith->has_value()) << "closed without a customer";
 }
 
 }  // namespace tovix::create_customer::registration_tests

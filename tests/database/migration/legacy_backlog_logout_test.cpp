@@ -8,6 +8,8 @@
 #include "database/company_bookmark/isar_company_bookmark.h"
 #include "database/outbound/legacy_outbound_operation_record_mapper.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/tables/product_import_item_table.h"
+#include "core/database_sqlite/tables/product_import_table.h"
 #include "database/mappers/legacy_row_mappers.h"
 #include "database/shop/isar_shop.h"
 #include "support/legacy_store_fixture.h"
@@ -220,15 +222,54 @@ void putOrdersToSort(RunningTill& till) {
     }));
 }
 
+// Goods receipts a clear has to sort: two drafts being filled, an empty one and one accepted
+// and settled long ago.
+void putReceiptsToSort(RunningTill& till) {
+    auto document = [](const char* id, qint64 number, const char* name, const char* status, int minute) {
+        ProductImportTableData d;
+        d.id = QString::fromLatin1(id);
+        d.companyId = QStringLiteral("company-1");
+        d.shopId = QStringLiteral("shop-1");
+        d.number = number;
+        d.name = QString::fromUtf8(name);
+        d.nameLower = d.name.toLower();
+        d.status = QString::fromLatin1(status);
+        d.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, minute), Qt::UTC);
+        d.updatedAt = d.createdAt;
+        d.localRevision = 1;
+        return d;
+    };
+    auto line = [](const char* id, const char* importId) {
+        ProductImportItemTableData l;
+        l.id = QString::fromLatin1(id);
+        l.importId = QString::fromLatin1(importId);
+        l.productId = QStringLiteral("p1");
+        l.measurementValue = 3;
+        l.productName = QStringLiteral("Milk");
+        return l;
+    };
+    const QList<ProductImportTableData> documents{document("r-draft", 1, "Поставка молока", "draft", 1), document("r-newer", 2, "", "draft", 2),
+                                                  document("r-empty", 3, "Пустая", "draft", 3), document("r-accepted", 4, "Принятая", "accepted", 4)};
+    const QList<ProductImportItemTableData> lines{line("l-1", "r-draft"), line("l-2", "r-newer"), line("l-3", "r-accepted")};
+    runTask(till.db->run([documents, lines](sql::Session& s) {
+        ProductImportTable::insertAll(s, documents);
+        ProductImportItemTable::insertAll(s, lines);
+    }));
+}
+
 // A sign-out keeps the orders whose receipts exist. The unpaid drafts with lines go, and are the
 // ones the sign-out names beforehand, as the drafts sheet lists them; an empty draft is not worth
 // naming, and a cut-off return or exchange is no draft the cashier could find there.
 TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItDeletes) {
     start();
     putOrdersToSort(till());
+    putReceiptsToSort(till());
 
     const QList<legacy::UnpaidDraft> drafts = runTask(app().draftsAClearDeletes());
     EXPECT_EQ(drafts, (QList<legacy::UnpaidDraft>{{QStringLiteral("N-4"), 402}, {QStringLiteral("N-3"), 301}}));
+    // So are the goods-receipt drafts being filled; an empty one is not worth naming.
+    EXPECT_EQ(runTask(app().receiptDraftsAClearDeletes()),
+              (QList<legacy::ReceiptDraft>{{2, QString()}, {1, QStringLiteral("Поставка молока")}}));
     OrderDao sheet(*till().db);
     const QStringList onTheSheet = runTask(sheet.draftPostponeIds(QString(), true, {}, QString(), std::nullopt));
     EXPECT_FALSE(onTheSheet.contains(QStringLiteral("o-cut-return")));
@@ -242,17 +283,22 @@ TEST_F(LegacyBacklogAndLogout, LogoutKeepsOrdersWithReceiptsAndNamesTheDraftsItD
         EXPECT_TRUE(named || std::find(kept.begin(), kept.end(), id.toStdString()) != kept.end()) << id.toStdString();
     }
     EXPECT_EQ(rows("SELECT order_id FROM fiscal_refunds"), std::vector<std::string>{"o-refunding"});
+    EXPECT_TRUE(rows("SELECT id FROM product_imports").empty());
 }
 
-// Another user signs in on a till that was switched off: nobody was asked about the drafts, so
-// they stay, with their lines, beside what a sign-out keeps.
-TEST_F(LegacyBacklogAndLogout, AnotherUsersSignInAfterAPowerCutKeepsTheDrafts) {
+// Another user signs in on a till that was switched off, or the session expired: nobody was asked
+// about the drafts, so they stay, with their lines, beside what a sign-out keeps; so do the
+// goods-receipt drafts being filled.
+TEST_F(LegacyBacklogAndLogout, AClearNobodyChoseKeepsTheDrafts) {
     start();
     putOrdersToSort(till());
+    putReceiptsToSort(till());
     runTask(app().clear(OutboundRetentionPolicy::keepUnresolvedAndDrafts));
     EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (std::vector<std::string>{"o-draft", "o-fiscalised", "o-newer", "o-refunding"}));
     EXPECT_EQ(rows("SELECT order_id FROM order_items WHERE order_id IN ('o-draft', 'o-newer') ORDER BY order_id"),
               (std::vector<std::string>{"o-draft", "o-newer"}));
+    EXPECT_EQ(rows("SELECT id FROM product_imports ORDER BY id"), (std::vector<std::string>{"r-draft", "r-newer"}));
+    EXPECT_EQ(rows("SELECT id FROM product_import_items ORDER BY id"), (std::vector<std::string>{"l-1", "l-2"}));
 }
 
 // The sign-out surveys before it clears: work that became unsent in between is kept all the same,

@@ -130,6 +130,18 @@ protected:
         return 0;
     }
     void scan(const QString& code) { controller->add(AddProductByBarcodeEvent{code}); }
+    // The active cheque parked with a note: the id of the order it was parked as, none when it
+    // was not.
+    std::optional<QString> parkActive() {
+        std::optional<QString> parked;
+        auto watching = controller->listen([&](const GrocceryState& s) {
+            if (s.action == GrocceryAction::postponeCreated) parked = s.postponedChequeId;
+        });
+        controller->add(CreateGroceryPostponeEvent{QStringLiteral("later"), QStringLiteral("2026-03-01 12:00:00"), QStringLiteral("cb1"),
+                                                   QStringLiteral("Till"), true});
+        waitUntil([&] { return parked.has_value(); });
+        return parked;
+    }
     // Errors last one state: the test keeps every error it saw.
     void recordErrors() {
         errorsSeen.clear();
@@ -282,13 +294,8 @@ TEST_F(GrocceryBlocStoreTest, ParkedChequesAreLockedAndParkedByTheirId) {
     scan(QStringLiteral("4600001"));
     ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; }));
     const QString id = active().chequeId;
-    std::optional<QString> parked;
-    auto watching = controller->listen([&](const GrocceryState& s) {
-        if (s.action == GrocceryAction::postponeCreated) parked = s.postponedChequeId;
-    });
-    controller->add(CreateGroceryPostponeEvent{QStringLiteral("later"), QStringLiteral("2026-03-01 12:00:00"), QStringLiteral("cb1"),
-                                               QStringLiteral("Till"), true});
-    ASSERT_TRUE(waitUntil([&] { return parked.has_value(); }));
+    const std::optional<QString> parked = parkActive();
+    ASSERT_TRUE(parked.has_value());
     EXPECT_EQ(*parked, id);
     const auto order = read(id);
     ASSERT_TRUE(order);
@@ -388,6 +395,23 @@ TEST_F(GrocceryBlocStoreTest, TheStateComesBackAfterARestart) {
     start();
     ASSERT_TRUE(waitUntil([&] { return controller->state().cheques.size() == 1; }));
     EXPECT_EQ(controller->state().cheques.front().chequeId, cheques.front().chequeId);
+
+    // One with lines stays, as they live nowhere else (its order was taken by a reconcile of its
+    // abandoned QR payment, say); parking it makes its order again.
+    controller.reset();
+    doc = *hydrated->read(QStringLiteral("GrocceryBloc"));
+    doc["cheques"][0]["chequeId"] = "gone-with-lines";
+    hydrated->write(QStringLiteral("GrocceryBloc"), doc);
+    start();
+    ASSERT_EQ(controller->state().cheques.size(), 1);
+    EXPECT_EQ(active().chequeId, QStringLiteral("gone-with-lines"));
+    EXPECT_EQ(quantityOf(QStringLiteral("p1")), 1);
+    const std::optional<QString> parked = parkActive();
+    ASSERT_TRUE(parked.has_value());
+    const auto made = read(*parked);
+    ASSERT_TRUE(made) << "a new order holds the cheque's lines";
+    ASSERT_TRUE(made->orderDetail && made->orderDetail->orderItems);
+    EXPECT_EQ(made->orderDetail->orderItems->size(), 1);
 
     // An unreadable document gives way to the first state, which replaces it.
     controller.reset();

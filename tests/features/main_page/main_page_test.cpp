@@ -7,6 +7,7 @@
 #include "features/main_page/profile_sheet.h"
 #include "features/session_fixtures.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/utils/extensions/format_number.h"
@@ -60,7 +61,11 @@ public:
     Stream<PermissionsBySlug> getUserPermissions() override {
         return Stream<PermissionsBySlug>([this](StreamHandlers<PermissionsBySlug> h) { return permissions.subscribe(std::move(h.onValue)); });
     }
-    QCoro::Task<ChangeShopAnswer> changeShops(QString) override { co_return ChangeShopAnswer{}; }
+    QCoro::Task<ChangeShopAnswer> changeShops(QString shopId) override {
+        shopsAsked << shopId;
+        co_return ChangeShopAnswer{};
+    }
+    QStringList shopsAsked;
     QCoro::Task<bool> changeUserShopInDb(QString) override { co_return true; }
     QCoro::Task<void> saveCurrentShop(QString, QString) override { co_return; }
     QCoro::Task<QList<ShopEntity>> getShops() override { co_return QList<ShopEntity>{}; }
@@ -77,6 +82,8 @@ struct ShellFixture {
     int ended = 0;
     OutboundExitSummary summary;
     QStringList drafts;
+    QStringList receiptDrafts;
+    QStringList openCheques;
     // The warning's view of the queue while it is shown, and how often it asked to send at once.
     std::function<void(const OutboundExitSummary&)> queue;
     int wakes = 0;
@@ -102,6 +109,8 @@ struct ShellFixture {
         };
         s.sendNow = [this] { ++wakes; };
         s.draftsThatGo = [this]() -> QCoro::Task<QStringList> { co_return QStringList(drafts); };
+        s.receiptDraftsThatGo = [this]() -> QCoro::Task<QStringList> { co_return QStringList(receiptDrafts); };
+        s.chequesAShopChangeDrops = [this] { return openCheques; };
         s.endSession = [this]() -> QCoro::Task<void> {
             ++ended;
             co_return;
@@ -422,6 +431,73 @@ TEST(MainPage, TheSignOutWarningNamesTheDraftsItDeletes) {
     ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
     test::pumpEvents(100ms);
     EXPECT_FALSE(f.onScreen("forceLogoutDialog"));
+}
+
+// Goods-receipt drafts being filled go at a sign-out too: with nothing else to tell, the warning
+// names them alone under a title of their own, and signing out anyway deletes them.
+TEST(MainPage, TheSignOutWarningNamesTheGoodsReceiptDraftsItDeletes) {
+    const test::ShippedTextsAndIcons texts;
+    ShellFixture f;
+    f.receiptDrafts = QStringList{QStringLiteral("Поставка молока"), QStringLiteral("№ 4")};
+    auto* warning = f.signOutToTheWarning();
+    ASSERT_NE(warning, nullptr) << "the drafts are named before they go";
+    EXPECT_EQ(f.ended, 0);
+    EXPECT_EQ(warning->title()->text(), tovix::tr(QStringLiteral("SIGN_OUT_RECEIPT_DRAFTS_TITLE")));
+    EXPECT_FALSE(warning->draftsText()->isVisible());
+    ASSERT_TRUE(warning->receiptDraftsText()->isVisible());
+    for (const auto& d : f.receiptDrafts) EXPECT_TRUE(warning->receiptDraftsText()->text().contains(d)) << d.toStdString();
+    f.tap(warning->logoutAnyway());
+    ASSERT_TRUE(waitUntil([&] { return f.ended == 1; }));
+}
+
+// A shop change deletes the controllers' kept states, and the quick sale's open cheques live only
+// there: the cashier is asked first, and cancelling keeps the shop.
+TEST(MainPage, AShopChangeThatDropsOpenChequesAsksFirst) {
+    const test::ShippedTextsAndIcons texts;
+    ShellFixture f;
+    UserEntity u;
+    u.firstName = QStringLiteral("Ali");
+    u.currentShopId = QStringLiteral("s1");
+    u.shopName = QStringLiteral("Main shop");
+    for (const char* id : {"s1", "s2"}) {
+        ShopEntity shop;
+        shop.id = QString::fromLatin1(id);
+        shop.name = QStringLiteral("Shop ") + QString::fromLatin1(id);
+        u.shops.push_back(shop);
+    }
+    f.repo->user.notify(u);
+    auto chooseTheOtherShop = [&](bool openTheProfile) {
+        if (openTheProfile) f.tap(f.page->profileButton());
+        f.tap(f.shown<ProfileSheet>("profileSheet")->changeShopTile());
+        auto* sheet = f.shown<ChangeShopSheet>("changeShopSheet");
+        ASSERT_NE(sheet, nullptr);
+        f.tap(sheet->tileOf(QStringLiteral("s2")));
+    };
+    f.openCheques = QStringList{QStringLiteral("#D478-1000000009 (4 500 UZS)")};
+    chooseTheOtherShop(true);
+    auto* question = f.shown<CommonAlertDialog>("changeShopDropsCheques");
+    ASSERT_NE(question, nullptr);
+    bool named = false;
+    for (auto* label : question->findChildren<QLabel*>()) named = named || label->text().contains(f.openCheques.front());
+    EXPECT_TRUE(named) << "the question names the cheques that go";
+    f.tap(question->cancelButton());
+    test::pumpEvents(100ms);
+    EXPECT_TRUE(f.repo->shopsAsked.isEmpty()) << "cancelled: the shop stays";
+    EXPECT_TRUE(f.onScreen("profileSheet")) << "and the profile sheet with it";
+
+    chooseTheOtherShop(false);
+    question = f.shown<CommonAlertDialog>("changeShopDropsCheques");
+    ASSERT_NE(question, nullptr);
+    f.tap(question->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return f.repo->shopsAsked == QStringList{QStringLiteral("s2")}; }));
+
+    // Without open cheques nothing is asked.
+    f.openCheques.clear();
+    f.repo->shopsAsked.clear();
+    test::pumpEvents(300ms);
+    chooseTheOtherShop(true);
+    ASSERT_TRUE(waitUntil([&] { return f.repo->shopsAsked == QStringList{QStringLiteral("s2")}; }));
+    EXPECT_FALSE(f.onScreen("changeShopDropsCheques"));
 }
 
 TEST(MainPage, TheOfflineDialogOpensAfterADayWithoutAConnection) {

@@ -119,6 +119,8 @@ public:
     static void refreshDraftLines(sql::Session& s, const QString& productId, const QString& barcode, const QString& sku);
     static void clear(sql::Session& s);
     static void clearExcept(sql::Session& s, const QSet<QString>& keep);
+    // The drafts that hold a line, newest first: the work a wipe of the till would take.
+    static QList<ProductImportTableData> draftsWithLines(sql::Session& s);
 
     // Numbers every document whose number is 0 after its company's highest number, in order
     // of creation (then id).

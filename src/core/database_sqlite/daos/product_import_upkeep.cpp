@@ -103,6 +103,12 @@ void ProductImportDao::clearExcept(sql::Session& s, const QSet<QString>& keep) {
     });
 }
 
+QList<ProductImportTableData> ProductImportDao::draftsWithLines(sql::Session& s) {
+    return ProductImportTable::select(s,
+                                      "WHERE \"status\" = 'draft' AND EXISTS (SELECT 1 FROM \"product_import_items\" AS \"i\" "
+                                      "WHERE \"i\".\"import_id\" = \"product_imports\".\"id\") ORDER BY \"created_at\" DESC, \"id\"");
+}
+
 void ProductImportDao::backfillNumbers(sql::Session& s) {
     // Only the two columns it needs: a document with an unreadable date still gets its number.
     QList<std::pair<QString, QString>> rows;

@@ -541,14 +541,19 @@ void ModalRoute::paintEvent(QPaintEvent*) {
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {
-    if (!surface_->geometry().contains(event->position().toPoint()) && dismissible_) close();
+    const bool beside = !surface_->geometry().contains(event->position().toPoint());
+    if (beside && dismissible_) close();
+    // A tap beside a route that stays changes nothing: the keys go back where they were.
+    if (beside && !dismissible_) {
+        if (QWidget* last = surface_->focusWidget(); last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::MouseFocusReason);
+    }
     event->accept();
 }
 
 void ModalRoute::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && dismissible_) close();
+    if (event->key() == Qt::Key_Escape && escapeCloses_) close();
     if (isPlainEnter(event) && !closing_) {
         // Judged by where the key started; a key that already moved the keys (a field's Return
         // that opened a dialog or turned the page) is spent.
@@ -696,6 +701,7 @@ ModalRoute* openSheet(QWidget* context, const std::function<QWidget*()>& builder
     QWidget* content = builder();
     auto* route = new ModalRoute(window, content, options.isFirstLayer ? ModalRoute::kSheetBarrier : QColor(Qt::transparent),
                                  options.backgroundColor, options.barrierDismissible);
+    route->setEscapeCloses(options.escapeDismissible.value_or(options.barrierDismissible));
     const QSize hint = content->sizeHint();
     auto place = [options, hint](const QRect& window) {
         const QRect area = window.marginsRemoved(options.padding);

@@ -40,6 +40,8 @@ struct SheetOptions {
     QMargins padding;
     QColor backgroundColor = Qt::white;
     bool barrierDismissible = true;
+    // Whether Escape on the sheet's barrier closes it; absent: as a tap beside it does.
+    std::optional<bool> escapeDismissible;
     bool isFirstLayer = true;  // a sheet over a sheet does not darken the window again
 };
 
@@ -59,6 +61,8 @@ public:
     bool isClosing() const { return closing_; }
     QWidget* surface() const { return surface_; }
     QColor barrierColor() const { return barrier_; }
+    // Escape on the barrier closes the route; at first as a tap beside it does.
+    void setEscapeCloses(bool closes) { escapeCloses_ = closes; }
 
     // The route holding `inside`, or null.
     static ModalRoute* of(QWidget* inside);
@@ -93,6 +97,7 @@ private:
     QPointer<QWidget> focusBefore_;
     QColor barrier_;
     bool dismissible_;
+    bool escapeCloses_ = dismissible_;
     bool closing_ = false;
     std::optional<Side> side_;
     std::function<QRect(const QRect&)> placeSheet_;

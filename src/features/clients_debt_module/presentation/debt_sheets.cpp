@@ -1045,7 +1045,7 @@ public:
             buttons->addWidget(b);
         }
         body->addLayout(buttons);
-        connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
+        connect(cancel, &QAbstractButton::clicked, this, [this] { askToLeave(); });
         connect(save_, &QAbstractButton::clicked, this, [this] { save(); });
         connect(date_, &DateSelectOverlay::dateChanged, this, [this](std::optional<QDateTime> d) {
             if (d) bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d->date(), QTime(0, 0))});
@@ -1069,7 +1069,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         // Under the veil nothing is left, switched or saved.
         if (veil_->isLoading()) return;
-        if (e->key() == Qt::Key_Escape) return closeModal(this);
+        if (e->key() == Qt::Key_Escape) {
+            askToLeave();
+            return;
+        }
         if (e->modifiers() & Qt::ControlModifier && e->key() == Qt::Key_S) return save();
         if (isCheckAgainKey(e) && bloc_->state().unsettledEdit) return bloc_->add(CheckDebtEditEvent{true});
         // Alt+1 the repayments, Alt+2 the details (online only: offline there are only details).
@@ -1083,6 +1086,24 @@ protected:
     }
 
 private:
+    // Leaving drops what was edited: the cashier says so first, also when nothing changed.
+    QCoro::Task<void> askToLeave() {
+        if (leaving_ || closing_) co_return;
+        leaving_ = true;
+        QPointer<DebtEditingSheet> self(this);
+        auto* alert = new CommonAlertDialog(
+            QStringLiteral("warning_triangular"), tovix::tr(QStringLiteral("DEBT_EXIT_TITLE")), tovix::tr(QStringLiteral("DEBT_EXIT_DESCRIPTION")),
+            [](QDialog& d) { d.accept(); }, tovix::tr(QStringLiteral("DEBT_EXIT_STAY")), tovix::tr(QStringLiteral("DEBT_EXIT_LEAVE")), this);
+        alert->setObjectName(QStringLiteral("debtExitAlert"));
+        const QPointer<QDialog> asked(alert);
+        auto waiting = awaitDialog(asked);
+        const int answer = co_await std::move(waiting);
+        if (asked) asked->deleteLater();
+        if (!self) co_return;
+        self->leaving_ = false;
+        if (answer == QDialog::Accepted && !self->closing_) closeModal(self.data());
+    }
+
     bool switchByKey(const QKeyEvent* e) {
         if (!switch_ || !(e->modifiers() & Qt::AltModifier) || (e->key() != Qt::Key_1 && e->key() != Qt::Key_2)) return false;
         pages_->setCurrentIndex(e->key() == Qt::Key_1 ? 0 : 1);
@@ -1198,6 +1219,7 @@ private:
     CustomButton* save_ = nullptr;
     QList<UserEntity> shownUsers_;
     bool closing_ = false;
+    bool leaving_ = false;
     bool failureShown_ = false;
     // Ctrl+S came during the check for an earlier write.
     bool askedDuringCheck_ = false;

@@ -258,6 +258,9 @@ QCoro::Task<std::optional<CustomerEntity>> CreateCustomerPage::open(QWidget* con
     o.width = 768;
     o.height = context && context->window() ? context->window()->height() : 768;
     o.radius = 0;
+    // A tap beside the form would throw away what was typed: it closes by its back button or Escape.
+    o.barrierDismissible = false;
+    o.escapeDismissible = true;
     auto opening = showModalSheet<CustomerEntity>(
         context, [repository, shopId, firstName, country] { return new CreateCustomerPage(repository, shopId, firstName, country); }, o);
     co_return co_await std::move(opening);

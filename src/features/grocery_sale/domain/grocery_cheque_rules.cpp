@@ -150,6 +150,10 @@ QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state) {
     return out;
 }
 
+bool canRecreateOrder(const GroceryChequeEntity& cheque) {
+    return cheque.saleType == SaleType::sale && cheque.returnItems.isEmpty() && !cheque.isDraft;
+}
+
 QString openChequeName(const OpenChequeSum& cheque, const QString& currency) {
     return QStringLiteral("#") + cheque.number + QStringLiteral(" (") + formatMoneyWithCurrency(cheque.total, currency) + QLatin1Char(')');
 }

@@ -54,6 +54,9 @@ struct OpenChequeSum {
 };
 // The open cheques with sale or return lines, in tab order; a parked cheque stays with its order.
 QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state);
+// Whether a cheque whose order is gone can have one made afresh: a plain sale begun here, whose
+// lines are all the screen's (a return, a taken-over draft or a parked sale was another order's).
+bool canRecreateOrder(const GroceryChequeEntity& cheque);
 // "#<number> (<sum>)", as the cheque's tab and header number it.
 QString openChequeName(const OpenChequeSum& cheque, const QString& currency);
 

@@ -25,6 +25,12 @@ bool isParked(const OrderSnapshot& order) {
     return order.parkStatus == QLatin1String("active") || order.parkStatus == QLatin1String("expired");
 }
 
+// Lines make the order a cashier's sale (a cart the power cut off at the QR dialog): it stays as
+// a draft to be paid some other way.
+bool hasLines(const OrderSnapshot& order) {
+    return order.orderDetail && order.orderDetail->orderItems && !order.orderDetail->orderItems->isEmpty();
+}
+
 void walkRefusal(const Json& node, ScanRefusal& out) {
     if (node.is_object()) {
         for (auto it = node.begin(); it != node.end(); ++it) {
@@ -325,6 +331,10 @@ QCoro::Task<void> TovixPayRepositoryImpl::reconcile() {
                     continue;
                 }
                 if (!order) continue;
+                if (hasLines(*order)) {
+                    Log::i(QStringLiteral("tovix pay: the unpaid order ") + row.orderId + QStringLiteral(" stays as a draft without its invoices"));
+                    continue;
+                }
                 auto deleting = orders_->deleteBulk(QStringList{row.orderId});
                 const std::optional<int> deleted = co_await std::move(deleting);
                 if (deleted) continue;

@@ -209,6 +209,11 @@ QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
                    QStringLiteral(" is paid"));
             dropped.insert(c.chequeId);
+        } else if (!exists && GrocceryHelper::canRecreateOrder(c) && !c.items.isEmpty()) {
+            // Its lines live only here: the cheque stays, and its order is made again when it is
+            // paid or parked.
+            Log::w(QStringLiteral("GrocceryBloc: keeping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
+                   QStringLiteral(" is gone, its lines are not"));
         } else if (!exists) {
             Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
                    QStringLiteral(" is gone"));

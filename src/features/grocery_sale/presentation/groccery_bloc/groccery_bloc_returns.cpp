@@ -252,7 +252,7 @@ QCoro::Task<std::optional<GroceryChequeEntity>> GrocceryBloc::chequeWithLiveOrde
     const bool exists = co_await std::move(checking);
     if (exists) co_return cheque;
     if (!self) co_return std::nullopt;
-    if (cheque.saleType != SaleType::sale || !cheque.returnItems.isEmpty() || cheque.isDraft) {
+    if (!GrocceryHelper::canRecreateOrder(cheque)) {
         Log::w(QStringLiteral("GrocceryBloc: the order ") + cheque.chequeId + QStringLiteral(" of ") + saleTypeText(cheque.saleType) +
                QStringLiteral(" cheque ") + cheque.chequeNumber + QStringLiteral(" is gone and cannot be re-created"));
         co_return std::nullopt;
