@@ -70,7 +70,8 @@ void AppLoadingIndicator::paintEvent(QPaintEvent*) {
     paint(p, rect(), color_, spin_->currentValue().toDouble());
 }
 
-PaintedSpinners::PaintedSpinners(QAbstractItemView* view, QObject* parent, int turnMs) : QObject(parent), view_(view) {
+PaintedSpinners::PaintedSpinners(QAbstractItemView* view, QObject* parent, int turnMs)
+    : QObject(parent), viewport_(view ? view->viewport() : nullptr) {
     turn_ = new QVariantAnimation(this);
     turn_->setStartValue(0.0);
     turn_->setEndValue(1.0);
@@ -78,11 +79,11 @@ PaintedSpinners::PaintedSpinners(QAbstractItemView* view, QObject* parent, int t
     turn_->setLoopCount(-1);
     connect(turn_, &QVariantAnimation::valueChanged, this, [this] {
         const QList<QRect> boxes = std::exchange(boxes_, {});
-        if (boxes.isEmpty() || !view_) {
+        if (boxes.isEmpty() || !viewport_) {
             turn_->stop();
             return;
         }
-        for (const QRect& r : boxes) view_->viewport()->update(r);
+        for (const QRect& r : boxes) viewport_->update(r);
     });
 }
 

@@ -49,7 +49,8 @@ public:
     bool isTurning() const;
 
 private:
-    QPointer<QAbstractItemView> view_;
+    // The view's viewport, held as a plain widget: it may be asked for while the view goes.
+    QPointer<QWidget> viewport_;
     QVariantAnimation* turn_ = nullptr;
     QList<QRect> boxes_;
 };

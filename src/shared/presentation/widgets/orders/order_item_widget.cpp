@@ -103,7 +103,7 @@ OrderCardFace orderCardFace(const OrderCard& card, OutboundEntityStatus status, 
 
 OrderItemWidget::OrderItemWidget(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {
     spinners_ = new PaintedSpinners(view, this, 1200);
-    if (view_) view_->viewport()->setAttribute(Qt::WA_Hover);
+    if (view) view->viewport()->setAttribute(Qt::WA_Hover);
     if (auto reader = EntityStatusSources::reader()) {
         snapshot_ = reader->current();
         QPointer<OrderItemWidget> self(this);
@@ -119,7 +119,7 @@ void OrderItemWidget::follow(const EntityStatusSnapshot& snapshot) {
     snapshot_ = snapshot;
     // A strip that comes or goes changes the card's height: the rows are laid out again.
     Q_EMIT sizeHintChanged(QModelIndex());
-    if (view_) view_->viewport()->update();
+    if (view()) view()->viewport()->update();
 }
 
 OutboundEntityStatus OrderItemWidget::statusOf(const OrderEntity& order) const {
@@ -134,7 +134,7 @@ std::optional<OrderCardFace> OrderItemWidget::faceAt(const QModelIndex& index) c
     return orderCardFace(card, statusOf(card.order), orderRetailCurrency());
 }
 
-int OrderItemWidget::rowWidth(const QStyleOptionViewItem& option) const { return view_ ? view_->viewport()->width() : option.rect.width(); }
+int OrderItemWidget::rowWidth(const QStyleOptionViewItem& option) const { return view() ? view()->viewport()->width() : option.rect.width(); }
 
 QSize OrderItemWidget::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto face = faceAt(index);
@@ -360,11 +360,11 @@ ProductItem::ProductItem(QAbstractItemView* view) : QStyledItemDelegate(view), v
     rest_ = new QTimer(this);
     rest_->setSingleShot(true);
     rest_->setInterval(CustomToolTip::kRestMs);
-    if (!view_) return;
-    view_->setMouseTracking(true);
-    view_->viewport()->installEventFilter(this);
+    if (!view) return;
+    view->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
     // The kit's tooltip, laid over the QR mark the pointer rests on.
-    tip_ = new CustomToolTip(nullptr, tovix::tr(QStringLiteral("SHARED_MARKING_CODES_TOOLTIP")), false, std::nullopt, view_->viewport());
+    tip_ = new CustomToolTip(nullptr, tovix::tr(QStringLiteral("SHARED_MARKING_CODES_TOOLTIP")), false, std::nullopt, view->viewport());
     tip_->setObjectName(QStringLiteral("productItemCodesTip"));
     tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip_->resize(16, 16);
@@ -384,19 +384,19 @@ ProductItem::~ProductItem() {
 TooltipBubble* ProductItem::markingCodesBubble() const { return tip_ ? tip_->bubble() : nullptr; }
 
 QRect ProductItem::markingCodesRect(const QModelIndex& index) const {
-    if (!view_ || !index.isValid()) return {};
+    if (!view() || !index.isValid()) return {};
     QStyleOptionViewItem option;
-    option.rect = view_->visualRect(index);
-    option.font = view_->font();
+    option.rect = view()->visualRect(index);
+    option.font = view()->font();
     return lineRowGeometry(option, index).qr;
 }
 
 void ProductItem::hoverAt(const QPoint& pos) {
-    const QModelIndex index = view_ ? view_->indexAt(pos) : QModelIndex();
+    const QModelIndex index = view() ? view()->indexAt(pos) : QModelIndex();
     const QRect qr = markingCodesRect(index);
     const bool over = !qr.isEmpty() && qr.adjusted(-4, -4, 4, 4).contains(pos);
     if (over && QModelIndex(overCodes_) == index) return;
-    if (overCodes_.isValid() && view_) view_->viewport()->update(view_->visualRect(overCodes_));
+    if (overCodes_.isValid() && view()) view()->viewport()->update(view()->visualRect(overCodes_));
     rest_->stop();
     if (tip_) {
         tip_->hideBubble();
@@ -404,13 +404,13 @@ void ProductItem::hoverAt(const QPoint& pos) {
     }
     overCodes_ = over ? QPersistentModelIndex(index) : QPersistentModelIndex();
     if (over) {
-        view_->viewport()->update(view_->visualRect(index));
+        view()->viewport()->update(view()->visualRect(index));
         rest_->start();
     }
 }
 
 bool ProductItem::eventFilter(QObject* watched, QEvent* event) {
-    if (view_ && watched == view_->viewport()) {
+    if (view() && watched == view()->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove:
             hoverAt(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -431,7 +431,7 @@ bool ProductItem::eventFilter(QObject* watched, QEvent* event) {
 QSize ProductItem::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // A row as wide as the list shows it now: the width the view last laid the rows out at is
     // wider once its vertical scroll bar has appeared, and the rows would scroll sideways.
-    const int width = view_ ? view_->viewport()->width() : option.rect.width();
+    const int width = view() ? view()->viewport()->width() : option.rect.width();
     const int left = 2 + (index.data(OrderLineRowsModel::ReturnedRole).toBool() ? 1 : 0) +
                      (index.data(OrderLineRowsModel::DiscountRole).toString().isEmpty() ? 0 : 1);
     const int right = 1 + (index.data(OrderLineRowsModel::FullPriceRole).toString().isEmpty() ? 0 : 1) +
@@ -541,7 +541,7 @@ bool ProductItem::editorEvent(QEvent* event, QAbstractItemModel* model, const QS
         const LineRowGeometry g = lineRowGeometry(option, index);
         if (mouse->button() == Qt::LeftButton && !g.qr.isEmpty() && g.qr.adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint())) {
             auto* dialog = new MarkingCodesDialog(index.data(Qt::DisplayRole).toString(), index.data(OrderLineRowsModel::MarkingCodesRole).toStringList(),
-                                                  view_ ? view_->window() : nullptr);
+                                                  view() ? view()->window() : nullptr);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->open();
             return true;

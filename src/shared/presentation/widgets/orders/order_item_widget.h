@@ -8,6 +8,7 @@
 #include "core/shared_ui/status/outbound_status.h"
 #include "shared/domain/entities/order_entity.h"
 
+#include <QAbstractItemView>
 #include <QColor>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -15,7 +16,6 @@
 
 #include <optional>
 
-class QAbstractItemView;
 class QTimer;
 
 namespace tovix {
@@ -87,8 +87,11 @@ public:
 
 private:
     void follow(const EntityStatusSnapshot& snapshot);
+    // The view while it is one: null once it has begun to go (its viewport's last events come
+    // while only its QWidget part is left).
+    QAbstractItemView* view() const { return qobject_cast<QAbstractItemView*>(view_.data()); }
 
-    QPointer<QAbstractItemView> view_;
+    QPointer<QObject> view_;
     std::optional<EntityStatusSnapshot> snapshot_;
     Subscription statuses_;
     // Turns the sending cards' icons.
@@ -120,8 +123,9 @@ public:
 
 private:
     void hoverAt(const QPoint& pos);
+    QAbstractItemView* view() const { return qobject_cast<QAbstractItemView*>(view_.data()); }
 
-    QPointer<QAbstractItemView> view_;
+    QPointer<QObject> view_;
     QPersistentModelIndex overCodes_;  // the row whose QR mark the pointer is over
     QPointer<CustomToolTip> tip_;      // placed over that mark; the viewport owns it
     QTimer* rest_ = nullptr;
