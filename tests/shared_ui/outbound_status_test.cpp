@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace tovix {
 namespace {
@@ -98,6 +100,33 @@ TEST_F(OutboundStatusTest, RefusalBuilderHandsTheProductCode) {
     });
     EXPECT_EQ(status, S::failed);
     EXPECT_EQ(code, "BARCODE_TAKEN");
+}
+
+// The content a new snapshot replaces leaves the screen at once: until its deferred deletion
+// it is no longer laid out, so a narrower host would show it past its edge.
+TEST_F(OutboundStatusTest, TheReplacedContentIsGoneFromTheScreenAtOnce) {
+    auto reader = std::make_shared<FakeReader>();
+    useReader(reader);
+    QWidget window;
+    window.resize(640, 100);
+    auto* layout = new QVBoxLayout(&window);
+    auto* built = new OutboundRefusalBuilder("p1", K::product, S::notQueued, [](S, const std::optional<QString>&) {
+        auto* gap = new QWidget;
+        gap->setFixedHeight(24);
+        return gap;
+    });
+    layout->addWidget(built);
+    window.show();
+    QCoreApplication::processEvents();
+    EntityStatusSnapshot s(QDateTime::currentDateTimeUtc());
+    s.set(K::product, "p1", S::synced);
+    reader->publish(s);
+    window.resize(600, 100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* child : built->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible()) continue;
+        EXPECT_TRUE(built->rect().contains(child->geometry())) << child->width() << " in " << built->width();
+    }
 }
 
 TEST_F(OutboundStatusTest, IconSizesAndSpinner) {

@@ -66,6 +66,7 @@ WidgetButton::WidgetButton(QWidget* child, QWidget* parent) : QAbstractButton(pa
 void WidgetButton::setChild(QWidget* child) {
     if (child_) {
         layout_->removeWidget(child_);
+        child_->hide();
         child_->deleteLater();
     }
     child_ = child;

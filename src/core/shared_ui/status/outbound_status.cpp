@@ -155,7 +155,9 @@ namespace {
 void replaceContent(QWidget* host, QPointer<QWidget>& content, QWidget* next) {
     auto* layout = static_cast<QVBoxLayout*>(host->layout());
     if (content) {
+        // Off the screen at once: out of the layout it would keep its old size until deleted.
         layout->removeWidget(content);
+        content->hide();
         content->deleteLater();
     }
     content = next;

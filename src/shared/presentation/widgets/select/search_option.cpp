@@ -322,6 +322,7 @@ void MultiSelectableSearch::setLoading(bool loading) {
 void MultiSelectableSearch::rebuild() {
     for (auto* chip : chips_) {
         chipFlow_->removeWidget(chip);
+        chip->hide();
         chip->deleteLater();
     }
     chips_.clear();
