@@ -257,6 +257,26 @@ TEST_F(DraftPageTest, ADoubleClickOnAcceptOpensItsConfirmationOnce) {
     EXPECT_TRUE(confirmations.first()->isVisible() && !confirmations.first()->isClosing()) << "the second press does not close it";
 }
 
+// While an export runs a small spinner stands in the download button's icon and more clicks
+// start nothing; the icon comes back when it ends.
+TEST_F(DraftPageTest, TheDownloadButtonSpinsInItsIconsPlaceWhileTheExportRuns) {
+    auto* download = page->downloadButton();
+    ASSERT_TRUE(waitUntil([&] { return download->isVisible(); }));
+    const qint64 iconKey = download->icon().cacheKey();
+    repo->gate->open = false;
+    QTest::mouseClick(download, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->downloadSpins(); }));
+    pumpEvents(50ms);
+    EXPECT_NE(download->icon().cacheKey(), iconKey) << "the spinner is drawn in the icon's place";
+    EXPECT_TRUE(download->isEnabled()) << "the spinner keeps its colour: the button is inert, not greyed";
+    QTest::mouseClick(download, Qt::LeftButton);
+    pumpEvents(20ms);
+    EXPECT_EQ(repo->calls.count(QStringLiteral("readLines")), 1);
+    repo->gate->open = true;
+    ASSERT_TRUE(waitUntil([&] { return !page->downloadSpins(); }));
+    EXPECT_EQ(download->icon().cacheKey(), iconKey);
+}
+
 TEST_F(DraftPageTest, TheColumnsDialogOnlyAppliesAChangedSet) {
     ProductImportColumnsDialog dialog({});
     EXPECT_TRUE(dialog.applyButton()->isDisabledLook());

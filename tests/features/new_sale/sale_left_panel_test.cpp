@@ -89,7 +89,10 @@ TEST_F(SaleLeftPanelStore, AddingAPickedProductFollowsItsStock) {
         auto product = catalogueProduct(id, c.stock, c.type);
         if (c.inCart > 0) {
             bloc->add(sale::AddItemEvent{id, c.inCart, std::numeric_limits<double>::infinity(), false, {}, {}, true, {}});
-            ASSERT_TRUE(waitUntil([&] { return storedQuantity(id) == c.inCart; })) << c.what;
+            // The add's own outcome first: one arriving after the reset below would pass for the pick's.
+            ASSERT_TRUE(waitUntil([&] {
+                return storedQuantity(id) == c.inCart && bloc->state().orderActionStatus == SubmissionStatus::success;
+            })) << c.what;
         }
         bloc->add(sale::ChangeStatusEvent{.orderActionStatus = SubmissionStatus::initial});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().orderActionStatus == SubmissionStatus::initial; }));

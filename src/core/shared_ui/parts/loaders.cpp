@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLinearGradient>
@@ -68,6 +69,42 @@ void AppLoadingIndicator::hideEvent(QHideEvent* e) {
 void AppLoadingIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint(p, rect(), color_, spin_->currentValue().toDouble());
+}
+
+IconSpinner::IconSpinner(QAbstractButton* button, QColor color) : QObject(button), button_(button), color_(std::move(color)) {
+    turn_ = new QVariantAnimation(this);
+    turn_->setStartValue(0.0);
+    turn_->setEndValue(1.0);
+    turn_->setDuration(AppLoadingIndicator::kTurnMs);
+    turn_->setLoopCount(-1);
+    connect(turn_, &QVariantAnimation::valueChanged, this, [this] { draw(); });
+}
+
+void IconSpinner::setSpinning(bool on) {
+    if (on == spinning_) return;
+    spinning_ = on;
+    if (on) {
+        icon_ = button_->icon();
+        turn_->start();
+        draw();
+    } else {
+        turn_->stop();
+        button_->setIcon(icon_);
+    }
+}
+
+void IconSpinner::draw() {
+    if (!button_->isVisible() && turn_->currentTime() > 0) return;
+    const qreal dpr = button_->devicePixelRatioF();
+    QPixmap ring(button_->iconSize() * dpr);
+    ring.setDevicePixelRatio(dpr);
+    ring.fill(Qt::transparent);
+    QPainter p(&ring);
+    // The ring a little inside the icon's box, as small as the kit's spinners beside a text.
+    const QRectF box = QRectF(QPointF(0, 0), QSizeF(button_->iconSize())).adjusted(1, 1, -1, -1);
+    AppLoadingIndicator::paint(p, box, color_, turn_->currentValue().toDouble());
+    p.end();
+    button_->setIcon(QIcon(ring));
 }
 
 PaintedSpinners::PaintedSpinners(QAbstractItemView* view, QObject* parent, int turnMs)

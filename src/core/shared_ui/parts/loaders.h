@@ -4,11 +4,13 @@
 // the empty-list message and the router's error page.
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QLabel;
 class QPainter;
@@ -35,6 +37,25 @@ protected:
 private:
     QColor color_;
     QVariantAnimation* spin_ = nullptr;
+};
+
+// While on, a button's icon is the kit's ring turning in its place; its own icon comes back
+// once it is off. The button keeps its look otherwise (inert is up to its click handler).
+class IconSpinner : public QObject {
+    Q_OBJECT
+public:
+    explicit IconSpinner(QAbstractButton* button, QColor color = QColor(0x1F, 0x78, 0xFF));
+    void setSpinning(bool on);
+    bool isSpinning() const { return spinning_; }
+
+private:
+    void draw();
+
+    QAbstractButton* button_;
+    QColor color_;
+    QIcon icon_;
+    bool spinning_ = false;
+    QVariantAnimation* turn_ = nullptr;
 };
 
 // Turns the spinners that a list's rows paint (rows hold no widgets): each paint of one notes

@@ -6,6 +6,7 @@
 #include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
@@ -218,6 +219,8 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
     connect(priceTags_, &QPushButton::clicked, this, [this] {
         if (!bloc_->state().isPreparingPriceTags) bloc_->add(ProductImportDraftPriceTagsRequested{});
     });
+    // While the tags are prepared a small spinner stands in the icon's place; the click above does nothing then.
+    priceTagsSpinner_ = new IconSpinner(priceTags_);
     toolbar->addWidget(priceTags_);
     body->addLayout(toolbar);
     panelHolder_ = new QVBoxLayout;
@@ -258,6 +261,7 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
     connect(download_, &QPushButton::clicked, this, [this] {
         if (!bloc_->state().isDownloading) bloc_->add(ProductImportDraftDownloadRequested{});
     });
+    downloadSpinner_ = new IconSpinner(download_);
     pagingRow->addWidget(download_);
     sizes_ = new PaginationSortWidget(paging_);
     connect(sizes_, &PaginationSortWidget::limitChanged, this, [this](int l) { bloc_->add(ProductImportDraftLimitChanged{l}); });
@@ -347,7 +351,7 @@ void ProductImportDraftPage::render(const ProductImportDraftState& s) {
     scanToggle_->setIcon(AppIcon(s.isScanEnabled ? QStringLiteral("close_icon.svg") : QStringLiteral("barcode.svg"), 18, 18).icon());
     filters_->setVisible(!draft);
     priceTags_->setVisible(!draft);
-    priceTags_->setEnabled(!s.isPreparingPriceTags);
+    priceTagsSpinner_->setSpinning(s.isPreparingPriceTags);
     field_->setObjectName(s.isScanEnabled ? QStringLiteral("product-import-scan-field") : QStringLiteral("product-import-search-field"));
     field_->setPlaceholderText(tovix::tr(s.isScanEnabled ? QStringLiteral("PRODUCT_IMPORT_SCAN_HINT") : QStringLiteral("PRODUCT_IMPORT_CARD_SEARCH_HINT")));
     if (firstRender_ || s.search != previous.search || s.isScanEnabled != previous.isScanEnabled) {
@@ -384,10 +388,13 @@ void ProductImportDraftPage::render(const ProductImportDraftState& s) {
     table_->setFixedHeight(56 + 72 * int(s.rows.size()) + 12);
     pages_->setPages(s.page, pageCountOf(s.totalCount, s.limit));
     sizes_->setLimit(s.limit);
-    download_->setEnabled(!s.isDownloading);
+    downloadSpinner_->setSpinning(s.isDownloading);
     firstRender_ = false;
     react(previous, s);
 }
+
+bool ProductImportDraftPage::downloadSpins() const { return downloadSpinner_->isSpinning(); }
+bool ProductImportDraftPage::priceTagsSpin() const { return priceTagsSpinner_->isSpinning(); }
 
 void ProductImportDraftPage::react(const ProductImportDraftState& previous, const ProductImportDraftState& s) {
     if (!s.failureKey.isEmpty()) AppFlashBar::show(this, tovix::tr(s.failureKey), FlashBarType::error);

@@ -26,6 +26,7 @@ class QVBoxLayout;
 
 namespace tovix {
 class CustomButton;
+class IconSpinner;
 class PaginationWidget;
 class PaginationSortWidget;
 }  // namespace tovix
@@ -75,6 +76,9 @@ public:
     CustomButton* deleteButton() const { return delete_; }
     QPushButton* downloadButton() const { return download_; }
     QPushButton* priceTagsButton() const { return priceTags_; }
+    // Whether a small spinner stands in the button's icon (an export or the tags under way).
+    bool downloadSpins() const;
+    bool priceTagsSpin() const;
     QPushButton* filtersButton() const { return filters_; }
     ProductImportDraftTable* table() const { return table_; }
     QLabel* scanReport() const { return report_; }
@@ -114,6 +118,7 @@ private:
     QPushButton* scanToggle_ = nullptr;
     QPushButton* filters_ = nullptr;
     QPushButton* priceTags_ = nullptr;
+    IconSpinner* priceTagsSpinner_ = nullptr;
     QVBoxLayout* panelHolder_ = nullptr;
     ProductImportDraftFilterPanel* panel_ = nullptr;
     ProductImportPlaceholders placeholders_;
@@ -122,6 +127,7 @@ private:
     PaginationWidget* pages_ = nullptr;
     PaginationSortWidget* sizes_ = nullptr;
     QPushButton* download_ = nullptr;
+    IconSpinner* downloadSpinner_ = nullptr;
     QMetaObject::Connection focusConnection_;
 };
 
