@@ -304,9 +304,7 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
     filterPanel_->hide();
     root->addWidget(filterPanel_);
 
-    empty_ = new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_EMPTY")), this);
-    empty_->setObjectName(QStringLiteral("emptyCart"));
-    empty_->setAlignment(Qt::AlignCenter);
+    empty_ = new EmptyCart(tovix::tr(QStringLiteral("DRAFT_POSTPONE_EMPTY")), {}, false, this);
     root->addWidget(empty_, 1);
     orders_ = return_exchange::makeOrderList(this, QStringLiteral("draftPostponeOrders"));
     list_ = orders_.list;

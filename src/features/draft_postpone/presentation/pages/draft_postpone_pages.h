@@ -26,6 +26,7 @@ class QLabel;
 
 namespace tovix {
 class CustomButton;
+class EmptyCart;
 class CustomSwitch;
 class CustomerSearch;
 class CustomerSearchRepository;
@@ -122,7 +123,7 @@ public:
     int tab() const { return tab_; }
     void setTab(int tab);
     return_exchange::PickList* list() const { return list_; }
-    QLabel* emptyNotice() const { return empty_; }
+    EmptyCart* emptyNotice() const { return empty_; }
     PaginationWidget* pagination() const { return pages_; }
     void toggleFilter();
     QWidget* filterPanel() const { return filterPanel_; }
@@ -161,7 +162,7 @@ private:
     return_exchange::OrderListParts orders_;
     return_exchange::PickList* list_ = nullptr;
     return_exchange::OrderRowsModel* model_ = nullptr;
-    QLabel* empty_ = nullptr;
+    EmptyCart* empty_ = nullptr;
     QWidget* bar_ = nullptr;
     PaginationWidget* pages_ = nullptr;
     PaginationSortWidget* size_ = nullptr;
