@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 
 namespace tovix {
@@ -32,6 +31,7 @@ class CustomerSearch;
 class CustomerSearchRepository;
 class DateSelectOverlay;
 class FilterButton;
+class MultiSelectableSearch;
 class PaginationSortWidget;
 class PaginationWidget;
 }  // namespace tovix
@@ -128,7 +128,7 @@ public:
     void toggleFilter();
     QWidget* filterPanel() const { return filterPanel_; }
     CustomButton* applyButton() const { return apply_; }
-    QList<QCheckBox*> statusBoxes() const { return statusBoxes_; }
+    MultiSelectableSearch* statusField() const { return statuses_; }
     QCoro::Task<void> openRow(int row);
     // Opens the single-order page; tests answer it themselves.
     std::function<QCoro::Task<DraftPostponeResult>(QWidget* parent, QString orderId, bool isPostpone)> openOrder;
@@ -154,7 +154,7 @@ private:
     QWidget* filterPanel_ = nullptr;
     DateSelectOverlay* dates_ = nullptr;
     CustomerSearch* customer_ = nullptr;
-    QList<QCheckBox*> statusBoxes_;
+    MultiSelectableSearch* statuses_ = nullptr;
     CustomButton* reset_ = nullptr;
     CustomButton* apply_ = nullptr;
     std::optional<CustomerEntity> editedCustomer_;
