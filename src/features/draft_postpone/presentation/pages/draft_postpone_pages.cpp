@@ -20,6 +20,7 @@
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -262,7 +263,10 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
     filterPanel_ = new QFrame(this);
     filterPanel_->setObjectName(QStringLiteral("filterPanel"));
     auto* f = new QVBoxLayout(filterPanel_);
-    auto* fields = new QHBoxLayout;
+    // Fields of equal width, two to a row: the statuses' chips leave their field room to type.
+    auto* fields = new QGridLayout;
+    fields->setColumnStretch(0, 1);
+    fields->setColumnStretch(1, 1);
     DateSelectOverlay::Options dateOptions;
     dateOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_DATE_HINT"));
     dateOptions.label = tovix::tr(QStringLiteral("DRAFT_POSTPONE_CREATED_AT"));
@@ -272,20 +276,20 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
         editedStart_ = s;
         editedEnd_ = e;
     });
-    fields->addWidget(dates_, 1);
+    fields->addWidget(dates_, 0, 0, Qt::AlignTop);
     CustomerSearch::Options customerOptions;
     customerOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_CLIENT_HINT"));
     customerOptions.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
     customer_ = new CustomerSearch(customerOptions, in_.customers, filterPanel_);
     connect(customer_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) { editedCustomer_ = c; });
-    fields->addWidget(customer_, 1);
+    fields->addWidget(customer_, 0, 1, Qt::AlignTop);
     MultiSelectableSearch::Options statusOptions;
     statusOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_STATUS_HINT"));
     statusOptions.label = tovix::tr(QStringLiteral("DEBT_STATUS"));
     statusOptions.options = parkStatusOptions();
     statuses_ = new MultiSelectableSearch(statusOptions, filterPanel_);
     statuses_->setObjectName(QStringLiteral("parkedFilterStatuses"));
-    fields->addWidget(statuses_, 1);
+    fields->addWidget(statuses_, 1, 0, Qt::AlignTop);
     f->addLayout(fields);
     auto* actions = new QHBoxLayout;
     reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), filterPanel_);
