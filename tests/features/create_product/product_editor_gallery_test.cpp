@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ protected:
     // Closes what is open over the window by its back or close button and lets it go.
     template <class T>
     void dismiss(QWidget* top, const char* button, T& opening) {
-        QPushButton* back = nullptr;
-        for (auto* b : top->findChildren<QPushButton*>(QLatin1String(button)))
+        QAbstractButton* back = nullptr;
+        for (auto* b : top->findChildren<QAbstractButton*>(QLatin1String(button)))
             if (b->isVisible()) back = b;
         ASSERT_TRUE(back) << button;
         QTest::mouseClick(back, Qt::LeftButton);
@@ -177,7 +177,7 @@ TEST_F(EditorGallery, EditPageOfAParkedProduct) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().referencesStatus == S::success; }));
     save(QStringLiteral("edit_page"));
-    auto* back = page->findChild<QPushButton*>(QStringLiteral("productFormBack"));
+    auto* back = page->findChild<QAbstractButton*>(QStringLiteral("productFormBack"));
     ASSERT_TRUE(back);
     QTest::mouseClick(back, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return editing.isReady(); }));
