@@ -9,7 +9,9 @@
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/sheets/link_barcode_sheet.h"
+#include "features/create_customer/presentation/create_customer_page.h"
 #include "features/create_product/presentation/widgets/product_form_parts.h"
+#include "features/customers_list/presentation/customer_details_sheet.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
 #include "support/coro_test.h"
@@ -105,10 +107,18 @@ TEST(KitHeaderButtons, EachSheetsCloseOrBackIsTheKitsRoundButtonAndClosesItByCli
              auto task = create_product::LinkBarcodeSheet::open(w, QStringLiteral("478"), bloc, QStringLiteral("UZS"));
              return awaited(std::move(task), shownIn<create_product::LinkBarcodeSheet>(w));
          }},
+        {"customer card", "customerDetailsClose",
+         [](QWidget* w) { return asDialog(w, new customers_list::CustomerDetailsSheet(customers_list::CustomerListItemEntity{}, QStringLiteral("UZS"))); }},
+        {"customer registration", "createCustomerBack",
+         [](QWidget* w) {
+             auto task = create_customer::CreateCustomerPage::open(w, nullptr, QStringLiteral("shop-1"), std::nullopt, QStringLiteral("UZ"));
+             return awaited(std::move(task), shownIn<create_customer::CreateCustomerPage>(w));
+         }},
         {"product form", "productFormBack",
          [](QWidget* w) {
              auto backed = std::make_shared<bool>(false);
-             auto* header = new create_product::ProductFormHeader(QStringLiteral("New product"), [backed] { *backed = true; }, {}, w);
+             auto* header = new create_product::ProductFormHeader(
+                 QStringLiteral("New product"), [backed] { *backed = true; }, {}, w);
              header->setGeometry(0, 0, 800, 64);
              header->show();
              return Opened{header, [backed] { return *backed; }};
