@@ -14,7 +14,7 @@
 #include "features/customers_list/presentation/customer_details_sheet.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
-#include "support/coro_test.h"
+#include "support/ui_settle.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -52,17 +52,6 @@ Opened asQDialog(QDialog* dialog) {
     return {dialog, [held] { return !held || !held->isVisible(); }};
 }
 
-template <class W>
-W* shownIn(QWidget* window) {
-    W* found = nullptr;
-    waitUntil([&] {
-        for (W* w : window->findChildren<W*>())
-            if (w->isVisible()) found = w;
-        return found != nullptr;
-    });
-    return found;
-}
-
 struct Case {
     const char* name;
     const char* button;
@@ -94,25 +83,25 @@ TEST(KitHeaderButtons, EachSheetsCloseOrBackIsTheKitsRoundButtonAndClosesItByCli
         {"unknown barcode", "unknownBarcodeClose",
          [](QWidget* w) {
              auto task = create_product::UnknownBarcodeDialog::open(w, QStringLiteral("478"), true, true, nullptr);
-             return awaited(std::move(task), shownIn<create_product::UnknownBarcodeDialog>(w));
+             return awaited(std::move(task), test::shownUnder<create_product::UnknownBarcodeDialog>(w));
          }},
         {"custom field name", "addCustomFieldClose",
          [](QWidget* w) {
              auto task = create_product::AddCustomFieldDialog::open(w);
-             return awaited(std::move(task), shownIn<create_product::AddCustomFieldDialog>(w));
+             return awaited(std::move(task), test::shownUnder<create_product::AddCustomFieldDialog>(w));
          }},
         {"barcode link", "linkBarcodeBack",
          [](QWidget* w) {
              auto* bloc = new create_product::LinkBarcodeBloc({}, nullptr, nullptr, QStringLiteral("shop-1"), w);
              auto task = create_product::LinkBarcodeSheet::open(w, QStringLiteral("478"), bloc, QStringLiteral("UZS"));
-             return awaited(std::move(task), shownIn<create_product::LinkBarcodeSheet>(w));
+             return awaited(std::move(task), test::shownUnder<create_product::LinkBarcodeSheet>(w));
          }},
         {"customer card", "customerDetailsClose",
          [](QWidget* w) { return asDialog(w, new customers_list::CustomerDetailsSheet(customers_list::CustomerListItemEntity{}, QStringLiteral("UZS"))); }},
         {"customer registration", "createCustomerBack",
          [](QWidget* w) {
              auto task = create_customer::CreateCustomerPage::open(w, nullptr, QStringLiteral("shop-1"), std::nullopt, QStringLiteral("UZ"));
-             return awaited(std::move(task), shownIn<create_customer::CreateCustomerPage>(w));
+             return awaited(std::move(task), test::shownUnder<create_customer::CreateCustomerPage>(w));
          }},
         {"product form", "productFormBack",
          [](QWidget* w) {

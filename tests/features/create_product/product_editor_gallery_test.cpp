@@ -6,6 +6,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "shipped_texts.h"
+#include "ui_settle.h"
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/pages/edit_product_page.h"
 #include "features/create_product/presentation/sheets/create_product_sheet.h"
@@ -58,13 +59,7 @@ protected:
     }
     template <class W>
     W* shown() {
-        W* found = nullptr;
-        waitUntil([&] {
-            for (W* w : window->findChildren<W*>())
-                if (w->isVisible()) found = w;
-            return found != nullptr;
-        });
-        return found;
+        return shownUnder<W>(window.get());
     }
     // Closes what is open over the window by its back or close button and lets it go.
     template <class T>
