@@ -2,7 +2,6 @@
 
 #include "features/new_sale/sale_bloc_fakes.h"
 
-#include "core/async/completer.h"
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
@@ -11,6 +10,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
 #include "core/shared_ui/switches/switches.h"
+#include "call_gate.h"
 #include "drag_drop.h"
 #include "fake_http_server.h"
 #include "fake_scale_weight_repository.h"
@@ -77,32 +77,18 @@ PermissionMap screenPermissions(bool manualDiscount) {
 // fail), as on a till whose disk is busy.
 class HeldSaleStore : public sale::SaleRepositoryImpl {
 public:
-    using SaleRepositoryImpl::SaleRepositoryImpl;
+    explicit HeldSaleStore(std::shared_ptr<sale::SaleDbClient> db) : SaleRepositoryImpl(std::move(db)) { gate.close(); }
     QCoro::Task<bool> orderExists(QString orderId) override {
-        co_await held();
+        co_await gate.pass();
         if (failLookups) throw std::runtime_error("the orders table is locked");
         co_return co_await SaleRepositoryImpl::orderExists(orderId);
     }
     QCoro::Task<sale::SaleOrderEntity> createOrder(QString cashboxId, QString historyId, QString shopId) override {
-        co_await held();
+        co_await gate.pass();
         co_return co_await SaleRepositoryImpl::createOrder(cashboxId, historyId, shopId);
     }
-    void release() {
-        holding = false;
-        for (auto& w : waiting) w.complete();
-        waiting.clear();
-    }
-    bool holding = true;
+    tovix::test::Gate gate;
     bool failLookups = false;
-
-private:
-    QCoro::Task<void> held() {
-        if (!holding) co_return;
-        async::Completer<void> c;
-        waiting.push_back(c);
-        co_await c.wait();
-    }
-    std::vector<async::Completer<void>> waiting;
 };
 
 template <class T>
@@ -1109,7 +1095,7 @@ TEST_F(GrocerySaleModuleTest, TheLoaderStandsInForTheBodyUntilTheChequesAreSettl
         QTest::qWait(50);
         EXPECT_TRUE(module->loader()->isVisible());
 
-        held->release();
+        held->gate.open();
         ASSERT_TRUE(waitUntil([&] { return !module->loader()->isVisible(); }));
         EXPECT_TRUE(module->cart()->isVisible());
         EXPECT_TRUE(module->productsPart()->isVisible());
