@@ -8,7 +8,9 @@
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/custom_keyboard.h"
 #include "core/shared_ui/switches/switches.h"
+#include "call_gate.h"
 #include "drag_drop.h"
 #include "fake_http_server.h"
 #include "fake_scale_weight_repository.h"
@@ -71,6 +73,24 @@ PermissionMap screenPermissions(bool manualDiscount) {
     return out;
 }
 
+// The real sale store, whose order look-ups and new orders wait until the test lets them go (or
+// fail), as on a till whose disk is busy.
+class HeldSaleStore : public sale::SaleRepositoryImpl {
+public:
+    explicit HeldSaleStore(std::shared_ptr<sale::SaleDbClient> db) : SaleRepositoryImpl(std::move(db)) { gate.close(); }
+    QCoro::Task<bool> orderExists(QString orderId) override {
+        co_await gate.pass();
+        if (failLookups) throw std::runtime_error("the orders table is locked");
+        co_return co_await SaleRepositoryImpl::orderExists(orderId);
+    }
+    QCoro::Task<sale::SaleOrderEntity> createOrder(QString cashboxId, QString historyId, QString shopId) override {
+        co_await gate.pass();
+        co_return co_await SaleRepositoryImpl::createOrder(cashboxId, historyId, shopId);
+    }
+    tovix::test::Gate gate;
+    bool failLookups = false;
+};
+
 template <class T>
 T* openDialog() {
     for (auto* w : QApplication::topLevelWidgets()) {
@@ -111,7 +131,8 @@ protected:
         SaleStoreTest::TearDown();
     }
 
-    void open(bool manualDiscount = true, std::function<void(GroceryModuleServices&)> tailor = {}) {
+    // `settled`: waits until the screen shows a cheque.
+    void open(bool manualDiscount = true, std::function<void(GroceryModuleServices&)> tailor = {}, bool settled = true) {
         GroceryModuleServices services;
         services.storage = storage;
         services.callbacks.pay = [this](new_sale::SalePayRequest r) -> QCoro::Task<void> {
@@ -136,7 +157,7 @@ protected:
         services.appSettings = appSettings.get();
         services.createBloc = [this, manualDiscount](GrocerySession, GroceryModuleServices::KeyStream keys) {
             GrocceryBlocDeps deps;
-            deps.sales = std::make_shared<sale::SaleRepositoryImpl>(client);
+            deps.sales = sales ? sales : std::make_shared<sale::SaleRepositoryImpl>(client);
             deps.lookup = std::make_shared<sale::SaleLookupRepositoryImpl>(db, storage, client);
             deps.reference = reference;
             deps.discountLimits = std::make_shared<FakeDiscountLimits>();
@@ -164,6 +185,7 @@ protected:
         module->show();
         new_sale::SaleScreenFocus::instance().installKeyFeed(module.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(module.get()));
+        if (!settled) return;
         ASSERT_TRUE(waitUntil([&] { return !state().cheques.isEmpty(); }));
         if (reference->permissions) reference->permissions(screenPermissions(manualDiscount));
     }
@@ -191,6 +213,8 @@ protected:
     std::vector<new_sale::SalePayRequest> payments;
     QStringList printed;
     std::unique_ptr<demo::DemoServer> server;
+    // The sale store the controller is given; none: the real one over the fixture's database.
+    std::shared_ptr<sale::SaleRepository> sales;
     std::shared_ptr<CompanyBookmarkRepository> bookmarks;
     // The server reached again (or lost), as the program's watch tells the screen.
     std::function<Subscription(std::function<void(bool)>)> listenConnectivity;
@@ -1032,6 +1056,59 @@ TEST(GroceryTileGrid, ANameKeepsItsPackSizeWhereASmallerSizeHoldsIt) {
         EXPECT_GE(f.pixelSize(), 12) << c.name;
         for (const QString& line : lines) EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), width) << c.name;
         EXPECT_EQ(lines.join(QLatin1Char(' ')) == name, c.whole) << c.name << ": " << lines.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+
+// While the screen settles the cheques it restored (each one's order looked up) or makes the
+// first one, the page loader stands in for both columns and the keyboard: a cart drawn before
+// then could show a cheque about to go, or none at all. The loader goes once they are settled,
+// a failed look-up included, and the cart then shows the cheques as they were.
+TEST_F(GrocerySaleModuleTest, TheLoaderStandsInForTheBodyUntilTheChequesAreSettled) {
+    const struct {
+        const char* name;
+        bool restored;
+        bool lookupFails;
+    } cases[] = {{"restored cheque", true, false}, {"look-up fails", true, true}, {"nothing restored", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hydrated->clear();
+        sales.reset();
+        if (c.restored) {
+            open();
+            scan(QStringLiteral("4600001"));
+            scan(QStringLiteral("4600002"));
+            scan(QStringLiteral("4600001"));
+            ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 2 && quantityOf(QStringLiteral("p2")) == 1; }));
+            module.reset();
+        }
+        auto held = std::make_shared<HeldSaleStore>(client);
+        held->failLookups = c.lookupFails;
+        sales = held;
+        open(true, {}, false);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_TRUE(module->loader()->isVisible());
+        EXPECT_FALSE(module->cart()->isVisible());
+        EXPECT_FALSE(module->keyboard()->isVisible());
+        EXPECT_FALSE(module->productsPart()->isVisible());
+        // Nothing lets the look-ups go: the loader stays.
+        QTest::qWait(50);
+        EXPECT_TRUE(module->loader()->isVisible());
+
+        held->gate.open();
+        ASSERT_TRUE(waitUntil([&] { return !module->loader()->isVisible(); }));
+        EXPECT_TRUE(module->cart()->isVisible());
+        EXPECT_TRUE(module->productsPart()->isVisible());
+        ASSERT_EQ(state().cheques.size(), 1);
+        if (c.restored) {
+            EXPECT_EQ(quantityOf(QStringLiteral("p1")), 2);
+            EXPECT_EQ(quantityOf(QStringLiteral("p2")), 1);
+            EXPECT_EQ(module->cart()->model()->rowCount(), 2);
+        } else {
+            EXPECT_TRUE(active().items.isEmpty());
+        }
+        EXPECT_TRUE(waitUntil([&] { return module->searchField()->hasFocus(); })) << "the caret is back in the search";
+        module.reset();
     }
 }
 
