@@ -14,6 +14,8 @@
 #include "features/customers_list/presentation/customer_details_sheet.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
+#include "features/product_import/presentation/dialogs/product_import_dialogs.h"
+#include "features/product_import/presentation/sheets/product_import_info_sheet.h"
 #include "support/ui_settle.h"
 
 #include <QApplication>
@@ -103,6 +105,13 @@ TEST(KitHeaderButtons, EachSheetsCloseOrBackIsTheKitsRoundButtonAndClosesItByCli
              auto task = create_customer::CreateCustomerPage::open(w, nullptr, QStringLiteral("shop-1"), std::nullopt, QStringLiteral("UZ"));
              return awaited(std::move(task), test::shownUnder<create_customer::CreateCustomerPage>(w));
          }},
+        {"goods receipt's header", "productImportSheetClose",
+         [](QWidget* w) {
+             return asDialog(w, new product_import::ProductImportInfoSheet(QStringLiteral("New"), QStringLiteral("Create"), QStringLiteral("Morning"),
+                                                                           QString(), {}));
+         }},
+        {"goods receipt's columns", "productImportColumnsClose",
+         [](QWidget* w) { return asDialog(w, new product_import::ProductImportColumnsDialog({})); }},
         {"product form", "productFormBack",
          [](QWidget* w) {
              auto backed = std::make_shared<bool>(false);

@@ -116,11 +116,9 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
 
     // Header.
     auto* header = new QHBoxLayout;
-    auto* back = new QToolButton(content);
+    auto* back = new CircularButton(AppIcons::chevronLeft(), content);
     back->setObjectName(QStringLiteral("productImportBack"));
-    back->setIcon(AppIcon(QStringLiteral("chevron_left.svg"), 20, 20).icon());
-    back->setFixedSize(48, 48);
-    connect(back, &QToolButton::clicked, this, [this] {
+    connect(back, &QAbstractButton::clicked, this, [this] {
         if (services_.leave) services_.leave(false);
     });
     header->addWidget(back);
