@@ -70,7 +70,6 @@ MultiSelectableSearch* selector(const QString& labelKey, QList<Option> options, 
 // Grouped by three as typed, a leading minus allowed.
 CustomTextField* priceField(const QString& hintKey, std::optional<double> value, QWidget* parent) {
     auto* field = new CustomTextField(parent);
-    field->setPadding(12, 16);
     field->setHint(tovix::tr(hintKey));
     field->setInputFormatters({std::make_shared<SumTextInputFormatter>(true)});
     field->setText(formatNumber(value));
@@ -102,9 +101,11 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     for (const auto& s : state.skus) skuOptions << filterOption(s.fieldValue, s.fieldValueName);
     for (const auto& u : state.measurmentUnits) unitOptions << filterOption(u.id, u.shortName);
 
-    // Compact enough to show whole above the table of a 768-pixel-high screen.
+    // A white box, on which the kit's grey fields and switch stand out from the page.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#catalogFilterPanel { background: white; border-radius: 16px; }"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(16, 16, 16, 16);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(8);
@@ -192,7 +193,7 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
 
     // The buttons in the last row's free cell, at its foot.
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->setSpacing(16);
     resetAll_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), QColor(0xF2, 0xF4, 0xF7), QColor(0x21, 0x21, 0x21), this);
     resetAll_->setObjectName(QStringLiteral("catalogFilterResetAll"));
     apply_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
