@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -157,6 +158,11 @@ void GrocerySearchField::onFocusChange(bool focused) {
 void GrocerySearchField::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (autofocus_ && !std::exchange(shownOnce_, true)) editor()->setFocus(Qt::OtherFocusReason);
+}
+
+void GrocerySearchField::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) editor()->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(e);
 }
 
 bool GrocerySearchField::eventFilter(QObject* watched, QEvent* event) {

@@ -72,6 +72,8 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent* e) override;
+    // A click on the box's padding puts the caret in the input too.
+    void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

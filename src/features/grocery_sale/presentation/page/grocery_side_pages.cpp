@@ -556,7 +556,7 @@ GrocerySaleNotesPage::GrocerySaleNotesPage(Callbacks callbacks, QWidget* parent)
     // Up to five lines; Enter starts a new one.
     auto* noteField = groceryField(QStringLiteral("groceryNoteField"), tovix::tr(QStringLiteral("GROCERY_NOTE_HINT")), this, 5);
     noteField->setHeight(144);
-    noteField->setContentPadding(QMargins(16, 16, 16, 16));
+    noteField->setContentPadding(QMargins(16, 12, 16, 12));
     noteField->setTextInputAction(GrocerySearchField::TextInputAction::newline);
     field_ = noteField->textInput();
     root->addWidget(noteField);
