@@ -1,5 +1,6 @@
 #include "core/shared_ui/fields/grocery_search_field.h"
 
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/focus_ring.h"
 #include "core/shared_ui/styles/app_icons.h"
 
@@ -21,8 +22,13 @@ namespace {
 
 // The kit's field text: 16, semi-bold, dark grey, on no fill of its own (the box draws it).
 const QString kGroceryInputStyle = QStringLiteral(
-    "%1 { background: transparent; border: none; font-size: 16px; font-weight: 600; color: #333333;"
+    "%1 { background: transparent; border: none; font-size: %2px; font-weight: %3; color: #333333;"
     " selection-background-color: #1F78FF; }");
+constexpr int kGroceryFontSize = 16;
+
+QString groceryInputStyle(const char* type, int pixels = kGroceryFontSize, int weight = 600) {
+    return kGroceryInputStyle.arg(QString::fromLatin1(type)).arg(pixels).arg(weight);
+}
 
 }  // namespace
 
@@ -33,15 +39,17 @@ GrocerySearchField::GrocerySearchField(QWidget* parent, int maxLines) : QWidget(
     if (maxLines_ == 1) {
         line_ = new QLineEdit(this);
         line_->setFrame(false);
-        line_->setStyleSheet(kGroceryInputStyle.arg(QStringLiteral("QLineEdit")));
+        line_->setStyleSheet(groceryInputStyle("QLineEdit"));
         connect(line_, &QLineEdit::textEdited, this, &GrocerySearchField::changed);
         connect(line_, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(line_->text()); });
+        // The hint is drawn only while the input is empty; typed text keeps the field's own size.
+        connect(line_, &QLineEdit::textChanged, this, [this] { fitHint(); });
         editor = line_;
     } else {
         lines_ = new QPlainTextEdit(this);
         lines_->setFrameShape(QFrame::NoFrame);
         lines_->setTabChangesFocus(true);
-        lines_->setStyleSheet(kGroceryInputStyle.arg(QStringLiteral("QPlainTextEdit")));
+        lines_->setStyleSheet(groceryInputStyle("QPlainTextEdit"));
         lines_->viewport()->setAutoFillBackground(false);
         lines_->document()->setDocumentMargin(0);
         connect(lines_, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT changed(lines_->toPlainText()); });
@@ -77,6 +85,7 @@ void GrocerySearchField::setText(const QString& text) {
 void GrocerySearchField::setHint(const QString& hint) {
     if (line_) {
         line_->setPlaceholderText(hint);
+        fitHint();
     } else {
         lines_->setPlaceholderText(hint);
     }
@@ -149,6 +158,31 @@ void GrocerySearchField::relayout() {
     update();
 }
 
+void GrocerySearchField::fitHint() {
+    if (!line_) return;
+    const QString hint = line_->placeholderText();
+    const int room = lineEditTextRoom(line_);
+    int pixels = kGroceryFontSize;
+    int weight = 600;
+    if (line_->text().isEmpty() && !hint.isEmpty() && room > 0) {
+        QFont font = line_->font();
+        font.setPixelSize(pixels);
+        font.setWeight(QFont::DemiBold);
+        if (QFontMetrics(font).horizontalAdvance(hint) > room) {
+            // The plain weight is narrower; past that the hint gets smaller, down to 12 pixels.
+            weight = 400;
+            font.setWeight(QFont::Normal);
+            while (pixels > 12 && QFontMetrics(font).horizontalAdvance(hint) > room) font.setPixelSize(--pixels);
+        }
+        // One that still does not fit is cut, and shown whole on hover.
+        line_->setToolTip(QFontMetrics(font).horizontalAdvance(hint) > room ? hint : QString());
+    } else {
+        line_->setToolTip(QString());
+    }
+    const QString style = groceryInputStyle("QLineEdit", pixels, weight);
+    if (line_->styleSheet() != style) line_->setStyleSheet(style);
+}
+
 void GrocerySearchField::onFocusChange(bool focused) {
     if (focused_ == focused) return;
     focused_ = focused;
@@ -169,6 +203,7 @@ bool GrocerySearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn) onFocusChange(true);
         if (event->type() == QEvent::FocusOut) onFocusChange(false);
+        if (line_ && event->type() == QEvent::Resize) fitHint();
         if (lines_ && event->type() == QEvent::FontChange) relayout();
         if (lines_ && action_ != TextInputAction::newline && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);

@@ -78,6 +78,8 @@ protected:
 
 private:
     void relayout();
+    // A hint wider than the input is drawn in the plain weight, then smaller while it is empty.
+    void fitHint();
     void onFocusChange(bool focused);
 
     QLineEdit* line_ = nullptr;

@@ -10,7 +10,6 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
-#include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "features/grocery_sale/domain/sum_input_unit.h"
 
 #include <QHBoxLayout>
@@ -524,7 +523,7 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
         // A photo opens large; a line without one takes the tap as the rest of the card does.
         const QString image = imageOf(row.line);
         if (!image.isEmpty() && CartLineDelegate::pictureRect(list_->visualRect(index), row).contains(at)) {
-            catalog::ProductImagePreview::showOver(this, {image});
+            if (callbacks_.previewImage) callbacks_.previewImage(image);
             return;
         }
         if (callbacks_.tapLine) callbacks_.tapLine(row);

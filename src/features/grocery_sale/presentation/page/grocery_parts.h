@@ -180,6 +180,8 @@ public:
         std::function<void(const CartRow&)> readScale;
         std::function<void()> clearCheque;
         std::function<void(const QString& key)> error;
+        // A tap on a line's photo: the photo shown large.
+        std::function<void(const QString& image)> previewImage;
     };
     GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent = nullptr);
 
