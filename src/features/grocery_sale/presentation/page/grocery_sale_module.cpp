@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/open_orders.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/keyboard_listener_service.h"
+#include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
@@ -188,6 +189,11 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     cart.readScale = [this](const CartRow& row) { readScale(row.target); };
     cart.clearCheque = [this] { clearCheque(); };
     cart.error = [this](const QString& key) { flashError(key); };
+    cart.previewImage = [this](const QString& image) {
+        auto* preview = catalog::ProductImagePreview::showOver(this, {image});
+        // The caret goes back to the search for the next scan.
+        connect(preview, &QDialog::finished, this, [this] { focusSearch(); });
+    };
     cart_ = new GroceryCartPart(bloc, currency, std::move(cart), this);
     QPointer<WeightScaleCubit> scale = services_.scale;
     cart_->list()->setItemDelegate(new CartLineDelegate(
