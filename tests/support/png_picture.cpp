@@ -35,9 +35,11 @@ struct PictureWriter {
     QStringList failed;
 };
 
+// Never destroyed: a thread pool torn down among the statics after main has returned can wait
+// for its idle thread forever. Each test has waited for its pictures by then.
 PictureWriter& writer() {
-    static PictureWriter w;
-    return w;
+    static auto* w = new PictureWriter;
+    return *w;
 }
 
 }  // namespace
