@@ -3,6 +3,7 @@
 #include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -11,8 +12,8 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/functions/shop_clock.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,25 +34,16 @@ namespace {
 const QStringList kHiddenPaymentTypeIds = {QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80"),
                                            QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2"), kTovixPayPaymentTypeId};
 
-void fillUsers(QComboBox* box, const QList<UserEntity>& users, const Option& current) {
-    box->clear();
-    for (const auto& u : users) box->addItem(u.name.value_or(QString()), u.id.value_or(QString()));
-    const int at = box->findData(current.key.value_or(QString()));
-    if (at >= 0) {
-        box->setCurrentIndex(at);
-    } else if (current.key && !current.key->isEmpty()) {
-        box->insertItem(0, current.name.value_or(QString()), *current.key);
-        box->setCurrentIndex(0);
-    } else {
-        box->setCurrentIndex(-1);
-    }
+QList<Option> userOptions(const QList<UserEntity>& users) {
+    QList<Option> out;
+    for (const auto& u : users) out.push_back(Option{u.id.value_or(QString()), u.name.value_or(QString()), std::nullopt});
+    return out;
 }
 
-Option optionOf(const QComboBox* box) {
-    Option o;
-    o.key = box->currentData().toString();
-    o.name = box->currentText();
-    return o;
+// A user who is not (or no longer) among the users is still shown by the name the order has.
+std::optional<Option> shownUser(const Option& current) {
+    if (current.key.value_or(QString()).isEmpty() && current.name.value_or(QString()).isEmpty()) return std::nullopt;
+    return current;
 }
 
 // The calendar fields of a time as a time of the field's own (local) kind.
@@ -167,11 +159,6 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
         "QLabel#editFieldLabel{color:#6F6F6F;font-size:14px;}"
         "QLabel#editOrderLockNote{color:#E53935;font-size:14px;}"
         "QLabel#editOrderTotal,QLabel#editOrderToPay{color:#222222;font-size:16px;font-weight:600;}"
-        "QComboBox#editOrderCashier,QComboBox#editOrderSeller,QLineEdit#editOrderComment{"
-        "min-height:48px;border:1px solid #E0E0E0;border-radius:12px;padding:0 14px;font-size:16px;background:#F7F7F7;}"
-        "QComboBox#editOrderCashier:focus,QComboBox#editOrderSeller:focus,QLineEdit#editOrderComment:focus{"
-        "border-color:#1F78FF;background:white;}"
-        "QComboBox#editOrderCashier::drop-down,QComboBox#editOrderSeller::drop-down{border:none;width:32px;}"
         "QListView#offeredPaymentTypes{border:none;background:transparent;outline:none;font-size:15px;}"
         "QListView#offeredPaymentTypes::item{border:1px solid #1F78FF;border-radius:12px;color:#1F78FF;margin:4px;padding:8px;}"
         "QListView#offeredPaymentTypes::item:selected,QListView#offeredPaymentTypes::item:hover{background:#EAF2FF;}"
@@ -273,9 +260,9 @@ QWidget* EditOrderPage::buildDetails() {
         return l;
     };
     if (isActive(in_.permissions, QStringLiteral("order-date"))) {
-        v->addWidget(label(QStringLiteral("ORDER_EDIT_DATE_LABEL")));
         // Typed or picked; a typed one is the date once it is whole and no later than now.
         DateSelectOverlay::Options o;
+        o.label = tovix::tr(QStringLiteral("ORDER_EDIT_DATE_LABEL"));
         o.hint = tovix::tr(QStringLiteral("ORDER_EDIT_DATE_HINT"));
         o.editable = true;
         o.mode = DateSelectMode::single;
@@ -291,10 +278,10 @@ QWidget* EditOrderPage::buildDetails() {
         });
         v->addWidget(date_);
     }
-    v->addWidget(label(QStringLiteral("ORDER_CLIENT")));
     const bool canEditClient = isActive(in_.permissions, QStringLiteral("order-client"));
     if (in_.customers && canEditClient) {
         CustomerSearch::Options o;
+        o.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
         o.customer = details_.customer;
         o.hint = tovix::tr(QStringLiteral("ORDER_EDIT_CLIENT_HINT"));
         customer_ = new CustomerSearch(o, in_.customers, w);
@@ -303,6 +290,7 @@ QWidget* EditOrderPage::buildDetails() {
         });
         v->addWidget(customer_);
     } else {
+        v->addWidget(label(QStringLiteral("ORDER_CLIENT")));
         customerName_ = new QLabel(displayName(details_.customer.firstName, details_.customer.lastName), w);
         customerName_->setObjectName(QStringLiteral("editOrderCustomer"));
         v->addWidget(customerName_);
@@ -312,25 +300,31 @@ QWidget* EditOrderPage::buildDetails() {
     lockNote_->setVisible(false);
     v->addWidget(lockNote_);
 
-    v->addWidget(label(QStringLiteral("ORDER_EDIT_CASHIER_LABEL")));
-    cashier_ = new QComboBox(w);
+    SearchOption::Options cashier;
+    cashier.label = tovix::tr(QStringLiteral("ORDER_EDIT_CASHIER_LABEL"));
+    cashier.options = userOptions(in_.users);
+    cashier.option = shownUser(details_.cashier);
+    cashier_ = new SearchOption(cashier, w);
     cashier_->setObjectName(QStringLiteral("editOrderCashier"));
-    fillUsers(cashier_, in_.users, details_.cashier);
-    connect(cashier_, &QComboBox::activated, this, [this] { details_.cashier = optionOf(cashier_); });
+    connect(cashier_, &SearchOption::selected, this, [this](const Option& o) { details_.cashier = o; });
     v->addWidget(cashier_);
     if (isActive(in_.permissions, QStringLiteral("order-seller"))) {
-        v->addWidget(label(QStringLiteral("ORDER_EDIT_SELLER_LABEL")));
-        seller_ = new QComboBox(w);
+        SearchOption::Options seller = cashier;
+        seller.label = tovix::tr(QStringLiteral("ORDER_EDIT_SELLER_LABEL"));
+        seller.hint = tovix::tr(QStringLiteral("ORDER_EDIT_CLIENT_HINT"));
+        seller.option = shownUser(details_.seller);
+        seller_ = new SearchOption(seller, w);
         seller_->setObjectName(QStringLiteral("editOrderSeller"));
-        fillUsers(seller_, in_.users, details_.seller);
-        connect(seller_, &QComboBox::activated, this, [this] { details_.seller = optionOf(seller_); });
+        connect(seller_, &SearchOption::selected, this, [this](const Option& o) { details_.seller = o; });
         v->addWidget(seller_);
     }
-    v->addWidget(label(QStringLiteral("DEBT_COMMENT")));
-    comment_ = new QLineEdit(details_.comment.value_or(QString()), w);
+    // One line: the kit's field has no room for more yet.
+    comment_ = new CustomTextField(w);
     comment_->setObjectName(QStringLiteral("editOrderComment"));
-    comment_->setPlaceholderText(tovix::tr(QStringLiteral("ORDER_EDIT_COMMENT_HINT")));
-    connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { details_.comment = t; });
+    comment_->setTitle(tovix::tr(QStringLiteral("DEBT_COMMENT")));
+    comment_->setHint(tovix::tr(QStringLiteral("ORDER_EDIT_COMMENT_HINT")));
+    comment_->input()->setText(details_.comment.value_or(QString()));
+    connect(comment_->input(), &QLineEdit::textEdited, this, [this](const QString& t) { details_.comment = t; });
     v->addWidget(comment_);
     v->addStretch(1);
     return w;
