@@ -914,6 +914,8 @@ private:
         if (p.paymentType) shown.option = Option{p.paymentType->id, p.paymentType->name.value_or(QString()), std::nullopt};
         auto* type = new SearchOption(shown, body_);
         type->setObjectName(QStringLiteral("debtRepaymentType"));
+        // Greyed and passed by Tab, as a field that offers nothing.
+        type->QWidget::setEnabled(false);
         rows_->addWidget(type, i, 0);
         auto* amount = new CustomTextField(body_);
         amount->setObjectName(QStringLiteral("debtRepaymentAmount"));
@@ -1044,6 +1046,7 @@ public:
         seller.enabled = !hasInternet_;
         seller_ = new SearchOption(seller, fields);
         seller_->setObjectName(QStringLiteral("debtSellerField"));
+        seller_->QWidget::setEnabled(seller.enabled);
         seller_->setFixedWidth(304);
         flow->addWidget(seller_);
         comment_ = new CustomTextField(fields);
