@@ -4,6 +4,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -153,7 +155,7 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
     setFocusPolicy(Qt::StrongFocus);
     // The form's fields and lists in the look of the application's other forms.
     setStyleSheet(QStringLiteral(
-        "#editOrderPage{background:white;}"
+        "#editOrderPage,QScrollArea#editOrderDetailsScroll,QWidget#editOrderDetails{background:white;}"
         "QLabel#editOrderCaption{color:#6F6F6F;font-size:14px;}"
         "QLabel#editOrderTitle{color:#222222;font-size:24px;font-weight:700;}"
         "QLabel#editFieldLabel{color:#6F6F6F;font-size:14px;}"
@@ -252,10 +254,22 @@ EditOrderPage::~EditOrderPage() {
 
 QWidget* EditOrderPage::buildDetails() {
     auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setSpacing(16);
-    auto label = [w](const QString& key) {
-        auto* l = new QLabel(tovix::tr(key), w);
+    w->setObjectName(QStringLiteral("editOrderDetails"));
+    // Fields two to a row, the comment under them; a narrower page wraps them.
+    constexpr int kFieldWidth = 304;
+    auto* flow = new FlowLayout(32, 32, w);
+    flow->setContentsMargins(0, 8, 0, 8);
+    auto place = [flow](QWidget* field, int width) {
+        field->setFixedWidth(width);
+        flow->addWidget(field);
+    };
+    // The customer with the lock note under it.
+    auto* client = new QWidget(w);
+    auto* clientColumn = new QVBoxLayout(client);
+    clientColumn->setContentsMargins(0, 0, 0, 0);
+    clientColumn->setSpacing(8);
+    auto label = [client](const QString& key) {
+        auto* l = new QLabel(tovix::tr(key), client);
         l->setObjectName(QStringLiteral("editFieldLabel"));
         return l;
     };
@@ -276,7 +290,7 @@ QWidget* EditOrderPage::buildDetails() {
             details_.date = *t;
             dateKnown_ = true;
         });
-        v->addWidget(date_);
+        place(date_, kFieldWidth);
     }
     const bool canEditClient = isActive(in_.permissions, QStringLiteral("order-client"));
     if (in_.customers && canEditClient) {
@@ -284,21 +298,24 @@ QWidget* EditOrderPage::buildDetails() {
         o.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
         o.customer = details_.customer;
         o.hint = tovix::tr(QStringLiteral("ORDER_EDIT_CLIENT_HINT"));
-        customer_ = new CustomerSearch(o, in_.customers, w);
+        customer_ = new CustomerSearch(o, in_.customers, client);
         connect(customer_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
             if (!bloc_->state().customerLocked) details_.customer = c;
         });
-        v->addWidget(customer_);
+        clientColumn->addWidget(customer_);
     } else {
-        v->addWidget(label(QStringLiteral("ORDER_CLIENT")));
-        customerName_ = new QLabel(displayName(details_.customer.firstName, details_.customer.lastName), w);
+        clientColumn->addWidget(label(QStringLiteral("ORDER_CLIENT")));
+        customerName_ = new QLabel(displayName(details_.customer.firstName, details_.customer.lastName), client);
         customerName_->setObjectName(QStringLiteral("editOrderCustomer"));
-        v->addWidget(customerName_);
+        clientColumn->addWidget(customerName_);
     }
-    lockNote_ = new QLabel(tovix::tr(QStringLiteral("ORDER_CUSTOMER_LOCKED")), w);
+    lockNote_ = new QLabel(tovix::tr(QStringLiteral("ORDER_CUSTOMER_LOCKED")), client);
     lockNote_->setObjectName(QStringLiteral("editOrderLockNote"));
+    lockNote_->setWordWrap(true);
     lockNote_->setVisible(false);
-    v->addWidget(lockNote_);
+    clientColumn->addWidget(lockNote_);
+    clientColumn->addStretch(1);
+    place(client, kFieldWidth);
 
     SearchOption::Options cashier;
     cashier.label = tovix::tr(QStringLiteral("ORDER_EDIT_CASHIER_LABEL"));
@@ -307,7 +324,7 @@ QWidget* EditOrderPage::buildDetails() {
     cashier_ = new SearchOption(cashier, w);
     cashier_->setObjectName(QStringLiteral("editOrderCashier"));
     connect(cashier_, &SearchOption::selected, this, [this](const Option& o) { details_.cashier = o; });
-    v->addWidget(cashier_);
+    place(cashier_, kFieldWidth);
     if (isActive(in_.permissions, QStringLiteral("order-seller"))) {
         SearchOption::Options seller = cashier;
         seller.label = tovix::tr(QStringLiteral("ORDER_EDIT_SELLER_LABEL"));
@@ -316,7 +333,7 @@ QWidget* EditOrderPage::buildDetails() {
         seller_ = new SearchOption(seller, w);
         seller_->setObjectName(QStringLiteral("editOrderSeller"));
         connect(seller_, &SearchOption::selected, this, [this](const Option& o) { details_.seller = o; });
-        v->addWidget(seller_);
+        place(seller_, kFieldWidth);
     }
     // One line: the kit's field has no room for more yet.
     comment_ = new CustomTextField(w);
@@ -325,9 +342,16 @@ QWidget* EditOrderPage::buildDetails() {
     comment_->setHint(tovix::tr(QStringLiteral("ORDER_EDIT_COMMENT_HINT")));
     comment_->input()->setText(details_.comment.value_or(QString()));
     connect(comment_->input(), &QLineEdit::textEdited, this, [this](const QString& t) { details_.comment = t; });
-    v->addWidget(comment_);
-    v->addStretch(1);
-    return w;
+    place(comment_, 2 * kFieldWidth + 32);
+    // A refused date's words or the lock note may outgrow a smaller window: the fields scroll
+    // rather than push the buttons off the page.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editOrderDetailsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(w);
+    return scroll;
 }
 
 QWidget* EditOrderPage::buildPayments() {
