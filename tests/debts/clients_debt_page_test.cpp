@@ -659,13 +659,13 @@ TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
 // the field shows.
 TEST_F(ClientsDebtPageTest, OfflineTheEditSheetsSellerIsPickedByTypingOrClearedAndSaved) {
     online = false;
-    UserEntity dilnoza;
-    dilnoza.id = "u1";
-    dilnoza.name = "Dilnoza";
-    UserEntity bekzod;
-    bekzod.id = "u2";
-    bekzod.name = "Bekzod";
-    repo->users = {dilnoza, bekzod};
+    const auto user = [](const char* id, const char* name) {
+        UserEntity u;
+        u.id = QString::fromLatin1(id);
+        u.name = QString::fromLatin1(name);
+        return u;
+    };
+    repo->users = {user("u1", "Dilnoza"), user("u2", "Bekzod")};
     auto debt = debtOf("d1", 155000, 0);
     debt.createdBy = ClientDebtCreatedBy{"u1", "Dilnoza", "Dilnoza", QString()};
     repo->stored = debt;
