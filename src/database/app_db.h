@@ -147,7 +147,9 @@ public:
     QCoro::Task<void> replaceCompanyBookmarks(QString companyId, QList<CompanyBookmarkSnapshot> bookmarks);
 
     // ---- logout ----
-    QCoro::Task<void> clear(OutboundRetentionPolicy policy);
+    // `open`: under keepUnresolvedAndDrafts, rows a screen still holds open besides the drafts
+    // (the quick sale's cheques): their orders with the orders they return, and their customers.
+    QCoro::Task<void> clear(OutboundRetentionPolicy policy, NamedRows open = {});
     // The unpaid drafts with lines that clear(keepUnresolved) deletes, newest first.
     QCoro::Task<QList<UnpaidDraft>> draftsAClearDeletes();
     // The goods-receipt drafts with lines that clear(keepUnresolved) deletes, newest first.
@@ -188,7 +190,7 @@ private:
     // Backlog parts.
     QCoro::Task<QSet<QString>> unqueuedLegacyOrderIds();
     QCoro::Task<QSet<QString>> unqueuedLegacyCustomerIds();
-    QCoro::Task<NamedRows> unresolvedGraph(bool withDrafts = false);
+    QCoro::Task<NamedRows> unresolvedGraph(bool withDrafts = false, NamedRows open = {});
 
     // What the SQLite store holds back from a clear(keepUnresolved): the unresolved queue's rows
     // and the orders kept for their receipts or parked, read in one body with the write stamp of

@@ -104,20 +104,25 @@ AppDB::HeldBack AppDB::heldBackIn(sql::Session& s, const std::optional<HeldBack>
     return out;
 }
 
-QCoro::Task<NamedRows> AppDB::unresolvedGraph(bool withDrafts) {
+QCoro::Task<NamedRows> AppDB::unresolvedGraph(bool withDrafts, NamedRows open) {
     auto reading = database_->run([known = heldBack_](sql::Session& s) { return heldBackIn(s, known); });
     const HeldBack kept = co_await std::move(reading);
     heldBack_ = kept;
     QSet<QString> drafts;
     QSet<QString> receiptDrafts;
     if (withDrafts) {
-        // The drafts as the drafts sheet lists them, with the customers they name, and the
-        // goods-receipt drafts being filled.
-        auto listing = database_->run([](sql::Session& s) {
+        // The drafts as the drafts sheet lists them, with the customers they name, the
+        // goods-receipt drafts being filled, and the orders held open with those they return.
+        auto listing = database_->run([openIds = open.orderIds](sql::Session& s) {
             const QStringList ids = OrderDao::selectOrderIds(s, OrderDao::draftPostponeIdsSql(QString(), true, {}, QString(), std::nullopt));
+            QSet<QString> orders(ids.begin(), ids.end());
+            orders |= openIds;
+            for (const auto& row : OrderDao::byIds(s, QStringList(openIds.begin(), openIds.end()))) {
+                if (row.parentId && !row.parentId->isEmpty()) orders.insert(*row.parentId);
+            }
             QSet<QString> receipts;
             for (const auto& doc : ProductImportDao::draftsWithLines(s)) receipts.insert(doc.id);
-            return std::pair(QSet<QString>(ids.begin(), ids.end()), receipts);
+            return std::pair(orders, receipts);
         });
         std::tie(drafts, receiptDrafts) = co_await std::move(listing);
     }
@@ -140,6 +145,7 @@ QCoro::Task<NamedRows> AppDB::unresolvedGraph(bool withDrafts) {
         graph.customerIds |= co_await std::move(customers);
     }
     graph.customerIds |= co_await unqueuedLegacyCustomerIds();
+    if (withDrafts) graph.customerIds |= open.customerIds;
     co_return graph;
 }
 
@@ -175,9 +181,11 @@ QCoro::Task<QList<ReceiptDraft>> AppDB::receiptDraftsAClearDeletes() {
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy) {
+QCoro::Task<void> AppDB::clear(OutboundRetentionPolicy policy, NamedRows open) {
     NamedRows graph;
-    if (policy != OutboundRetentionPolicy::discardEverything) graph = co_await unresolvedGraph(policy == OutboundRetentionPolicy::keepUnresolvedAndDrafts);
+    if (policy != OutboundRetentionPolicy::discardEverything) {
+        graph = co_await unresolvedGraph(policy == OutboundRetentionPolicy::keepUnresolvedAndDrafts, std::move(open));
+    }
     heldBack_.reset();
 
     if (store_) {

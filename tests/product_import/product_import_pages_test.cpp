@@ -10,6 +10,8 @@
 #include "features/product_import/presentation/widgets/product_import_table.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -275,6 +277,20 @@ TEST_F(DraftPageTest, TheDownloadButtonSpinsInItsIconsPlaceWhileTheExportRuns) {
     repo->gate->open = true;
     ASSERT_TRUE(waitUntil([&] { return !page->downloadSpins(); }));
     EXPECT_EQ(download->icon().cacheKey(), iconKey);
+}
+
+// The draft's tabs are the kit's chips, labelled with their counts; a tap changes the tab.
+TEST_F(DraftPageTest, TheTabsAreTheKitsChipsWithTheirCountsAndATapChangesTheTab) {
+    auto* tabs = page->tabChips();
+    ASSERT_TRUE(waitUntil([&] { return tabs->isVisible() && tabs->tabText(1).endsWith(QStringLiteral(" (2)")); }));
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_TRUE(tabs->tabText(0).startsWith(tovix::tr(QStringLiteral("PRODUCT_IMPORT_TAB_ALL"))));
+    EXPECT_TRUE(tabs->tabText(0).endsWith(QStringLiteral(" (3)")));
+    EXPECT_TRUE(tabs->chipIsHighlighted(0));
+    QTest::mouseClick(tabs->chip(1), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().tab == ProductImportDraftTab::toImport; }));
+    ASSERT_TRUE(waitUntil([&] { return tabs->chipIsHighlighted(1); }));
+    EXPECT_FALSE(tabs->chipIsHighlighted(0));
 }
 
 TEST_F(DraftPageTest, TheColumnsDialogOnlyAppliesAChangedSet) {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -121,6 +122,70 @@ TEST_F(WidgetTest, TextFieldSubmitsThenMovesTheFocus) {
     EXPECT_EQ(second->input()->text(), "123");
     second->setObscureText(true);
     EXPECT_EQ(second->input()->displayText(), QString(3, QChar(char16_t(second->input()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter)))));
+}
+
+TEST_F(WidgetTest, TextFieldFormatsWhatIsTypedAndShowsTheProgramsTextAsGiven) {
+    auto* column = new QVBoxLayout(window.get());
+    auto* money = new CustomTextField(window.get());
+    money->setInputFormatters({std::make_shared<SumTextInputFormatter>(true)});
+    column->addWidget(money);
+    showWindow();
+    QStringList reports;
+    QObject::connect(money, &CustomTextField::changed, [&](const QString& t) { reports << t; });
+    money->input()->setFocus();
+    QTest::keyClicks(money->input(), "-1234567.5x");
+    EXPECT_EQ(money->text(), "-1 234 567.5");
+    EXPECT_EQ(reports.last(), "-1 234 567.5") << "the field reports the text it shows";
+    // The caret stays after the digit it followed when the groups move.
+    money->input()->setCursorPosition(4);
+    QTest::keyClick(money->input(), Qt::Key_Backspace);
+    EXPECT_EQ(money->text(), "-134 567.5");
+    EXPECT_EQ(money->input()->cursorPosition(), 2);
+
+    money->setText("5000");
+    EXPECT_EQ(money->text(), "5000") << "a text the program sets is no edit";
+    money->input()->end(false);
+    QTest::keyClick(money->input(), Qt::Key_1);
+    EXPECT_EQ(money->text(), "50 001");
+}
+
+TEST_F(WidgetTest, TextFieldOfSeveralLinesGrowsUpToItsMostLinesAndKeepsItsText) {
+    auto* column = new QVBoxLayout(window.get());
+    auto* note = new CustomTextField(window.get());
+    auto* next = new CustomTextField(window.get());
+    note->setTitle("Note");
+    note->setHint("A few words");
+    note->setText("kept");
+    note->setMaxLines(3);
+    column->addWidget(note);
+    column->addWidget(next);
+    showWindow();
+    ASSERT_EQ(note->input(), nullptr);
+    ASSERT_NE(note->textArea(), nullptr);
+    EXPECT_EQ(note->text(), "kept");
+    EXPECT_EQ(note->textArea()->placeholderText(), "A few words");
+    QStringList reports;
+    QObject::connect(note, &CustomTextField::changed, [&](const QString& t) { reports << t; });
+
+    QPlainTextEdit* area = note->textArea();
+    area->setFocus();
+    area->moveCursor(QTextCursor::End);
+    const int oneLine = area->height();
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClicks(area, "two");
+    EXPECT_EQ(note->text(), "kept\ntwo") << "Enter starts a new line";
+    EXPECT_EQ(reports.last(), "kept\ntwo");
+    EXPECT_GT(area->height(), oneLine);
+    const QString lines = "3\n4\n5\n6";
+    for (const QChar c : lines) QTest::keyClick(area, c == '\n' ? Qt::Key_Return : Qt::Key(c.unicode()));
+    const int most = area->height();
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClicks(area, "7");
+    EXPECT_EQ(area->height(), most) << "beyond three lines the text scrolls";
+    EXPECT_LT(most, 5 * area->fontMetrics().lineSpacing());
+
+    QTest::keyClick(area, Qt::Key_Tab);
+    EXPECT_TRUE(next->input()->hasFocus()) << "Tab moves on";
 }
 
 class PhoneFieldTest : public test::KitTest {

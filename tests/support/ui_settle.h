@@ -26,6 +26,18 @@ inline bool animationsRunning() {
     return false;
 }
 
+// The last visible widget of type W under `root`, waited for; none when none shows in time.
+template <class W>
+W* shownUnder(const QWidget* root) {
+    W* found = nullptr;
+    waitUntil([&] {
+        for (W* w : root->findChildren<W*>())
+            if (w->isVisible()) found = w;
+        return found != nullptr;
+    });
+    return found;
+}
+
 // Whether a thread of this process other than the calling one runs or waits for a core or for
 // the disk: work under way (a database job, a request, a background job) that hands its outcome
 // on to the widgets.

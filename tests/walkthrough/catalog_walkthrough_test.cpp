@@ -219,18 +219,18 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     ASSERT_TRUE(waitUntil([&] { return state.isFilterOpen && page->filterPanel() && page->filterPanel()->isVisible(); }, 3s));
     // The panel scrolls where the window is short: its buttons are pressed as a click leaves them,
     // with the keys, wherever they are scrolled to.
-    const auto press = [](QPushButton* button) {
+    const auto press = [](QAbstractButton* button) {
         button->setFocus(Qt::MouseFocusReason);
         button->click();
     };
     page->filterPanel()->retailFrom()->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(page->filterPanel()->retailFrom(), QStringLiteral("500000"));
-    ASSERT_TRUE(waitUntil([&] { return page->filterPanel()->applyButton()->isEnabled(); }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return !page->filterPanel()->applyButton()->isDisabledLook(); }, 3s));
     press(page->filterPanel()->applyButton());
     ASSERT_TRUE(waitUntil([&] { return !state.isFilterOpen && loaded(page); }, 10s));
     EXPECT_TRUE(keysOnThePage()) << "after Apply the keys are with " << keyboardFocusName();
     QTest::keyClick(page->searchField(), Qt::Key_L, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return state.isFilterOpen && page->filterPanel() && page->filterPanel()->resetAllButton()->isEnabled(); }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return state.isFilterOpen && page->filterPanel() && !page->filterPanel()->resetAllButton()->isDisabledLook(); }, 3s));
     press(page->filterPanel()->resetAllButton());
     ASSERT_TRUE(waitUntil([&] { return !state.isFilterOpen && loaded(page); }, 10s));
     EXPECT_TRUE(keysOnThePage()) << "after Reset the keys are with " << keyboardFocusName();

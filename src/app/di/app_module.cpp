@@ -3,6 +3,7 @@
 #include "app/di/customer_queue_stores.h"
 #include "app/session/local_data_wiper.h"
 #include "app/session/session_scope_controller_impl.h"
+#include "app/session/unpaid_work_names.h"
 #include "core/database_sqlite/daos/company_store_logout.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
@@ -24,9 +25,12 @@ std::shared_ptr<SessionScopeController> AppModule::sessionScopeController(di::Co
 
 namespace {
 
-// The facade stays alive until its clearing has finished.
-QCoro::Task<void> clearBothStores(std::shared_ptr<legacy::AppDB> app, OutboundRetentionPolicy policy) {
-    auto clearing = app->clear(policy);
+// The facade stays alive until its clearing has finished. A wipe that keeps the drafts keeps the
+// orders behind the quick sale's kept cheques too.
+QCoro::Task<void> clearBothStores(std::shared_ptr<legacy::AppDB> app, OutboundRetentionPolicy policy, bool wholesale) {
+    legacy::NamedRows open;
+    if (policy == OutboundRetentionPolicy::keepUnresolvedAndDrafts) open = rowsOfKeptGroceryCheques(persistedGroceryState(), wholesale);
+    auto clearing = app->clear(policy, std::move(open));
     co_await std::move(clearing);
 }
 
@@ -37,12 +41,15 @@ std::shared_ptr<LocalDataWiper> AppModule::localDataWiper(std::shared_ptr<LocalS
                                                           di::Container* container) const {
     LocalDataWiper::Steps steps;
     steps.clearKeyValueStorage = [storage] { return storage->clear(); };
+    steps.statesKeptWithDrafts = [storage] { return persistedStatesKeptByAWipe(storage && storage->wholesale()); };
     if (database) steps.clearLocalDatabase = [database](OutboundRetentionPolicy) { return company_store::clearForLogout(database); };
     if (container) addCustomerAndQueueWipeSteps(steps, *container);
     // With the legacy facade, one step clears both stores, keeping what unfinished work needs in
     // each (and the work the legacy store still owes while its migration is unfinished).
     if (container && container->isRegistered<legacy::AppDB>()) {
-        steps.clearLocalDatabase = [container](OutboundRetentionPolicy policy) { return clearBothStores(container->get<legacy::AppDB>(), policy); };
+        steps.clearLocalDatabase = [container, storage](OutboundRetentionPolicy policy) {
+            return clearBothStores(container->get<legacy::AppDB>(), policy, storage && storage->wholesale());
+        };
     }
     return std::make_shared<LocalDataWiper>(std::move(steps));
 }

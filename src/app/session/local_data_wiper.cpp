@@ -17,10 +17,14 @@ LocalDataWiper::LocalDataWiper(Steps steps) : steps_(std::move(steps)) {}
 QCoro::Task<void> LocalDataWiper::wipe(OutboundRetentionPolicy policy) {
     std::function<QCoro::Task<void>()> clearDatabase;
     if (steps_.clearLocalDatabase) clearDatabase = [this, policy] { return steps_.clearLocalDatabase(policy); };
+    std::function<QCoro::Task<void>()> clearHydrated = steps_.clearHydratedStorage;
+    if (clearHydrated && steps_.statesKeptWithDrafts && policy == OutboundRetentionPolicy::keepUnresolvedAndDrafts) {
+        clearHydrated = [this] { return clearHydratedKeeping(steps_.statesKeptWithDrafts()); };
+    }
     const std::tuple<QString, QString, std::function<QCoro::Task<void>()>> steps[] = {
         {QStringLiteral("clearing the key-value storage"), QStringLiteral("SIGN_OUT_WIPING_SETTINGS"), steps_.clearKeyValueStorage},
         {QStringLiteral("clearing the local database"), QStringLiteral("SIGN_OUT_WIPING_DATABASE"), clearDatabase},
-        {QStringLiteral("clearing the hydrated bloc storage"), QStringLiteral("SIGN_OUT_WIPING_SETTINGS"), steps_.clearHydratedStorage},
+        {QStringLiteral("clearing the hydrated bloc storage"), QStringLiteral("SIGN_OUT_WIPING_SETTINGS"), clearHydrated},
         {QStringLiteral("clearing the sync cursors"), QStringLiteral("SIGN_OUT_WIPING_SETTINGS"), steps_.clearSyncCursors},
     };
     for (const auto& [text, key, step] : steps) {
@@ -29,6 +33,15 @@ QCoro::Task<void> LocalDataWiper::wipe(OutboundRetentionPolicy policy) {
         co_await std::move(running);
     }
     say(QString());
+}
+
+QCoro::Task<void> LocalDataWiper::clearHydratedKeeping(QList<std::pair<QString, Json>> kept) {
+    auto clearing = steps_.clearHydratedStorage();
+    co_await std::move(clearing);
+    // Written after the clear has reached the table, so the delete never takes them along.
+    if (auto storage = bloc::HydratedStorage::current()) {
+        for (const auto& [key, state] : kept) storage->write(key, state);
+    }
 }
 
 void LocalDataWiper::say(const QString& key) {

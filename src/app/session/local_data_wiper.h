@@ -2,6 +2,7 @@
 
 #include "core/async/subscription.h"
 #include "core/services/outbound_retention_policy.h"
+#include "core/value/value.h"
 
 #include <QCoroTask>
 
@@ -35,6 +36,9 @@ public:
         std::function<QCoro::Task<void>(OutboundRetentionPolicy)> clearLocalDatabase;
         // The persisted controller-state store.
         std::function<QCoro::Task<void>()> clearHydratedStorage = &LocalDataWiper::clearInstalledHydratedStorage;
+        // The persisted controller states a wipe that keeps the drafts writes back after that
+        // clear, by key (the quick sale's cheques with lines); may be empty.
+        std::function<QList<std::pair<QString, Json>>()> statesKeptWithDrafts;
         // The inbound sync cursors, so the next session starts with a full first load.
         std::function<QCoro::Task<void>()> clearSyncCursors;
     };
@@ -53,6 +57,7 @@ public:
 
 private:
     void say(const QString& key);
+    QCoro::Task<void> clearHydratedKeeping(QList<std::pair<QString, Json>> kept);
 
     Steps steps_;
     QString currentStep_;

@@ -10,6 +10,30 @@
 
 namespace tovix::app {
 
+namespace {
+
+const QString kGroceryStateKey = QStringLiteral("GrocceryBloc");
+
+// The state the screen would read back, with the indexes of its cheques that hold lines.
+std::optional<std::pair<grocery::GrocceryState, QList<int>>> chequesWithLines(const std::optional<Json>& groceryState, bool wholesale) {
+    if (!groceryState) return std::nullopt;
+    std::optional<grocery::GrocceryState> state;
+    try {
+        state = grocery::grocceryStateFromJson(*groceryState, wholesale);
+    } catch (...) {
+        Log::w(QStringLiteral("wipe: the quick sale's kept cheques could not be read"), std::current_exception());
+        return std::nullopt;
+    }
+    QList<int> kept;
+    for (int i = 0; i < state->cheques.size(); ++i) {
+        if (grocery::GrocceryHelper::holdsLines(state->cheques[i])) kept.push_back(i);
+    }
+    if (kept.isEmpty()) return std::nullopt;
+    return std::pair(std::move(*state), std::move(kept));
+}
+
+}  // namespace
+
 QStringList unpaidWorkNames(const QList<legacy::UnpaidDraft>& drafts, const std::optional<Json>& groceryState, bool wholesale,
                             const QString& currency) {
     QStringList out;
@@ -47,7 +71,37 @@ QStringList receiptDraftNames(const QList<legacy::ReceiptDraft>& drafts) {
 std::optional<Json> persistedGroceryState() {
     const auto storage = bloc::HydratedStorage::current();
     if (!storage) return std::nullopt;
-    return storage->read(QStringLiteral("GrocceryBloc"));
+    return storage->read(kGroceryStateKey);
+}
+
+
+std::optional<Json> groceryStateKeptByAWipe(const std::optional<Json>& groceryState, bool wholesale) {
+    const auto found = chequesWithLines(groceryState, wholesale);
+    if (!found) return std::nullopt;
+    // The stored cheques themselves, so what comes back is what was written.
+    Json out = *groceryState;
+    Json cheques = Json::array();
+    for (int i : found->second) cheques.push_back(groceryState->at("cheques").at(std::size_t(i)));
+    out["cheques"] = std::move(cheques);
+    return out;
+}
+
+QList<std::pair<QString, Json>> persistedStatesKeptByAWipe(bool wholesale) {
+    QList<std::pair<QString, Json>> kept;
+    if (auto grocery = groceryStateKeptByAWipe(persistedGroceryState(), wholesale)) kept.push_back({kGroceryStateKey, std::move(*grocery)});
+    return kept;
+}
+
+legacy::NamedRows rowsOfKeptGroceryCheques(const std::optional<Json>& groceryState, bool wholesale) {
+    legacy::NamedRows out;
+    const auto found = chequesWithLines(groceryState, wholesale);
+    if (!found) return out;
+    for (int i : found->second) {
+        const auto& cheque = found->first.cheques[i];
+        if (!cheque.chequeId.isEmpty()) out.orderIds.insert(cheque.chequeId);
+        if (cheque.customer.id && !cheque.customer.id->isEmpty()) out.customerIds.insert(*cheque.customer.id);
+    }
+    return out;
 }
 
 }  // namespace tovix::app

@@ -41,16 +41,17 @@ QLabel* text(const QString& t, const char* name, QWidget* parent) {
     return l;
 }
 
-// A header row: a circular close (or back) control and a title.
-QHBoxLayout* header(QWidget* owner, const QString& title, const QString& closeText, bool closeFirst) {
+// A header row: the kit's round close button after the title, or its back button before it.
+enum class HeaderButton { close,
+                          back };
+QHBoxLayout* header(QWidget* owner, const QString& title, HeaderButton kind) {
     auto* row = new QHBoxLayout;
-    auto* close = new CustomButton(closeText, kLight, Qt::black, owner);
+    const bool back = kind == HeaderButton::back;
+    auto* close = new CircularButton(back ? AppIcons::arrowBack() : AppIcons::close(), owner);
     close->setObjectName(QStringLiteral("sheetClose"));
-    close->setFixedSize(40, 40);
-    close->setRadius(20);
     QObject::connect(close, &QAbstractButton::clicked, owner, [owner] { closeModal(owner); });
     auto* label = text(title, "sheetTitle", owner);
-    if (closeFirst) {
+    if (back) {
         row->addWidget(close);
         row->addWidget(label, 1);
     } else {
@@ -176,7 +177,7 @@ ProfileSheet::ProfileSheet(MainBloc* bloc, Services services, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
-    column->addLayout(header(this, tovix::tr(QStringLiteral("ACCOUNT")), QStringLiteral("×"), false));
+    column->addLayout(header(this, tovix::tr(QStringLiteral("ACCOUNT")), HeaderButton::close));
     const UserEntity user = bloc ? bloc->state().user : UserEntity{};
     QStringList parts;
     if (user.firstName) parts << *user.firstName;
@@ -335,7 +336,7 @@ ChangeShopSheet::ChangeShopSheet(QList<Option> shops, Option current, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
-    column->addLayout(header(this, tovix::tr(QStringLiteral("CHANGE_SHOP")), QStringLiteral("←"), true));
+    column->addLayout(header(this, tovix::tr(QStringLiteral("CHANGE_SHOP")), HeaderButton::back));
     for (const auto& shop : shops) {
         const bool isCurrent = shop.key == current.key;
         auto* tile = new CustomButton(shop.name.value_or(QString()) + (isCurrent ? QStringLiteral("  ✓") : QString()),
@@ -367,7 +368,7 @@ LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("logoutConfirmSheet"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
-    column->addLayout(header(this, tovix::tr(QStringLiteral("LOGOUT")), QStringLiteral("←"), true));
+    column->addLayout(header(this, tovix::tr(QStringLiteral("LOGOUT")), HeaderButton::back));
     column->addStretch(1);
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcons::warningCircular().pixmap());
@@ -530,7 +531,7 @@ ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(QWidget* parent) : QWidget(pa
     setFixedWidth(768);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
-    column->addLayout(header(this, QString(), QStringLiteral("×"), false));
+    column->addLayout(header(this, QString(), HeaderButton::close));
     auto* icon = new QLabel(this);
     icon->setPixmap(AppIcons::warningTriangular().pixmap());
     icon->setAlignment(Qt::AlignCenter);
@@ -558,7 +559,7 @@ AppInfoDialog::AppInfoDialog(const QString& version, QWidget* parent) : QWidget(
     setFixedWidth(608);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
-    column->addLayout(header(this, QString(), QStringLiteral("×"), false));
+    column->addLayout(header(this, QString(), HeaderButton::close));
     auto* logo = new QLabel(this);
     logo->setPixmap(AppIcons::tovixLogoFull().pixmap());
     logo->setAlignment(Qt::AlignCenter);
@@ -601,7 +602,7 @@ SupportContactsDialog::SupportContactsDialog(const QString& phone, QWidget* pare
     setFixedWidth(768);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
-    column->addLayout(header(this, QString(), QStringLiteral("×"), false));
+    column->addLayout(header(this, QString(), HeaderButton::close));
     column->addWidget(text(tovix::tr(QStringLiteral("MAIN_PAGE_SUPPORT_TITLE")), "dialogTitle", this));
     column->addWidget(text(tovix::tr(QStringLiteral("MAIN_PAGE_SUPPORT_DESCRIPTION")), "dialogText", this));
     column->addWidget(text(tovix::tr(QStringLiteral("TOVIX_PAY_SUPPORT_PHONE_LABEL")), "supportPhoneLabel", this));

@@ -1,6 +1,7 @@
 // What the legacy store still owes the server, the settling of its unsent marks, and the logout
 // clearing of both stores under both retention policies.
 
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/fiscal_refund_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
@@ -299,6 +300,43 @@ TEST_F(LegacyBacklogAndLogout, AClearNobodyChoseKeepsTheDrafts) {
               (std::vector<std::string>{"o-draft", "o-newer"}));
     EXPECT_EQ(rows("SELECT id FROM product_imports ORDER BY id"), (std::vector<std::string>{"r-draft", "r-newer"}));
     EXPECT_EQ(rows("SELECT id FROM product_import_items ORDER BY id"), (std::vector<std::string>{"l-1", "l-2"}));
+}
+
+// The quick sale's open cheques live in its kept state; the orders behind them stay with them: a
+// sale's order without a line yet, and a return's order with the sale it returns, and the
+// customers on the cheques.
+TEST_F(LegacyBacklogAndLogout, AClearNobodyChoseKeepsTheOrdersBehindTheOpenCheques) {
+    start();
+    OrderSnapshot sold;
+    sold.id = QStringLiteral("o-sold");
+    sold.orderType = QStringLiteral("SALE");
+    sold.isPaid = true;
+    OrderSnapshot giving;
+    giving.id = QStringLiteral("o-giving-back");
+    giving.orderType = QStringLiteral("RETURN");
+    giving.isPaid = false;
+    giving.parentId = sold.id;
+    CustomerSnapshot buyer;
+    buyer.id = QStringLiteral("c-open");
+    const auto arrange = [&] {
+        putOrdersToSort(till());
+        runTask(till().db->run([sold, giving, buyer](sql::Session& s) {
+            OrderDao::putAll(s, {sold, giving});
+            CustomerDao::putAll(s, {buyer});
+        }));
+    };
+    arrange();
+    legacy::NamedRows open;
+    open.orderIds = setOf({"o-empty", "o-giving-back"});
+    open.customerIds = setOf({"c-open"});
+    runTask(app().clear(OutboundRetentionPolicy::keepUnresolved, open));
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"), (std::vector<std::string>{"o-fiscalised", "o-refunding"})) << "a sign-out asked first";
+
+    arrange();
+    runTask(app().clear(OutboundRetentionPolicy::keepUnresolvedAndDrafts, open));
+    EXPECT_EQ(rows("SELECT id FROM orders ORDER BY id"),
+              (std::vector<std::string>{"o-draft", "o-empty", "o-fiscalised", "o-giving-back", "o-newer", "o-refunding", "o-sold"}));
+    EXPECT_EQ(rows("SELECT id FROM customers WHERE id = 'c-open'"), std::vector<std::string>{"c-open"});
 }
 
 // The sign-out surveys before it clears: work that became unsent in between is kept all the same,

@@ -3,6 +3,7 @@
 // A catalogue repository whose answers the test sets, counts or holds back, and a label-scale
 // store in memory.
 
+#include "call_gate.h"
 #include "core/async/completer.h"
 #include "core/async/subscription.h"
 #include "features/catalog/domain/repository/catalog_repository.h"
@@ -21,35 +22,7 @@ Stream<T> catalogStreamOf(std::shared_ptr<Listeners<T>> listeners) {
     return Stream<T>([listeners](StreamHandlers<T> h) { return listeners->subscribe(h.onValue); });
 }
 
-// A call that waits until the test lets it go.
-class Gate {
-public:
-    QCoro::Task<void> pass() {
-        if (!closed_) co_return;
-        async::Completer<void> c;
-        waiting_.push_back(c);
-        co_await c.wait();
-    }
-    void close() { closed_ = true; }
-    // Lets the oldest waiting call go; false when none waits.
-    bool releaseOne() {
-        if (waiting_.empty()) return false;
-        auto c = waiting_.front();
-        waiting_.pop_front();
-        c.complete();
-        return true;
-    }
-    void open() {
-        closed_ = false;
-        while (releaseOne()) {
-        }
-    }
-    int waiting() const { return int(waiting_.size()); }
-
-private:
-    bool closed_ = false;
-    std::deque<async::Completer<void>> waiting_;
-};
+using tovix::test::Gate;
 
 class FakeCatalogRepository : public CatalogRepository {
 public:

@@ -10,6 +10,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/switches/switches.h"
 #include "features/catalog/data/mappers/catalog_mappers.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
@@ -17,6 +18,8 @@
 #include "support/coro_test.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QPointer>
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
@@ -153,6 +156,21 @@ TEST(CatalogSheetsTest, ThePicturesPageBackAndForthWithinTheirEnds) {
     QTest::mouseClick(one.backButton(), Qt::LeftButton);
     EXPECT_EQ(one.currentIndex(), 0);
     EXPECT_EQ(one.imageCount(), 1);
+}
+
+// On a narrow screen the pages are drawn by a scaled view; the picture preview opened from them
+// covers them all, dimmed, as it covers a wide window, rather than a shrunken copy in a corner.
+TEST(CatalogSheetsTest, ThePicturePreviewCoversScaledPagesWhole) {
+    auto* pages = new QWidget;
+    ScalingBox box(pages);
+    box.resize(1366, 768);
+    box.show();
+    ASSERT_TRUE(box.isScaled());
+    QPointer<ProductImagePreview> preview = ProductImagePreview::showOver(pages, {QStringLiteral("https://img.example/a.png")});
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return preview && preview->graphicsProxyWidget() != nullptr; }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_EQ(preview->graphicsProxyWidget()->geometry().toRect(), QRect(QPoint(0, 0), pages->window()->size()));
+    preview->close();
 }
 
 TEST(CatalogSheetsTest, TheGroupingSwitchOnlySaysItIsNotReadyAndShowByShopsAloneEnablesApply) {

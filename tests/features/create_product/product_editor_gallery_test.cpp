@@ -6,6 +6,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "shipped_texts.h"
+#include "ui_settle.h"
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/pages/edit_product_page.h"
 #include "features/create_product/presentation/sheets/create_product_sheet.h"
@@ -18,7 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,19 +59,13 @@ protected:
     }
     template <class W>
     W* shown() {
-        W* found = nullptr;
-        waitUntil([&] {
-            for (W* w : window->findChildren<W*>())
-                if (w->isVisible()) found = w;
-            return found != nullptr;
-        });
-        return found;
+        return shownUnder<W>(window.get());
     }
     // Closes what is open over the window by its back or close button and lets it go.
     template <class T>
     void dismiss(QWidget* top, const char* button, T& opening) {
-        QPushButton* back = nullptr;
-        for (auto* b : top->findChildren<QPushButton*>(QLatin1String(button)))
+        QAbstractButton* back = nullptr;
+        for (auto* b : top->findChildren<QAbstractButton*>(QLatin1String(button)))
             if (b->isVisible()) back = b;
         ASSERT_TRUE(back) << button;
         QTest::mouseClick(back, Qt::LeftButton);
@@ -177,7 +172,7 @@ TEST_F(EditorGallery, EditPageOfAParkedProduct) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().referencesStatus == S::success; }));
     save(QStringLiteral("edit_page"));
-    auto* back = page->findChild<QPushButton*>(QStringLiteral("productFormBack"));
+    auto* back = page->findChild<QAbstractButton*>(QStringLiteral("productFormBack"));
     ASSERT_TRUE(back);
     QTest::mouseClick(back, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return editing.isReady(); }));

@@ -2,7 +2,14 @@
 
 #include "features/new_sale/sale_bloc_fakes.h"
 
+#include "app/di/app_module.h"
+#include "app/di/customer_queue_stores.h"
+#include "app/persisted_state_store.h"
+#include "app/session/local_data_wiper.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/di/container.h"
+#include "database/app_db.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "features/grocery_sale/data/grocery_repository_impl.h"
@@ -51,6 +58,17 @@ protected:
     void SetUp() override {
         SaleStoreTest::SetUp();
         setSetting(QStringLiteral("historyId"), QStringLiteral("h1"));
+        arrangeCatalogue();
+
+        stateDao = std::make_unique<HydratedStateDao>(*db);
+        hydrated = runTask(SqliteHydratedStorage::build(*stateDao));
+        bloc::HydratedStorage::install(hydrated);
+        reference = std::make_shared<FakeReference>();
+        limitsSource = std::make_shared<FakeDiscountLimits>();
+        payments = std::make_shared<GroceryNoPaymentTypes>();
+    }
+    // Tea by barcode, cheese by scale code (the label scales are on), a product without stock.
+    void arrangeCatalogue() {
         auto tea = stocked(QStringLiteral("p1"), 100, 10);
         tea.product.name = QStringLiteral("Tea");
         tea.product.barcode = QStringLiteral("4600001");
@@ -68,13 +86,6 @@ protected:
         scales.appCompanyStatus = 1;
         ApplicationDao apps(*db);
         runTask(apps.replaceAll({scales}));
-
-        stateDao = std::make_unique<HydratedStateDao>(*db);
-        hydrated = runTask(SqliteHydratedStorage::build(*stateDao));
-        bloc::HydratedStorage::install(hydrated);
-        reference = std::make_shared<FakeReference>();
-        limitsSource = std::make_shared<FakeDiscountLimits>();
-        payments = std::make_shared<GroceryNoPaymentTypes>();
     }
     void TearDown() override {
         controller.reset();
@@ -420,6 +431,84 @@ TEST_F(GrocceryBlocStoreTest, TheStateComesBackAfterARestart) {
     hydrated->write(QStringLiteral("GrocceryBloc"), bad);
     start();
     EXPECT_TRUE(hydrated->read(QStringLiteral("GrocceryBloc"))->contains("shop"));
+}
+
+
+// A session that expired asked nobody: the quick sale's cheques with lines stay, with the orders
+// behind them and their customers, and come back whole when the cashier signs in again; an empty
+// tab goes. A sign-out, which named them first, deletes them.
+TEST_F(GrocceryBlocStoreTest, AnExpiredSessionKeepsTheChequesWithLinesForTheNextSignIn) {
+    const struct {
+        const char* name;
+        OutboundRetentionPolicy policy;
+        bool kept;
+    } cases[] = {{"session expired", OutboundRetentionPolicy::keepUnresolvedAndDrafts, true},
+                 {"signed out", OutboundRetentionPolicy::keepUnresolved, false}};
+    CustomerSnapshot buyer;
+    buyer.id = QStringLiteral("cust-1");
+    buyer.firstName = QStringLiteral("Dilnoza");
+    CustomerDao customers(*db);
+    // The program's own store of controller states over the table, as the start-up opens it.
+    auto stateTable = std::make_shared<HydratedStateDao>(*db);
+    std::shared_ptr<app::PersistedStateStore> store;
+    const auto openStore = [&] {
+        bloc::HydratedStorage::install(nullptr);
+        store = runTask(app::PersistedStateStore::open(stateTable));
+        bloc::HydratedStorage::install(store);
+    };
+    di::Container container;
+    runTask(container.pushScope(QStringLiteral("root"), [this](di::Container& c) {
+        c.lazy<TovixSqliteDatabase>([this](di::Container&) { return db; });
+        c.lazy<legacy::AppDB>([this](di::Container&) { return std::make_shared<legacy::AppDB>(nullptr, db, storage); });
+        app::registerCustomerAndQueueStores(c);
+    }));
+    const auto wiper = app::AppModule().localDataWiper(storage, db, &container);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The catalogue a session's first download brings, and no screen kept from before.
+        arrangeCatalogue();
+        runTask(customers.put(buyer));
+        openStore();
+        runTask(store->clearAll());
+        start();
+        scan(QStringLiteral("4600001"));
+        scan(QStringLiteral("4600001"));
+        scan(QStringLiteral("2000123004567"));
+        ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 2 && quantityOf(QStringLiteral("p2")) > 0; }));
+        CustomerEntity customer;
+        customer.id = buyer.id;
+        customer.firstName = buyer.firstName;
+        controller->add(AddClientEvent{customer});
+        controller->add(UpdateTotalDiscountForCheque{10, DiscountType::percent});
+        ASSERT_TRUE(waitUntil([&] { return active().hasCustomer() && active().discountType == DiscountType::percent; }));
+        const GroceryChequeEntity before = active();
+        controller->add(CreateChequeEvent{});
+        ASSERT_TRUE(waitUntil([&] { return controller->state().cheques.size() == 2; })) << "an empty tab beside it";
+        const QString emptyTab = active().chequeId;
+
+        // The screens go, then the wipe of the session's end; the next sign-in stores its settings
+        // again and the program starts over on what the table holds.
+        controller.reset();
+        runTask(wiper->wipe(c.policy));
+        for (const auto& [key, value] : {std::pair{"companyId", "c1"}, {"userId", "u1"}, {"currentShopId", "shop1"}, {"historyId", "h1"}}) {
+            setSetting(QString::fromLatin1(key), QString::fromLatin1(value));
+        }
+        openStore();
+        EXPECT_EQ(runTask(customers.getIds()).contains(buyer.id.value()), c.kept);
+        EXPECT_FALSE(read(emptyTab)) << "the empty tab's order goes";
+        start();
+        ASSERT_TRUE(waitUntil([&] { return controller->state().grocceryCartStatus == GroceryCartStatus::success; }));
+        ASSERT_EQ(controller->state().cheques.size(), 1);
+        if (c.kept) {
+            EXPECT_EQ(active(), before);
+            EXPECT_TRUE(read(before.chequeId)) << "its order stayed: the same cheque, under its own number";
+        } else {
+            EXPECT_TRUE(active().items.isEmpty());
+            EXPECT_NE(active().chequeId, before.chequeId);
+        }
+        controller.reset();
+    }
 }
 
 }  // namespace

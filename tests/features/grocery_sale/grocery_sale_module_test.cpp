@@ -8,11 +8,14 @@
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/custom_keyboard.h"
 #include "core/shared_ui/switches/switches.h"
+#include "call_gate.h"
 #include "drag_drop.h"
 #include "fake_http_server.h"
 #include "fake_scale_weight_repository.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
+#include "core/shared_ui/buttons/custom_button.h"
 #include "features/app_settings/app_settings_repository.h"
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
 #include "features/grocery_sale/data/grocery_repository_impl.h"
@@ -35,6 +38,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +74,24 @@ PermissionMap screenPermissions(bool manualDiscount) {
     out.insert(*p.slug, p);
     return out;
 }
+
+// The real sale store, whose order look-ups and new orders wait until the test lets them go (or
+// fail), as on a till whose disk is busy.
+class HeldSaleStore : public sale::SaleRepositoryImpl {
+public:
+    explicit HeldSaleStore(std::shared_ptr<sale::SaleDbClient> db) : SaleRepositoryImpl(std::move(db)) { gate.close(); }
+    QCoro::Task<bool> orderExists(QString orderId) override {
+        co_await gate.pass();
+        if (failLookups) throw std::runtime_error("the orders table is locked");
+        co_return co_await SaleRepositoryImpl::orderExists(orderId);
+    }
+    QCoro::Task<sale::SaleOrderEntity> createOrder(QString cashboxId, QString historyId, QString shopId) override {
+        co_await gate.pass();
+        co_return co_await SaleRepositoryImpl::createOrder(cashboxId, historyId, shopId);
+    }
+    tovix::test::Gate gate;
+    bool failLookups = false;
+};
 
 template <class T>
 T* openDialog() {
@@ -111,7 +133,8 @@ protected:
         SaleStoreTest::TearDown();
     }
 
-    void open(bool manualDiscount = true, std::function<void(GroceryModuleServices&)> tailor = {}) {
+    // `settled`: waits until the screen shows a cheque.
+    void open(bool manualDiscount = true, std::function<void(GroceryModuleServices&)> tailor = {}, bool settled = true) {
         GroceryModuleServices services;
         services.storage = storage;
         services.callbacks.pay = [this](new_sale::SalePayRequest r) -> QCoro::Task<void> {
@@ -136,7 +159,7 @@ protected:
         services.appSettings = appSettings.get();
         services.createBloc = [this, manualDiscount](GrocerySession, GroceryModuleServices::KeyStream keys) {
             GrocceryBlocDeps deps;
-            deps.sales = std::make_shared<sale::SaleRepositoryImpl>(client);
+            deps.sales = sales ? sales : std::make_shared<sale::SaleRepositoryImpl>(client);
             deps.lookup = std::make_shared<sale::SaleLookupRepositoryImpl>(db, storage, client);
             deps.reference = reference;
             deps.discountLimits = std::make_shared<FakeDiscountLimits>();
@@ -164,6 +187,7 @@ protected:
         module->show();
         new_sale::SaleScreenFocus::instance().installKeyFeed(module.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(module.get()));
+        if (!settled) return;
         ASSERT_TRUE(waitUntil([&] { return !state().cheques.isEmpty(); }));
         if (reference->permissions) reference->permissions(screenPermissions(manualDiscount));
     }
@@ -191,6 +215,8 @@ protected:
     std::vector<new_sale::SalePayRequest> payments;
     QStringList printed;
     std::unique_ptr<demo::DemoServer> server;
+    // The sale store the controller is given; none: the real one over the fixture's database.
+    std::shared_ptr<sale::SaleRepository> sales;
     std::shared_ptr<CompanyBookmarkRepository> bookmarks;
     // The server reached again (or lost), as the program's watch tells the screen.
     std::function<Subscription(std::function<void(bool)>)> listenConnectivity;
@@ -582,6 +608,9 @@ TEST_F(GrocerySaleModuleTest, EachReturnTabPaysWithItsOwnSoldReceiptAlsoAfterARe
         ASSERT_TRUE(waitUntil([&] { return int(choices.size()) == 1 - k && active().saleType == SaleType::returnSale && active().soldReceipt; }));
     }
     ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 2; }));
+    ASSERT_FALSE(module->cart()->model()->rows().isEmpty());
+    EXPECT_TRUE(module->cart()->model()->rows().last().isReturn() && module->cart()->model()->rows().last().separatorAfter)
+        << "the dashed line closes the return lines";
     const auto payTab = [&](int tab) -> std::optional<new_sale::SalePayRequest> {
         module->cart()->tabs()->setCurrentIndex(tab);
         if (!waitUntil([&] { return state().activeChequeIndex == tab; })) return std::nullopt;
@@ -853,6 +882,49 @@ TEST_F(GroceryFavoritesEditorTest, PagesOverTheProductsKeepTheCartsKeys) {
     EXPECT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 1; })) << "F1 on the products page adds the tea";
 }
 
+// The products page and the favourites search page host the same search bar: typing shows its
+// clear button; the clear empties the field, searches nothing and keeps the caret there; the
+// toggle is filled blue while its keyboard shows.
+TEST_F(GroceryFavoritesEditorTest, TheProductsAndTheFavouritesSearchShareOneSearchBar) {
+    open();
+    struct Host {
+        const char* name;
+        GrocerySearchBar* bar;
+        std::function<bool()> keyboardShown;
+    };
+    std::vector<Host> hosts{{"the products", module->productsPart()->searchBar(), [&] { return module->keyboard()->isVisible(); }},
+                            {"the favourites search", module->bookmarksSearch()->searchBar(),
+                             [&] { return module->bookmarksSearch()->keyboard()->isVisible(); }}};
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.name);
+        if (host.bar == module->bookmarksSearch()->searchBar()) {
+            ASSERT_NO_FATAL_FAILURE(openEditor());
+        }
+        auto* bar = host.bar;
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_FALSE(bar->clearButton()->isVisible());
+        bar->input()->setFocus();
+        QTest::keyClicks(bar->input(), QStringLiteral("Ri"));
+        ASSERT_TRUE(waitUntil([&] { return state().searchedQuery == QStringLiteral("Ri") && state().searchStatus == SubmissionStatus::success; }));
+        EXPECT_FALSE(state().searchItems.isEmpty());
+        EXPECT_TRUE(bar->clearButton()->isVisible());
+        QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
+        EXPECT_TRUE(bar->input()->text().isEmpty());
+        EXPECT_FALSE(bar->clearButton()->isVisible());
+        EXPECT_TRUE(bar->input()->hasFocus()) << "the caret stays for the next scan";
+        ASSERT_TRUE(waitUntil([&] { return state().searchedQuery.isEmpty() && state().searchItems.isEmpty(); }));
+
+        EXPECT_FALSE(host.keyboardShown());
+        EXPECT_EQ(bar->keyboardToggle()->fill().alpha(), 0);
+        QTest::mouseClick(bar->keyboardToggle(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(host.keyboardShown));
+        EXPECT_EQ(bar->keyboardToggle()->fill(), QColor(0x1F, 0x78, 0xFF));
+        QTest::mouseClick(bar->keyboardToggle(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !host.keyboardShown(); }));
+        EXPECT_EQ(bar->keyboardToggle()->fill().alpha(), 0);
+    }
+}
+
 TEST_F(GrocerySaleModuleTest, TheMenuShowsTheCashBoxTilesWithFinancesAndItsScaleSwitchStoresTheSetting) {
     appSettings = std::make_unique<app_settings::AppSettingsCubit>(
         std::make_shared<app_settings::AppSettingsRepositoryImpl>(std::make_shared<AppSettingsDao>(*db)));
@@ -977,6 +1049,67 @@ TEST_F(GrocerySaleModuleTest, TilePicturesComeOverHttpOrFromTheImageCacheOnly) {
     ImageCache::instance().setFolder({});
 }
 
+// The line card shows the product's photo once the image cache has it, the network image's
+// placeholder for a product without one, and a dashed line under the last return line.
+TEST(GroceryCartLines, TheCardDrawsThePhotoOrThePlaceholderAndALineAfterTheReturns) {
+    QTemporaryDir cache;
+    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
+    // Cached already: read from the cache folder, never fetched.
+    const QString url = QStringLiteral("http://images.invalid/milk.png");
+    ASSERT_TRUE(QDir().mkpath(ImageCache::instance().folder()));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(ImageCache::instance().fileFor(url), "PNG"));
+    const auto row = [](const QString& name, std::optional<QString> image, SaleType kind) {
+        CartRow r;
+        SaleProductEntity product;
+        product.name = name;
+        product.image = std::move(image);
+        r.line.product = product;
+        r.line.price = 1000;
+        r.line.measurementValue = 1;
+        r.line.returnedMeasurementValue = 1;
+        r.kind = kind;
+        return r;
+    };
+    CartRow back = row(QStringLiteral("Milk"), url, SaleType::returnSale);
+    back.separatorAfter = true;
+    CartRow sold = row(QStringLiteral("Rice"), std::nullopt, SaleType::sale);
+    sold.selected = true;
+    QListView list;
+    CartLinesModel model;
+    list.setModel(&model);
+    list.setItemDelegate(new CartLineDelegate(QStringLiteral("UZS"), {}, &list));
+    list.setUniformItemSizes(false);
+    list.setFrameShape(QFrame::NoFrame);
+    list.resize(600, 400);
+    model.setRows({back, sold});
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto shot = [&] { return list.viewport()->grab().toImage(); };
+    const QRect first = list.visualRect(model.index(0));
+    const QRect second = list.visualRect(model.index(1));
+    const QPoint photo = CartLineDelegate::pictureRect(first, back).center();
+    EXPECT_TRUE(waitUntil([&] { return shot().pixelColor(photo) == QColor(Qt::red); })) << "the photo comes from the cache";
+
+    // Without a photo: the placeholder's light tile on the selected card, no letter.
+    const QImage now = shot();
+    const QRect empty = CartLineDelegate::pictureRect(second, sold);
+    EXPECT_EQ(now.pixelColor(empty.topLeft() + QPoint(6, 6)), QColor(0xF5, 0xF5, 0xF5));
+    EXPECT_EQ(now.pixelColor(empty.center() + QPoint(0, 17)), QColor(0xF5, 0xF5, 0xF5));
+
+    // The dashed line: dashes and gaps across the band under the return card.
+    EXPECT_EQ(first.height(), CartLineDelegate::kRowHeight + 8 + CartLineDelegate::kSeparator);
+    const int y = first.top() + CartLineDelegate::kRowHeight + 8 + 1;
+    int dashes = 0, gaps = 0;
+    for (int x = 0; x < 60; ++x) (now.pixelColor(x, y) == QColor(0xCF, 0xCF, 0xCF) ? dashes : gaps) += 1;
+    EXPECT_GE(dashes, 30);
+    EXPECT_GE(gaps, 18);
+    // A sale line has no line under it.
+    for (int x = 0; x < 60; ++x) EXPECT_NE(now.pixelColor(x, second.top() + CartLineDelegate::kRowHeight + 4), QColor(0xCF, 0xCF, 0xCF));
+    ImageCache::instance().setFolder({});
+}
+
 // The tiles take as many columns as fit and widen to the grid's whole width: no band as wide as
 // a tile stays empty at the right, whatever the pane's width.
 TEST(GroceryTileGrid, TilesWidenToFillTheGridsWidth) {
@@ -1032,6 +1165,59 @@ TEST(GroceryTileGrid, ANameKeepsItsPackSizeWhereASmallerSizeHoldsIt) {
         EXPECT_GE(f.pixelSize(), 12) << c.name;
         for (const QString& line : lines) EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), width) << c.name;
         EXPECT_EQ(lines.join(QLatin1Char(' ')) == name, c.whole) << c.name << ": " << lines.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
+
+// While the screen settles the cheques it restored (each one's order looked up) or makes the
+// first one, the page loader stands in for both columns and the keyboard: a cart drawn before
+// then could show a cheque about to go, or none at all. The loader goes once they are settled,
+// a failed look-up included, and the cart then shows the cheques as they were.
+TEST_F(GrocerySaleModuleTest, TheLoaderStandsInForTheBodyUntilTheChequesAreSettled) {
+    const struct {
+        const char* name;
+        bool restored;
+        bool lookupFails;
+    } cases[] = {{"restored cheque", true, false}, {"look-up fails", true, true}, {"nothing restored", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hydrated->clear();
+        sales.reset();
+        if (c.restored) {
+            open();
+            scan(QStringLiteral("4600001"));
+            scan(QStringLiteral("4600002"));
+            scan(QStringLiteral("4600001"));
+            ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p1")) == 2 && quantityOf(QStringLiteral("p2")) == 1; }));
+            module.reset();
+        }
+        auto held = std::make_shared<HeldSaleStore>(client);
+        held->failLookups = c.lookupFails;
+        sales = held;
+        open(true, {}, false);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_TRUE(module->loader()->isVisible());
+        EXPECT_FALSE(module->cart()->isVisible());
+        EXPECT_FALSE(module->keyboard()->isVisible());
+        EXPECT_FALSE(module->productsPart()->isVisible());
+        // Nothing lets the look-ups go: the loader stays.
+        QTest::qWait(50);
+        EXPECT_TRUE(module->loader()->isVisible());
+
+        held->gate.open();
+        ASSERT_TRUE(waitUntil([&] { return !module->loader()->isVisible(); }));
+        EXPECT_TRUE(module->cart()->isVisible());
+        EXPECT_TRUE(module->productsPart()->isVisible());
+        ASSERT_EQ(state().cheques.size(), 1);
+        if (c.restored) {
+            EXPECT_EQ(quantityOf(QStringLiteral("p1")), 2);
+            EXPECT_EQ(quantityOf(QStringLiteral("p2")), 1);
+            EXPECT_EQ(module->cart()->model()->rowCount(), 2);
+        } else {
+            EXPECT_TRUE(active().items.isEmpty());
+        }
+        EXPECT_TRUE(waitUntil([&] { return module->searchField()->hasFocus(); })) << "the caret is back in the search";
+        module.reset();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "features/sale/domain/rules/discount_limit_policy.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/scaling_box.h"
 
 #include <QAbstractButton>

@@ -28,6 +28,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/localization/translator.h"
+#include "core/shared_ui/status/outbound_status.h"
+
 #include <gtest/gtest.h>
 
 namespace tovix::order_single::test {
@@ -99,6 +102,26 @@ TEST_F(OrderPageTest, AnUnqueuedOrderShowsItsDetailsAndActionsWithoutPillOrSwitc
     EXPECT_TRUE(page->editButton()->isVisible());
     EXPECT_TRUE(page->deleteButton()->isVisible());
     EXPECT_EQ(page->linesView()->model()->rowCount(), 1);
+}
+
+// A queued order's pill carries the status icon beside its words.
+TEST_F(OrderPageTest, TheStatusPillShowsTheStatusIconBesideItsText) {
+    const struct {
+        OutboundEntityStatus status;
+        const char* key;
+    } cases[] = {{OutboundEntityStatus::synced, "ORDER_SYNC_SUCCESS"},
+                 {OutboundEntityStatus::sending, "ORDER_SYNC_IN_PROGRESS"},
+                 {OutboundEntityStatus::blocked, "ORDER_SYNC_IN_PROGRESS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        status = c.status;
+        open();
+        deliver(pageSale(QStringLiteral("o1")));
+        ASSERT_TRUE(page->statusPill()->isVisible());
+        EXPECT_EQ(page->statusPillText()->text(), tovix::tr(QString::fromLatin1(c.key)));
+        EXPECT_TRUE(page->statusPillIcon()->isVisible());
+        EXPECT_EQ(page->statusPillIcon()->status(), c.status);
+    }
 }
 
 TEST_F(OrderPageTest, AFailedOrderOpensOnItsErrorsAndTheSwitchFlipsToTheDetails) {

@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "shared/presentation/widgets/select/search_option.h"
+
 #include <gtest/gtest.h>
 
 namespace tovix::return_exchange::test {
@@ -303,6 +305,57 @@ TEST(DraftPostponePagesTest, AParkedOrderOpensFromItsTabAndIsTakenOverWithItsCus
 // The parked tab's row is the kit's card: the park-status dot before its heading, and the strip of
 // the order's queued work (a parked order paid since is a sale the queue sends). Both tabs show
 // shimmering placeholder cards until their first answer.
+// The parked tab's status filter is the kit's multiple-choice field: what is chosen is asked for,
+// shows again when the panel reopens and goes on a reset.
+class ParkedQueries : public OneParkedOrderRepository {
+public:
+    QCoro::Task<OrdersResponseEntity> getOrders(DraftPostponeQuery query) override {
+        if (!query.drafts) asked << query.parkStatuses;
+        co_return co_await OneParkedOrderRepository::getOrders(std::move(query));
+    }
+    QList<QStringList> asked;
+};
+
+TEST(DraftPostponePagesTest, TheParkedStatusesAreChosenInTheKitsFieldAskedForAndShownAgain) {
+    auto repo = std::make_shared<ParkedQueries>();
+    DraftPostponePageInputs in;
+    in.repository = repo;
+    in.customers = std::make_shared<NoCustomers>();
+    DraftPostponePage page(in);
+    page.resize(768, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getPostponesStatus == SubmissionStatus::success; }));
+    const auto chosenKeys = [&] {
+        QStringList keys;
+        for (const Option& o : page.statusField()->chosen()) keys << o.key.value_or(QString());
+        return keys;
+    };
+    const auto applied = [&] {
+        const auto before = repo->asked.size();
+        QTest::mouseClick(page.findChild<QAbstractButton*>(QStringLiteral("parkedFilterApply")), Qt::LeftButton);
+        return waitUntil([&] { return repo->asked.size() > before; });
+    };
+    page.setTab(1);
+    page.toggleFilter();
+    auto* field = page.statusField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(chosenKeys(), (QStringList{kParkActive, kParkExpired})) << "the statuses in force show as the field's chips";
+    EXPECT_EQ(field->chips().size(), 2);
+    field->field()->input()->setFocus();
+    field->field()->input()->setText(tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_COMPLETED")));
+    QTest::keyClick(field->field()->input(), Qt::Key_Return);
+    ASSERT_TRUE(applied());
+    EXPECT_EQ(repo->asked.last(), (QStringList{kParkActive, kParkExpired, kParkCompleted}));
+    page.toggleFilter();
+    EXPECT_EQ(chosenKeys(), (QStringList{kParkActive, kParkExpired, kParkCompleted})) << "shown again as applied";
+    QTest::mouseClick(page.findChild<QAbstractButton*>(QStringLiteral("parkedFilterReset")), Qt::LeftButton);
+    EXPECT_TRUE(chosenKeys().isEmpty());
+    ASSERT_TRUE(applied());
+    EXPECT_TRUE(repo->asked.last().isEmpty());
+    page.setTab(0);
+    EXPECT_FALSE(field->isVisible()) << "the drafts have no status";
+}
+
 TEST(DraftPostponePagesTest, AParkedRowIsTheKitsCardWithItsParkDotAndTheQueuesStrip) {
     auto feed = std::make_shared<EntityStatusFeed>();
     EntityStatusSnapshot snapshot(QDateTime::currentDateTimeUtc());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,30 +120,81 @@ void CustomCachedNetworkImage::setPhase(Phase phase) {
 
 void CustomCachedNetworkImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paint(p, QRectF(rect()), phase_, image_, iconSize_, devicePixelRatioF());
+}
+
+void CustomCachedNetworkImage::paint(QPainter& p, const QRectF& box, Phase phase, const QImage& image, int placeholderIconSize,
+                                     qreal devicePixelRatio) {
+    p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    if (phase_ == Phase::image) {
-        p.drawImage(rect(), image_);  // stretched to fill
-        return;
-    }
-    if (phase_ == Phase::loading) {
-        const AppIcon icon = AppIcons::image(AppIcons::kLightGrey, iconSize_);
+    auto centred = [&](const AppIcon& icon) {
         const QSizeF s = icon.size();
-        const QRectF box((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
-        p.drawPixmap(box.toRect(), icon.pixmap(s, devicePixelRatioF()));
-        return;
+        const QRectF at(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height());
+        p.drawPixmap(at.toRect(), icon.pixmap(s, devicePixelRatio));
+    };
+    if (phase == Phase::image) {
+        p.drawImage(box, image);  // stretched to fill
+    } else if (phase == Phase::loading) {
+        centred(AppIcons::image(AppIcons::kLightGrey, placeholderIconSize));
+    } else {
+        // The placeholder picture: a light tile with the picture icon.
+        p.fillRect(box, QColor(0xF5, 0xF5, 0xF5));
+        const double side = std::min({box.width(), box.height(), double(std::max(placeholderIconSize, 24))});
+        centred(AppIcons::image(QColor(0xCF, 0xCF, 0xCF), side));
     }
-    // The placeholder picture: a light tile with the picture icon.
-    p.fillRect(rect(), QColor(0xF5, 0xF5, 0xF5));
-    const double side = std::min({double(width()), double(height()), double(std::max(iconSize_, 24))});
-    const AppIcon icon = AppIcons::image(QColor(0xCF, 0xCF, 0xCF), side);
-    const QSizeF s = icon.size();
-    const QRectF box((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height());
-    p.drawPixmap(box.toRect(), icon.pixmap(s, devicePixelRatioF()));
+    p.restore();
 }
 
 void CustomCachedNetworkImage::mouseReleaseEvent(QMouseEvent* e) {
     if (isClickable() && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT tapped();
+}
+
+PaintedNetworkImages::PaintedNetworkImages(QObject* owner, QSize pixels, Qt::AspectRatioMode mode)
+    : owner_(owner), pixels_(pixels), mode_(mode) {}
+
+const PaintedNetworkImages::Entry* PaintedNetworkImages::entryFor(const QString& path) const {
+    if (path.isEmpty() || !owner_) return nullptr;
+    if (const auto it = entries_.constFind(path); it != entries_.cend()) return &*it;
+    // Asked once: the entry waits for the cache's answer.
+    const auto it = entries_.insert(path, Entry{});
+    QPointer<QObject> owner = owner_;
+    const QSize pixels = pixels_;
+    const Qt::AspectRatioMode mode = mode_;
+    ImageCache::instance().load(path, owner_, [this, owner, path, pixels, mode](const QImage& loaded) {
+        if (!owner) return;
+        Entry done{true, {}};
+        if (!loaded.isNull()) {
+            const QImage scaled = loaded.scaled(pixels, mode, Qt::SmoothTransformation);
+            done.image = mode == Qt::KeepAspectRatioByExpanding
+                             ? scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2, pixels.width(),
+                                           pixels.height())
+                             : scaled;
+        }
+        entries_.insert(path, done);
+        if (auto* view = qobject_cast<QAbstractItemView*>(owner->parent())) view->viewport()->update();
+    });
+    return &*it;
+}
+
+CustomCachedNetworkImage::Phase PaintedNetworkImages::phase(const QString& path) const {
+    const Entry* e = entryFor(path);
+    if (!e) return CustomCachedNetworkImage::Phase::placeholder;
+    if (!e->done) return isLocalImagePath(path) ? CustomCachedNetworkImage::Phase::placeholder : CustomCachedNetworkImage::Phase::loading;
+    return e->image.isNull() ? CustomCachedNetworkImage::Phase::placeholder : CustomCachedNetworkImage::Phase::image;
+}
+
+std::optional<QImage> PaintedNetworkImages::image(const QString& path) const {
+    const Entry* e = entryFor(path);
+    if (!e || !e->done || e->image.isNull()) return std::nullopt;
+    return e->image;
+}
+
+void PaintedNetworkImages::paint(QPainter& p, const QRectF& box, const QString& path, int placeholderIconSize) const {
+    const auto phase = this->phase(path);
+    const Entry* e = phase == CustomCachedNetworkImage::Phase::image ? entryFor(path) : nullptr;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    CustomCachedNetworkImage::paint(p, box, phase, e ? e->image : QImage(), placeholderIconSize, ratio);
 }
 
 }  // namespace tovix

@@ -3,6 +3,7 @@
 // An image from server data: fetched over http(s) into the application's own image cache
 // folder, or read from a file inside that folder. Any other path shows the placeholder.
 
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QPainter;
 
 namespace tovix {
 
@@ -52,6 +54,9 @@ public:
     // Only a non-empty path is clickable.
     bool isClickable() const { return !path_.isEmpty(); }
     QSize sizeHint() const override { return size(); }
+    // Draws a phase in `box`: the image stretched to fill, the grey picture icon while it loads,
+    // the placeholder otherwise. Painted rows draw their pictures with it too.
+    static void paint(QPainter& p, const QRectF& box, Phase phase, const QImage& image, int placeholderIconSize, qreal devicePixelRatio);
 
 Q_SIGNALS:
     void tapped();
@@ -68,6 +73,32 @@ private:
     int iconSize_;
     Phase phase_ = Phase::placeholder;
     QImage image_;
+};
+
+// The pictures of painted rows (a list's delegate draws no widgets): each source is asked of the
+// image cache once and kept at `pixels`, and drawn as CustomCachedNetworkImage draws itself. A
+// finished load repaints the view the owner belongs to.
+class PaintedNetworkImages {
+public:
+    // `mode` fits the image to `pixels`: stretched (the network image's own way), or filled and
+    // cut to the box.
+    PaintedNetworkImages(QObject* owner, QSize pixels, Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+    CustomCachedNetworkImage::Phase phase(const QString& path) const;
+    // The loaded image; none while it loads, when it failed or for no path.
+    std::optional<QImage> image(const QString& path) const;
+    void paint(QPainter& p, const QRectF& box, const QString& path, int placeholderIconSize) const;
+
+private:
+    struct Entry {
+        bool done = false;
+        QImage image;  // null once done: the load failed
+    };
+    const Entry* entryFor(const QString& path) const;
+
+    QPointer<QObject> owner_;
+    QSize pixels_;
+    Qt::AspectRatioMode mode_;
+    mutable QHash<QString, Entry> entries_;
 };
 
 }  // namespace tovix

@@ -124,6 +124,12 @@ public:
         fill_ = std::move(fill);
         update();
     }
+    QColor fill() const { return fill_; }
+    void setAppIcon(AppIcon icon) {
+        icon_ = std::move(icon);
+        update();
+    }
+    const AppIcon& appIcon() const { return icon_; }
     bool showsFocusRing() const { return keyboardFocus_ && hasFocus(); }
 
 protected:

@@ -1,14 +1,17 @@
 #pragma once
 
 // The standard labelled input: an optional title with a red required marker, a filled rounded
-// input whose border shows focus (blue) and error (red), and a move of the focus to the next
-// field when the input is submitted.
+// input of one or more lines whose border shows focus (blue) and error (red), and a move of the
+// focus to the next field when the input is submitted.
+
+#include "core/utils/input_formatter/formatted_line_edit.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace tovix {
 
@@ -20,22 +23,47 @@ class CustomTextField : public QWidget {
 public:
     explicit CustomTextField(QWidget* parent = nullptr);
 
+    // The one-line input; null while the field has several lines.
     QLineEdit* input() const { return input_; }
+    // The input of several lines; null while it has one.
+    QPlainTextEdit* textArea() const { return area_; }
+    // Whichever of the two the field shows.
+    QWidget* editor() const;
+    QString text() const;
+    // The program's text, shown as given: the formatters shape only what is typed (a text set on
+    // input() runs through them).
+    void setText(const QString& text);
     void setTitle(const QString& title, bool isRequired = false);
     QLabel* titleLabel() const { return title_; }
     void setHasError(bool hasError);
     bool hasError() const { return hasError_; }
     // A hint wider than the field is drawn smaller (down to 12 pixels) while the field is empty;
     // one that still does not fit is cut with an ellipsis and shown whole on hover.
-    void setHint(const QString& hint) {
-        input_->setPlaceholderText(hint);
-        fitHint();
+    void setHint(const QString& hint);
+    // One line only: hidden text, the longest text and the formatters.
+    void setObscureText(bool obscure) {
+        if (input_) input_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     }
-    void setObscureText(bool obscure) { input_->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal); }
-    void setReadOnly(bool readOnly) { input_->setReadOnly(readOnly); }
-    void setMaxLength(int n) { input_->setMaxLength(n); }
+    void setReadOnly(bool readOnly);
+    void setMaxLength(int n) {
+        if (input_) input_->setMaxLength(n);
+    }
+    // Every edit (typing, paste, delete, undo) runs through these before the field shows it.
+    void setInputFormatters(FormatterList formatters) {
+        if (input_) installFormatters(input_, std::move(formatters));
+    }
+    // Above one, the input wraps its text and grows with it up to that many lines, then scrolls;
+    // Enter starts a new line there and Tab moves on. The text, hint and read-only flag stay; a
+    // field of several lines keeps its text area from then on.
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+    // A muted text at the right end of the input, such as a currency.
+    void setSuffixText(const QString& text);
+    QLabel* suffixLabel() const { return suffix_; }
     void setNextFocus(QWidget* next) { next_ = next; }
     void setPadding(int vertical, int horizontal);
+    // The corners of the box, clockwise from the top left; 16 each at first.
+    void setBorderRadius(int topLeft, int topRight, int bottomRight, int bottomLeft);
     void setSuffixWidget(QWidget* suffix);
     void setPrefixWidget(QWidget* prefix);
 
@@ -52,13 +80,26 @@ private:
     int fieldFontSize_ = kFontSize;
     void restyle();
     void fitHint();
+    void fitLines();
+    void watchEditor(QWidget* editor);
     QLabel* title_ = nullptr;
     QWidget* box_ = nullptr;
     QLineEdit* input_ = nullptr;
+    QPlainTextEdit* area_ = nullptr;
+    QLabel* suffix_ = nullptr;
+    int maxLines_ = 1;
     QPointer<QWidget> next_;
     bool hasError_ = false;
     int vertical_ = 20;
     int horizontal_ = 16;
+    int radii_[4] = {16, 16, 16, 16};
 };
+
+// A title over a group of the kit's parts, drawn as a field's title.
+QLabel* fieldTitle(const QString& text, QWidget* parent = nullptr);
+
+// A range of two fields as one control: the lower bound, a thin divider and the upper bound, the
+// pair under one title (none when empty).
+QWidget* rangeFields(const QString& title, CustomTextField* from, CustomTextField* to, QWidget* parent = nullptr);
 
 }  // namespace tovix

@@ -76,6 +76,16 @@ void PageTabSelection::setSelectedIndex(int index) {
     restyle();
 }
 
+void PageTabSelection::setTabTexts(const QStringList& tabs) {
+    for (int i = 0; i < labels_.size() && i < tabs.size(); ++i) {
+        if (tabs_[i] == tabs[i]) continue;
+        tabs_[i] = tabs[i];
+        labels_[i]->setText(tabs[i]);
+        chips_[i]->updateGeometry();
+    }
+    if (layout()) layout()->invalidate();
+}
+
 void PageTabSelection::setWarningIndex(std::optional<int> index) {
     warning_ = index;
     restyle();

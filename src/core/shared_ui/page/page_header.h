@@ -48,6 +48,9 @@ public:
 
     void setSelectedIndex(int index);
     int selectedIndex() const { return selected_; }
+    // New words for the tabs there are (a count in a label changed).
+    void setTabTexts(const QStringList& tabs);
+    QString tabText(int index) const { return tabs_.value(index); }
     void setWarningIndex(std::optional<int> index);
     int count() const { return int(chips_.size()); }
     WidgetButton* chip(int index) const { return chips_.value(index); }

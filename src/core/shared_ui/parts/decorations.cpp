@@ -84,10 +84,23 @@ DottedLine::DottedLine(int width, QWidget* parent) : QWidget(parent) {
     }
 }
 
+const DashedLinePainter& DottedLine::look() {
+    static const DashedLinePainter line{8, 6, QColor(0xCF, 0xCF, 0xCF)};
+    return line;
+}
+
+void DottedLine::paint(QPainter& p, const QPointF& topLeft, double width) {
+    p.save();
+    // The 2-wide stroke centred on the top edge would lose its upper half.
+    p.translate(topLeft + QPointF(0, 1));
+    p.setClipRect(QRectF(0, -1, width, 2), Qt::IntersectClip);
+    look().paint(p, QSizeF(width, 2));
+    p.restore();
+}
+
 void DottedLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.translate(0, 1);  // the 2-wide stroke centred on the top edge would lose its upper half
-    painter_.paint(p, QSizeF(size()));
+    paint(p, QPointF(0, 0), width());
 }
 
 Circle::Circle(QColor color, int diameter, QWidget* parent) : QWidget(parent), color_(std::move(color)) {

@@ -51,13 +51,16 @@ class DottedLine : public QWidget {
     Q_OBJECT
 public:
     explicit DottedLine(int width = -1, QWidget* parent = nullptr);
-    const DashedLinePainter& painter() const { return painter_; }
+    const DashedLinePainter& painter() const { return look(); }
+    // Draws the line `width` wide with its top at `topLeft`, as the widget draws itself: painted
+    // rows (a list's delegate) separate their rows with it.
+    static void paint(QPainter& p, const QPointF& topLeft, double width);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    DashedLinePainter painter_{8, 6, QColor(0xCF, 0xCF, 0xCF)};
+    static const DashedLinePainter& look();
 };
 
 // A filled circle: the status dot.

@@ -173,6 +173,7 @@ AppIcon deleteIcon(Color color, Size size) { return sized("delete_icon.svg", siz
 AppIcon plus(Color color, Size size) { return sized("plus.svg", size, color); }
 AppIcon percentage(Color color, Size size) { return sized("percentage.svg", size, color); }
 AppIcon image(Color color, Size size) { return sized("image.svg", size, color); }
+AppIcon keyboard(Color color, Size size) { return sized("keyboard.svg", size.value_or(24), color); }
 AppIcon warningTriangular(Color color, Size size) { return sized("warning_triangular.svg", size, color); }
 AppIcon openLock(Color color, Size size) { return sized("open_lock.svg", size, color); }
 AppIcon cashBox(Color color, Size size) { return sized("cashbox.svg", size, color); }

@@ -119,6 +119,7 @@ AppIcon deleteIcon(Color color = {}, Size size = {});  // "delete" is a C++ keyw
 AppIcon plus(Color color = {}, Size size = {});
 AppIcon percentage(Color color = {}, Size size = {});
 AppIcon image(Color color = {}, Size size = {});
+AppIcon keyboard(Color color = {}, Size size = {});  // 24 without a size
 AppIcon warningTriangular(Color color = {}, Size size = {});
 AppIcon openLock(Color color = {}, Size size = {});
 AppIcon cashBox(Color color = {}, Size size = {});

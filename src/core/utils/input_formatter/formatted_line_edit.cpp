@@ -26,14 +26,24 @@ QValidator::State FormatterValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-FormattedLineEdit::FormattedLineEdit(FormatterList formatters, QWidget* parent) : QLineEdit(parent) {
-    auto* validator = validator_ = new FormatterValidator(std::move(formatters), this);
+FormatterValidator* installFormatters(QLineEdit* edit, FormatterList formatters) {
+    if (auto* installed = dynamic_cast<FormatterValidator*>(const_cast<QValidator*>(edit->validator()))) {
+        installed->setFormatters(std::move(formatters));
+        return installed;
+    }
+    auto* validator = new FormatterValidator(std::move(formatters), edit);
+    validator->setLastText(edit->text());
     // The caret is reported moved only after an edit has been validated: until then this is
     // where it stood before the edit.
-    auto caret = std::make_shared<int>(0);
-    connect(this, &QLineEdit::cursorPositionChanged, this, [caret](int, int now) { *caret = now; });
+    auto caret = std::make_shared<int>(edit->cursorPosition());
+    QObject::connect(edit, &QLineEdit::cursorPositionChanged, validator, [caret](int, int now) { *caret = now; });
     validator->setCaretBefore([caret] { return *caret; });
-    setValidator(validator);
+    edit->setValidator(validator);
+    return validator;
+}
+
+FormattedLineEdit::FormattedLineEdit(FormatterList formatters, QWidget* parent) : QLineEdit(parent) {
+    validator_ = installFormatters(this, std::move(formatters));
 }
 
 void FormattedLineEdit::setFormatters(FormatterList formatters) {

@@ -27,12 +27,17 @@ public:
     // Where the caret stood before the edit; the end of the last text when not set.
     void setCaretBefore(std::function<int()> caret) { caretBefore_ = std::move(caret); }
     void setFormatters(FormatterList formatters) { formatters_ = std::move(formatters); }
+    // The text the field holds when the validator comes to it.
+    void setLastText(const QString& text) { last_ = text; }
 
 private:
     FormatterList formatters_;
     std::function<int()> caretBefore_;
     mutable QString last_;
 };
+
+// Runs every edit of `edit` through the formatters from now on; a second call replaces them.
+FormatterValidator* installFormatters(QLineEdit* edit, FormatterList formatters);
 
 class FormattedLineEdit : public QLineEdit {
 public:

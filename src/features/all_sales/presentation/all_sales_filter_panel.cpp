@@ -4,10 +4,11 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
-#include "core/utils/input_formatter/formatted_line_edit.h"
+#include "core/utils/input_formatter/text_input_formatter.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include <QGridLayout>
@@ -21,12 +22,6 @@ namespace {
 // The suggestion rows shown before the list scrolls, and their height.
 constexpr int kListRows = 5;
 constexpr int kListRowHeight = 56;
-
-QLabel* filterLabel(const QString& key, QWidget* parent) {
-    auto* l = new QLabel(tovix::tr(key), parent);
-    l->setObjectName(QStringLiteral("salesFilterLabel"));
-    return l;
-}
 
 }  // namespace
 
@@ -45,9 +40,7 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     : QFrame(parent), work_(std::move(applied)), onApply_(std::move(onApply)) {
     setObjectName(QStringLiteral("salesFilter"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#salesFilter { background: white; border-radius: 16px; }"
-                                 "#salesFilterLabel { color: #616161; font-size: 13px; }"
-                                 "#salesSum { border: 1px solid #E0E0E0; border-radius: 10px; padding: 8px; }"));
+    setStyleSheet(QStringLiteral("#salesFilter { background: white; border-radius: 16px; }"));
     position_ = !work_.transactionType ? 0 : (*work_.transactionType == TransactionType::epos ? 1 : 2);
 
     QList<Option> shopOptions, paymentOptions, userOptions;
@@ -89,23 +82,20 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     });
     connect(payments_, &MultiSelectableSearch::cleared, this, [this] { work_.selectedPayments.clear(), refreshReset(); });
 
-    grid->addWidget(filterLabel(QStringLiteral("ALL_SALES_FILTER_RECEIPT_SUM"), this), 1, 0, 1, 2);
-    auto* sums = new QWidget(this);
-    auto* sumRow = new QHBoxLayout(sums);
-    sumRow->setContentsMargins(0, 0, 0, 0);
-    from_ = FormattedLineEdit::sumField(true, std::nullopt, sums);
-    to_ = FormattedLineEdit::sumField(true, std::nullopt, sums);
-    from_->setObjectName(QStringLiteral("salesSum"));
-    to_->setObjectName(QStringLiteral("salesSum"));
-    from_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
-    to_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
-    from_->setText(formatNumber(work_.sumFrom));
-    to_->setText(formatNumber(work_.sumTo));
-    sumRow->addWidget(from_);
-    sumRow->addWidget(to_);
-    grid->addWidget(sums, 2, 0, 1, 2);
-    connect(from_, &QLineEdit::textChanged, this, [this](const QString& t) { work_.sumFrom = salesSumBound(t), refreshReset(); });
-    connect(to_, &QLineEdit::textChanged, this, [this](const QString& t) { work_.sumTo = salesSumBound(t), refreshReset(); });
+    // A negative bound can be typed: the formatter keeps a leading minus.
+    const auto sumField = [this](const QString& hintKey, std::optional<double> bound, std::optional<double> FilterModel::*target) {
+        auto* field = new CustomTextField(this);
+        field->setHint(tovix::tr(hintKey));
+        field->setInputFormatters({std::make_shared<SumTextInputFormatter>(true)});
+        field->setText(formatNumber(bound));
+        connect(field, &CustomTextField::changed, this, [this, target](const QString& t) { work_.*target = salesSumBound(t), refreshReset(); });
+        return field;
+    };
+    from_ = sumField(QStringLiteral("FILTER_FROM"), work_.sumFrom, &FilterModel::sumFrom);
+    to_ = sumField(QStringLiteral("FILTER_TO"), work_.sumTo, &FilterModel::sumTo);
+    from_->setObjectName(QStringLiteral("salesSumFrom"));
+    to_->setObjectName(QStringLiteral("salesSumTo"));
+    grid->addWidget(rangeFields(tovix::tr(QStringLiteral("ALL_SALES_FILTER_RECEIPT_SUM")), from_, to_, this), 1, 0, 1, 2);
 
     auto userField = [&](const char* label, const char* hint, const std::optional<Option>& chosen) {
         SearchOption::Options o;
@@ -118,8 +108,8 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     };
     seller_ = userField("ALL_SALES_FILTER_SELLER", "ALL_SALES_FILTER_SELLER_HINT", work_.selectedSeller);
     cashier_ = userField("ALL_SALES_FILTER_CASHIER", "ALL_SALES_FILTER_CASHIER_HINT", work_.selectedCashier);
-    grid->addWidget(seller_, 3, 0);
-    grid->addWidget(cashier_, 3, 1);
+    grid->addWidget(seller_, 2, 0);
+    grid->addWidget(cashier_, 2, 1);
     connect(seller_, &SearchOption::selected, this, [this](const Option& o) { work_.selectedSeller = o, refreshReset(); });
     connect(seller_, &SearchOption::cleared, this, [this] { work_.selectedSeller.reset(), refreshReset(); });
     connect(cashier_, &SearchOption::selected, this, [this](const Option& o) { work_.selectedCashier = o, refreshReset(); });
@@ -134,7 +124,7 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     switch_ = new AppSwitch(labels, position_, this);
     // Across the panel: a third of the left half is too narrow for "without a fiscal receipt"
     // on one line on a smaller screen.
-    grid->addWidget(switch_, 4, 0, 1, 2);
+    grid->addWidget(switch_, 3, 0, 1, 2);
     connect(switch_, &AppSwitch::changed, this, [this](int i) {
         position_ = i;
         switch_->setCurrentIndex(i);
@@ -144,8 +134,8 @@ FilterWidget::FilterWidget(QList<PaymentTypeEntity> paymentTypes, QList<UserEnti
     apply_ = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
     reset_->setFixedHeight(48);
     apply_->setFixedHeight(48);
-    grid->addWidget(reset_, 5, 0);
-    grid->addWidget(apply_, 5, 1);
+    grid->addWidget(reset_, 4, 0);
+    grid->addWidget(apply_, 4, 1);
     connect(reset_, &CustomButton::clicked, this, [this] {
         if (!reset_->isDisabledLook() && onApply_) onApply_(FilterModel{});
     });

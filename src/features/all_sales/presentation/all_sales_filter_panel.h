@@ -3,6 +3,7 @@
 // The sales history's filter panel: shops, payment types, the receipt sum range, seller,
 // cashier and fiscal receipt, edited as a working copy and handed back on apply or reset.
 
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "features/all_sales/domain/all_sales_entities.h"
 #include "shared/domain/entities/payment_type_entity.h"
 #include "shared/domain/entities/shop_entity.h"
@@ -11,8 +12,6 @@
 #include <QFrame>
 
 #include <functional>
-
-class QLineEdit;
 
 namespace tovix {
 class AppSwitch;
@@ -38,8 +37,8 @@ public:
     MultiSelectableSearch* paymentsField() const { return payments_; }
     SearchOption* sellerField() const { return seller_; }
     SearchOption* cashierField() const { return cashier_; }
-    QLineEdit* fromField() const { return from_; }
-    QLineEdit* toField() const { return to_; }
+    QLineEdit* fromField() const { return from_->input(); }
+    QLineEdit* toField() const { return to_->input(); }
     AppSwitch* typeSwitch() const { return switch_; }
     CustomButton* resetButton() const { return reset_; }
     CustomButton* applyButton() const { return apply_; }
@@ -56,8 +55,8 @@ private:
     MultiSelectableSearch* payments_ = nullptr;
     SearchOption* seller_ = nullptr;
     SearchOption* cashier_ = nullptr;
-    QLineEdit* from_ = nullptr;
-    QLineEdit* to_ = nullptr;
+    CustomTextField* from_ = nullptr;
+    CustomTextField* to_ = nullptr;
     AppSwitch* switch_ = nullptr;
     CustomButton* reset_ = nullptr;
     CustomButton* apply_ = nullptr;

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -87,12 +86,9 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     v->setSpacing(24);
 
     auto* title = new QHBoxLayout;
-    auto* back = new QToolButton(this);
+    auto* back = new CircularButton(AppIcons::arrowBack(), this);
     back->setObjectName(QStringLiteral("createCustomerBack"));
-    back->setIcon(AppIcon(QStringLiteral("chevron_left.svg"), 20, 20).icon());
-    back->setFixedSize(44, 44);
-    back->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F5;border-radius:22px;}"));
-    connect(back, &QToolButton::clicked, this, [this] { closeModal(this); });
+    connect(back, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     title->addWidget(back);
     auto* heading = new QLabel(tovix::tr(QStringLiteral("CREATE_CUSTOMER_TITLE")), this);
     heading->setObjectName(QStringLiteral("createCustomerTitle"));

@@ -176,12 +176,9 @@ CustomerDetailsSheet::CustomerDetailsSheet(CustomerListItemEntity customer, QStr
     if (!c.externalId.isEmpty()) names->addWidget(detailsLabel(trArg(QStringLiteral("CUSTOMER_CARD_ID"), QStringLiteral("id"), c.externalId),
                                                                QStringLiteral("customerDetailsId"), body));
     header->addLayout(names, 1);
-    auto* close = new QToolButton(body);
+    auto* close = new CircularButton(AppIcons::close(), body);
     close->setObjectName(QStringLiteral("customerDetailsClose"));
-    close->setIcon(AppIcon(QStringLiteral("close_icon.svg"), 20, 20).icon());
-    close->setFixedSize(44, 44);
-    close->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F5;border-radius:22px;}"));
-    connect(close, &QToolButton::clicked, this, [this] { closeModal(this); });
+    connect(close, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     header->addWidget(close, 0, Qt::AlignTop);
     v->addLayout(header);
 

@@ -143,12 +143,14 @@ namespace GrocceryHelper {
 QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state) {
     QList<OpenChequeSum> out;
     for (const auto& c : state.cheques) {
-        if (c.saleType == SaleType::postponeSale || (c.items.isEmpty() && c.returnItems.isEmpty())) continue;
+        if (c.saleType == SaleType::postponeSale || !holdsLines(c)) continue;
         // A return alone is named by what it gives back.
         out.push_back({c.chequeNumber, c.items.isEmpty() ? getTotalPriceOfReturnItems(c) : getTotalPriceOfCheque(c)});
     }
     return out;
 }
+
+bool holdsLines(const GroceryChequeEntity& cheque) { return !cheque.items.isEmpty() || !cheque.returnItems.isEmpty(); }
 
 bool canRecreateOrder(const GroceryChequeEntity& cheque) {
     return cheque.saleType == SaleType::sale && cheque.returnItems.isEmpty() && !cheque.isDraft;

@@ -54,6 +54,8 @@ struct OpenChequeSum {
 };
 // The open cheques with sale or return lines, in tab order; a parked cheque stays with its order.
 QList<OpenChequeSum> openChequesWithLines(const GrocceryState& state);
+// Whether the cheque holds sale or return lines: work the cashier would lose with it.
+bool holdsLines(const GroceryChequeEntity& cheque);
 // Whether a cheque whose order is gone can have one made afresh: a plain sale begun here, whose
 // lines are all the screen's (a return, a taken-over draft or a parked sale was another order's).
 bool canRecreateOrder(const GroceryChequeEntity& cheque);

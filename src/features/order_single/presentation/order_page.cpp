@@ -13,10 +13,12 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "core/shared_ui/status/outbound_status.h"
 #include "features/new_sale/presentation/widgets/customer_section.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -328,8 +330,17 @@ OrderPage::OrderPage(OrderPageInputs inputs, QWidget* parent) : QWidget(parent),
     header->addWidget(close, 0, Qt::AlignTop);
     root->addLayout(header);
 
-    pill_ = new QLabel(this);
+    pill_ = new QFrame(this);
     pill_->setObjectName(QStringLiteral("orderStatusPill"));
+    pill_->setStyleSheet(QStringLiteral("#orderStatusPill { background: #F5F5F5; border-radius: 16px; }"));
+    auto* pillRow = new QHBoxLayout(pill_);
+    pillRow->setContentsMargins(12, 6, 16, 6);
+    pillRow->setSpacing(8);
+    pillIcon_ = new OutboundStatusIcon(OutboundEntityStatus::notQueued, pill_);
+    pillRow->addWidget(pillIcon_);
+    pillText_ = new QLabel(pill_);
+    pillText_->setObjectName(QStringLiteral("orderStatusPillText"));
+    pillRow->addWidget(pillText_);
     root->addWidget(pill_, 0, Qt::AlignLeft);
     switch_ = new CustomSwitch(tovix::tr(QStringLiteral("SYNC_ERRORS_DIALOG_TITLE")), tovix::tr(QStringLiteral("ORDER_TRANSACTION_DETAILS")), this);
     connect(switch_, &CustomSwitch::tapped, this, [this] {
@@ -448,7 +459,10 @@ void OrderPage::render(const OrderState& state) {
     const double total = order.orderDetail ? order.orderDetail->totalPrice.value_or(0) : 0;
     total_->setText(formatMoneyWithCurrency(total, in_.currency));
     pill_->setVisible(!loading && queued && !troubled);
-    pill_->setText(tovix::tr(status_ == OutboundEntityStatus::synced ? QStringLiteral("ORDER_SYNC_SUCCESS") : QStringLiteral("ORDER_SYNC_IN_PROGRESS")));
+    pillText_->setText(tovix::tr(status_ == OutboundEntityStatus::synced ? QStringLiteral("ORDER_SYNC_SUCCESS") : QStringLiteral("ORDER_SYNC_IN_PROGRESS")));
+    const bool iconed = status_ == OutboundEntityStatus::synced || status_ == OutboundEntityStatus::sending || status_ == OutboundEntityStatus::blocked;
+    if (pillIcon_->status() != status_) pillIcon_->setStatus(status_);
+    pillIcon_->setVisible(iconed);
     switch_->setVisible(!loading && queued && troubled);
     switch_->setSecondSelected(selectedView_ == 1);
     body_->setVisible(!loading);

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QFrame;
 class QLabel;
 class QStackedWidget;
 class QListView;
@@ -30,6 +31,7 @@ class QScrollArea;
 namespace tovix {
 class CustomButton;
 class CustomSwitch;
+class OutboundStatusIcon;
 class CustomerSearch;
 class CustomerSearchRepository;
 }  // namespace tovix
@@ -161,7 +163,9 @@ public:
     CustomButton* deleteButton() const { return delete_; }
     CustomSwitch* viewSwitch() const { return switch_; }
     QLabel* titleLabel() const { return title_; }
-    QLabel* statusPill() const { return pill_; }
+    QWidget* statusPill() const { return pill_; }
+    QLabel* statusPillText() const { return pillText_; }
+    OutboundStatusIcon* statusPillIcon() const { return pillIcon_; }
     QListView* linesView() const { return details_->cart()->linesView(); }
     OrderDetailsSection* detailsSection() const { return details_; }
 
@@ -205,7 +209,9 @@ private:
 
     QLabel* title_ = nullptr;
     QLabel* total_ = nullptr;
-    QLabel* pill_ = nullptr;
+    QFrame* pill_ = nullptr;
+    OutboundStatusIcon* pillIcon_ = nullptr;
+    QLabel* pillText_ = nullptr;
     QWidget* loader_ = nullptr;
     CustomSwitch* switch_ = nullptr;
     QStackedWidget* body_ = nullptr;

@@ -821,7 +821,7 @@ QCoro::Task<TovixPayPaymentGate> MakePaymentBloc::resolveTovixPayPayment(sale::S
     if (!entry || setup_.isReturn) co_return TovixPayPaymentGate{TovixPayPaymentAllowed{}};
     if (!services_.connectivity || !services_.connectivity->isOnline()) co_return reject("TOVIX_PAY_NEEDS_ONLINE");
     const double amount = roundRetail(entryAmount);
-    if (amount < 1000 || amount > 100000000) co_return reject("TOVIX_PAY_AMOUNT_LIMIT");
+    if (!TovixPayAmountLimits::allows(amount)) co_return reject("TOVIX_PAY_AMOUNT_LIMIT");
     const bool toEpos = sendEpos && setup_.financesEnabled && s.hasCashboxEpos;
     if (amount != s.totalPrice && !toEpos) co_return reject("TOVIX_PAY_PARTIAL_NEEDS_EPOS");
     if (toEpos) {

@@ -144,7 +144,6 @@ TovixPayQrView::TovixPayQrView(TovixPayQrViewArgs args, QWidget* parent) : QWidg
         "#tovixPayTitle{font-size:28px;font-weight:700;color:#222222;}"
         "#tovixPaySubtitle{font-size:16px;color:#6F6F6F;}"
         "QPushButton#tovixPayBack{border:none;border-radius:18px;background:#F2F4F7;padding:8px 16px;font-size:15px;}"
-        "QPushButton#tovixPayClose{border:none;border-radius:24px;background:#F2F4F7;min-width:48px;min-height:48px;}"
         "QPushButton[tovixPayOption=\"true\"]{border:1px solid #1F78FF;border-radius:16px;background:white;}"
         "QPushButton[tovixPayOption=\"true\"]:disabled{border-color:#E0E0E0;}"
         "#tovixPayOptionTitle{color:#1F78FF;font-size:17px;font-weight:600;}"
@@ -216,11 +215,10 @@ void TovixPayQrView::build() {
     headText->addWidget(title_);
     headText->addWidget(subtitle_);
     header->addLayout(headText, 1);
-    auto* close = new QPushButton(this);
+    auto* close = new CircularButton(AppIcons::close(), this);
     close->setObjectName(QStringLiteral("tovixPayClose"));
-    close->setIcon(AppIcons::close().pixmap());
     close->setFocusPolicy(Qt::NoFocus);
-    connect(close, &QPushButton::clicked, this, &TovixPayQrView::closeUnpaid);
+    connect(close, &QAbstractButton::clicked, this, &TovixPayQrView::closeUnpaid);
     closeButton_ = close;
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);

@@ -71,12 +71,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
         "QPushButton#catalogFilterButton:hover,QPushButton#catalogStatsToggle:hover,QPushButton#catalogDownload:hover{border-color:#1F78FF;}"
         "#catalogStatsTile{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
         "QLabel#catalogStatsValue{font-size:20px;font-weight:700;color:#1F78FF;}"
-        "QLineEdit#catalogPriceField{min-height:40px;padding:0 10px;border:1px solid #E0E0E0;border-radius:10px;font-size:15px;background:white;}"
-        "QPushButton#catalogFreePrice,QPushButton#catalogTableSettingsButton,QPushButton#catalogFilterResetAll{min-height:40px;padding:0 14px;"
-        "border:1px solid #E0E0E0;border-radius:10px;background:white;font-size:15px;}"
-        "QPushButton#catalogFreePrice:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
-        "QPushButton#catalogFilterApply{min-height:40px;padding:0 18px;border:none;border-radius:10px;background:#1F78FF;color:white;font-size:15px;}"
-        "QPushButton#catalogFilterApply:disabled,QPushButton#catalogFilterResetAll:disabled{background:#F5F5F5;color:#BDBDBD;}"));
+        "QPushButton#catalogTableSettingsButton{min-height:40px;padding:0 14px;border:1px solid #E0E0E0;border-radius:10px;background:white;"
+        "font-size:15px;}"));
     const QString companyId = services_.storage ? services_.storage->companyId() : QString();
     const QString shopId = services_.storage ? services_.storage->currentShopId().value_or(QString()) : QString();
     const bool byShops = services_.storage ? services_.storage->catalogTableByShopFilter() : false;

@@ -3,15 +3,18 @@
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/input_formatter/text_input_formatter.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tovix::catalog {
@@ -64,11 +67,12 @@ MultiSelectableSearch* selector(const QString& labelKey, QList<Option> options, 
     return field;
 }
 
-QLineEdit* priceField(const QString& hintKey, std::optional<double> value, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QStringLiteral("catalogPriceField"));
-    field->setPlaceholderText(tovix::tr(hintKey));
-    if (value) field->setText(formatNumber(*value));
+// Grouped by three as typed, a leading minus allowed.
+CustomTextField* priceField(const QString& hintKey, std::optional<double> value, QWidget* parent) {
+    auto* field = new CustomTextField(parent);
+    field->setHint(tovix::tr(hintKey));
+    field->setInputFormatters({std::make_shared<SumTextInputFormatter>(true)});
+    field->setText(formatNumber(value));
     return field;
 }
 
@@ -97,9 +101,11 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     for (const auto& s : state.skus) skuOptions << filterOption(s.fieldValue, s.fieldValueName);
     for (const auto& u : state.measurmentUnits) unitOptions << filterOption(u.id, u.shortName);
 
-    // Compact enough to show whole above the table of a 768-pixel-high screen.
+    // A white box, on which the kit's grey fields and switch stand out from the page.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#catalogFilterPanel { background: white; border-radius: 16px; }"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(16, 16, 16, 16);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(8);
@@ -133,24 +139,18 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
     grid->addWidget(units_, 1, 2);
 
     // Price ranges: a text that is no number, or 0, removes its bound.
-    const auto rangeRow = [&](const QString& titleKey, const std::optional<PriceFilter>& range, QLineEdit*& from, QLineEdit*& to, int column,
-                              std::function<std::optional<PriceFilter>(const CatalogSearchFilter&)> get,
+    const auto rangeRow = [&](const QString& titleKey, const std::optional<PriceFilter>& range, CustomTextField*& from, CustomTextField*& to,
+                              int column, std::function<std::optional<PriceFilter>(const CatalogSearchFilter&)> get,
                               std::function<void(PriceFilter)> send) {
-        auto* box = new QWidget(this);
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new QLabel(tovix::tr(titleKey), box));
-        from = priceField(QStringLiteral("FILTER_FROM"), range ? range->minPrice : std::nullopt, box);
-        to = priceField(QStringLiteral("FILTER_TO"), range ? range->maxPrice : std::nullopt, box);
-        row->addWidget(from);
-        row->addWidget(to);
-        connect(from, &QLineEdit::textEdited, this, [bloc, get, send](const QString& text) {
+        from = priceField(QStringLiteral("FILTER_FROM"), range ? range->minPrice : std::nullopt, this);
+        to = priceField(QStringLiteral("FILTER_TO"), range ? range->maxPrice : std::nullopt, this);
+        connect(from, &CustomTextField::changed, this, [bloc, get, send](const QString& text) {
             send(get(bloc->state().filter).value_or(PriceFilter{}).withMin(priceOfText(text)));
         });
-        connect(to, &QLineEdit::textEdited, this, [bloc, get, send](const QString& text) {
+        connect(to, &CustomTextField::changed, this, [bloc, get, send](const QString& text) {
             send(get(bloc->state().filter).value_or(PriceFilter{}).withMax(priceOfText(text)));
         });
-        grid->addWidget(box, 2, column);
+        grid->addWidget(rangeFields(tovix::tr(titleKey), from, to, this), 2, column);
     };
     rangeRow(
         QStringLiteral("SUPPLY_PRICE"), f.supplyPriceFilter, supplyFrom_, supplyTo_, 0,
@@ -163,41 +163,60 @@ CatalogFilterPanel::CatalogFilterPanel(const CatalogState& state, CatalogFilterB
         [](const CatalogSearchFilter& x) { return x.wholesalePriceFilter; },
         [bloc](PriceFilter p) { bloc->add(UpdateWholesalePriceEvent{p}); });
 
+    // The free-price switch under its heading, with the reset beside the heading.
     auto* freeBox = new QWidget(this);
-    auto* freeRow = new QHBoxLayout(freeBox);
-    freeRow->setContentsMargins(0, 0, 0, 0);
-    freeRow->addWidget(new QLabel(tovix::tr(QStringLiteral("FILTER_FREE_PRICE")), freeBox));
-    freeOn_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_ON")), freeBox);
-    freeOff_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_OFF")), freeBox);
-    freeReset_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_RESET")), freeBox);
-    for (QPushButton* b : {freeOn_, freeOff_}) b->setCheckable(true);
-    for (QPushButton* b : {freeOn_, freeOff_, freeReset_}) b->setObjectName(QStringLiteral("catalogFreePrice"));
-    freeRow->addWidget(freeOn_);
-    freeRow->addWidget(freeOff_);
-    freeRow->addWidget(freeReset_);
-    connect(freeOn_, &QPushButton::clicked, this, [bloc] { bloc->add(UpdateFreePriceToggle{ShowFreePrice::on}); });
-    connect(freeOff_, &QPushButton::clicked, this, [bloc] { bloc->add(UpdateFreePriceToggle{ShowFreePrice::off}); });
-    connect(freeReset_, &QPushButton::clicked, this, [bloc] { bloc->add(UpdateFreePriceToggle{ShowFreePrice::all}); });
+    auto* freeColumn = new QVBoxLayout(freeBox);
+    freeColumn->setContentsMargins(0, 0, 0, 0);
+    freeColumn->setSpacing(16);
+    auto* freeHead = new QHBoxLayout;
+    freeHead->addWidget(fieldTitle(tovix::tr(QStringLiteral("FILTER_FREE_PRICE")), freeBox));
+    freeHead->addStretch(1);
+    freeReset_ = new AppTextButton(tovix::tr(QStringLiteral("FILTER_RESET")), QColor(0x1F, 0x78, 0xFF), freeBox);
+    freeReset_->setObjectName(QStringLiteral("catalogFreePriceReset"));
+    freeHead->addWidget(freeReset_);
+    freeColumn->addLayout(freeHead);
+    QList<QWidget*> freeOptions;
+    for (const QString& key : {QStringLiteral("FILTER_ON"), QStringLiteral("FILTER_OFF")}) {
+        auto* label = new QLabel(tovix::tr(key));
+        label->setAlignment(Qt::AlignCenter);
+        freeOptions << label;
+    }
+    freeSwitch_ = new AppSwitch(freeOptions, 0, freeBox);
+    freeSwitch_->setObjectName(QStringLiteral("catalogFreePriceSwitch"));
+    freeColumn->addWidget(freeSwitch_);
+    connect(freeSwitch_, &AppSwitch::changed, this,
+            [bloc](int index) { bloc->add(UpdateFreePriceToggle{index == 1 ? ShowFreePrice::off : ShowFreePrice::on}); });
+    connect(freeReset_, &QAbstractButton::clicked, this, [bloc] { bloc->add(UpdateFreePriceToggle{ShowFreePrice::all}); });
     grid->addWidget(freeBox, 3, 0);
     grid->addWidget(sync_, 3, 1);
     layout->addLayout(grid);
 
     // The buttons in the last row's free cell, at its foot.
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    resetAll_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), this);
+    buttons->setSpacing(16);
+    resetAll_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), QColor(0xF2, 0xF4, 0xF7), QColor(0x21, 0x21, 0x21), this);
     resetAll_->setObjectName(QStringLiteral("catalogFilterResetAll"));
-    apply_ = new QPushButton(tovix::tr(QStringLiteral("FILTER_APPLY")), this);
+    apply_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
     apply_->setObjectName(QStringLiteral("catalogFilterApply"));
-    buttons->addWidget(resetAll_);
-    buttons->addWidget(apply_);
+    for (CustomButton* b : {resetAll_, apply_}) {
+        b->setFixedHeight(48);
+        buttons->addWidget(b, 1);
+    }
     grid->addLayout(buttons, 3, 2, Qt::AlignBottom);
-    connect(resetAll_, &QPushButton::clicked, this, [bloc] { bloc->add(ResetFiltersEvent{}); });
-    connect(apply_, &QPushButton::clicked, this, [bloc] { bloc->add(ApplyFiltersEvent{}); });
+    // A grey button does nothing.
+    connect(resetAll_, &QAbstractButton::clicked, this, [this, bloc] {
+        if (!resetAll_->isDisabledLook()) bloc->add(ResetFiltersEvent{});
+    });
+    connect(apply_, &QAbstractButton::clicked, this, [this, bloc] {
+        if (!apply_->isDisabledLook()) bloc->add(ApplyFiltersEvent{});
+    });
 
     subscription_ = bloc_->listen([this](const CatalogFilterState& s) { render(s); });
     render(bloc_->state());
 }
+
+QLineEdit* CatalogFilterPanel::retailFrom() const { return retailFrom_->input(); }
+QLineEdit* CatalogFilterPanel::retailTo() const { return retailTo_->input(); }
 
 CatalogFilterPanel::~CatalogFilterPanel() {
     subscription_ = Subscription();
@@ -205,15 +224,15 @@ CatalogFilterPanel::~CatalogFilterPanel() {
 }
 
 void CatalogFilterPanel::render(const CatalogFilterState& state) {
-    const std::pair<QPushButton*, bool> buttons[] = {{resetAll_, !state.isFilterEmpty()}, {apply_, state.isFilterUpdated()}};
+    const std::pair<CustomButton*, bool> buttons[] = {{resetAll_, !state.isFilterEmpty()}, {apply_, state.isFilterUpdated()}};
     for (const auto& [button, enabled] : buttons) {
-        // Disabled with the keys, the pressed button would pass them down the window's chain, to
-        // the side menu's switches.
+        // Grey with the keys, the pressed button would pass them down the window's chain, to the
+        // side menu's switches.
         if (!enabled && keysHome_) keysHome_(button);
-        button->setEnabled(enabled);
+        button->setDisabledLook(!enabled);
     }
-    freeOn_->setChecked(state.filter.showFreePrice == ShowFreePrice::on);
-    freeOff_->setChecked(state.filter.showFreePrice == ShowFreePrice::off);
+    freeSwitch_->setCurrentIndex(state.filter.showFreePrice == ShowFreePrice::off ? 1 : 0);
+    freeSwitch_->setNoSelection(state.filter.showFreePrice == ShowFreePrice::all);
 }
 
 }  // namespace tovix::catalog

@@ -11,11 +11,14 @@
 #include <functional>
 
 class QLineEdit;
-class QPushButton;
 
 namespace tovix {
+class AppSwitch;
+class AppTextButton;
+class CustomButton;
+class CustomTextField;
 class MultiSelectableSearch;
-}
+}  // namespace tovix
 
 namespace tovix::catalog {
 
@@ -27,12 +30,13 @@ public:
     ~CatalogFilterPanel() override;
 
     CatalogFilterBloc* bloc() const { return bloc_; }
-    QPushButton* applyButton() const { return apply_; }
-    QPushButton* resetAllButton() const { return resetAll_; }
+    CustomButton* applyButton() const { return apply_; }
+    CustomButton* resetAllButton() const { return resetAll_; }
     MultiSelectableSearch* brandSelector() const { return brands_; }
-    QLineEdit* retailFrom() const { return retailFrom_; }
-    QLineEdit* retailTo() const { return retailTo_; }
-    QPushButton* freePriceOn() const { return freeOn_; }
+    QLineEdit* retailFrom() const;
+    QLineEdit* retailTo() const;
+    AppSwitch* freePriceSwitch() const { return freeSwitch_; }
+    AppTextButton* freePriceReset() const { return freeReset_; }
     // Where the keys go when a button that holds them is disabled (Reset with nothing left to
     // reset, Apply with nothing new): given the button, the page hands them to its list or search.
     void setKeysHome(std::function<void(QWidget*)> home) { keysHome_ = std::move(home); }
@@ -49,17 +53,16 @@ private:
     MultiSelectableSearch* suppliers_ = nullptr;
     MultiSelectableSearch* units_ = nullptr;
     MultiSelectableSearch* sync_ = nullptr;
-    QLineEdit* supplyFrom_ = nullptr;
-    QLineEdit* supplyTo_ = nullptr;
-    QLineEdit* retailFrom_ = nullptr;
-    QLineEdit* retailTo_ = nullptr;
-    QLineEdit* wholesaleFrom_ = nullptr;
-    QLineEdit* wholesaleTo_ = nullptr;
-    QPushButton* freeOn_ = nullptr;
-    QPushButton* freeOff_ = nullptr;
-    QPushButton* freeReset_ = nullptr;
-    QPushButton* resetAll_ = nullptr;
-    QPushButton* apply_ = nullptr;
+    CustomTextField* supplyFrom_ = nullptr;
+    CustomTextField* supplyTo_ = nullptr;
+    CustomTextField* retailFrom_ = nullptr;
+    CustomTextField* retailTo_ = nullptr;
+    CustomTextField* wholesaleFrom_ = nullptr;
+    CustomTextField* wholesaleTo_ = nullptr;
+    AppSwitch* freeSwitch_ = nullptr;
+    AppTextButton* freeReset_ = nullptr;
+    CustomButton* resetAll_ = nullptr;
+    CustomButton* apply_ = nullptr;
     std::function<void(QWidget*)> keysHome_;
 };
 

@@ -3,6 +3,7 @@
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/elided_label.h"
@@ -152,11 +153,10 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     header->addLayout(titles, 1);
     // The close button lies over the scrolling body, so that it stays in view; Escape closes
     // the sheet wherever the focus is in it.
-    close_ = new QPushButton(QStringLiteral("×"), page());
+    close_ = new CircularButton(AppIcons::close(), page());
     close_->setObjectName(QStringLiteral("productDetailsClose"));
-    close_->setFixedSize(40, 40);
     close_->move(page()->width() - 24 - close_->width(), 24);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addSpacing(close_->width());
     layout->addLayout(header);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -98,7 +98,7 @@ public:
     // The outcome of a finished edit; the sheet closes with it.
     const std::optional<QString>& editOutcome() const { return editOutcome_; }
     // Stays at the top right over the scrolling body.
-    QPushButton* closeButton() const { return close_; }
+    CircularButton* closeButton() const { return close_; }
 
 private:
     void renderSync();
@@ -116,7 +116,7 @@ private:
     ProductQuantityTable* stocks_ = nullptr;
     ProductPromotionsTable* promotions_ = nullptr;
     QTextBrowser* description_ = nullptr;
-    QPushButton* close_ = nullptr;
+    CircularButton* close_ = nullptr;
     std::optional<QString> editOutcome_;
 };
 

@@ -2,6 +2,7 @@
 #include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -102,9 +103,10 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
     setObjectName(QStringLiteral("productImagePreview"));
     setModal(true);
     if (QWidget* window = parent ? parent->window() : nullptr) {
-        // What lies under the preview, drawn dimmed: no compositor is needed for the look.
-        behind_ = window->grab();
+        // The window under the preview shows through, dimmed, also without a compositor and in a
+        // window drawn scaled; the preview keeps the window's place and size.
         setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+        drawOverWindow(this, window, true);
     } else {
         resize(1390, 860);
     }
@@ -254,9 +256,14 @@ void ProductImagePreview::render() {
 
 void ProductImagePreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (!behind_.isNull()) p.drawPixmap(rect(), behind_);
-    else p.fillRect(rect(), Qt::white);
+    if (!parentWidget()) p.fillRect(rect(), Qt::white);
     p.fillRect(rect(), QColor(0, 0, 0, 77));
+}
+
+void ProductImagePreview::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Where the pages are drawn by a scene (a scaled-down window) the preview covers them all.
+    coverThePagesInTheirScene(this);
 }
 
 void ProductImagePreview::mousePressEvent(QMouseEvent* event) {

@@ -42,6 +42,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -50,7 +51,6 @@ private:
 
     QStringList images_;
     int current_ = 0;
-    QPixmap behind_;
     QLabel* pager_ = nullptr;
     QAbstractButton* back_ = nullptr;
     QAbstractButton* forward_ = nullptr;

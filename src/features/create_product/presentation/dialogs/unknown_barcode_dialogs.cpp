@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,16 +56,12 @@ QWidget* unknownInfoRow(const QString& label, const AppIcon& icon, QLabel** valu
 }
 
 // The round close button in the dialog's top right corner; it closes without a result.
-QPushButton* addDialogCloseRow(QWidget* dialog, QVBoxLayout* column, const QString& name) {
+CircularButton* addDialogCloseRow(QWidget* dialog, QVBoxLayout* column, const QString& name) {
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("×"), dialog);
+    auto* close = new CircularButton(AppIcons::close(QColor(0x8C, 0x8C, 0x8C)), dialog);
     close->setObjectName(name);
-    close->setFixedSize(40, 40);
-    close->setStyleSheet(QStringLiteral("#%1 { background: #F3F3F3; border: none; border-radius: 20px; color: #8C8C8C; }"
-                                        "#%1:focus { border: 2px solid #1F78FF; }")
-                             .arg(name));
-    QObject::connect(close, &QPushButton::clicked, dialog, [dialog] { closeModal(dialog); });
+    QObject::connect(close, &QAbstractButton::clicked, dialog, [dialog] { closeModal(dialog); });
     top->addWidget(close);
     column->addLayout(top);
     return close;

@@ -10,11 +10,11 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace tovix {
+class CircularButton;
 class CustomButton;
-}
+}  // namespace tovix
 
 namespace tovix::create_product {
 
@@ -29,7 +29,7 @@ public:
 
     CustomButton* createButton() const { return create_; }
     CustomButton* linkButton() const { return link_; }
-    QPushButton* closeButton() const { return close_; }
+    CircularButton* closeButton() const { return close_; }
     QLabel* nameValue() const { return name_; }
     // Shown in the name's place while the classifier is asked.
     QWidget* nameSpinner() const { return nameSpinner_; }
@@ -45,7 +45,7 @@ private:
     Subscription subscription_;
     CustomButton* create_ = nullptr;
     CustomButton* link_ = nullptr;
-    QPushButton* close_ = nullptr;
+    CircularButton* close_ = nullptr;
     QLabel* name_ = nullptr;
     QWidget* nameSpinner_ = nullptr;
 };
@@ -58,7 +58,7 @@ public:
     static QCoro::Task<std::optional<QString>> open(QWidget* context);
     QLineEdit* nameInput() const { return name_; }
     CustomButton* addButton() const { return add_; }
-    QPushButton* closeButton() const { return close_; }
+    CircularButton* closeButton() const { return close_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -68,7 +68,7 @@ private:
     void submit();
     QLineEdit* name_ = nullptr;
     CustomButton* add_ = nullptr;
-    QPushButton* close_ = nullptr;
+    CircularButton* close_ = nullptr;
 };
 
 }  // namespace tovix::create_product

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -174,12 +173,10 @@ LinkBarcodeSheet::LinkBarcodeSheet(QString barcode, LinkBarcodeBloc* bloc, QStri
     column->setContentsMargins(48, 40, 48, 40);
     column->setSpacing(24);
     auto* header = new QHBoxLayout;
-    back_ = new QPushButton(QStringLiteral("‹"), this);
+    back_ = new CircularButton(AppIcons::arrowBack(), this);
     back_->setObjectName(QStringLiteral("linkBarcodeBack"));
-    back_->setFixedSize(48, 48);
     back_->setShortcut(QKeySequence(Qt::Key_Escape));
-    back_->setStyleSheet(QStringLiteral("#linkBarcodeBack { background: #F3F3F3; border: none; border-radius: 24px; font-size: 28px; }"));
-    connect(back_, &QPushButton::clicked, this, [this] {
+    connect(back_, &QAbstractButton::clicked, this, [this] {
         if (bloc_ && bloc_->state().linkStatus == SubmissionStatus::inProgress) return;
         closed_ = true;
         closeModal(this);

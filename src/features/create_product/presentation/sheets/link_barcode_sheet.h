@@ -14,12 +14,12 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QPushButton;
 class QStackedWidget;
 
 namespace tovix {
+class CircularButton;
 class CustomButton;
-}
+}  // namespace tovix
 
 namespace tovix::create_product {
 
@@ -60,7 +60,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     QListView* resultsView() const { return list_; }
     CustomButton* linkButton() const { return link_; }
-    QPushButton* backButton() const { return back_; }
+    CircularButton* backButton() const { return back_; }
     const std::optional<sale::SaleProductEntity>& selected() const { return selected_; }
     // What the results area shows: "loading", "prompt", "empty" or "list".
     QString shownArea() const;
@@ -83,7 +83,7 @@ private:
     QListView* list_ = nullptr;
     LinkResultsModel* model_ = nullptr;
     CustomButton* link_ = nullptr;
-    QPushButton* back_ = nullptr;
+    CircularButton* back_ = nullptr;
     bool closed_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/name_length.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
@@ -57,13 +58,10 @@ ProductFormHeader::ProductFormHeader(const QString& title, std::function<void()>
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    auto* back = new QPushButton(QStringLiteral("‹"), this);
+    auto* back = new CircularButton(AppIcons::chevronLeft(), this);
     back->setObjectName(QStringLiteral("productFormBack"));
-    back->setFixedSize(48, 48);
-    back->setStyleSheet(QStringLiteral("#productFormBack { background: #F3F3F3; border: none; border-radius: 24px; font-size: 28px; }"
-                                       "#productFormBack:focus { border: 2px solid #1F78FF; }"));
     back->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(back, &QPushButton::clicked, this, [onBack] {
+    connect(back, &QAbstractButton::clicked, this, [onBack] {
         if (onBack) onBack();
     });
     back_ = back;

@@ -13,13 +13,14 @@
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "shared/presentation/widgets/select/search_option.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
-#include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,6 +45,13 @@ QString parkedTime(const std::optional<QString>& text, const QString& pattern) {
 QList<Option> defaultStatuses() {
     return {Option{kParkActive, tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_ACTIVE")), std::nullopt},
             Option{kParkExpired, tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_EXPIRED")), std::nullopt}};
+}
+
+// The parked orders' statuses the filter offers, in this order.
+QList<Option> parkStatusOptions() {
+    QList<Option> options;
+    for (const QString& key : {kParkActive, kParkCompleted, kParkExpired}) options.push_back(Option{key, statusText(key), std::nullopt});
+    return options;
 }
 
 QString labelledCell(const char* key, const QString& value) { return tovix::tr(QString::fromLatin1(key)) + QStringLiteral(": ") + value; }
@@ -255,7 +263,10 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
     filterPanel_ = new QFrame(this);
     filterPanel_->setObjectName(QStringLiteral("filterPanel"));
     auto* f = new QVBoxLayout(filterPanel_);
-    auto* fields = new QHBoxLayout;
+    // Fields of equal width, two to a row: the statuses' chips leave their field room to type.
+    auto* fields = new QGridLayout;
+    fields->setColumnStretch(0, 1);
+    fields->setColumnStretch(1, 1);
     DateSelectOverlay::Options dateOptions;
     dateOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_DATE_HINT"));
     dateOptions.label = tovix::tr(QStringLiteral("DRAFT_POSTPONE_CREATED_AT"));
@@ -265,28 +276,26 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
         editedStart_ = s;
         editedEnd_ = e;
     });
-    fields->addWidget(dates_, 1);
+    fields->addWidget(dates_, 0, 0, Qt::AlignTop);
     CustomerSearch::Options customerOptions;
     customerOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_CLIENT_HINT"));
     customerOptions.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
     customer_ = new CustomerSearch(customerOptions, in_.customers, filterPanel_);
     connect(customer_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) { editedCustomer_ = c; });
-    fields->addWidget(customer_, 1);
+    fields->addWidget(customer_, 0, 1, Qt::AlignTop);
+    MultiSelectableSearch::Options statusOptions;
+    statusOptions.hint = tovix::tr(QStringLiteral("DRAFT_POSTPONE_FILTER_STATUS_HINT"));
+    statusOptions.label = tovix::tr(QStringLiteral("DEBT_STATUS"));
+    statusOptions.options = parkStatusOptions();
+    statuses_ = new MultiSelectableSearch(statusOptions, filterPanel_);
+    statuses_->setObjectName(QStringLiteral("parkedFilterStatuses"));
+    fields->addWidget(statuses_, 1, 0, Qt::AlignTop);
     f->addLayout(fields);
-    auto* statuses = new QHBoxLayout;
-    for (const auto& [key, label] : {std::pair{kParkActive, "DRAFT_POSTPONE_STATUS_ACTIVE"}, std::pair{kParkCompleted, "DRAFT_POSTPONE_STATUS_COMPLETED"},
-                                     std::pair{kParkExpired, "DRAFT_POSTPONE_STATUS_EXPIRED"}}) {
-        auto* box = new QCheckBox(tovix::tr(QString::fromLatin1(label)), filterPanel_);
-        box->setProperty("parkStatus", key);
-        statusBoxes_.push_back(box);
-        statuses->addWidget(box);
-    }
-    statuses->addStretch(1);
-    f->addLayout(statuses);
     auto* actions = new QHBoxLayout;
     reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), filterPanel_);
     apply_ = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, filterPanel_);
     apply_->setObjectName(QStringLiteral("parkedFilterApply"));
+    reset_->setObjectName(QStringLiteral("parkedFilterReset"));
     for (auto* b : {reset_, apply_}) {
         b->setFixedHeight(48);
         actions->addWidget(b, 1);
@@ -297,16 +306,14 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
         editedEnd_.reset();
         customer_->setCustomer(std::nullopt);
         dates_->setRange(std::nullopt, std::nullopt);
-        for (auto* b : statusBoxes_) b->setChecked(false);
+        statuses_->setOptions(parkStatusOptions(), {});
     });
     connect(apply_, &QAbstractButton::clicked, this, [this] { apply(); });
     f->addLayout(actions);
     filterPanel_->hide();
     root->addWidget(filterPanel_);
 
-    empty_ = new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_EMPTY")), this);
-    empty_->setObjectName(QStringLiteral("emptyCart"));
-    empty_->setAlignment(Qt::AlignCenter);
+    empty_ = new EmptyCart(tovix::tr(QStringLiteral("DRAFT_POSTPONE_EMPTY")), {}, false, this);
     root->addWidget(empty_, 1);
     orders_ = return_exchange::makeOrderList(this, QStringLiteral("draftPostponeOrders"));
     list_ = orders_.list;
@@ -378,7 +385,7 @@ QCoro::Task<DraftPostponeResult> DraftPostponePage::open(QWidget* parent, DraftP
 void DraftPostponePage::setTab(int tab) {
     tab_ = tab;
     switch_->setSecondSelected(tab_ == 1);
-    for (auto* b : statusBoxes_) b->setVisible(tab_ == 1);
+    statuses_->setVisible(tab_ == 1);
     render(bloc_->state());
 }
 
@@ -392,21 +399,23 @@ void DraftPostponePage::toggleFilter() {
         editedEnd_ = s.endDate;
         customer_->setCustomer(s.customer);
         dates_->setRange(s.startDate, s.endDate);
-        for (auto* b : statusBoxes_) {
-            const QString key = b->property("parkStatus").toString();
-            b->setChecked(std::any_of(s.statuses.begin(), s.statuses.end(), [&](const Option& o) { return o.key == key; }));
-            b->setVisible(tab_ == 1);
+        // Each status in force shows as its option, or as itself when no option has its key.
+        const QList<Option> options = parkStatusOptions();
+        QList<Option> chosen;
+        for (const Option& status : s.statuses) {
+            const auto known = std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.key == status.key; });
+            chosen.push_back(known != options.end() ? *known : status);
         }
+        statuses_->setOptions(options, {});
+        if (!chosen.isEmpty()) statuses_->setOptions(options, chosen);
+        statuses_->setVisible(tab_ == 1);
     }
     filterPanel_->setVisible(open);
     filterButton_->setOpen(open);
 }
 
 void DraftPostponePage::apply() {
-    QList<Option> statuses;
-    for (auto* b : statusBoxes_) {
-        if (b->isChecked()) statuses.push_back(Option{b->property("parkStatus").toString(), b->text(), std::nullopt});
-    }
+    const QList<Option> statuses = statuses_->chosen();
     const int limit = bloc_->state().limit;
     bloc_->add(GetDrafts{1, limit, editedStart_, editedEnd_, editedCustomer_});
     bloc_->add(GetPostpones{1, limit, editedStart_, editedEnd_, editedCustomer_, statuses});

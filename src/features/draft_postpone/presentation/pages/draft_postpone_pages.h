@@ -21,16 +21,17 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
 
 namespace tovix {
 class CustomButton;
+class EmptyCart;
 class CustomSwitch;
 class CustomerSearch;
 class CustomerSearchRepository;
 class DateSelectOverlay;
 class FilterButton;
+class MultiSelectableSearch;
 class PaginationSortWidget;
 class PaginationWidget;
 }  // namespace tovix
@@ -122,12 +123,12 @@ public:
     int tab() const { return tab_; }
     void setTab(int tab);
     return_exchange::PickList* list() const { return list_; }
-    QLabel* emptyNotice() const { return empty_; }
+    EmptyCart* emptyNotice() const { return empty_; }
     PaginationWidget* pagination() const { return pages_; }
     void toggleFilter();
     QWidget* filterPanel() const { return filterPanel_; }
     CustomButton* applyButton() const { return apply_; }
-    QList<QCheckBox*> statusBoxes() const { return statusBoxes_; }
+    MultiSelectableSearch* statusField() const { return statuses_; }
     QCoro::Task<void> openRow(int row);
     // Opens the single-order page; tests answer it themselves.
     std::function<QCoro::Task<DraftPostponeResult>(QWidget* parent, QString orderId, bool isPostpone)> openOrder;
@@ -153,7 +154,7 @@ private:
     QWidget* filterPanel_ = nullptr;
     DateSelectOverlay* dates_ = nullptr;
     CustomerSearch* customer_ = nullptr;
-    QList<QCheckBox*> statusBoxes_;
+    MultiSelectableSearch* statuses_ = nullptr;
     CustomButton* reset_ = nullptr;
     CustomButton* apply_ = nullptr;
     std::optional<CustomerEntity> editedCustomer_;
@@ -161,7 +162,7 @@ private:
     return_exchange::OrderListParts orders_;
     return_exchange::PickList* list_ = nullptr;
     return_exchange::OrderRowsModel* model_ = nullptr;
-    QLabel* empty_ = nullptr;
+    EmptyCart* empty_ = nullptr;
     QWidget* bar_ = nullptr;
     PaginationWidget* pages_ = nullptr;
     PaginationSortWidget* size_ = nullptr;

@@ -29,6 +29,11 @@ QList<PaymentTypeEntity> quickPaymentOptions(const QList<PaymentTypeEntity>& typ
     return out;
 }
 
+GrocceryState withCartStatus(GrocceryState s, GroceryCartStatus status) {
+    s.grocceryCartStatus = status;
+    return s;
+}
+
 GrocceryState GrocceryBloc::initialState(const GrocerySession& session, bool showScreenKeyboard, bool wholesale) {
     GrocceryState s;
     s.user = session.user;
@@ -197,28 +202,39 @@ void GrocceryBloc::registerHandlers() {
 
 QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
     refreshProductSettings();
+    // Until every cheque is known to be open still, the screen shows its loader, not a cart that
+    // may lose a tab (or have none yet) a moment later.
+    emit(withCartStatus(emit.state(), GroceryCartStatus::inProgress));
     const QList<GroceryChequeEntity> cheques = emit.state().cheques;
     QSet<QString> dropped;
-    for (const auto& c : cheques) {
-        const bool exists = co_await emit.await(deps_.sales->orderExists(c.chequeId));
-        // A payment cut by the power and completed at the start paid the order behind the cheque:
-        // it is not paid again.
-        bool paid = false;
-        if (exists) paid = co_await emit.await(deps_.sales->orderPaid(c.chequeId));
-        if (paid) {
-            Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
-                   QStringLiteral(" is paid"));
-            dropped.insert(c.chequeId);
-        } else if (!exists && GrocceryHelper::canRecreateOrder(c) && !c.items.isEmpty()) {
-            // Its lines live only here: the cheque stays, and its order is made again when it is
-            // paid or parked.
-            Log::w(QStringLiteral("GrocceryBloc: keeping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
-                   QStringLiteral(" is gone, its lines are not"));
-        } else if (!exists) {
-            Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
-                   QStringLiteral(" is gone"));
-            dropped.insert(c.chequeId);
+    try {
+        for (const auto& c : cheques) {
+            const bool exists = co_await emit.await(deps_.sales->orderExists(c.chequeId));
+            // A payment cut by the power and completed at the start paid the order behind the
+            // cheque: it is not paid again.
+            bool paid = false;
+            if (exists) paid = co_await emit.await(deps_.sales->orderPaid(c.chequeId));
+            if (paid) {
+                Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
+                       QStringLiteral(" is paid"));
+                dropped.insert(c.chequeId);
+            } else if (!exists && GrocceryHelper::canRecreateOrder(c) && !c.items.isEmpty()) {
+                // Its lines live only here: the cheque stays, and its order is made again when it
+                // is paid or parked.
+                Log::w(QStringLiteral("GrocceryBloc: keeping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
+                       QStringLiteral(" is gone, its lines are not"));
+            } else if (!exists) {
+                Log::w(QStringLiteral("GrocceryBloc: dropping cheque ") + c.chequeNumber + QStringLiteral(" — its order ") + c.chequeId +
+                       QStringLiteral(" is gone"));
+                dropped.insert(c.chequeId);
+            }
         }
+    } catch (const bloc::HandlerCancelled&) {
+        throw;
+    } catch (...) {
+        // The orders could not be read: every cheque stays as it was rather than be dropped unseen.
+        reportError(std::current_exception());
+        dropped.clear();
     }
     // The cashier may have switched tabs or changed a cheque while the orders were looked up: the
     // cheques as they are now lose only the dropped ones, and the tab on screen stays active.
@@ -233,7 +249,9 @@ QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
         kept.push_back(c);
     }
     const bool none = kept.isEmpty();
-    emit(now.copyWithTransients({.activeChequeIndex = active, .cheques = std::move(kept), .searchItems = QList<SaleProductEntity>{}}));
+    // With no cheque left the loader stays until the new one is made.
+    emit(withCartStatus(now.copyWithTransients({.activeChequeIndex = active, .cheques = std::move(kept), .searchItems = QList<SaleProductEntity>{}}),
+                        none ? GroceryCartStatus::inProgress : GroceryCartStatus::success));
     if (none) add(CreateChequeEvent{});
 }
 

@@ -69,6 +69,9 @@ inline const QString kUzcardPaymentTypeId = QStringLiteral("a0ed9cff-9576-432f-8
 inline const QString kHumoPaymentTypeId = QStringLiteral("f0ed9cff-9576-432f-849b-7bbcc2fed646");
 // Cash, Uzcard and Humo types that are active and shown on the payment page.
 QList<PaymentTypeEntity> quickPaymentOptions(const QList<PaymentTypeEntity>& types);
+// The state with its cart status set: the screen shows its loader in place of the cart while it
+// is in progress.
+GrocceryState withCartStatus(GrocceryState s, GroceryCartStatus status);
 
 class GrocceryBloc : public bloc::Bloc<GrocceryState> {
 public:

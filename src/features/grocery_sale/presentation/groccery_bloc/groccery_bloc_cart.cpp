@@ -34,6 +34,12 @@ GroceryChequeEntity chequeForOrder(const sale::SaleOrderEntity& order) {
 
 bool hasCodes(const std::optional<QList<QString>>& codes) { return codes && !codes->isEmpty(); }
 
+// The cheque the start-up asked for, made or not, ends the screen's wait.
+GrocceryState withCartSettled(GrocceryState s) {
+    if (s.grocceryCartStatus != GroceryCartStatus::inProgress) return s;
+    return withCartStatus(std::move(s), GroceryCartStatus::success);
+}
+
 }  // namespace
 
 void GrocceryBloc::registerCartHandlers() {
@@ -140,13 +146,13 @@ QCoro::Task<void> GrocceryBloc::onCreateCheque(CreateChequeEvent, Emitter emit) 
         throw;
     } catch (...) {
         reportError(std::current_exception());
-        emit(emit.state().copyWithTransients({.error = GrocceryError::orderCannotCreate}));
+        emit(withCartSettled(emit.state().copyWithTransients({.error = GrocceryError::orderCannotCreate})));
         co_return;
     }
     auto next = emit.state().cheques;
     next.push_back(chequeForOrder(order));
     const int index = int(next.size()) - 1;
-    emit(emit.state().copyWithTransients({.activeChequeIndex = index, .cheques = std::move(next), .selectedItemIndex = 0}));
+    emit(withCartSettled(emit.state().copyWithTransients({.activeChequeIndex = index, .cheques = std::move(next), .selectedItemIndex = 0})));
 }
 
 QCoro::Task<void> GrocceryBloc::onDeleteCheque(DeleteChequeEvent event, Emitter emit) {

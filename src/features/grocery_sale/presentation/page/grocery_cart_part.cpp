@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/elided_label.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/switches/switches.h"
@@ -31,6 +32,8 @@ const QColor kCartViolet{0x8E, 0x44, 0xAD};
 const QColor kCartOrange{0xF2, 0x99, 0x4A};
 
 double numberOf(const std::optional<Number>& n) { return n ? n->toDouble() : 0.0; }
+
+QString imageOf(const SaleOrderItemEntity& line) { return line.product ? line.product->image.value_or(QString()) : QString(); }
 
 void styleCartLabel(QLabel* l, int px, bool bold, const QColor& color) {
     l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;").arg(px).arg(bold ? 600 : 400).arg(color.name()));
@@ -115,14 +118,26 @@ void CartLinesModel::setRows(QList<CartRow> rows) {
 
 CartLineDelegate::CartLineDelegate(QString currency, std::function<WeightScaleState()> scaleState, QObject* parent)
     : QStyledItemDelegate(parent), currency_(std::move(currency)), scaleState_(std::move(scaleState)),
-      spinners_(new PaintedSpinners(qobject_cast<QAbstractItemView*>(parent), this)) {}
+      spinners_(new PaintedSpinners(qobject_cast<QAbstractItemView*>(parent), this)),
+      pictures_(this, QSize(2 * kPicture, 2 * kPicture)) {}
 
-QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), kRowHeight + 8);
+QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const CartLinesModel*>(index.model());
+    const bool separator = model && index.row() < model->rowCount() && model->row(index.row()).separatorAfter;
+    return QSize(option.rect.width(), kRowHeight + 8 + (separator ? kSeparator : 0));
 }
+
+QRect CartLineDelegate::cardRect(const QRect& row) { return QRect(row.left(), row.top(), row.width(), kRowHeight); }
 
 QRect CartLineDelegate::scaleButtonRect(const QRect& row) {
     return QRect(row.right() - kScaleButton + 1, row.top(), kScaleButton, kRowHeight);
+}
+
+QRect CartLineDelegate::pictureRect(const QRect& row, const CartRow& cartRow) {
+    QRect card = cardRect(row);
+    if (cartRow.weighed) card.setRight(card.right() - kScaleButton - 8);
+    const QRect inner = card.adjusted(16, 12, -16, -12);
+    return QRect(inner.left(), inner.center().y() - kPicture / 2, kPicture, kPicture);
 }
 
 namespace {
@@ -190,10 +205,10 @@ int figuresWidth(const CartLineFigures& t, const QFont& base) {
 }  // namespace
 
 CartLineDelegate::TextRects CartLineDelegate::textRects(const QStyleOptionViewItem& option, const CartRow& r, const QString& currency) {
-    QRect card = option.rect.adjusted(0, 0, 0, -8);
+    QRect card = cardRect(option.rect);
     if (r.weighed) card.setRight(card.right() - kScaleButton - 8);
     const QRect inner = card.adjusted(16, 12, -16, -12);
-    const QRect pic(inner.left(), inner.center().y() - 20, 40, 40);
+    const QRect pic = pictureRect(option.rect, r);
     // The figures keep what they need, up to half the card; the name and codes the rest.
     const int rightWidth = std::min(figuresWidth(cartLineFigures(r, currency), option.font) + 8, inner.width() / 2);
     TextRects out;
@@ -216,7 +231,7 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const auto& line = r.line;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    QRect card = option.rect.adjusted(0, 0, 0, -8);
+    QRect card = cardRect(option.rect);
     if (r.weighed) card.setRight(card.right() - kScaleButton - 8);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool lit = r.selected || hovered;
@@ -228,18 +243,19 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         p->drawPath(path);
     }
     const QRect inner = card.adjusted(16, 12, -16, -12);
-    // The picture's place: the name's first letter on a tile.
-    const QRect pic(inner.left(), inner.center().y() - 20, 40, 40);
-    QPainterPath picPath;
-    picPath.addRoundedRect(QRectF(pic), 8, 8);
-    p->fillPath(picPath, QColor(0xE0, 0xE0, 0xE0));
+    // The product's photo through the image cache, with rounded corners; the network image's
+    // placeholder without one.
+    {
+        QPainterPath picPath;
+        picPath.addRoundedRect(QRectF(pictureRect(option.rect, r)), 8, 8);
+        p->save();
+        p->setClipPath(picPath, Qt::IntersectClip);
+        pictures_.paint(*p, QRectF(pictureRect(option.rect, r)), imageOf(line), 20);
+        p->restore();
+    }
+    if (r.separatorAfter) DottedLine::paint(*p, QPointF(option.rect.left(), card.bottom() + 1 + 8), option.rect.width());
     const QString name = line.product ? line.product->name.value_or(QString()) : QString();
-    p->setPen(kCartGrey);
     QFont f = option.font;
-    f.setPixelSize(18);
-    f.setBold(true);
-    p->setFont(f);
-    p->drawText(pic, Qt::AlignCenter, name.left(1).toUpper());
 
     const CartLineFigures figures = cartLineFigures(r, currency_);
     const bool free = figures.free;
@@ -493,7 +509,8 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(true);
+    // The last return line is taller by the dashed line under it.
+    list_->setUniformItemSizes(false);
     root->addWidget(list_, 1);
     connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
@@ -501,6 +518,12 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
         const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
         if (row.weighed && CartLineDelegate::scaleButtonRect(list_->visualRect(index)).contains(at)) {
             if (callbacks_.readScale) callbacks_.readScale(row);
+            return;
+        }
+        // A photo opens large; a line without one takes the tap as the rest of the card does.
+        const QString image = imageOf(row.line);
+        if (!image.isEmpty() && CartLineDelegate::pictureRect(list_->visualRect(index), row).contains(at)) {
+            if (callbacks_.previewImage) callbacks_.previewImage(image);
             return;
         }
         if (callbacks_.tapLine) callbacks_.tapLine(row);
@@ -633,6 +656,7 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
         return r;
     };
     for (int i = 0; i < cheque->returnItems.size(); ++i) rows << rowOf(cheque->returnItems[i], i, SaleType::returnSale, false);
+    if (!rows.isEmpty()) rows.last().separatorAfter = true;
     const SaleType saleKind = isReturnCheque ? SaleType::sale : cheque->saleType;
     for (int i = 0; i < cheque->items.size(); ++i) rows << rowOf(cheque->items[i], i, saleKind, i == s.selectedItemIndex);
     model_->setRows(std::move(rows));

@@ -323,19 +323,12 @@ SearchBookmarkProductsPage::SearchBookmarkProductsPage(GrocceryBloc& bloc, Bookm
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(12);
 
-    auto* bar = new QHBoxLayout;
-    field_ = groceryPageField(QStringLiteral("groceryFavoritesSearchField"), tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")), this);
-    bar->addWidget(field_, 1);
-    clear_ = new CircularButton(AppIcons::close(QColor(0xEB, 0x57, 0x57)), this);
-    clear_->setObjectName(QStringLiteral("groceryFavoritesSearchClear"));
-    clear_->setFixedSize(56, 56);
-    bar->addWidget(clear_);
-    keyboardToggle_ = new CircularButton(AppIcons::menu(), this);
-    keyboardToggle_->setObjectName(QStringLiteral("groceryFavoritesKeyboardToggle"));
-    keyboardToggle_->setFixedSize(56, 56);
-    keyboardToggle_->setToolTip(tovix::tr(QStringLiteral("GROCERY_SCREEN_KEYBOARD")));
-    bar->addWidget(keyboardToggle_);
-    root->addLayout(bar);
+    bar_ = new GrocerySearchBar(bloc_,
+                                {QStringLiteral("groceryFavoritesSearchField"), QStringLiteral("groceryFavoritesSearchClear"),
+                                 QStringLiteral("groceryFavoritesKeyboardToggle")},
+                                this);
+    field_ = bar_->input();
+    root->addWidget(bar_);
 
     auto* pill = new QWidget(this);
     pill->setObjectName(QStringLiteral("groceryFavoritesTabs"));
@@ -388,22 +381,14 @@ SearchBookmarkProductsPage::SearchBookmarkProductsPage(GrocceryBloc& bloc, Bookm
     keyboard_->hide();
     root->addWidget(keyboard_);
 
-    connect(field_, &QLineEdit::textEdited, this, [this] {
+    connect(bar_, &GrocerySearchBar::changed, this, [this] {
         field_->setCursorPosition(int(field_->text().size()));
         search();
     });
-    connect(field_, &QLineEdit::textChanged, this, [this] {
-        clear_->setVisible(!field_->text().isEmpty());
-        render();
-    });
-    connect(clear_, &QAbstractButton::clicked, this, [this] {
-        field_->clear();
-        search();
-        field_->setFocus();
-    });
-    connect(keyboardToggle_, &QAbstractButton::clicked, this, [this] {
+    connect(field_, &QLineEdit::textChanged, this, [this] { render(); });
+    connect(bar_, &GrocerySearchBar::keyboardToggled, this, [this] {
         keyboard_->setVisible(!keyboard_->isVisible());
-        static_cast<CircularButton*>(keyboardToggle_)->setFill(keyboard_->isVisible() ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF5, 0xF5, 0xF5));
+        bar_->setKeyboardShown(keyboard_->isVisible());
     });
     connect(keyboard_, &CustomKeyboard::keyPressed, this, [this](const QString& k) { onScreenKey(k); });
     connect(grid_, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
@@ -425,7 +410,6 @@ SearchBookmarkProductsPage::SearchBookmarkProductsPage(GrocceryBloc& bloc, Bookm
         if (isVisible()) render();
     });
     editSub_ = edit_.listen([this](const BookmarkEditState&) { render(); });
-    clear_->hide();
     render();
 }
 

@@ -123,6 +123,7 @@ public:
     int tab() const { return tab_; }
     void onScreenKey(const QString& key);
     QLineEdit* field() const { return field_; }
+    GrocerySearchBar* searchBar() const { return bar_; }
     BookmarkTileGrid* results() const { return grid_; }
     QLabel* notice() const { return notice_; }
     // Stands in the results' place while a search for the typed text runs.
@@ -143,9 +144,8 @@ private:
     BookmarkEditBloc& edit_;
     Subscription stateSub_;
     Subscription editSub_;
+    GrocerySearchBar* bar_ = nullptr;
     QLineEdit* field_ = nullptr;
-    QAbstractButton* clear_ = nullptr;
-    QAbstractButton* keyboardToggle_ = nullptr;
     QAbstractButton* tabButtons_[2] = {nullptr, nullptr};
     BookmarkTileGrid* grid_ = nullptr;
     ProductTilesModel* model_ = nullptr;

@@ -5,6 +5,7 @@
 // callbacks or goes straight to the controller as events. Lists and grids are models over the
 // state with painted rows, so one change touches only the rows it changed.
 
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
 #include "features/grocery_sale/presentation/weight_scale/weight_scale_cubit.h"
 #include "features/payment/domain/payment_entities.h"
@@ -32,6 +33,7 @@ class QHBoxLayout;
 namespace tovix {
 class AppIcon;
 class CircularButton;
+class GrocerySearchField;
 class CustomButton;
 class LocalStorage;
 class MultiOptionSwitch;
@@ -58,8 +60,44 @@ QString groceryMeasure(double value, const SaleOrderItemEntity& line);
 // subtitle; the subtitle label is returned.
 QLabel* groceryPageHeader(QVBoxLayout* root, QWidget* parent, const AppIcon& icon, const QString& name, const QString& title,
                           const QString& subtitle, std::function<void()> onButton);
-// The side pages' rounded text field.
-QLineEdit* groceryPageField(const QString& name, const QString& hint, QWidget* parent);
+// The quick sale's rounded field on the grey fill; `name` names its input.
+GrocerySearchField* groceryField(const QString& name, const QString& hint, QWidget* parent, int maxLines = 1);
+
+// The product search bar of the products part and of the favourites search page: the search
+// field, a red clear button while it holds text, and the on-screen keyboard toggle.
+class GrocerySearchBar : public QWidget {
+    Q_OBJECT
+public:
+    // The object names of the field's input, the clear button and the toggle.
+    struct Names {
+        QString field;
+        QString clear;
+        QString toggle;
+    };
+    GrocerySearchBar(GrocceryBloc& bloc, const Names& names, QWidget* parent = nullptr);
+    GrocerySearchField* field() const { return field_; }
+    QLineEdit* input() const;
+    CircularButton* clearButton() const { return clear_; }
+    CircularButton* keyboardToggle() const { return toggle_; }
+    // Filled blue with a white keyboard while the keyboard is shown, a blue keyboard otherwise.
+    void setKeyboardShown(bool shown);
+    bool keyboardShown() const { return keyboardShown_; }
+    // Empties the field, searches nothing and keeps the keys in the field.
+    void clear();
+
+Q_SIGNALS:
+    // Every edit, with the whole text.
+    void changed(const QString& text);
+    void keyboardToggled();
+    void cleared();
+
+private:
+    GrocceryBloc& bloc_;
+    GrocerySearchField* field_ = nullptr;
+    CircularButton* clear_ = nullptr;
+    CircularButton* toggle_ = nullptr;
+    bool keyboardShown_ = false;
+};
 
 // ---- cart ----
 
@@ -69,7 +107,8 @@ struct CartRow {
     SaleType kind = SaleType::sale;
     bool selected = false;
     bool overStock = false;
-    bool weighed = false;  // shows the scale button
+    bool weighed = false;         // shows the scale button
+    bool separatorAfter = false;  // the last return line: the dashed line under it
     WeightScaleReadTarget target;
     bool operator==(const CartRow&) const = default;
     bool isReturn() const { return kind == SaleType::returnSale; }
@@ -98,12 +137,19 @@ class CartLineDelegate : public QStyledItemDelegate {
 public:
     static constexpr int kRowHeight = 84;
     static constexpr int kScaleButton = 56;
+    // The dashed line after the return lines and the gap below it.
+    static constexpr int kSeparator = 2 + 8;
+    static constexpr int kPicture = 40;
     // A `parent` that is the list turns the scale button's spinner while a weight is read.
     CartLineDelegate(QString currency, std::function<WeightScaleState()> scaleState, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The card's place in a row's rectangle: the row less the gap (and line) below it.
+    static QRect cardRect(const QRect& row);
     // The scale button's place in a row's rectangle.
     static QRect scaleButtonRect(const QRect& row);
+    // The product picture's place in a row's rectangle.
+    static QRect pictureRect(const QRect& row, const CartRow& cartRow);
     // Where a line card draws its texts: the name and the codes beside the picture, the figures
     // (quantity, price, total) on the right with the room they need.
     struct TextRects {
@@ -121,6 +167,7 @@ private:
     QString currency_;
     std::function<WeightScaleState()> scaleState_;
     PaintedSpinners* spinners_ = nullptr;
+    PaintedNetworkImages pictures_;
 };
 
 class GroceryCartPart : public QWidget {
@@ -133,6 +180,8 @@ public:
         std::function<void(const CartRow&)> readScale;
         std::function<void()> clearCheque;
         std::function<void(const QString& key)> error;
+        // A tap on a line's photo: the photo shown large.
+        std::function<void(const QString& image)> previewImage;
     };
     GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent = nullptr);
 
@@ -255,7 +304,7 @@ private:
     QString currency_;
     std::function<bool()> wholesale_;
     std::function<QString()> highlight_;
-    mutable QHash<QString, QImage> pictures_;  // a null image: the load failed
+    PaintedNetworkImages pictures_;
     QSize tile_ = kTile;
 };
 
@@ -270,10 +319,11 @@ public:
     GrocceryProductsPart(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent = nullptr);
 
     void render(const GrocceryState& s);
-    QLineEdit* searchField() const { return search_; }
+    QLineEdit* searchField() const;
+    GrocerySearchBar* searchBar() const { return searchBar_; }
     QListView* grid() const { return grid_; }
     ProductTilesModel* model() const { return model_; }
-    QAbstractButton* keyboardToggle() const { return keyboardToggle_; }
+    QAbstractButton* keyboardToggle() const;
     QLabel* notice() const { return notice_; }
     void clearSearch();
 
@@ -283,11 +333,8 @@ private:
     GrocceryBloc& bloc_;
     Callbacks callbacks_;
     GrocceryState state_;
-    QLineEdit* search_ = nullptr;
-    QAbstractButton* clear_ = nullptr;
-    QAbstractButton* keyboardToggle_ = nullptr;
+    GrocerySearchBar* searchBar_ = nullptr;
     QAbstractButton* wholesaleBanner_ = nullptr;
-    QWidget* searchRow_ = nullptr;
     QWidget* drillHeader_ = nullptr;
     QLabel* drillTitle_ = nullptr;
     QListView* grid_ = nullptr;

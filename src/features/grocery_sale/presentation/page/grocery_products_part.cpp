@@ -110,26 +110,11 @@ void ProductTilesModel::setTiles(QList<ProductTile> tiles) {
 
 ProductTileDelegate::ProductTileDelegate(QString currency, std::function<bool()> wholesale, std::function<QString()> highlight,
                                          QObject* parent)
-    : QStyledItemDelegate(parent), currency_(std::move(currency)), wholesale_(std::move(wholesale)), highlight_(std::move(highlight)) {}
+    : QStyledItemDelegate(parent), currency_(std::move(currency)), wholesale_(std::move(wholesale)), highlight_(std::move(highlight)),
+      // Filled and cut to a square, as the avatar shows it.
+      pictures_(this, QSize(80, 80), Qt::KeepAspectRatioByExpanding) {}
 
-std::optional<QImage> ProductTileDelegate::picture(const QString& path) const {
-    if (path.isEmpty()) return std::nullopt;
-    if (const auto it = pictures_.constFind(path); it != pictures_.cend()) {
-        if (it->isNull()) return std::nullopt;
-        return *it;
-    }
-    // Asked once: the entry stays null until the cache answers.
-    pictures_.insert(path, QImage());
-    QPointer<const ProductTileDelegate> self(this);
-    ImageCache::instance().load(path, const_cast<ProductTileDelegate*>(this), [self, path](const QImage& loaded) {
-        if (!self || loaded.isNull()) return;
-        // Filled and cut to a square, as the avatar shows it.
-        const QImage scaled = loaded.scaled(QSize(80, 80), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        self->pictures_.insert(path, scaled.copy((scaled.width() - 80) / 2, (scaled.height() - 80) / 2, 80, 80));
-        if (auto* view = qobject_cast<QAbstractItemView*>(self->parent())) view->viewport()->update();
-    });
-    return std::nullopt;
-}
+std::optional<QImage> ProductTileDelegate::picture(const QString& path) const { return pictures_.image(path); }
 
 namespace {
 
@@ -354,36 +339,19 @@ GrocceryProductsPart::GrocceryProductsPart(GrocceryBloc& bloc, QString currency,
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(12);
 
-    searchRow_ = new QWidget(this);
-    auto* row = new QHBoxLayout(searchRow_);
-    row->setContentsMargins(0, 0, 0, 0);
-    search_ = new QLineEdit(searchRow_);
-    search_->setObjectName(QStringLiteral("grocery_search_field"));
-    search_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
-    search_->setFixedHeight(56);
-    search_->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:16px;}"
-                                          "QLineEdit:focus{border-color:#1F78FF;}"));
-    row->addWidget(search_, 1);
-    clear_ = new CircularButton(AppIcons::close(QColor(0xEB, 0x57, 0x57)), searchRow_);
-    clear_->setObjectName(QStringLiteral("grocerySearchClear"));
-    clear_->setFixedSize(56, 56);
-    row->addWidget(clear_);
-    keyboardToggle_ = new CircularButton(AppIcons::menu(), searchRow_);
-    keyboardToggle_->setObjectName(QStringLiteral("grocery_keyboard_toggle"));
-    keyboardToggle_->setFixedSize(56, 56);
-    keyboardToggle_->setToolTip(tovix::tr(QStringLiteral("GROCERY_SCREEN_KEYBOARD")));
-    row->addWidget(keyboardToggle_);
-    root->addWidget(searchRow_);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    searchBar_ = new GrocerySearchBar(
+        bloc_, {QStringLiteral("grocery_search_field"), QStringLiteral("grocerySearchClear"), QStringLiteral("grocery_keyboard_toggle")}, this);
+    root->addWidget(searchBar_);
+    connect(searchBar_, &GrocerySearchBar::changed, this, [this](const QString& text) {
         bloc_.add(SearchGrocceryProductEvent{text});
+        searchField()->setFocus();
         if (callbacks_.searchChanged) callbacks_.searchChanged(text);
     });
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        clear_->setVisible(!text.isEmpty());
-        grid_->viewport()->update();
+    connect(searchField(), &QLineEdit::textChanged, this, [this] { grid_->viewport()->update(); });
+    connect(searchBar_, &GrocerySearchBar::cleared, this, [this] {
+        if (callbacks_.searchChanged) callbacks_.searchChanged(QString());
     });
-    connect(clear_, &QAbstractButton::clicked, this, [this] { clearSearch(); });
-    connect(keyboardToggle_, &QAbstractButton::clicked, this, [this] { bloc_.add(ScreenKeyboardToggleEvent{}); });
+    connect(searchBar_, &GrocerySearchBar::keyboardToggled, this, [this] { bloc_.add(ScreenKeyboardToggleEvent{}); });
 
     wholesaleBanner_ = new CustomButton(tovix::tr(QStringLiteral("GROCERY_WHOLESALE_PRICES_ENABLED")), QColor(0x8E, 0x44, 0xAD), Qt::white, this);
     wholesaleBanner_->setObjectName(QStringLiteral("groceryWholesaleBanner"));
@@ -419,7 +387,7 @@ GrocceryProductsPart::GrocceryProductsPart(GrocceryBloc& bloc, QString currency,
     grid_->setSelectionMode(QAbstractItemView::NoSelection);
     grid_->setModel(model_);
     auto* tiles = new ProductTileDelegate(
-        currency, [this] { return state_.wholeSaleEnabled; }, [this] { return search_->text(); }, grid_);
+        currency, [this] { return state_.wholeSaleEnabled; }, [this] { return searchField()->text(); }, grid_);
     grid_->setItemDelegate(tiles);
     ProductTileDelegate::fitToWidth(grid_, tiles);
     root->addWidget(grid_, 1);
@@ -442,26 +410,23 @@ GrocceryProductsPart::GrocceryProductsPart(GrocceryBloc& bloc, QString currency,
     setup_->hide();
 }
 
-void GrocceryProductsPart::clearSearch() {
-    search_->clear();
-    search_->setFocus();
-    bloc_.add(SearchGrocceryProductEvent{QString()});
-    if (callbacks_.searchChanged) callbacks_.searchChanged(QString());
-}
+QLineEdit* GrocceryProductsPart::searchField() const { return searchBar_->input(); }
+
+QAbstractButton* GrocceryProductsPart::keyboardToggle() const { return searchBar_->keyboardToggle(); }
+
+void GrocceryProductsPart::clearSearch() { searchBar_->clear(); }
 
 void GrocceryProductsPart::render(const GrocceryState& s) {
     state_ = s;
     const bool drilldown = s.selectedFavoriteCategory.has_value();
-    searchRow_->setVisible(!drilldown);
+    searchBar_->setVisible(!drilldown);
     drillHeader_->setVisible(drilldown);
     wholesaleBanner_->setVisible(s.wholeSaleEnabled);
-    clear_->setVisible(!search_->text().isEmpty());
-    keyboardToggle_->setProperty("lit", s.showScreenKeyboard);
-    static_cast<CircularButton*>(keyboardToggle_)->setFill(s.showScreenKeyboard ? QColor(0xE8, 0xF1, 0xFF) : QColor(0xF5, 0xF5, 0xF5));
+    searchBar_->setKeyboardShown(s.showScreenKeyboard);
 
     QList<ProductTile> tiles;
     QString notice;
-    const QString query = search_->text();
+    const QString query = searchField()->text();
     if (!query.isEmpty() && !drilldown) {
         if (s.searchItems.isEmpty()) {
             if (!s.searchInProgress(query)) {

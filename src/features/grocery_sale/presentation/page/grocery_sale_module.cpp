@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/open_orders.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/keyboard_listener_service.h"
+#include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,13 +90,19 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     session.financesEnabled = sale.financesEnabled;
     GroceryModuleServices::KeyStream keys = [this](std::function<void(int)> fn) { return keyListeners_.subscribe(std::move(fn)); };
     if (services_.createBloc) bloc_ = services_.createBloc(session, keys);
-    auto* root = new QHBoxLayout(this);
+    // The working surface, or in its place the page loader while the cheques are being settled.
+    body_ = new QStackedLayout(this);
+    surface_ = new QWidget(this);
+    body_->addWidget(surface_);
+    auto* root = new QHBoxLayout(surface_);
     root->setContentsMargins(8, 8, 8, 8);
     root->setSpacing(8);
     if (!bloc_) {
-        root->addWidget(new QLabel(tovix::tr(QStringLiteral("SOMETHING_WENT_WRONG")), this));
+        root->addWidget(new QLabel(tovix::tr(QStringLiteral("SOMETHING_WENT_WRONG")), surface_));
         return;
     }
+    loader_ = new MainLoader(this);
+    body_->addWidget(loader_);
     const QString currency = services_.storage ? services_.storage->retailCurrency() : QStringLiteral("UZS");
     auto& bloc = *bloc_;
 
@@ -181,6 +189,11 @@ GrocerySaleModule::GrocerySaleModule(GroceryModuleServices services, QWidget* pa
     cart.readScale = [this](const CartRow& row) { readScale(row.target); };
     cart.clearCheque = [this] { clearCheque(); };
     cart.error = [this](const QString& key) { flashError(key); };
+    cart.previewImage = [this](const QString& image) {
+        auto* preview = catalog::ProductImagePreview::showOver(this, {image});
+        // The caret goes back to the search for the next scan.
+        connect(preview, &QDialog::finished, this, [this] { focusSearch(); });
+    };
     cart_ = new GroceryCartPart(bloc, currency, std::move(cart), this);
     QPointer<WeightScaleCubit> scale = services_.scale;
     cart_->list()->setItemDelegate(new CartLineDelegate(
@@ -338,8 +351,13 @@ void GrocerySaleModule::render(const GrocceryState& s) {
                       s.discountLimitNotice ? std::optional<int>(s.discountLimitNotice->sequence) : std::nullopt);
     menu_->render(s, GrocceryHelper::getActionMenuSubtitle(s.user, s.cashBoxes, s.shop));
     cart_->render(s, page, scaleReading);
-    cart_->setEnabled(s.grocceryCartStatus != GroceryCartStatus::inProgress);
     updateKeyboard();
+    QWidget* shown = s.grocceryCartStatus == GroceryCartStatus::inProgress ? static_cast<QWidget*>(loader_) : surface_;
+    if (body_->currentWidget() != shown) {
+        body_->setCurrentWidget(shown);
+        // The search field was hidden under the loader: the caret goes back to it.
+        if (shown == surface_ && isVisible()) focusSearch();
+    }
 }
 
 void GrocerySaleModule::listen(const GrocceryState& s) {

@@ -21,6 +21,7 @@
 #include <memory>
 
 class QLineEdit;
+class QStackedLayout;
 class QStackedWidget;
 
 namespace tovix {
@@ -80,6 +81,9 @@ public:
     void showLeftPage(int page);
     QLineEdit* searchField() const;
     GroceryCartPart* cart() const { return cart_; }
+    // The page loader that stands in for both columns while the cheques are being settled.
+    QWidget* loader() const { return loader_; }
+    QWidget* surface() const { return surface_; }
     GrocceryProductsPart* productsPart() const { return products_; }
     GroceryClientSection* clientSection() const { return client_; }
     GroceryTotalDiscountSection* discountSection() const { return discount_; }
@@ -159,6 +163,10 @@ private:
     int modals_ = 0;
     std::function<void(const QString&)> notesKeyHandler_;
 
+    // The working surface and the loader shown in its place while the cart status is in progress.
+    QStackedLayout* body_ = nullptr;
+    QWidget* surface_ = nullptr;
+    QWidget* loader_ = nullptr;
     QStackedWidget* left_ = nullptr;
     CustomKeyboard* keyboard_ = nullptr;
     GrocceryProductsPart* products_ = nullptr;

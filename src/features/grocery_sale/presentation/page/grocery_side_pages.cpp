@@ -6,6 +6,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/fields/grocery_search_field.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -91,16 +92,6 @@ QLabel* groceryPageHeader(QVBoxLayout* root, QWidget* parent, const AppIcon& ico
     return sub;
 }
 
-QLineEdit* groceryPageField(const QString& name, const QString& hint, QWidget* parent) {
-    auto* f = new QLineEdit(parent);
-    f->setObjectName(name);
-    f->setPlaceholderText(hint);
-    f->setFixedHeight(56);
-    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:16px;}"
-                                    "QLineEdit:focus{border-color:#1F78FF;}"));
-    return f;
-}
-
 QCoro::Task<bool> deleteItemFromGroceryCartSheet(QWidget* parent) {
     return confirmSheet(parent, QStringLiteral("GROCERY_DELETE_ITEM_TITLE"), QStringLiteral("GROCERY_DELETE_ITEM_DESCRIPTION"),
                         QStringLiteral("EXIT_CASHBOX_CANCEL"), QStringLiteral("APPLICATIONS_DELETE_CONFIRM"));
@@ -156,8 +147,11 @@ GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callback
     groceryPageHeader(root, this, AppIcons::close(kSideAccent), QStringLiteral("groceryClientClose"), tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_TITLE")),
                       tovix::tr(QStringLiteral("GROCERY_ADD_CLIENT_SUBTITLE")), [this] { callbacks_.close(); });
     auto* row = new QHBoxLayout;
-    query_ = groceryPageField(QStringLiteral("groceryClientField"), tovix::tr(QStringLiteral("GROCERY_CLIENT_SEARCH_HINT")), this);
-    row->addWidget(query_, 1);
+    auto* queryField = groceryField(QStringLiteral("groceryClientField"), tovix::tr(QStringLiteral("GROCERY_CLIENT_SEARCH_HINT")), this);
+    queryField->setPrefixIcon(AppIcons::search(QColor(0x82, 0x82, 0x82), 20));
+    queryField->setAutofocus(true);
+    query_ = queryField->input();
+    row->addWidget(queryField, 1);
     clear_ = new CircularButton(AppIcons::close(kSideRed), this);
     clear_->setObjectName(QStringLiteral("groceryClientClear"));
     clear_->setFixedSize(56, 56);
@@ -259,8 +253,10 @@ GroceryTotalDiscountSection::GroceryTotalDiscountSection(QString currency, Callb
                       tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_TITLE")), tovix::tr(QStringLiteral("GROCERY_APPLY_DISCOUNT_SUBTITLE")),
                       [this] { callbacks_.close(); });
     auto* row = new QHBoxLayout;
-    field_ = groceryPageField(QStringLiteral("groceryChequeDiscountField"), tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")), this);
-    row->addWidget(field_, 1);
+    auto* discountField = groceryField(QStringLiteral("groceryChequeDiscountField"), tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")), this);
+    discountField->setKeyboardType(GrocerySearchField::KeyboardType::decimal);
+    field_ = discountField->input();
+    row->addWidget(discountField, 1);
     clear_ = new CircularButton(AppIcons::close(kSideRed), this);
     clear_->setObjectName(QStringLiteral("groceryChequeDiscountClear"));
     clear_->setFixedSize(56, 56);
@@ -557,14 +553,13 @@ GrocerySaleNotesPage::GrocerySaleNotesPage(Callbacks callbacks, QWidget* parent)
     root->setSpacing(16);
     subtitle_ = groceryPageHeader(root, this, AppIcons::arrowBack(), QStringLiteral("groceryNotesBack"), tovix::tr(QStringLiteral("GROCERY_NOTE_TITLE")),
                                   QString(), [this] { callbacks_.back(); });
-    field_ = new QPlainTextEdit(this);
-    field_->setObjectName(QStringLiteral("groceryNoteField"));
-    field_->setPlaceholderText(tovix::tr(QStringLiteral("GROCERY_NOTE_HINT")));
-    field_->setFixedHeight(144);
-    field_->setTabChangesFocus(true);
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#F5F5F5;border:3px solid #F5F5F5;border-radius:16px;padding:8px;font-size:16px;}"
-                                         "QPlainTextEdit:focus{border-color:#1F78FF;}"));
-    root->addWidget(field_);
+    // Up to five lines; Enter starts a new one.
+    auto* noteField = groceryField(QStringLiteral("groceryNoteField"), tovix::tr(QStringLiteral("GROCERY_NOTE_HINT")), this, 5);
+    noteField->setHeight(144);
+    noteField->setContentPadding(QMargins(16, 12, 16, 12));
+    noteField->setTextInputAction(GrocerySearchField::TextInputAction::newline);
+    field_ = noteField->textInput();
+    root->addWidget(noteField);
     buttons_ = new QWidget(this);
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);

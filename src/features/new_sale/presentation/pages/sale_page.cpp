@@ -615,14 +615,23 @@ void NewSalePage::flash(const QString& message, bool error, int width) {
     AppFlashBar::show(this, message, error ? FlashBarType::error : FlashBarType::success, width);
 }
 
-void NewSalePage::showJoinedNote() {
-    if (!joinedNote_) return;
-    // Once the screen just shown is laid out: its cart has no size before.
-    QTimer::singleShot(0, this, [this] {
+void NewSalePage::showJoinedNote() { placeJoinedNote(0); }
+
+// Over the cart once the screen just shown is laid out (its cart has no size before); the quick
+// sale shows its loader in place of the cart while it settles its cheques, so the note waits for
+// the cart a little, rather than take the top of the window where the search field comes back.
+void NewSalePage::placeJoinedNote(int waited) {
+    static constexpr int kStepMs = 50;
+    static constexpr int kLongestMs = 3000;
+    QTimer::singleShot(waited == 0 ? 0 : kStepMs, this, [this, waited] {
         if (!joinedNote_ || view_ != View::body) return;
         QWidget* cart = nullptr;
         if (grocery_) cart = grocery_->findChild<QWidget*>(QStringLiteral("groceryCartPart"));
         else if (body_) cart = body_->leftPanel()->scrollArea();
+        if (grocery_ && cart && !cart->isVisible() && waited < kLongestMs) {
+            placeJoinedNote(waited + kStepMs);
+            return;
+        }
         const QString text = *std::exchange(joinedNote_, std::nullopt);
         if (cart && cart->isVisible()) AppFlashBar::showOver(cart, text, FlashBarType::success);
         else flash(text, false);

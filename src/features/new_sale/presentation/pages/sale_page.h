@@ -258,6 +258,7 @@ private:
     void flash(const QString& message, bool error, int width = 420);
     // Shows `joinedNote_` over the empty cart of the screen just shown.
     void showJoinedNote();
+    void placeJoinedNote(int waited);
     void analytics(const QString& name) const;
     QString storedShopId() const;
     bool storedOffline() const;

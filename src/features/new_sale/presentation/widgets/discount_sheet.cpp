@@ -5,11 +5,13 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/text_input_formatter.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
@@ -20,7 +22,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,59 +33,14 @@ using sale::SaleOrderItemEntity;
 
 namespace {
 
-// Digits grouped by spaces with one decimal point; a minus only where allowed.
-QString groupedMoneyText(const QString& text, bool allowMinus) {
-    QString kept;
-    bool point = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isDigit()) kept += c;
-        else if (c == QLatin1Char('.') && !point) {
-            kept += c;
-            point = true;
-        } else if (c == QLatin1Char('-') && allowMinus && kept.isEmpty()) {
-            kept += c;
-        }
-    }
-    const bool negative = kept.startsWith(QLatin1Char('-'));
-    if (negative) kept.remove(0, 1);
-    const qsizetype dot = kept.indexOf(QLatin1Char('.'));
-    QString whole = dot >= 0 ? kept.left(dot) : kept;
-    const QString rest = dot >= 0 ? kept.mid(dot) : QString();
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += QLatin1Char(' ');
-        grouped += whole.at(i);
-    }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + rest;
-}
-
-// Regroups the field's digits after each edit, keeping the cursor after the same digit.
-void makeMoneyField(QLineEdit* field, bool allowMinus) {
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, allowMinus](const QString& text) {
-        const QString grouped = groupedMoneyText(text, allowMinus);
-        if (grouped == text) return;
-        int digitsBefore = 0;
-        for (int i = 0; i < field->cursorPosition() && i < text.size(); ++i) {
-            if (text.at(i) != QLatin1Char(' ')) ++digitsBefore;
-        }
-        field->setText(grouped);
-        int pos = 0;
-        for (int seen = 0; pos < grouped.size() && seen < digitsBefore; ++pos) {
-            if (grouped.at(pos) != QLatin1Char(' ')) ++seen;
-        }
-        field->setCursorPosition(pos);
-    });
-}
-
 QString formatted(double v) { return formatNumber(v); }
 
-QLineEdit* newMoneyField(QWidget* parent, const QString& objectName) {
-    auto* f = new QLineEdit(parent);
+// The kit's field for an amount, digits grouped by spaces as typed; as high as the unit switch.
+CustomTextField* newMoneyField(QWidget* parent, const QString& objectName, bool allowMinus) {
+    auto* f = new CustomTextField(parent);
+    f->setPadding(16, 16);
+    f->setInputFormatters({std::make_shared<SumTextInputFormatter>(allowMinus)});
     f->setObjectName(objectName);
-    f->setMinimumHeight(56);
-    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:1px solid #F5F5F5;border-radius:16px;padding:0 16px;"
-                                    "font-size:16px;} QLineEdit:focus{border-color:#1F78FF;} QLineEdit[refused=\"true\"]{border-color:#EB5757;}"));
     return f;
 }
 
@@ -100,11 +56,11 @@ DiscountControls::DiscountControls(Params params, QWidget* parent) : QWidget(par
     column->setSpacing(12);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    field_ = newMoneyField(this, QStringLiteral("discount_field"));
-    field_->setPlaceholderText(tovix::tr(QStringLiteral("NEW_SALE_ENTER_DISCOUNT_HINT")));
-    makeMoneyField(field_, false);
+    moneyField_ = newMoneyField(this, QStringLiteral("discount_field"), false);
+    moneyField_->setHint(tovix::tr(QStringLiteral("NEW_SALE_ENTER_DISCOUNT_HINT")));
+    field_ = moneyField_->input();
     field_->installEventFilter(this);
-    row->addWidget(field_, 1);
+    row->addWidget(moneyField_, 1);
     switch_ = new CustomSwitch(QStringLiteral("%"), params_.currencyLabel, this);
     switch_->setObjectName(QStringLiteral("discount_unit_switch"));
     switch_->setFixedSize(128, 56);
@@ -116,7 +72,7 @@ DiscountControls::DiscountControls(Params params, QWidget* parent) : QWidget(par
     chipLayout_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(chipBox_);
 
-    if (params_.hasAppliedValue) field_->setText(formatted(params_.appliedValue));
+    if (params_.hasAppliedValue) moneyField_->setText(formatted(params_.appliedValue));
     connect(field_, &QLineEdit::textEdited, this, &DiscountControls::onEdited);
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (params_.submit) params_.submit(field_->text());
@@ -142,7 +98,7 @@ QStringList DiscountControls::chipLabels() const {
 double DiscountControls::fieldNumber() const { return textToNumber(field_->text()); }
 
 void DiscountControls::setFieldText(const QString& text) {
-    field_->setText(text);
+    moneyField_->setText(text);
     field_->setCursorPosition(int(text.size()));
 }
 
@@ -183,9 +139,7 @@ void DiscountControls::onChip(double percent, double amount) {
 void DiscountControls::setRefused(bool refused) {
     if (refused_ == refused) return;
     refused_ = refused;
-    field_->setProperty("refused", refused);
-    field_->style()->unpolish(field_);
-    field_->style()->polish(field_);
+    moneyField_->setHasError(refused);
 }
 
 void DiscountControls::showApplied() {
@@ -461,11 +415,12 @@ void ProductDiscountPage::toggleMode() {
         delete item;
     }
     if (isFreeMode()) {
-        auto* field = newMoneyField(body_, QStringLiteral("free_price_field"));
-        makeMoneyField(field, true);
-        field->setPlaceholderText(formatNumber(line_.price.value_or(0).toDouble()) + QStringLiteral(" ") + currency_);
-        connect(field, &QLineEdit::returnPressed, this, [this, field] { apply(field->text()); });
-        layout->addWidget(field);
+        auto* box = newMoneyField(body_, QStringLiteral("free_price_field"), true);
+        box->setHint(formatNumber(line_.price.value_or(0).toDouble()));
+        box->setSuffixText(currency_);
+        QLineEdit* field = box->input();
+        connect(box, &CustomTextField::submitted, this, [this](const QString& text) { apply(text); });
+        layout->addWidget(box);
         freePrice_ = field;
         QMetaObject::invokeMethod(
             field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);

@@ -24,6 +24,7 @@ class QLabel;
 
 namespace tovix {
 class CustomSwitch;
+class CustomTextField;
 class FlowLayout;
 }  // namespace tovix
 
@@ -58,6 +59,7 @@ public:
     void setParams(Params params);
     const QString& unit() const { return unit_; }
     QLineEdit* field() const { return field_; }
+    CustomTextField* textField() const { return moneyField_; }
     CustomSwitch* unitSwitch() const { return switch_; }
     QList<QWidget*> chips() const { return chips_; }
     QStringList chipLabels() const;
@@ -88,7 +90,8 @@ private:
     Params params_;
     QString unit_;
     bool warned_ = false;
-    QLineEdit* field_ = nullptr;
+    CustomTextField* moneyField_ = nullptr;
+    QLineEdit* field_ = nullptr;  // its input
     CustomSwitch* switch_ = nullptr;
     QWidget* chipBox_ = nullptr;
     FlowLayout* chipLayout_ = nullptr;

@@ -1,6 +1,7 @@
 #include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/window_backdrop.h"
 
 #include <QGridLayout>
@@ -129,8 +130,7 @@ HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(w
     card_->setStyleSheet(QStringLiteral("#hotkeySheetCard{background:white;border-top-left-radius:24px;border-top-right-radius:24px;}"
                                         "#hotkeySheetTitle{font-size:22px;font-weight:700;color:#101828;}"
                                         "#hotkeySectionTitle{font-size:16px;font-weight:600;color:#101828;}"
-                                        "#hotkeyRowLabel{font-size:14px;color:#475467;}"
-                                        "#hotkeySheetClose{background:#F2F4F7;border:none;border-radius:20px;font-size:16px;}"));
+                                        "#hotkeyRowLabel{font-size:14px;color:#475467;}"));
     outer->addWidget(card_);
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(32, 32, 32, 32);
@@ -140,10 +140,9 @@ HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(w
     title->setObjectName(QStringLiteral("hotkeySheetTitle"));
     head->addWidget(title);
     head->addStretch(1);
-    close_ = new QPushButton(QStringLiteral("×"), card_);
+    close_ = new CircularButton(AppIcons::close(), card_);
     close_->setObjectName(QStringLiteral("hotkeySheetClose"));
-    close_->setFixedSize(40, 40);
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
     head->addWidget(close_);
     column->addLayout(head);
 

@@ -10,6 +10,10 @@
 
 class QPushButton;
 
+namespace tovix {
+class CircularButton;
+}  // namespace tovix
+
 namespace tovix::new_sale {
 
 // A small bordered square with a key's letter or arrow.
@@ -44,7 +48,7 @@ public:
     // `menuInset`: the side menu's width left of the card (288 expanded, 128 collapsed).
     HotkeySheetWidget(int menuInset, QWidget* window);
     QWidget* card() const { return card_; }
-    QPushButton* closeButton() const { return close_; }
+    CircularButton* closeButton() const { return close_; }
     // Every label text of the sheet, in order, with the caps of its row ("label: cap cap").
     QStringList rows() const { return rows_; }
 
@@ -55,7 +59,7 @@ protected:
 
 private:
     QWidget* card_ = nullptr;
-    QPushButton* close_ = nullptr;
+    CircularButton* close_ = nullptr;
     QStringList rows_;
 };
 

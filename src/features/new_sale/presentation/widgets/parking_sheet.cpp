@@ -3,12 +3,12 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/new_sale/presentation/widgets/sale_dialog_parts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -63,18 +63,16 @@ CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* par
     }
     column->addLayout(presets);
 
-    column->addWidget(parts::text(tovix::tr(QStringLiteral("NEW_SALE_NOTE")), 14, true, parts::kDark, this, Qt::AlignLeft));
-    note_ = new QPlainTextEdit(this);
-    note_->setObjectName(QStringLiteral("postponeNote"));
-    note_->setPlaceholderText(tovix::tr(QStringLiteral("NEW_SALE_POSTPONE_NOTE_HINT")));
-    // Tab goes on to the print box, as in every other field of the sheet.
-    note_->setTabChangesFocus(true);
-    note_->setFixedHeight(3 * QFontMetrics(note_->font()).lineSpacing() + 24);
-    note_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #EAEAEA; border-radius: 16px; padding: 8px; font-size: 16px; }"));
-    column->addWidget(note_);
-    connect(note_, &QPlainTextEdit::textChanged, this, [this] { comment_ = note_->toPlainText(); });
-    note_->setPlainText(note);
-    note_->moveCursor(QTextCursor::End);
+    auto* noteBox = new CustomTextField(this);
+    noteBox->setObjectName(QStringLiteral("postponeNote"));
+    noteBox->setTitle(tovix::tr(QStringLiteral("NEW_SALE_NOTE")));
+    // Enter starts a new line; Tab goes on to the print box, as in every other field of the sheet.
+    noteBox->setMaxLines(3);
+    noteBox->setHint(tovix::tr(QStringLiteral("NEW_SALE_POSTPONE_NOTE_HINT")));
+    note_ = noteBox->textArea();
+    column->addWidget(noteBox);
+    connect(noteBox, &CustomTextField::changed, this, [this](const QString& text) { comment_ = text; });
+    noteBox->setText(note);
 
     printBox_ = new QCheckBox(tovix::tr(QStringLiteral("NEW_SALE_POSTPONE_PRINT_RECEIPT")), this);
     printBox_->setObjectName(QStringLiteral("postponePrint"));

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovix::product_import {
@@ -87,11 +86,9 @@ ProductImportColumnsDialog::ProductImportColumnsDialog(QSet<ProductImportColumn>
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(8);
     auto* header = new QHBoxLayout;
-    auto* close = new QToolButton(this);
+    auto* close = new CircularButton(AppIcons::close(), this);
     close->setObjectName(QStringLiteral("productImportColumnsClose"));
-    close->setIcon(AppIcon(QStringLiteral("close_icon.svg"), 20, 20).icon());
-    close->setFixedSize(40, 40);
-    connect(close, &QToolButton::clicked, this, [this] { closeModal(this); });
+    connect(close, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     header->addWidget(close);
     auto* title = new QLabel(tovix::tr(QStringLiteral("PRODUCT_IMPORT_COLUMNS_TITLE")), this);
     title->setObjectName(QStringLiteral("productImportDialogTitle"));

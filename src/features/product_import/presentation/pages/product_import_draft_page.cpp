@@ -5,6 +5,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -115,11 +116,9 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
 
     // Header.
     auto* header = new QHBoxLayout;
-    auto* back = new QToolButton(content);
+    auto* back = new CircularButton(AppIcons::chevronLeft(), content);
     back->setObjectName(QStringLiteral("productImportBack"));
-    back->setIcon(AppIcon(QStringLiteral("chevron_left.svg"), 20, 20).icon());
-    back->setFixedSize(48, 48);
-    connect(back, &QToolButton::clicked, this, [this] {
+    connect(back, &QAbstractButton::clicked, this, [this] {
         if (services_.leave) services_.leave(false);
     });
     header->addWidget(back);
@@ -164,18 +163,12 @@ ProductImportDraftPage::ProductImportDraftPage(Services services, QWidget* paren
     tabsRow_ = new QWidget(content);
     auto* tabs = new QHBoxLayout(tabsRow_);
     tabs->setContentsMargins(0, 0, 0, 0);
-    tabAll_ = new QPushButton(tabsRow_);
-    tabAll_->setObjectName(QStringLiteral("productImportTabAll"));
-    tabToImport_ = new QPushButton(tabsRow_);
-    tabToImport_->setObjectName(QStringLiteral("productImportTabToImport"));
-    for (auto* t : {tabAll_, tabToImport_}) {
-        t->setCheckable(true);
-        t->setMinimumHeight(40);
-        tabs->addWidget(t);
-    }
-    connect(tabAll_, &QPushButton::clicked, this, [this] { bloc_->add(ProductImportDraftTabChanged{ProductImportDraftTab::all}); });
-    connect(tabToImport_, &QPushButton::clicked, this, [this] { bloc_->add(ProductImportDraftTabChanged{ProductImportDraftTab::toImport}); });
-    tabs->addStretch(1);
+    tabChips_ = new PageTabSelection({QString(), QString()}, 0, std::nullopt, tabsRow_);
+    tabChips_->setObjectName(QStringLiteral("productImportTabs"));
+    connect(tabChips_, &PageTabSelection::tabSelected, this, [this](int index) {
+        bloc_->add(ProductImportDraftTabChanged{index == 0 ? ProductImportDraftTab::all : ProductImportDraftTab::toImport});
+    });
+    tabs->addWidget(tabChips_, 1);
     statsToggle_ = new QPushButton(tabsRow_);
     statsToggle_->setObjectName(QStringLiteral("productImportStatisticsToggle"));
     statsToggle_->setFlat(true);
@@ -339,11 +332,10 @@ void ProductImportDraftPage::render(const ProductImportDraftState& s) {
     figures_->setVisible(!draft || s.isStatisticsShown);
     figures_->setFigures(figuresOf(summaryOf(s), currency));
     tabsRow_->setVisible(draft);
-    tabAll_->setText(tovix::tr(QStringLiteral("PRODUCT_IMPORT_TAB_ALL")) + QStringLiteral(" (") + QString::number(s.catalogueCount) + QLatin1Char(')'));
-    tabToImport_->setText(tovix::tr(QStringLiteral("PRODUCT_IMPORT_TAB_TO_IMPORT")) + QStringLiteral(" (") + QString::number(s.receivingLineCount) +
-                          QLatin1Char(')'));
-    tabAll_->setChecked(s.tab == ProductImportDraftTab::all);
-    tabToImport_->setChecked(s.tab == ProductImportDraftTab::toImport);
+    tabChips_->setTabTexts({tovix::tr(QStringLiteral("PRODUCT_IMPORT_TAB_ALL")) + QStringLiteral(" (") + QString::number(s.catalogueCount) + QLatin1Char(')'),
+                            tovix::tr(QStringLiteral("PRODUCT_IMPORT_TAB_TO_IMPORT")) + QStringLiteral(" (") + QString::number(s.receivingLineCount) +
+                                QLatin1Char(')')});
+    tabChips_->setSelectedIndex(s.tab == ProductImportDraftTab::all ? 0 : 1);
     statsToggle_->setText(tovix::tr(s.isStatisticsShown ? QStringLiteral("PRODUCT_IMPORT_STATISTICS_HIDE") : QStringLiteral("PRODUCT_IMPORT_STATISTICS_SHOW")));
 
     scanToggle_->setVisible(draft);

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace tovix {
 class CustomButton;
 class IconSpinner;
+class PageTabSelection;
 class PaginationWidget;
 class PaginationSortWidget;
 }  // namespace tovix
@@ -72,6 +73,7 @@ public:
     ProductImportDraftBloc* bloc() const { return bloc_.get(); }
     QLineEdit* searchField() const { return field_; }
     QPushButton* scanToggle() const { return scanToggle_; }
+    PageTabSelection* tabChips() const { return tabChips_; }
     CustomButton* acceptButton() const { return accept_; }
     CustomButton* deleteButton() const { return delete_; }
     QPushButton* downloadButton() const { return download_; }
@@ -109,8 +111,7 @@ private:
     CustomButton* accept_ = nullptr;
     ProductImportFigureCards* figures_ = nullptr;
     QWidget* tabsRow_ = nullptr;
-    QPushButton* tabAll_ = nullptr;
-    QPushButton* tabToImport_ = nullptr;
+    PageTabSelection* tabChips_ = nullptr;
     QPushButton* statsToggle_ = nullptr;
     QLineEdit* field_ = nullptr;
     QLabel* report_ = nullptr;

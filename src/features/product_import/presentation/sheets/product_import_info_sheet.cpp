@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovix::product_import {
@@ -40,23 +40,22 @@ ProductImportInfoSheet::ProductImportInfoSheet(const QString& title, const QStri
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("productImportSheetTitle"));
     header->addWidget(heading, 1);
-    auto* close = new QToolButton(this);
+    auto* close = new CircularButton(AppIcons::close(), this);
     close->setObjectName(QStringLiteral("productImportSheetClose"));
-    close->setIcon(AppIcon(QStringLiteral("close_icon.svg"), 20, 20).icon());
-    close->setFixedSize(48, 48);
-    connect(close, &QToolButton::clicked, this, [this] { closeModal(this); });
+    connect(close, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     header->addWidget(close);
     v->addLayout(header);
 
     auto* fields = new QHBoxLayout;
     fields->setSpacing(16);
-    name_ = new QLineEdit(name, this);
-    name_->setObjectName(QStringLiteral("productImportNameField"));
-    name_->setPlaceholderText(tovix::tr(QStringLiteral("PRODUCT_IMPORT_NAME_HINT")));
-    name_->setMinimumHeight(48);
+    auto* nameBox = new CustomTextField(this);
+    nameBox->setObjectName(QStringLiteral("productImportNameField"));
+    nameBox->setHint(tovix::tr(QStringLiteral("PRODUCT_IMPORT_NAME_HINT")));
+    name_ = nameBox->input();
+    name_->setText(name);
     connect(name_, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(name_, &QLineEdit::returnPressed, this, [this] { submit(); });
-    fields->addLayout(labelled(QStringLiteral("NAME"), name_, this), 1);
+    fields->addLayout(labelled(QStringLiteral("NAME"), nameBox, this), 1);
     // The kit's searchable select; no clearing: a chosen shop can be changed, not emptied.
     QList<Option> options;
     std::optional<Option> chosen;

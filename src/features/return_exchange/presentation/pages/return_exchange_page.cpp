@@ -141,10 +141,7 @@ ReturnExchangePage::ReturnExchangePage(ReturnExchangePageInputs inputs, QWidget*
     filterHost_->hide();
     root->addWidget(filterHost_);
 
-    empty_ = new QLabel(tovix::tr(QStringLiteral("RETURN_EXCHANGE_EMPTY_HINT")), this);
-    empty_->setObjectName(QStringLiteral("emptyCart"));
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
+    empty_ = new EmptyCart(tovix::tr(QStringLiteral("RETURN_EXCHANGE_EMPTY_HINT")), {}, false, this);
     root->addWidget(empty_, 1);
     orders_ = makeOrderList(this, QStringLiteral("returnExchangeOrders"));
     list_ = orders_.list;

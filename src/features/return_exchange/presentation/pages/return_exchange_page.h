@@ -22,6 +22,7 @@ class QLabel;
 
 namespace tovix {
 class CustomButton;
+class EmptyCart;
 class CustomerSearch;
 class CustomerSearchRepository;
 class DateSelectOverlay;
@@ -80,7 +81,7 @@ public:
     ReturnExchangeBloc* bloc() const { return bloc_.get(); }
     PageSearchBar* searchBar() const { return search_; }
     PickList* list() const { return list_; }
-    QLabel* emptyNotice() const { return empty_; }
+    EmptyCart* emptyNotice() const { return empty_; }
     PaginationWidget* pagination() const { return pages_; }
     PaginationSortWidget* pageSize() const { return size_; }
     ReturnFilterWidget* filterPanel() const { return filter_; }
@@ -110,7 +111,7 @@ private:
     OrderListParts orders_;
     PickList* list_ = nullptr;
     OrderRowsModel* model_ = nullptr;
-    QLabel* empty_ = nullptr;
+    EmptyCart* empty_ = nullptr;
     QWidget* bar_ = nullptr;
     PaginationWidget* pages_ = nullptr;
     PaginationSortWidget* size_ = nullptr;
