@@ -16,6 +16,7 @@
 #include "features/sync_engine/data/outbound_intent_service.h"
 
 #include <QLineEdit>
+#include <QApplication>
 #include <QTest>
 
 namespace tovix::create_customer::registration_tests {
@@ -196,8 +197,9 @@ TEST_F(RegistrationTest, ATapBesideTheFormKeepsWhatWasTyped) {
         page = window.findChild<CreateCustomerPage*>();
         return page && page->isVisible();
     }));
-    page->firstNameField()->input()->setFocus();
-    QTest::keyClicks(page->firstNameField()->input(), "Madina");
+    // The form opens with the keys in its first field: typing goes there at once.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page->firstNameField()->input(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "Madina");
     ModalRoute* route = ModalRoute::of(page);
     ASSERT_NE(route, nullptr);
     test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -253,6 +254,15 @@ void CreateCustomerPage::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void CreateCustomerPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The form opens with the keys in its first field, once its sheet has taken the focus it
+    // gives on opening: a cashier types the name straight away.
+    if (focusedOnce_) return;
+    focusedOnce_ = true;
+    QTimer::singleShot(0, firstName_->input(), [field = firstName_->input()] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 QCoro::Task<std::optional<CustomerEntity>> CreateCustomerPage::open(QWidget* context, std::shared_ptr<CreateCustomerRepository> repository,

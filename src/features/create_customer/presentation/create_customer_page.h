@@ -56,9 +56,11 @@ Q_SIGNALS:
     void created(const tovix::CustomerEntity& customer);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool focusedOnce_ = false;
     void submit();
     void birthPartChanged(CustomTextField* field, int limit);
     void render(const CreateCustomerState& s);
