@@ -49,6 +49,12 @@ using tovix::test::waitUntil;
 // The page's load has come back: its list shows cards, not the placeholders of a load.
 bool listed(const ClientsDebtPage* page) { return page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }
 
+// The text box of the kit field `name` on `sheet`, or null.
+QLineEdit* kitInput(const QWidget* sheet, const char* name) {
+    auto* field = sheet->findChild<CustomTextField*>(name);
+    return field ? field->input() : nullptr;
+}
+
 // The edit sheet's veil covers it while the debt loads or saves.
 bool veiled(const QWidget* sheet) {
     const auto* veil = sheet->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"));
@@ -579,7 +585,7 @@ TEST_F(ClientsDebtPageTest, TheEditSheetsVeilTakesTapsAndKeysWhileTheDebtLoads) 
         if (b->text() == tovix::tr(QStringLiteral("CANCEL"))) cancel = b;
     }
     ASSERT_NE(cancel, nullptr);
-    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    auto* comment = kitInput(editing, "debtCommentEdit");
     ASSERT_NE(comment, nullptr);
     const QString before = comment->text();
     const auto clickCancel = [&] {
@@ -608,7 +614,7 @@ TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
     QPointer<QWidget> editing = editAnnLeesDebt();
     ASSERT_NE(editing, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
-    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    auto* comment = kitInput(editing, "debtCommentEdit");
     ASSERT_NE(comment, nullptr);
     comment->setFocus();
     QTest::keyClicks(comment, " pays later");
@@ -648,12 +654,69 @@ TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
     EXPECT_NE(repo->stored->comment.value_or(QString()), typed) << "left unsaved";
 }
 
+// Offline the seller is the local edit's to change: the sheet shows the debt's seller, another is
+// found by typing and taken with the keys, the clear button drops it, and the save carries what
+// the field shows.
+TEST_F(ClientsDebtPageTest, OfflineTheEditSheetsSellerIsPickedByTypingOrClearedAndSaved) {
+    online = false;
+    const auto user = [](const char* id, const char* name) {
+        UserEntity u;
+        u.id = QString::fromLatin1(id);
+        u.name = QString::fromLatin1(name);
+        return u;
+    };
+    repo->users = {user("u1", "Dilnoza"), user("u2", "Bekzod")};
+    auto debt = debtOf("d1", 155000, 0);
+    debt.createdBy = ClientDebtCreatedBy{"u1", "Dilnoza", "Dilnoza", QString()};
+    repo->stored = debt;
+    window.show();
+    // The lists open for the field that has the keys, as in an active window.
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char* name;
+        bool clear;
+        ClientDebtCreatedBy saved;
+    } cases[] = {
+        {"picked", false, ClientDebtCreatedBy{"u2", "Bekzod", "Bekzod", QString()}},
+        {"cleared", true, ClientDebtCreatedBy{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo->transactionWrites.clear();
+        auto editing = openDebtEditing(&window, services, debt);
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtEditingSheet")) && sheet->isVisible() && !veiled(sheet); }));
+        auto* seller = sheet->findChild<SearchOption*>("debtSellerField");
+        ASSERT_NE(seller, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return seller->text() == "Dilnoza"; })) << seller->text().toStdString();
+        ASSERT_TRUE(seller->clearButton()->isVisibleTo(seller)) << "the seller may be cleared";
+        QLineEdit* input = seller->field()->input();
+        input->setFocus();
+        if (c.clear) {
+            QTest::mouseClick(seller->clearButton(), Qt::LeftButton);
+            EXPECT_TRUE(input->text().isEmpty());
+        } else {
+            input->selectAll();
+            QTest::keyClicks(input, "bek");
+            ASSERT_TRUE(waitUntil([&] { return seller->shownNames() == QStringList{"Bekzod"}; })) << seller->shownNames().join(',').toStdString();
+            QTest::keyClick(input, Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // on the list the arrow went into
+            EXPECT_EQ(seller->text(), "Bekzod");
+        }
+        QTest::keyClick(sheet, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return !repo->transactionWrites.isEmpty(); }));
+        EXPECT_EQ(repo->transactionWrites.front().first.createdBy.value_or(ClientDebtCreatedBy{}), c.saved);
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtEditingSheet") == nullptr; }));
+    }
+}
+
 TEST_F(ClientsDebtPageTest, CtrlSPressedWhileTheEditLooksForAnEarlierWriteIsKept) {
     repo->writesReadDelay = 400ms;
     QWidget* editing = editAnnLeesDebt();
     ASSERT_NE(editing, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
-    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    auto* comment = kitInput(editing, "debtCommentEdit");
     ASSERT_NE(comment, nullptr);
     QTest::keyClicks(comment, "Pays on Friday");
     QTest::keyClick(editing, Qt::Key_S, Qt::ControlModifier);
@@ -1013,7 +1076,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     QWidget* editing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && !veiled(editing); }));
     ASSERT_NE(editing->findChild<CustomSwitch*>("debtEditSwitch"), nullptr);
-    auto* comment = editing->findChild<QLineEdit*>("debtCommentEdit");
+    auto* comment = kitInput(editing, "debtCommentEdit");
     ASSERT_NE(comment, nullptr);
     auto* date = editing->findChild<DateSelectOverlay*>("debtDateEdit");
     ASSERT_NE(date, nullptr);
@@ -1052,7 +1115,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     const QImage drawn = repayments->grab().toImage();
     EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() - 4), QColor(Qt::white)) << "the repayments lie on the sheet's white, not the window's grey";
     QTest::mouseClick(editing->findChild<QPushButton*>("debtRepaymentHeader"), Qt::LeftButton);
-    auto* amount = editing->findChild<QLineEdit*>("debtRepaymentAmount");
+    auto* amount = kitInput(editing, "debtRepaymentAmount");
     ASSERT_NE(amount, nullptr);
     amount->selectAll();
     QTest::keyClicks(amount, "500");

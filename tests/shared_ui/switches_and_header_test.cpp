@@ -64,6 +64,39 @@ TEST_F(SwitchTest, AppSwitchLaysOptionsOutRightToLeftAndReportsListPositions) {
     }
 }
 
+// Laid out right to left, so Left is the next list position; with nothing chosen a key reports
+// the current one, as a tap on it does.
+TEST_F(SwitchTest, AppSwitchWithATabStopReportsTheCellBesideByTheArrows) {
+    struct Case {
+        bool noSelection;
+        int current;
+        Qt::Key key;
+        std::optional<int> reported;
+    };
+    const Case cases[] = {
+        {false, 1, Qt::Key_Left, 2},
+        {false, 1, Qt::Key_Right, 0},
+        {false, 0, Qt::Key_Right, std::nullopt},
+        {false, 1, Qt::Key_Space, std::nullopt},
+        {true, 1, Qt::Key_Left, 1},
+        {true, 1, Qt::Key_Space, 1},
+    };
+    for (const auto& c : cases) {
+        auto* sw = new AppSwitch({new QLabel("A"), new QLabel("B"), new QLabel("C")}, c.current, window.get());
+        sw->setNoSelection(c.noSelection);
+        sw->setFocusPolicy(Qt::StrongFocus);
+        QSignalSpy spy(sw, &AppSwitch::changed);
+        QTest::keyClick(sw, c.key);
+        if (c.reported) {
+            ASSERT_EQ(spy.size(), 1) << int(c.key);
+            EXPECT_EQ(spy.at(0).at(0).toInt(), *c.reported);
+        } else {
+            EXPECT_TRUE(spy.isEmpty()) << int(c.key);
+        }
+        delete sw;
+    }
+}
+
 TEST_F(SwitchTest, MultiOptionSwitchReportsEveryCellAndMovesItsHighlight) {
     auto* sw = new MultiOptionSwitch({"Day", "Week", "Month"}, 0, window.get());
     sw->setGeometry(0, 0, 300, 48);

@@ -5,6 +5,8 @@
 #include "walkthrough_fixture.h"
 
 #include "core/utils/files/save_file_dialog.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/switches/switches.h"
 #include "features/create_customer/presentation/create_customer_page.h"
 #include "features/customers_list/presentation/customer_details_sheet.h"
 #include "features/customers_list/presentation/customers_list_filter_panel.h"
@@ -62,10 +64,10 @@ TEST_F(CustomersWalkthrough, TheAdministratorRegistersFindsFiltersOpensAndExport
     auto* form = shown<create_customer::CreateCustomerPage>();
     QTest::keyClicks(form->firstNameField()->input(), QStringLiteral("Walkthrough"));
     QTest::keyClicks(form->lastNameField()->input(), QStringLiteral("Tester"));
-    QTest::keyClicks(form->dayField(), QString::number(today.day()));
-    QTest::keyClicks(form->monthField(), QString::number(today.month()));
-    QTest::keyClicks(form->yearField(), QStringLiteral("1990"));
-    form->femaleButton()->click();
+    QTest::keyClicks(form->dayField()->input(), QString::number(today.day()));
+    QTest::keyClicks(form->monthField()->input(), QString::number(today.month()));
+    QTest::keyClicks(form->yearField()->input(), QStringLiteral("1990"));
+    QTest::mouseClick(form->genderSwitch(), Qt::LeftButton, {}, form->genderSwitch()->cellRect(0).center());
     QTest::keyClicks(form->phoneField()->input(), QStringLiteral("901230077"));
     // A click beside the form, as a hand slips: what was typed stays.
     settle();

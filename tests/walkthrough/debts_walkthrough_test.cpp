@@ -64,6 +64,11 @@ protected:
         return sheet;
     }
     QWidget* paymentSheet() { return shown<QWidget>(QStringLiteral("debtPaymentSheet")); }
+    // The comment's text box on the edit sheet, or null.
+    static QLineEdit* commentOf(const QWidget* editing) {
+        auto* field = editing->findChild<CustomTextField*>(QStringLiteral("debtCommentEdit"));
+        return field ? field->input() : nullptr;
+    }
     // Signs in, downloads, waits for the debts of the download and opens the debts page.
     void openDebtsPage(const QString& tag, clients_debt::ClientsDebtPage*& page) {
         signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag);
@@ -290,7 +295,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     editing->findChildren<QPushButton*>(QStringLiteral("debtRepaymentHeader")).first()->click();
     shot(QStringLiteral("debts_edit_repayments"));
     QTest::keyClick(editing, Qt::Key_2, Qt::AltModifier);
-    auto* comment = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
+    auto* comment = commentOf(editing);
     ASSERT_NE(comment, nullptr);
     comment->setFocus();
     comment->selectAll();
@@ -383,7 +388,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_TRUE(waitUntil([&] { return detailValues().contains(QStringLiteral("Pays on Friday")); }, 10s)) << detailValues().join('|').toStdString();
     QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && !editing->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"))->isLoading(); }, 10s));
-    auto* again = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
+    auto* again = commentOf(editing);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->text(), QStringLiteral("Pays on Friday")) << "the editor opens on what was saved";
     auto* dueAgain = editing->findChild<DateSelectOverlay*>(QStringLiteral("debtDateEdit"));
@@ -472,7 +477,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     QTest::keyClick(details, Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && !editing->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"))->isLoading(); }, 10s));
     QTest::keyClick(editing, Qt::Key_2, Qt::AltModifier);
-    comment = editing->findChild<QLineEdit*>(QStringLiteral("debtCommentEdit"));
+    comment = commentOf(editing);
     ASSERT_NE(comment, nullptr);
     comment->setFocus();
     comment->selectAll();

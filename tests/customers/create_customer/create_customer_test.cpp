@@ -8,6 +8,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/phone/phone_field.h"
+#include "core/shared_ui/switches/switches.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/create_customer/data/create_customer_db_client.h"
 #include "features/create_customer/presentation/create_customer_bloc.h"
@@ -15,7 +16,7 @@
 #include "features/sync_engine/data/outbound_intent_service.h"
 
 #include <QLineEdit>
-#include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 namespace tovix::create_customer::registration_tests {
@@ -142,16 +143,33 @@ TEST_F(RegistrationTest, ThePageAsksForNameAndPhoneAndClampsTheBirthDate) {
     EXPECT_TRUE(page.firstNameError());
     EXPECT_TRUE(page.phoneError());
 
-    QTest::keyClicks(page.dayField(), "45");
-    EXPECT_EQ(page.dayField()->text(), "31");
+    QTest::keyClicks(page.dayField()->input(), "45");
+    EXPECT_EQ(page.dayField()->input()->text(), "31");
 
     page.firstNameField()->input()->clear();
     QTest::keyClicks(page.firstNameField()->input(), "Madina");
     EXPECT_FALSE(page.firstNameError());
     QTest::keyClicks(page.phoneField()->input(), "901234567");
     EXPECT_FALSE(page.phoneError());
-    QTest::mouseClick(page.femaleButton(), Qt::LeftButton);
-    page.dayField()->clear();
+    // The gender switch starts with nothing chosen and is reached by Tab after the year: Space
+    // chooses the left cell, the arrows move along; a tap chooses too.
+    AppSwitch* gender = page.genderSwitch();
+    EXPECT_TRUE(gender->noSelection());
+    page.yearField()->input()->setFocus();
+    QTest::keyClick(page.yearField()->input(), Qt::Key_Tab);
+    ASSERT_EQ(page.focusWidget(), gender);
+    QTest::keyClick(gender, Qt::Key_Space);
+    EXPECT_EQ(page.gender(), "male");
+    EXPECT_FALSE(gender->noSelection());
+    QTest::keyClick(gender, Qt::Key_Right);
+    EXPECT_EQ(page.gender(), "female");
+    QTest::mouseClick(gender, Qt::LeftButton, {}, gender->cellRect(1).center());
+    EXPECT_EQ(page.gender(), "male");
+    QTest::mouseClick(gender, Qt::LeftButton, {}, gender->cellRect(0).center());
+    EXPECT_EQ(page.gender(), "female");
+    QTest::keyClick(gender, Qt::Key_Tab);
+    EXPECT_EQ(page.focusWidget(), page.phoneField()->input());
+    page.dayField()->input()->clear();
     // Enter in a field registers, as the button does.
     QTest::keyClick(page.phoneField()->input(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().createStatus == SubmissionStatus::success; }));
@@ -179,8 +197,9 @@ TEST_F(RegistrationTest, ATapBesideTheFormKeepsWhatWasTyped) {
         page = window.findChild<CreateCustomerPage*>();
         return page && page->isVisible();
     }));
-    page->firstNameField()->input()->setFocus();
-    QTest::keyClicks(page->firstNameField()->input(), "Madina");
+    // The form opens with the keys in its first field: typing goes there at once.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page->firstNameField()->input(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "Madina");
     ModalRoute* route = ModalRoute::of(page);
     ASSERT_NE(route, nullptr);
     test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));

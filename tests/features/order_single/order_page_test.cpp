@@ -2,6 +2,7 @@
 // between errors and details with the page's two widths, the action lock, and the card buttons
 // turned into the controller's repairs.
 
+#include "features/order_single/presentation/edit_order_page.h"
 #include "features/order_single/presentation/order_page.h"
 #include "order_fakes.h"
 
@@ -12,6 +13,7 @@
 #include "features/new_sale/presentation/widgets/customer_section.h"
 #include "shared/data/customer_search/customer_search_repository.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/switches/switches.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
 #include <QSignalSpy>
@@ -335,6 +338,65 @@ TEST(ChangingClientAlert, OnlyTheConfirmButtonAnswersUpdate) {
     ASSERT_EQ(finished.count(), 2);
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(finished.at(1).at(0).toBool());
+}
+
+// The edit page's cashier and seller are found among the users by typing and taken with the
+// keys, the comment is typed, and the save carries all three. A cashier who is no longer among
+// the users is still shown by the name the order has.
+TEST(EditOrderPageTest, CashierAndSellerArePickedByTypingAndTheCommentIsSaved) {
+    const auto user = [](const char* id, const char* name) {
+        UserEntity u;
+        u.id = QString::fromLatin1(id);
+        u.name = QString::fromLatin1(name);
+        return u;
+    };
+    auto repo = std::make_shared<FakeOrderRepository>();
+    EditOrderPageInputs in;
+    in.order = pageSale(QStringLiteral("o1"));
+    auto& d = *in.order.orderDetail;
+    d.totalPrice = 0;
+    d.user = user("u0", "Former");
+    SellersEntity seller;
+    seller.sellerId = QStringLiteral("u1");
+    seller.seller = SellerEntity{};
+    seller.seller->name = QStringLiteral("Aziz");
+    d.orderItems->first().sellers = QList<SellersEntity>{seller};
+    d.comment = QStringLiteral("Old");
+    in.permissions = {{QStringLiteral("order-seller"), granted()}};
+    in.users = {user("u1", "Aziz"), user("u2", "Bekzod")};
+    in.repository = repo;
+    EditOrderPage page(in);
+    page.resize(page.width(), 800);
+    page.show();
+    // The lists open for the field that has the keys, as in an active window.
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    EXPECT_EQ(page.cashierField()->text(), QStringLiteral("Former"));
+    EXPECT_EQ(page.sellerField()->text(), QStringLiteral("Aziz"));
+    EXPECT_EQ(page.commentField()->input()->text(), QStringLiteral("Old"));
+    EXPECT_FALSE(page.cashierField()->clearButton()->isVisibleTo(&page)) << "changed, never emptied";
+    for (SearchOption* field : {page.cashierField(), page.sellerField()}) {
+        QLineEdit* input = field->field()->input();
+        input->setFocus();
+        input->selectAll();
+        QTest::keyClicks(input, QStringLiteral("bek"));
+        ASSERT_TRUE(waitUntil([&] { return field->shownNames() == QStringList{QStringLiteral("Bekzod")}; }));
+        QTest::keyClick(input, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // on the list the arrow went into
+        EXPECT_EQ(field->text(), QStringLiteral("Bekzod"));
+    }
+    QLineEdit* comment = page.commentField()->input();
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Paid at the door"));
+    ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().canSave; }));
+    QTest::keyClick(&page, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return repo->edits.size() == 1; }));
+    const Details& saved = repo->edits.front().details;
+    EXPECT_EQ(saved.cashier.key, QStringLiteral("u2"));
+    EXPECT_EQ(saved.cashier.name, QStringLiteral("Bekzod"));
+    EXPECT_EQ(saved.seller.key, QStringLiteral("u2"));
+    EXPECT_EQ(saved.comment, QStringLiteral("Paid at the door"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "core/shared_ui/motion.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -155,6 +156,18 @@ void AppSwitch::mouseReleaseEvent(QMouseEvent* e) {
         if (i != current_ || noSelection_) Q_EMIT changed(i);
         return;
     }
+}
+
+void AppSwitch::keyPressEvent(QKeyEvent* e) {
+    const int n = int(options_.size());
+    const bool none = noSelection_ || current_ < 0 || current_ >= n;
+    int target = -1;
+    // The list runs right to left on screen: the cell to the left is the next in the list.
+    if (e->key() == Qt::Key_Left) target = none ? current_ : current_ + 1;
+    else if (e->key() == Qt::Key_Right) target = none ? current_ : current_ - 1;
+    else if (e->key() == Qt::Key_Space && none) target = current_;
+    else if (e->key() != Qt::Key_Space) return QWidget::keyPressEvent(e);
+    if (target >= 0 && target < n) Q_EMIT changed(target);
 }
 
 void AppSwitch::paintEvent(QPaintEvent*) {

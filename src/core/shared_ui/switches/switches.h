@@ -43,7 +43,9 @@ private:
 };
 
 // A selector of equal cells over the given views, laid out right to left. The indicator
-// shows the current index unless no selection is set.
+// shows the current index unless no selection is set. A caller that gives it a Tab stop
+// (setFocusPolicy) has the arrows report the cell beside the current one, and Space the
+// current one while nothing is chosen.
 class AppSwitch : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +64,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:

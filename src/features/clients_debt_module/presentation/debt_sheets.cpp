@@ -10,8 +10,10 @@
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
+#include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -27,7 +29,6 @@
 #include "features/payment/presentation/make_payment_page.h"
 
 #include <QCalendarWidget>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,9 +55,9 @@ const QString kDebtSheetStyle = QStringLiteral(
     "QLabel#debtSheetCaption{color:#6F6F6F;font-size:14px;}"
     "QLabel#debtSheetValue{color:#1F78FF;font-size:18px;font-weight:600;}"
     "QLabel#debtSheetRemaining{color:#E53935;font-size:18px;font-weight:600;}"
-    "QLineEdit,QComboBox{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
-    // The due date is the kit's field, which draws its own box.
-    "#debtDateEdit QLineEdit#fieldInput{min-height:0px;border:none;padding:0px;}"
+    "QLineEdit{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
+    // The kit's fields draw their own box.
+    "QLineEdit#fieldInput{min-height:0px;border:none;padding:0px;}"
     "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
     "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
     "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;outline:none;}"
@@ -66,7 +67,6 @@ const QString kDebtSheetStyle = QStringLiteral(
     "QScrollArea#debtRepayments,QWidget#debtRepaymentCards{background:white;}"
     "QFrame#debtRepaymentCard{background:#F7F7F7;border-radius:12px;}"
     "QPushButton#debtRepaymentHeader{border:none;background:transparent;text-align:left;padding:12px 0;font-size:15px;color:#222222;}"
-    "QLabel#debtRepaymentType{font-size:15px;color:#6F6F6F;}"
     "QFrame#debtWriteUnknown{background:#FFF4E5;border:1px solid #FFB74D;border-radius:12px;}"
     "QLabel#debtWriteUnknownText{color:#8A4B00;font-size:14px;border:none;}");
 
@@ -908,22 +908,28 @@ public:
 private:
     void addRow(int i) {
         const auto& p = split_.payments[i];
-        auto* type = new QLabel(p.paymentType ? p.paymentType->name.value_or(QString()) : QString(), body_);
+        // The type of a payment made stays: only its amount changes.
+        SearchOption::Options shown;
+        shown.enabled = false;
+        if (p.paymentType) shown.option = Option{p.paymentType->id, p.paymentType->name.value_or(QString()), std::nullopt};
+        auto* type = new SearchOption(shown, body_);
         type->setObjectName(QStringLiteral("debtRepaymentType"));
-        type->setEnabled(false);
+        // Greyed and passed by Tab, as a field that offers nothing.
+        type->QWidget::setEnabled(false);
         rows_->addWidget(type, i, 0);
-        auto* amount = new QLineEdit(formatNumber(p.amount.value_or(0)), body_);
+        auto* amount = new CustomTextField(body_);
         amount->setObjectName(QStringLiteral("debtRepaymentAmount"));
-        amount->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_AMOUNT_HINT")));
+        amount->setHint(tovix::tr(QStringLiteral("DEBT_AMOUNT_HINT")));
+        amount->input()->setText(formatNumber(p.amount.value_or(0)));
         rows_->addWidget(amount, i, 1);
-        connect(amount, &QLineEdit::textEdited, this, [this, i, amount](const QString& text) {
+        connect(amount->input(), &QLineEdit::textEdited, this, [this, i, amount](const QString& text) {
             const double typed = typedAmount(text);
             const double kept = split_.change(i, typed);
-            if (kept != typed) amount->setText(formatNumber(kept));
+            if (kept != typed) amount->input()->setText(formatNumber(kept));
             placeAdd();
             changed_(split_.payments);
         });
-        if (body_->isVisible()) amount->setFocus();
+        if (body_->isVisible()) amount->input()->setFocus();
     }
     void placeAdd() {
         rows_->addWidget(add_, int(split_.payments.size()), 0, 1, 2);
@@ -964,9 +970,18 @@ public:
         DebtEditingBloc::Services s{services_.paymentTypes, services_.debts, services_.answers, services_.mayRepay, DebtEditingBloc::kAnswerTimeout,
                                     services_.settleAfter};
         bloc_ = bloc::makeOwned<DebtEditingBloc>(debt, hasInternet_, s);
-        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_EDITING_TITLE")), QStringLiteral("debtSheetTitle"), root));
-        body->addWidget(sheetLabel(trArg(QStringLiteral("DEBT_NUMBER"), QStringLiteral("id"), debt.externalId.value_or(QString())),
-                                   QStringLiteral("debtSheetCaption"), root));
+        auto* title = new QHBoxLayout;
+        auto* heading = new QVBoxLayout;
+        heading->setSpacing(16);
+        heading->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_EDITING_TITLE")), QStringLiteral("debtSheetTitle"), root));
+        heading->addWidget(sheetLabel(trArg(QStringLiteral("DEBT_NUMBER"), QStringLiteral("id"), debt.externalId.value_or(QString())),
+                                      QStringLiteral("debtSheetCaption"), root));
+        title->addLayout(heading, 1);
+        auto* close = new CircularButton(AppIcons::close(), root);
+        close->setObjectName(QStringLiteral("debtEditingClose"));
+        connect(close, &QAbstractButton::clicked, this, [this] { askToLeave(); });
+        title->addWidget(close, 0, Qt::AlignTop);
+        body->addLayout(title);
         banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtEditEvent{true}); }, root);
         body->addWidget(banner_);
         // Online the sheet opens on the repayments; offline only the details are edited.
@@ -1002,12 +1017,15 @@ public:
         body->addWidget(pages, 1);
         root = detailsPage;
         body = details;
-        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE_LABEL")), QStringLiteral("debtSheetCaption"), root));
+        // Date and seller side by side, the comment below them; they wrap on a narrower sheet.
+        auto* fields = new QWidget(root);
+        auto* flow = new FlowLayout(32, 16, fields);
         // A new date is today or within a year; the date the debt has stays as it is, also when
         // it lies outside, and the words of a refusal then name it beside the span. A typed day
         // is the date once it is whole and allowed; any other stays in the field as typed.
         const QDate today = ShopClock::today();
         DateSelectOverlay::Options dateOptions;
+        dateOptions.label = tovix::tr(QStringLiteral("DEBT_REPAYMENT_DATE_LABEL"));
         dateOptions.hint = tovix::tr(QStringLiteral("DEBT_DATE_HINT"));
         dateOptions.editable = true;
         dateOptions.mode = DateSelectMode::single;
@@ -1016,22 +1034,30 @@ public:
         dateOptions.refusalKey = QStringLiteral("DEBT_DATE_OUT_OF_RANGE");
         dateOptions.refusalKeptKey = QStringLiteral("DEBT_DATE_OUT_OF_RANGE_OR_KEPT");
         if (const auto d = bloc_->state().repaymentDate; d && d->date().isValid()) dateOptions.date = QDateTime(d->date(), QTime(0, 0));
-        date_ = new DateSelectOverlay(dateOptions, root);
+        date_ = new DateSelectOverlay(dateOptions, fields);
         date_->setObjectName(QStringLiteral("debtDateEdit"));
         date_->setFixedWidth(304);
-        body->addWidget(date_);
-        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_SELLER")), QStringLiteral("debtSheetCaption"), root));
-        seller_ = new QComboBox(root);
-        seller_->setObjectName(QStringLiteral("debtSellerBox"));
+        flow->addWidget(date_);
+        SearchOption::Options seller;
+        seller.label = tovix::tr(QStringLiteral("DEBT_SELLER"));
+        seller.hint = tovix::tr(QStringLiteral("DEBT_SELLER_HINT"));
+        seller.hasClear = true;
         // The online edit carries no seller, so online it is shown but not changed.
-        seller_->setEnabled(!hasInternet_);
-        body->addWidget(seller_);
-        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_COMMENT")), QStringLiteral("debtSheetCaption"), root));
-        comment_ = new QLineEdit(debt.comment.value_or(QString()), root);
+        seller.enabled = !hasInternet_;
+        seller_ = new SearchOption(seller, fields);
+        seller_->setObjectName(QStringLiteral("debtSellerField"));
+        seller_->QWidget::setEnabled(seller.enabled);
+        seller_->setFixedWidth(304);
+        flow->addWidget(seller_);
+        comment_ = new CustomTextField(fields);
         comment_->setObjectName(QStringLiteral("debtCommentEdit"));
-        comment_->installEventFilter(this);
-        comment_->setPlaceholderText(tovix::tr(QStringLiteral("DEBT_COMMENT_HINT")));
-        body->addWidget(comment_);
+        comment_->setTitle(tovix::tr(QStringLiteral("DEBT_COMMENT")));
+        comment_->setHint(tovix::tr(QStringLiteral("DEBT_COMMENT_HINT")));
+        comment_->input()->setText(debt.comment.value_or(QString()));
+        comment_->input()->installEventFilter(this);
+        comment_->setFixedWidth(640);
+        flow->addWidget(comment_);
+        body->addWidget(fields);
         body->addStretch(1);
         root = sheet;
         body = sheetBody;
@@ -1050,19 +1076,17 @@ public:
         connect(date_, &DateSelectOverlay::dateChanged, this, [this](std::optional<QDateTime> d) {
             if (d) bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d->date(), QTime(0, 0))});
         });
-        connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(SetNewCommentToDebtEvent{t}); });
-        connect(seller_, &QComboBox::activated, this, [this](int i) {
-            const auto& users = bloc_->state().users;
-            if (i <= 0 || i > users.size()) return bloc_->add(RemoveCustomerDebtSellerEvent{});
-            const auto& u = users[i - 1];
-            bloc_->add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{u.id, u.name, u.name, QString()}});
+        connect(comment_->input(), &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(SetNewCommentToDebtEvent{t}); });
+        connect(seller_, &SearchOption::selected, this, [this](const Option& o) {
+            bloc_->add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{o.key, o.name, o.name, QString()}});
         });
+        connect(seller_, &SearchOption::cleared, this, [this] { bloc_->add(RemoveCustomerDebtSellerEvent{}); });
         connect(bloc_.get(), &bloc::ControllerBase::stateChanged, this, [this] { render(); });
         bloc_->add(GetUsersForDebtEditingEvent{});
         bloc_->add(GetPaymentTypesForEditDebtEvent{});
         bloc_->add(GetDebtDetailsForEditEvent{debt.id.value_or(QString())});
         render();
-        comment_->setFocus();
+        comment_->input()->setFocus();
     }
 
 protected:
@@ -1081,7 +1105,7 @@ protected:
     }
     // The comment field would take Alt+digit as the digit.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == comment_ && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
+        if (watched == comment_->input() && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
         return QWidget::eventFilter(watched, event);
     }
 
@@ -1129,17 +1153,15 @@ private:
 
     void render() {
         const auto& s = bloc_->state();
-        if (shownUsers_ != s.users || seller_->count() == 0) {
+        if (shownUsers_ != s.users || shownSeller_ != s.seller) {
             shownUsers_ = s.users;
-            seller_->clear();
-            seller_->addItem(QStringLiteral("-"));
-            for (const auto& u : s.users) seller_->addItem(u.name.value_or(QString()));
+            shownSeller_ = s.seller;
+            QList<Option> users;
+            for (const auto& u : s.users) users.push_back(Option{u.id, u.name.value_or(QString()), std::nullopt});
+            std::optional<Option> chosen;
+            if (s.seller) chosen = Option{s.seller->id.value_or(QString()), s.seller->name.value_or(QString()), std::nullopt};
+            seller_->setOptions(users, chosen);
         }
-        int index = 0;
-        for (int i = 0; i < s.users.size(); ++i) {
-            if (s.seller && s.users[i].id == s.seller->id) index = i + 1;
-        }
-        seller_->setCurrentIndex(index);
         veil_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress || s.getDebtStatus == SubmissionStatus::inProgress);
         renderRepayments(s);
         save_->setLoading(s.editDebtStatus == SubmissionStatus::inProgress);
@@ -1214,10 +1236,11 @@ private:
     QList<PaymentTypeEntity> shownTypes_;
     bool cardsBuilt_ = false;
     DateSelectOverlay* date_ = nullptr;
-    QComboBox* seller_ = nullptr;
-    QLineEdit* comment_ = nullptr;
+    SearchOption* seller_ = nullptr;
+    CustomTextField* comment_ = nullptr;
     CustomButton* save_ = nullptr;
     QList<UserEntity> shownUsers_;
+    std::optional<ClientDebtCreatedBy> shownSeller_;
     bool closing_ = false;
     bool leaving_ = false;
     bool failureShown_ = false;

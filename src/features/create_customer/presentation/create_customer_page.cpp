@@ -12,16 +12,18 @@
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/phone/phone_field.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/switches/switches.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 
-#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovix::create_customer {
 
@@ -33,21 +35,35 @@ QLabel* registrationLabel(const QString& key, QWidget* parent) {
     return l;
 }
 
-QLineEdit* birthPart(const QString& hintKey, int maxLength, const QString& name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setPlaceholderText(tovix::tr(hintKey));
-    e->setMaxLength(maxLength);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-    return e;
+CustomTextField* birthPart(const QString& hintKey, int maxLength, const QString& name, QWidget* parent) {
+    auto* f = new CustomTextField(parent);
+    f->setObjectName(name);
+    f->setHint(tovix::tr(hintKey));
+    f->setMaxLength(maxLength);
+    f->input()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), f->input()));
+    return f;
 }
 
-QPushButton* choice(const QString& text, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setCheckable(true);
-    b->setMinimumHeight(48);
-    return b;
+// A switch that starts with nothing chosen over `views` as they stand left to right; the kit lays
+// its list out right to left, so the list is the reverse and the switch's index counts from the
+// right. The first key or tap on it chooses the leftmost.
+AppSwitch* unchosenSwitch(QList<QWidget*> views, const QString& name, QWidget* parent) {
+    std::reverse(views.begin(), views.end());
+    auto* s = new AppSwitch(views, int(views.size()) - 1, parent);
+    s->setObjectName(name);
+    s->setNoSelection(true);
+    s->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(s, &AppSwitch::changed, s, [s](int index) {
+        s->setNoSelection(false);
+        s->setCurrentIndex(index);
+    });
+    return s;
+}
+
+QLabel* centred(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
 }
 
 }  // namespace
@@ -65,9 +81,7 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     setObjectName(QStringLiteral("createCustomerPage"));
     setStyleSheet(QStringLiteral("#createCustomerTitle{font-size:24px;font-weight:700;}"
                                  "#createCustomerLabel{color:#6F6F6F;font-size:14px;}"
-                                 "QLineEdit{min-height:46px;padding:0 12px;border:1px solid #E0E0E0;border-radius:12px;}"
-                                 "QPushButton:checkable{border:1px solid #E0E0E0;border-radius:12px;background:white;padding:0 16px;}"
-                                 "QPushButton:checkable:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"));
+                                 "#createCustomerGender QLabel{font-size:16px;font-weight:600;color:#333333;}"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(32, 32, 32, 32);
     v->setSpacing(24);
@@ -117,9 +131,9 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     day_ = birthPart(QStringLiteral("CREATE_CUSTOMER_DAY_HINT"), 2, QStringLiteral("createCustomerDay"), this);
     month_ = birthPart(QStringLiteral("CREATE_CUSTOMER_MONTH_HINT"), 2, QStringLiteral("createCustomerMonth"), this);
     year_ = birthPart(QStringLiteral("CREATE_CUSTOMER_YEAR_HINT"), 4, QStringLiteral("createCustomerYear"), this);
-    connect(day_, &QLineEdit::textEdited, this, [this] { birthPartChanged(day_, 31); });
-    connect(month_, &QLineEdit::textEdited, this, [this] { birthPartChanged(month_, 12); });
-    connect(year_, &QLineEdit::textEdited, this, [this] { birthPartChanged(year_, ShopClock::today().year()); });
+    connect(day_->input(), &QLineEdit::textEdited, this, [this] { birthPartChanged(day_, 31); });
+    connect(month_->input(), &QLineEdit::textEdited, this, [this] { birthPartChanged(month_, 12); });
+    connect(year_->input(), &QLineEdit::textEdited, this, [this] { birthPartChanged(year_, ShopClock::today().year()); });
     parts->addWidget(day_);
     parts->addWidget(month_);
     parts->addWidget(year_);
@@ -127,17 +141,12 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     birthRow->addLayout(birth, 1);
     auto* genderBox = new QVBoxLayout;
     genderBox->addWidget(registrationLabel(QStringLiteral("CREATE_CUSTOMER_GENDER"), this));
-    auto* genders = new QHBoxLayout;
-    male_ = choice(tovix::tr(QStringLiteral("CREATE_CUSTOMER_GENDER_MALE")), QStringLiteral("createCustomerMale"), this);
-    female_ = choice(tovix::tr(QStringLiteral("CREATE_CUSTOMER_GENDER_FEMALE")), QStringLiteral("createCustomerFemale"), this);
-    auto* genderGroup = new QButtonGroup(this);
-    genderGroup->addButton(male_);
-    genderGroup->addButton(female_);
-    connect(male_, &QPushButton::clicked, this, [this] { gender_ = QStringLiteral("male"); });
-    connect(female_, &QPushButton::clicked, this, [this] { gender_ = QStringLiteral("female"); });
-    genders->addWidget(male_);
-    genders->addWidget(female_);
-    genderBox->addLayout(genders);
+    genderSwitch_ = unchosenSwitch({centred(tovix::tr(QStringLiteral("CREATE_CUSTOMER_GENDER_MALE"))),
+                                    centred(tovix::tr(QStringLiteral("CREATE_CUSTOMER_GENDER_FEMALE")))},
+                                   QStringLiteral("createCustomerGender"), this);
+    // Index 1 is the left cell: male.
+    connect(genderSwitch_, &AppSwitch::changed, this, [this](int index) { gender_ = index == 1 ? QStringLiteral("male") : QStringLiteral("female"); });
+    genderBox->addWidget(genderSwitch_);
     birthRow->addLayout(genderBox, 1);
     v->addLayout(birthRow);
 
@@ -156,27 +165,27 @@ CreateCustomerPage::CreateCustomerPage(std::shared_ptr<CreateCustomerRepository>
     // The language only changes what the switch shows; it is kept nowhere.
     auto* languageBox = new QVBoxLayout;
     languageBox->addWidget(registrationLabel(QStringLiteral("CREATE_CUSTOMER_LANGUAGE"), this));
-    auto* languages = new QHBoxLayout;
-    auto* languageGroup = new QButtonGroup(this);
+    QList<QWidget*> flags;
     for (const char* flag : {"ic_uz.svg", "ic_ru.svg", "ic_us.svg"}) {
-        auto* b = choice(QString(), QStringLiteral("createCustomerLanguage"), this);
-        b->setIcon(AppIcon(QString::fromLatin1(flag), 28, 20).icon());
-        languageGroup->addButton(b);
-        languages->addWidget(b);
+        auto* l = new QLabel;
+        l->setAlignment(Qt::AlignCenter);
+        l->setPixmap(AppIcon(QString::fromLatin1(flag), 28, 20).pixmap(QSizeF(28, 20), devicePixelRatioF()));
+        flags.push_back(l);
     }
-    languageBox->addLayout(languages);
+    languageSwitch_ = unchosenSwitch(flags, QStringLiteral("createCustomerLanguage"), this);
+    languageBox->addWidget(languageSwitch_);
     phoneRow->addLayout(languageBox, 1);
     v->addLayout(phoneRow);
     v->addStretch(1);
 
     setTabOrder(firstName_->input(), lastName_->input());
     setTabOrder(lastName_->input(), middleName_->input());
-    setTabOrder(middleName_->input(), day_);
-    setTabOrder(day_, month_);
-    setTabOrder(month_, year_);
-    setTabOrder(year_, male_);
-    setTabOrder(male_, female_);
-    setTabOrder(female_, phone_->input());
+    setTabOrder(middleName_->input(), day_->input());
+    setTabOrder(day_->input(), month_->input());
+    setTabOrder(month_->input(), year_->input());
+    setTabOrder(year_->input(), genderSwitch_);
+    setTabOrder(genderSwitch_, phone_->input());
+    setTabOrder(phone_->input(), languageSwitch_);
     firstName_->input()->setFocus();
 
     subscription_ = bloc_->listen([this](const CreateCustomerState& s) { render(s); });
@@ -187,10 +196,10 @@ CreateCustomerPage::~CreateCustomerPage() {
     if (bloc_) bloc_->close();
 }
 
-void CreateCustomerPage::birthPartChanged(QLineEdit* field, int limit) {
-    const QString text = field->text().trimmed();
+void CreateCustomerPage::birthPartChanged(CustomTextField* field, int limit) {
+    const QString text = field->input()->text().trimmed();
     if (!text.isEmpty() && text.toInt() > limit) {
-        field->setText(QString::number(limit));
+        field->input()->setText(QString::number(limit));
         AppFlashBar::show(this, trArg(QStringLiteral("CREATE_CUSTOMER_NUMBER_TOO_LARGE"), QStringLiteral("max"), QString::number(limit)),
                           FlashBarType::error);
     }
@@ -206,7 +215,7 @@ void CreateCustomerPage::submit() {
         phone_->setHasError(phoneError_);
         return;
     }
-    const auto birthDate = birthDateOf(year_->text(), month_->text(), day_->text());
+    const auto birthDate = birthDateOf(year_->input()->text(), month_->input()->text(), day_->input()->text());
     if (!birthDate) {
         // 31 April or 29 February of a common year would be stored as a date that never was.
         AppFlashBar::show(this, tovix::tr(QStringLiteral("CREATE_CUSTOMER_INVALID_BIRTHDAY")), FlashBarType::error);
@@ -245,6 +254,15 @@ void CreateCustomerPage::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void CreateCustomerPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The form opens with the keys in its first field, once its sheet has taken the focus it
+    // gives on opening: a cashier types the name straight away.
+    if (focusedOnce_) return;
+    focusedOnce_ = true;
+    QTimer::singleShot(0, firstName_->input(), [field = firstName_->input()] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 QCoro::Task<std::optional<CustomerEntity>> CreateCustomerPage::open(QWidget* context, std::shared_ptr<CreateCustomerRepository> repository,

@@ -12,10 +12,8 @@
 
 #include <memory>
 
-class QLineEdit;
-class QPushButton;
-
 namespace tovix {
+class AppSwitch;
 class CustomButton;
 class CustomTextField;
 class CustomMultiPhoneField;
@@ -42,11 +40,12 @@ public:
     CustomTextField* firstNameField() const { return firstName_; }
     CustomTextField* lastNameField() const { return lastName_; }
     CustomTextField* middleNameField() const { return middleName_; }
-    QLineEdit* dayField() const { return day_; }
-    QLineEdit* monthField() const { return month_; }
-    QLineEdit* yearField() const { return year_; }
-    QPushButton* maleButton() const { return male_; }
-    QPushButton* femaleButton() const { return female_; }
+    CustomTextField* dayField() const { return day_; }
+    CustomTextField* monthField() const { return month_; }
+    CustomTextField* yearField() const { return year_; }
+    // Male on the left (index 1), female on the right (index 0).
+    AppSwitch* genderSwitch() const { return genderSwitch_; }
+    AppSwitch* languageSwitch() const { return languageSwitch_; }
     CustomMultiPhoneField* phoneField() const { return phone_; }
     CustomButton* addButton() const { return add_; }
     bool firstNameError() const { return firstNameError_; }
@@ -57,11 +56,13 @@ Q_SIGNALS:
     void created(const tovix::CustomerEntity& customer);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool focusedOnce_ = false;
     void submit();
-    void birthPartChanged(QLineEdit* field, int limit);
+    void birthPartChanged(CustomTextField* field, int limit);
     void render(const CreateCustomerState& s);
 
     bloc::Owned<CreateCustomerBloc> bloc_;
@@ -74,11 +75,11 @@ private:
     CustomTextField* firstName_ = nullptr;
     CustomTextField* lastName_ = nullptr;
     CustomTextField* middleName_ = nullptr;
-    QLineEdit* day_ = nullptr;
-    QLineEdit* month_ = nullptr;
-    QLineEdit* year_ = nullptr;
-    QPushButton* male_ = nullptr;
-    QPushButton* female_ = nullptr;
+    CustomTextField* day_ = nullptr;
+    CustomTextField* month_ = nullptr;
+    CustomTextField* year_ = nullptr;
+    AppSwitch* genderSwitch_ = nullptr;
+    AppSwitch* languageSwitch_ = nullptr;
     CustomMultiPhoneField* phone_ = nullptr;
     CustomButton* add_ = nullptr;
 };

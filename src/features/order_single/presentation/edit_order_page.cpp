@@ -3,6 +3,8 @@
 #include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -11,14 +13,15 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/functions/shop_clock.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
+#include "shared/presentation/widgets/select/search_option.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -33,25 +36,16 @@ namespace {
 const QStringList kHiddenPaymentTypeIds = {QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80"),
                                            QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2"), kTovixPayPaymentTypeId};
 
-void fillUsers(QComboBox* box, const QList<UserEntity>& users, const Option& current) {
-    box->clear();
-    for (const auto& u : users) box->addItem(u.name.value_or(QString()), u.id.value_or(QString()));
-    const int at = box->findData(current.key.value_or(QString()));
-    if (at >= 0) {
-        box->setCurrentIndex(at);
-    } else if (current.key && !current.key->isEmpty()) {
-        box->insertItem(0, current.name.value_or(QString()), *current.key);
-        box->setCurrentIndex(0);
-    } else {
-        box->setCurrentIndex(-1);
-    }
+QList<Option> userOptions(const QList<UserEntity>& users) {
+    QList<Option> out;
+    for (const auto& u : users) out.push_back(Option{u.id.value_or(QString()), u.name.value_or(QString()), std::nullopt});
+    return out;
 }
 
-Option optionOf(const QComboBox* box) {
-    Option o;
-    o.key = box->currentData().toString();
-    o.name = box->currentText();
-    return o;
+// A user who is not (or no longer) among the users is still shown by the name the order has.
+std::optional<Option> shownUser(const Option& current) {
+    if (current.key.value_or(QString()).isEmpty() && current.name.value_or(QString()).isEmpty()) return std::nullopt;
+    return current;
 }
 
 // The calendar fields of a time as a time of the field's own (local) kind.
@@ -161,17 +155,12 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
     setFocusPolicy(Qt::StrongFocus);
     // The form's fields and lists in the look of the application's other forms.
     setStyleSheet(QStringLiteral(
-        "#editOrderPage{background:white;}"
+        "#editOrderPage,QScrollArea#editOrderDetailsScroll,QWidget#editOrderDetails{background:white;}"
         "QLabel#editOrderCaption{color:#6F6F6F;font-size:14px;}"
         "QLabel#editOrderTitle{color:#222222;font-size:24px;font-weight:700;}"
         "QLabel#editFieldLabel{color:#6F6F6F;font-size:14px;}"
         "QLabel#editOrderLockNote{color:#E53935;font-size:14px;}"
         "QLabel#editOrderTotal,QLabel#editOrderToPay{color:#222222;font-size:16px;font-weight:600;}"
-        "QComboBox#editOrderCashier,QComboBox#editOrderSeller,QLineEdit#editOrderComment{"
-        "min-height:48px;border:1px solid #E0E0E0;border-radius:12px;padding:0 14px;font-size:16px;background:#F7F7F7;}"
-        "QComboBox#editOrderCashier:focus,QComboBox#editOrderSeller:focus,QLineEdit#editOrderComment:focus{"
-        "border-color:#1F78FF;background:white;}"
-        "QComboBox#editOrderCashier::drop-down,QComboBox#editOrderSeller::drop-down{border:none;width:32px;}"
         "QListView#offeredPaymentTypes{border:none;background:transparent;outline:none;font-size:15px;}"
         "QListView#offeredPaymentTypes::item{border:1px solid #1F78FF;border-radius:12px;color:#1F78FF;margin:4px;padding:8px;}"
         "QListView#offeredPaymentTypes::item:selected,QListView#offeredPaymentTypes::item:hover{background:#EAF2FF;}"
@@ -265,17 +254,29 @@ EditOrderPage::~EditOrderPage() {
 
 QWidget* EditOrderPage::buildDetails() {
     auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setSpacing(16);
-    auto label = [w](const QString& key) {
-        auto* l = new QLabel(tovix::tr(key), w);
+    w->setObjectName(QStringLiteral("editOrderDetails"));
+    // Fields two to a row, the comment under them; a narrower page wraps them.
+    constexpr int kFieldWidth = 304;
+    auto* flow = new FlowLayout(32, 32, w);
+    flow->setContentsMargins(0, 8, 0, 8);
+    auto place = [flow](QWidget* field, int width) {
+        field->setFixedWidth(width);
+        flow->addWidget(field);
+    };
+    // The customer with the lock note under it.
+    auto* client = new QWidget(w);
+    auto* clientColumn = new QVBoxLayout(client);
+    clientColumn->setContentsMargins(0, 0, 0, 0);
+    clientColumn->setSpacing(8);
+    auto label = [client](const QString& key) {
+        auto* l = new QLabel(tovix::tr(key), client);
         l->setObjectName(QStringLiteral("editFieldLabel"));
         return l;
     };
     if (isActive(in_.permissions, QStringLiteral("order-date"))) {
-        v->addWidget(label(QStringLiteral("ORDER_EDIT_DATE_LABEL")));
         // Typed or picked; a typed one is the date once it is whole and no later than now.
         DateSelectOverlay::Options o;
+        o.label = tovix::tr(QStringLiteral("ORDER_EDIT_DATE_LABEL"));
         o.hint = tovix::tr(QStringLiteral("ORDER_EDIT_DATE_HINT"));
         o.editable = true;
         o.mode = DateSelectMode::single;
@@ -289,51 +290,68 @@ QWidget* EditOrderPage::buildDetails() {
             details_.date = *t;
             dateKnown_ = true;
         });
-        v->addWidget(date_);
+        place(date_, kFieldWidth);
     }
-    v->addWidget(label(QStringLiteral("ORDER_CLIENT")));
     const bool canEditClient = isActive(in_.permissions, QStringLiteral("order-client"));
     if (in_.customers && canEditClient) {
         CustomerSearch::Options o;
+        o.label = tovix::tr(QStringLiteral("ORDER_CLIENT"));
         o.customer = details_.customer;
         o.hint = tovix::tr(QStringLiteral("ORDER_EDIT_CLIENT_HINT"));
-        customer_ = new CustomerSearch(o, in_.customers, w);
+        customer_ = new CustomerSearch(o, in_.customers, client);
         connect(customer_, &CustomerSearch::selected, this, [this](const CustomerEntity& c) {
             if (!bloc_->state().customerLocked) details_.customer = c;
         });
-        v->addWidget(customer_);
+        clientColumn->addWidget(customer_);
     } else {
-        customerName_ = new QLabel(displayName(details_.customer.firstName, details_.customer.lastName), w);
+        clientColumn->addWidget(label(QStringLiteral("ORDER_CLIENT")));
+        customerName_ = new QLabel(displayName(details_.customer.firstName, details_.customer.lastName), client);
         customerName_->setObjectName(QStringLiteral("editOrderCustomer"));
-        v->addWidget(customerName_);
+        clientColumn->addWidget(customerName_);
     }
-    lockNote_ = new QLabel(tovix::tr(QStringLiteral("ORDER_CUSTOMER_LOCKED")), w);
+    lockNote_ = new QLabel(tovix::tr(QStringLiteral("ORDER_CUSTOMER_LOCKED")), client);
     lockNote_->setObjectName(QStringLiteral("editOrderLockNote"));
+    lockNote_->setWordWrap(true);
     lockNote_->setVisible(false);
-    v->addWidget(lockNote_);
+    clientColumn->addWidget(lockNote_);
+    clientColumn->addStretch(1);
+    place(client, kFieldWidth);
 
-    v->addWidget(label(QStringLiteral("ORDER_EDIT_CASHIER_LABEL")));
-    cashier_ = new QComboBox(w);
+    SearchOption::Options cashier;
+    cashier.label = tovix::tr(QStringLiteral("ORDER_EDIT_CASHIER_LABEL"));
+    cashier.options = userOptions(in_.users);
+    cashier.option = shownUser(details_.cashier);
+    cashier_ = new SearchOption(cashier, w);
     cashier_->setObjectName(QStringLiteral("editOrderCashier"));
-    fillUsers(cashier_, in_.users, details_.cashier);
-    connect(cashier_, &QComboBox::activated, this, [this] { details_.cashier = optionOf(cashier_); });
-    v->addWidget(cashier_);
+    connect(cashier_, &SearchOption::selected, this, [this](const Option& o) { details_.cashier = o; });
+    place(cashier_, kFieldWidth);
     if (isActive(in_.permissions, QStringLiteral("order-seller"))) {
-        v->addWidget(label(QStringLiteral("ORDER_EDIT_SELLER_LABEL")));
-        seller_ = new QComboBox(w);
+        SearchOption::Options seller = cashier;
+        seller.label = tovix::tr(QStringLiteral("ORDER_EDIT_SELLER_LABEL"));
+        seller.hint = tovix::tr(QStringLiteral("ORDER_EDIT_CLIENT_HINT"));
+        seller.option = shownUser(details_.seller);
+        seller_ = new SearchOption(seller, w);
         seller_->setObjectName(QStringLiteral("editOrderSeller"));
-        fillUsers(seller_, in_.users, details_.seller);
-        connect(seller_, &QComboBox::activated, this, [this] { details_.seller = optionOf(seller_); });
-        v->addWidget(seller_);
+        connect(seller_, &SearchOption::selected, this, [this](const Option& o) { details_.seller = o; });
+        place(seller_, kFieldWidth);
     }
-    v->addWidget(label(QStringLiteral("DEBT_COMMENT")));
-    comment_ = new QLineEdit(details_.comment.value_or(QString()), w);
+    // One line: the kit's field has no room for more yet.
+    comment_ = new CustomTextField(w);
     comment_->setObjectName(QStringLiteral("editOrderComment"));
-    comment_->setPlaceholderText(tovix::tr(QStringLiteral("ORDER_EDIT_COMMENT_HINT")));
-    connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { details_.comment = t; });
-    v->addWidget(comment_);
-    v->addStretch(1);
-    return w;
+    comment_->setTitle(tovix::tr(QStringLiteral("DEBT_COMMENT")));
+    comment_->setHint(tovix::tr(QStringLiteral("ORDER_EDIT_COMMENT_HINT")));
+    comment_->input()->setText(details_.comment.value_or(QString()));
+    connect(comment_->input(), &QLineEdit::textEdited, this, [this](const QString& t) { details_.comment = t; });
+    place(comment_, 2 * kFieldWidth + 32);
+    // A refused date's words or the lock note may outgrow a smaller window: the fields scroll
+    // rather than push the buttons off the page.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("editOrderDetailsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(w);
+    return scroll;
 }
 
 QWidget* EditOrderPage::buildPayments() {

@@ -12,9 +12,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QStackedWidget;
 class QStandardItemModel;
@@ -23,9 +21,11 @@ class QTableView;
 namespace tovix {
 class CustomButton;
 class CustomSwitch;
+class CustomTextField;
 class CustomerSearch;
 class CustomerSearchRepository;
 class DateSelectOverlay;
+class SearchOption;
 }  // namespace tovix
 
 namespace tovix::order_single {
@@ -84,9 +84,9 @@ public:
     CustomButton* cancelButton() const { return cancel_; }
     CustomSwitch* tabSwitch() const { return switch_; }
     DateSelectOverlay* dateField() const { return date_; }
-    QComboBox* cashierField() const { return cashier_; }
-    QComboBox* sellerField() const { return seller_; }
-    QLineEdit* commentField() const { return comment_; }
+    SearchOption* cashierField() const { return cashier_; }
+    SearchOption* sellerField() const { return seller_; }
+    CustomTextField* commentField() const { return comment_; }
     QLabel* lockNote() const { return lockNote_; }
     QListView* offeredTypes() const { return offered_; }
     QTableView* splitView() const { return splitView_; }
@@ -127,9 +127,9 @@ private:
     CustomerSearch* customer_ = nullptr;
     QLabel* customerName_ = nullptr;
     QLabel* lockNote_ = nullptr;
-    QComboBox* cashier_ = nullptr;
-    QComboBox* seller_ = nullptr;
-    QLineEdit* comment_ = nullptr;
+    SearchOption* cashier_ = nullptr;
+    SearchOption* seller_ = nullptr;
+    CustomTextField* comment_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* toPay_ = nullptr;
     QListView* offered_ = nullptr;
