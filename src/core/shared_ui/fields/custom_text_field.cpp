@@ -229,6 +229,10 @@ int lineEditTextRoom(const QLineEdit* edit) {
     return contents.width() - margins.left() - margins.right() - 4;
 }
 
+void shrinkToFit(QFont& font, const QString& text, int room, int smallest) {
+    while (font.pixelSize() > smallest && QFontMetrics(font).horizontalAdvance(text) > room) font.setPixelSize(font.pixelSize() - 1);
+}
+
 void CustomTextField::fitHint() {
     if (!input_) return;
     const QString hint = input_->placeholderText();
@@ -239,13 +243,13 @@ void CustomTextField::fitHint() {
     if (input_->text().isEmpty() && !hint.isEmpty() && room > 0) {
         QFont font = input_->font();
         font.setPixelSize(fieldFontSize_);
-        while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(hint) > room) font.setPixelSize(font.pixelSize() - 1);
+        shrinkToFit(font, hint, room);
         if (font.pixelSize() < fieldFontSize_) size = QStringLiteral("font-size: %1px;").arg(font.pixelSize());
         // Still too long in bold: the plain weight is narrower.
         if (QFontMetrics(font).horizontalAdvance(hint) > room && font.weight() > QFont::Normal) {
             font.setWeight(QFont::Normal);
             font.setPixelSize(std::min(fieldFontSize_, 14));
-            while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(hint) > room) font.setPixelSize(font.pixelSize() - 1);
+            shrinkToFit(font, hint, room);
             size = QStringLiteral("font-size: %1px; font-weight: 400;").arg(font.pixelSize());
         }
     }

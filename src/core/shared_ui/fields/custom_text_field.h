@@ -17,6 +17,8 @@ namespace tovix {
 
 // The width a line edit has for its text (and its hint).
 int lineEditTextRoom(const QLineEdit* edit);
+// `font` made smaller, a pixel at a time down to `smallest`, until `text` fits in `room` pixels.
+void shrinkToFit(QFont& font, const QString& text, int room, int smallest = 12);
 
 class CustomTextField : public QWidget {
     Q_OBJECT

@@ -172,7 +172,8 @@ void GrocerySearchField::fitHint() {
             // The plain weight is narrower; past that the hint gets smaller, down to 12 pixels.
             weight = 400;
             font.setWeight(QFont::Normal);
-            while (pixels > 12 && QFontMetrics(font).horizontalAdvance(hint) > room) font.setPixelSize(--pixels);
+            shrinkToFit(font, hint, room);
+            pixels = font.pixelSize();
         }
         // One that still does not fit is cut, and shown whole on hover.
         line_->setToolTip(QFontMetrics(font).horizontalAdvance(hint) > room ? hint : QString());

@@ -24,12 +24,18 @@ namespace tovix {
 
 namespace {
 
-QVariantAnimation* loop(QObject* owner, int ms, QWidget* repaint) {
+// A turn from 0 to 1 every `ms`, over and over, once started.
+QVariantAnimation* turning(QObject* owner, int ms) {
     auto* a = new QVariantAnimation(owner);
     a->setStartValue(0.0);
     a->setEndValue(1.0);
     a->setDuration(ms);
     a->setLoopCount(-1);
+    return a;
+}
+
+QVariantAnimation* loop(QObject* owner, int ms, QWidget* repaint) {
+    auto* a = turning(owner, ms);
     QObject::connect(a, &QVariantAnimation::valueChanged, repaint, [repaint] { repaint->update(); });
     return a;
 }
@@ -72,11 +78,7 @@ void AppLoadingIndicator::paintEvent(QPaintEvent*) {
 }
 
 IconSpinner::IconSpinner(QAbstractButton* button, QColor color) : QObject(button), button_(button), color_(std::move(color)) {
-    turn_ = new QVariantAnimation(this);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(1.0);
-    turn_->setDuration(AppLoadingIndicator::kTurnMs);
-    turn_->setLoopCount(-1);
+    turn_ = turning(this, AppLoadingIndicator::kTurnMs);
     connect(turn_, &QVariantAnimation::valueChanged, this, [this] { draw(); });
 }
 
@@ -109,11 +111,7 @@ void IconSpinner::draw() {
 
 PaintedSpinners::PaintedSpinners(QAbstractItemView* view, QObject* parent, int turnMs)
     : QObject(parent), viewport_(view ? view->viewport() : nullptr) {
-    turn_ = new QVariantAnimation(this);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(1.0);
-    turn_->setDuration(turnMs);
-    turn_->setLoopCount(-1);
+    turn_ = turning(this, turnMs);
     connect(turn_, &QVariantAnimation::valueChanged, this, [this] {
         const QList<QRect> boxes = std::exchange(boxes_, {});
         if (boxes.isEmpty() || !viewport_) {
