@@ -306,7 +306,7 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
         editedEnd_.reset();
         customer_->setCustomer(std::nullopt);
         dates_->setRange(std::nullopt, std::nullopt);
-        statuses_->setOptions(parkStatusOptions(), {});
+        statuses_->setChosen({});
     });
     connect(apply_, &QAbstractButton::clicked, this, [this] { apply(); });
     f->addLayout(actions);
@@ -406,8 +406,7 @@ void DraftPostponePage::toggleFilter() {
             const auto known = std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.key == status.key; });
             chosen.push_back(known != options.end() ? *known : status);
         }
-        statuses_->setOptions(options, {});
-        if (!chosen.isEmpty()) statuses_->setOptions(options, chosen);
+        statuses_->setChosen(std::move(chosen));
         statuses_->setVisible(tab_ == 1);
     }
     filterPanel_->setVisible(open);

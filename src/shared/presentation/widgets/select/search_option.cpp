@@ -314,6 +314,13 @@ void MultiSelectableSearch::setOptions(QList<Option> options, QList<Option> sele
     }
 }
 
+void MultiSelectableSearch::setChosen(QList<Option> chosen) {
+    options_.selected = chosen;
+    chosen_ = std::move(chosen);
+    dropSuggestionsCache();
+    rebuild();
+}
+
 void MultiSelectableSearch::setLoading(bool loading) {
     options_.isLoading = loading;
     rebuild();

@@ -96,6 +96,9 @@ public:
 
     // New options from the caller (see the length rule in the source).
     void setOptions(QList<Option> options, QList<Option> selected);
+    // The choices the caller holds in force, put in place of what the field shows, whatever
+    // their number (the length rule above leaves an edited list of the same length alone).
+    void setChosen(QList<Option> chosen);
     void setLoading(bool loading);
 
     QList<Option> searchOptions(const QString& text) const;
