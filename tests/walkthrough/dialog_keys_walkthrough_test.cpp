@@ -7,6 +7,7 @@
 #include "walkthrough_fixture.h"
 
 #include "core/services/connectivity_service.h"
+#include "core/services/feature_flags.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
@@ -177,6 +178,10 @@ TEST_F(DialogKeysWalkthrough, TheSaleScreensDialogsAndTheSignOutTakeTheirKeys) {
         scan(page, code);
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.items.size() == lines + 1; }, 10s)) << code.toStdString();
     }
+    // The company's flags and the classifier's setting come a moment after the download (later on
+    // a loaded machine); before them an unknown code is only "not in the catalogue".
+    ASSERT_TRUE(waitUntil([&] { return getIt().get<CompanyFeatureFlags>()->isSalesQuickCreateProductEnabled() && page->bloc()->state().gs1Enabled; }, 30s))
+        << "the quick-create flag is on";
     auto* left = page->body()->leftPanel();
     new_sale::SaleScreenFocus::instance().requestMainFocus();
     press(Qt::Key_Down);

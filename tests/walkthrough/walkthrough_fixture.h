@@ -666,13 +666,16 @@ protected:
         return !keys || !new_sale::isEditableText(keys);
     }
 
-    // What a scanner does: the characters in one fast burst, then Enter, as keys of the keyboard.
-    // Its keys reach the program in one piece even while it is busy (they wait in the window
-    // system's queue), so no event is handled between them.
+    // What a scanner does: the characters in one fast burst, then Enter, handed over at once and
+    // stamped with when they were pressed, as the window system stamps them. Unstamped keys would
+    // be timed as they are handled: a moment the machine spends elsewhere between two of them would
+    // cut the burst, which no real scanner's burst suffers.
     void scan(QWidget* page, const QString& code) {
         Q_UNUSED(page);
-        QTest::keyClicks(keyboardFocus(), code);
-        press(Qt::Key_Return);
+        keyboardFocus();
+        QWindow* target = keyWindow();
+        scanAsAScanner(code);
+        if (target) QCoreApplication::sendPostedEvents(target);
     }
     // A hardware scanner's burst as the window system queues it for the window with the keyboard:
     // a Shift press before each capital and the GS1 group separator (ASCII 29) as Ctrl+] with its
