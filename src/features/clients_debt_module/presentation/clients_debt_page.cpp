@@ -40,7 +40,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -627,7 +626,7 @@ DebtsPeriodBar::DebtsPeriodBar(PeriodFn onPeriod, QWidget* parent) : QWidget(par
     button_->setFixedHeight(56);
     // Wide enough for a range of two dates.
     button_->setMinimumWidth(260);
-    connect(button_, &QPushButton::clicked, this, [this] { openPicker(); });
+    connect(button_, &WidgetButton::clicked, this, [this] { openPicker(); });
     row->addWidget(button_);
     render();
 }
