@@ -865,7 +865,10 @@ TEST(ClientDebtFilterTest, ButtonsFollowTheWorkingCopyAndApplyBuildsTheFilter) {
     QTest::keyClick(input, Qt::Key_Return);
     EXPECT_TRUE(panel.isChanged());
     EXPECT_TRUE(panel.paymentsField()->searchOptions("").size() == 1) << "a chosen type is not offered again";
-    panel.fromField()->setText("1 500");
+    // Typed as a person types: grouped while typed, a minus kept.
+    panel.fromField()->setFocus();
+    QTest::keyClicks(panel.fromField(), "-1500");
+    EXPECT_EQ(panel.fromField()->text(), "-1 500");
     panel.toField()->setText("abc");
     Q_EMIT panel.sellerField()->selected(panel.sellerField()->searchOptions("dil").value(0));
     panel.chooseCustomer(ClientDebtFilter::customerOption(CustomerEntity{"cu1", "Ann", std::nullopt}));
@@ -873,7 +876,7 @@ TEST(ClientDebtFilterTest, ButtonsFollowTheWorkingCopyAndApplyBuildsTheFilter) {
     QTest::mouseClick(panel.applyButton(), Qt::LeftButton);
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->selectedPayments, (QList<Option>{Option{"card", "Card", std::nullopt}}));
-    EXPECT_EQ(applied->sumFrom, 1500.0);
+    EXPECT_EQ(applied->sumFrom, -1500.0);
     EXPECT_FALSE(applied->sumTo) << "no number, no bound";
     EXPECT_EQ(applied->selectedSeller->key, "u1");
     EXPECT_EQ(applied->selectedClient, (Option{"cu1", "Ann", std::nullopt})) << "no trailing blank without a last name";
@@ -885,6 +888,7 @@ TEST(ClientDebtFilterTest, ButtonsFollowTheWorkingCopyAndApplyBuildsTheFilter) {
     stored.redumptionDate = "31.02.2025";
     ClientDebtFilter again(types, {seller}, {shop}, stored, nullptr, [&](ClientDebtsFilterEntity f) { applied = f; });
     EXPECT_FALSE(again.dateField()->chosenDate()) << "an unreadable stored day opens with no day";
+    EXPECT_EQ(again.fromField()->text(), "-1 500") << "the stored bound, grouped";
     EXPECT_FALSE(again.isChanged());
     stored.redumptionDate = "05.03.2025";
     ClientDebtFilter same(types, {seller}, {shop}, stored, nullptr, [&](ClientDebtsFilterEntity f) { applied = f; });

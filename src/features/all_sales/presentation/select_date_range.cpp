@@ -4,7 +4,9 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -13,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,23 +32,20 @@ bool allDigits(const QString& text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// A day, month or year typed over: the field is always full, so a digit typed into it with nothing
-// marked starts the part afresh, as a person types a new day over the old one.
-class DatePartField : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const QString text = event->text();
-        const bool digit = text.size() == 1 && text.at(0).isDigit() && !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
-        if (digit && !hasSelectedText() && maxLength() > 0 && this->text().size() >= maxLength()) {
-            setText(text);
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
+// Two lines of a button, one over the other.
+QWidget* twoLines(QLabel*& upper, QLabel*& lower, const QString& upperStyle, const QString& lowerStyle, QWidget* parent) {
+    auto* lines = new QWidget(parent);
+    auto* column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    upper = new QLabel(lines);
+    upper->setStyleSheet(upperStyle);
+    lower = new QLabel(lines);
+    lower->setStyleSheet(lowerStyle);
+    column->addWidget(upper);
+    column->addWidget(lower);
+    return lines;
+}
 
 }  // namespace
 
@@ -60,10 +58,7 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
       apply_(std::move(apply)) {
     setObjectName(QStringLiteral("salesDateRange"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#salesDateRange { background: white; border-radius: 16px; }"
-                                 "#salesPreset { text-align: left; border: none; padding: 6px 12px; border-radius: 8px; }"
-                                 "#salesPreset:hover, #salesPreset:focus { background: #EEF4FF; }"
-                                 "QLineEdit { border: 1px solid #E0E0E0; border-radius: 8px; padding: 6px; }"));
+    setStyleSheet(QStringLiteral("#salesDateRange { background: white; border-radius: 16px; }"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     auto* upper = new QHBoxLayout;
@@ -86,10 +81,18 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
                              pickerDay(monthStart) + QStringLiteral(" - ") + pickerDay(today_),
                              pickerDay(yearStart) + QStringLiteral(" - ") + pickerDay(today_)};
     for (int i = 0; i < 5; ++i) {
-        auto* b = new QPushButton(tovix::tr(QString::fromLatin1(kPresetKeys[i])) + QLatin1Char('\n') + dates[i], this);
+        QLabel *name = nullptr, *date = nullptr;
+        auto* b = new WidgetButton(twoLines(name, date, QStringLiteral("color: #1F78FF; font-size: 14px; font-weight: 600;"),
+                                            QStringLiteral("color: #9E9E9E; font-size: 12px;"), this),
+                                   this);
+        name->setText(tovix::tr(QString::fromLatin1(kPresetKeys[i])));
+        date->setText(dates[i]);
         b->setObjectName(QStringLiteral("salesPreset"));
-        b->setCursor(Qt::PointingHandCursor);
-        connect(b, &QPushButton::clicked, this, [this, i] { pressPreset(i); });
+        b->setFill(Qt::transparent);
+        b->setHoverColor(QColor(0xEE, 0xF4, 0xFF));
+        b->setRadius(8);
+        b->setPadding(12, 6, 12, 6);
+        connect(b, &WidgetButton::clicked, this, [this, i] { pressPreset(i); });
         presets_[i] = b;
         presets->addWidget(b);
     }
@@ -101,13 +104,15 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
     root->addWidget(rule);
     auto* lower = new QHBoxLayout;
     for (int i = 0; i < 6; ++i) {
-        auto* f = new DatePartField(this);
+        auto* f = new CustomTextField(this);
         const bool year = i % 3 == 2;
         f->setMaxLength(year ? 4 : 2);
-        f->setAlignment(Qt::AlignCenter);
-        f->setFixedWidth(year ? 64 : 44);
+        f->setPadding(10, 8);
+        f->input()->setAlignment(Qt::AlignCenter);
+        f->setFixedWidth(year ? 76 : 56);
+        f->input()->installEventFilter(this);
         // Every change of the text counts, typed or set; the picker's own refresh excepted.
-        connect(f, &QLineEdit::textChanged, this, [this, i] { typed(i < 3); });
+        connect(f, &CustomTextField::changed, this, [this, i] { typed(i < 3); });
         fields_[i] = f;
         lower->addWidget(f);
         if (i == 2) lower->addWidget(new QLabel(QStringLiteral("→"), this));
@@ -126,6 +131,24 @@ SelectDateRange::SelectDateRange(std::optional<QDateTime> start, std::optional<Q
         refresh();
     });
     refresh();
+}
+
+QLineEdit* SelectDateRange::field(int index) const { return fields_[index]->input(); }
+
+// A day, month or year typed over: the field is always full, so a digit typed into it with nothing
+// marked starts the part afresh, as a person types a new day over the old one.
+bool SelectDateRange::eventFilter(QObject* watched, QEvent* event) {
+    auto* input = qobject_cast<QLineEdit*>(watched);
+    if (input && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool digit = text.size() == 1 && text.at(0).isDigit() && !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+        if (digit && !input->hasSelectedText() && input->maxLength() > 0 && input->text().size() >= input->maxLength()) {
+            input->setText(text);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 // Arrows ring a day (Left and Right one, Up and Down a week, PageUp and PageDown a month);
@@ -191,7 +214,7 @@ void SelectDateRange::refresh() {
     for (int i = 0; i < 6; ++i) {
         QString text = QString::number(parts[i]);
         if (i % 3 != 2 && text.size() < 2) text.prepend(QLatin1Char('0'));
-        fields_[i]->setText(text);
+        fields_[i]->input()->setText(text);
     }
     calendar_->setPickedRange(start_ ? std::optional<QDate>(start_->date()) : std::nullopt, end_ ? std::optional<QDate>(end_->date()) : std::nullopt);
     calendar_->setShownMonth(s);
@@ -209,38 +232,22 @@ void SelectDateRange::typed(bool startSide) {
     refresh();
 }
 
-namespace {
-
-// A button laid out by its own lines: it asks for the room its longest period text needs, which
-// a push button alone does not know.
-class PeriodButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint().expandedTo(QPushButton::sizeHint()) : QPushButton::sizeHint(); }
-};
-
-}  // namespace
-
-QPushButton* periodButton(const QString& objectName, QLabel*& presetLine, QLabel*& datesLine, QWidget* parent) {
-    auto* button = new PeriodButton(parent);
-    button->setObjectName(objectName);
-    button->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 12px; padding: 6px 12px; }"
-                                         "#%1:focus { border-color: #1F78FF; }")
-                              .arg(objectName));
-    button->setToolTip(QStringLiteral("Ctrl+D"));
-    auto* inner = new QHBoxLayout(button);
-    inner->setContentsMargins(12, 4, 12, 4);
-    auto* icon = new QLabel(button);
-    icon->setPixmap(AppIcons::calendarDate().pixmap(button->devicePixelRatioF()));
+WidgetButton* periodButton(const QString& objectName, QLabel*& presetLine, QLabel*& datesLine, QWidget* parent) {
+    auto* content = new QWidget(parent);
+    auto* inner = new QHBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(8);
+    auto* icon = new QLabel(content);
+    icon->setPixmap(AppIcons::calendarDate().pixmap(content->devicePixelRatioF()));
     inner->addWidget(icon);
-    auto* lines = new QVBoxLayout;
-    presetLine = new QLabel(button);
-    presetLine->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
-    datesLine = new QLabel(button);
-    datesLine->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    lines->addWidget(presetLine);
-    lines->addWidget(datesLine);
-    inner->addLayout(lines);
+    inner->addWidget(twoLines(presetLine, datesLine, QStringLiteral("color: #9E9E9E; font-size: 12px;"), QStringLiteral("font-weight: 600;"), content), 1);
+    auto* button = new WidgetButton(content, parent);
+    button->setObjectName(objectName);
+    button->setFill(Qt::white);
+    button->setBorderColor(QColor(0xE0, 0xE0, 0xE0));
+    button->setRadius(12);
+    button->setPadding(12, 4, 12, 4);
+    button->setToolTip(QStringLiteral("Ctrl+D"));
     return button;
 }
 
@@ -272,7 +279,7 @@ PageTitleBar::PageTitleBar(PeriodFn onPeriod, QWidget* parent) : QWidget(parent)
     // and the Space meant for a day of the list opened the picker again.
     dateButton_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(dateButton_);
-    connect(dateButton_, &QPushButton::clicked, this, [this] { openPicker(); });
+    connect(dateButton_, &WidgetButton::clicked, this, [this] { openPicker(); });
 }
 
 void PageTitleBar::setValues(std::optional<qint64> count, QDateTime start, QDateTime end, bool mayChange) {

@@ -15,12 +15,13 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace tovix {
 class AppDateSelect;
 class CustomButton;
+class CustomTextField;
 class ModalRoute;
+class WidgetButton;
 }  // namespace tovix
 
 namespace tovix::all_sales {
@@ -40,8 +41,9 @@ public:
     const std::optional<QDateTime>& end() const { return end_; }
     const QString& presetName() const { return preset_; }
     // 0 start day, 1 start month, 2 start year, 3 end day, 4 end month, 5 end year.
-    QLineEdit* field(int index) const { return fields_[index]; }
-    QPushButton* presetButton(int index) const { return presets_[index]; }
+    CustomTextField* dateField(int index) const { return fields_[index]; }
+    QLineEdit* field(int index) const;
+    WidgetButton* presetButton(int index) const { return presets_[index]; }
     AppDateSelect* calendar() const { return calendar_; }
     CustomButton* applyButton() const { return applyButton_; }
     void pressPreset(int index);
@@ -49,6 +51,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -59,8 +62,8 @@ private:
     std::optional<QDateTime> end_;
     QString preset_;
     ApplyFn apply_;
-    QLineEdit* fields_[6] = {};
-    QPushButton* presets_[5] = {};
+    CustomTextField* fields_[6] = {};
+    WidgetButton* presets_[5] = {};
     AppDateSelect* calendar_ = nullptr;
     CustomButton* applyButton_ = nullptr;
     bool refreshing_ = false;
@@ -68,7 +71,7 @@ private:
 
 // The period button of a page's title: a calendar icon beside two lines, the chosen preset over
 // the dates.
-QPushButton* periodButton(const QString& objectName, QLabel*& presetLine, QLabel*& datesLine, QWidget* parent);
+WidgetButton* periodButton(const QString& objectName, QLabel*& presetLine, QLabel*& datesLine, QWidget* parent);
 // Shows the picker over the window the context belongs to; the picker never closes itself.
 ModalRoute* openRangePicker(QWidget* context, SelectDateRange* picker);
 
@@ -84,7 +87,7 @@ public:
     // Opens the picker over the window; nothing when the period may not be changed.
     SelectDateRange* openPicker();
     SelectDateRange* picker() const { return picker_; }
-    QPushButton* dateButton() const { return dateButton_; }
+    WidgetButton* dateButton() const { return dateButton_; }
     QString dateText() const;
     QString countText() const;
 
@@ -97,7 +100,7 @@ private:
     bool mayChange_ = false;
     std::optional<QString> preset_;
     QLabel* count_ = nullptr;
-    QPushButton* dateButton_ = nullptr;
+    WidgetButton* dateButton_ = nullptr;
     QLabel* presetLine_ = nullptr;
     QLabel* datesLine_ = nullptr;
     QPointer<SelectDateRange> picker_;

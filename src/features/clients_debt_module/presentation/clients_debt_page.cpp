@@ -40,7 +40,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -450,28 +449,20 @@ ClientDebtFilter::ClientDebtFilter(QList<PaymentTypeEntity> paymentTypes, QList<
 
     auto* amountBlock = new QVBoxLayout;
     amountBlock->addWidget(debtFilterHeading(QStringLiteral("DEBT_AMOUNT"), this));
-    auto* amounts = new QHBoxLayout;
     // The kit's field, grouping the amount as it is typed; a bound below zero is allowed.
     const auto moneyField = [this](const QString& name, const QString& hintKey, const std::optional<double>& bound, std::optional<double>* target) {
         auto* field = new CustomTextField(this);
         field->setObjectName(name);
         field->setHint(tovix::tr(hintKey));
         field->setPadding(16, 16);
-        QLineEdit* input = field->input();
-        input->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true)}, input));
-        input->setText(bound ? formatNumber(*bound) : QString());
+        field->setInputFormatters({std::make_shared<SumTextInputFormatter>(true)});
+        field->setText(bound ? formatNumber(*bound) : QString());
         connect(field, &CustomTextField::changed, this, [this, target](const QString& t) { *target = all_sales::salesSumBound(t), refresh(); });
         return field;
     };
     from_ = moneyField(QStringLiteral("debtSumFrom"), QStringLiteral("FILTER_FROM"), sumFrom_, &sumFrom_);
     to_ = moneyField(QStringLiteral("debtSumTo"), QStringLiteral("FILTER_TO"), sumTo_, &sumTo_);
-    amounts->addWidget(from_);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedWidth(12);
-    amounts->addWidget(divider);
-    amounts->addWidget(to_);
-    amountBlock->addLayout(amounts);
+    amountBlock->addWidget(rangeFields(QString(), from_, to_, this));
     grid->addLayout(amountBlock, 1, 0);
 
     customerBox_ = new QWidget(this);
@@ -627,7 +618,7 @@ DebtsPeriodBar::DebtsPeriodBar(PeriodFn onPeriod, QWidget* parent) : QWidget(par
     button_->setFixedHeight(56);
     // Wide enough for a range of two dates.
     button_->setMinimumWidth(260);
-    connect(button_, &QPushButton::clicked, this, [this] { openPicker(); });
+    connect(button_, &WidgetButton::clicked, this, [this] { openPicker(); });
     row->addWidget(button_);
     render();
 }

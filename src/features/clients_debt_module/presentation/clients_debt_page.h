@@ -21,7 +21,6 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QPushButton;
 class QShortcut;
 class QVBoxLayout;
 
@@ -41,6 +40,7 @@ class PageTabSelection;
 class PaginationSortWidget;
 class PaginationWidget;
 class SearchOption;
+class WidgetButton;
 }  // namespace tovix
 
 namespace tovix::clients_debt {
@@ -112,7 +112,7 @@ public:
     // The two lines of the button: the chosen preset ("DATE_TODAY" before any) and the period.
     QString presetText() const;
     QString periodText() const;
-    QPushButton* dateButton() const { return button_; }
+    WidgetButton* dateButton() const { return button_; }
     // Opens the picker over the window; the one open already when there is one.
     QWidget* openPicker();
     QWidget* picker() const { return picker_; }
@@ -124,7 +124,7 @@ private:
     std::optional<QDateTime> start_;
     std::optional<QDateTime> end_;
     std::optional<QString> preset_;
-    QPushButton* button_ = nullptr;
+    WidgetButton* button_ = nullptr;
     QLabel* presetLine_ = nullptr;
     QLabel* periodLine_ = nullptr;
     QPointer<QWidget> picker_;
