@@ -49,8 +49,6 @@ public:
     QLineEdit* markupInput() const;
     QLineEdit* retailInput() const;
     QLineEdit* wholesaleInput() const;
-    CustomTextField* nameField() const { return name_; }
-    CustomTextField* retailField() const { return retail_; }
     QTextDocument* descriptionDocument() const { return description_; }
     ProductDescriptionEditor* descriptionEditor() const { return descriptionEditor_; }
     QWidget* form() const { return form_; }
