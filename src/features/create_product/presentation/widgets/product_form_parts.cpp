@@ -212,6 +212,9 @@ ProductFullLayout::ProductFullLayout(QWidget* header, QList<QWidget*> sections, 
     }
     sectionsColumn->addStretch(1);
     scroll_->setWidget(content);
+    // The sheet's white shows through, so the grey fields stand out as they do elsewhere.
+    scroll_->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     row->addWidget(scroll_, 1);
     column->addWidget(form, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
