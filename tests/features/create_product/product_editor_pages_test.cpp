@@ -4,6 +4,7 @@
 
 #include "core/network/error/error_model.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/pages/edit_product_page.h"
@@ -30,6 +31,13 @@ namespace tovix::test {
 namespace {
 
 using S = SubmissionStatus;
+
+// The kit field a typing line belongs to.
+CustomTextField* fieldOf(QWidget* input) {
+    for (QWidget* w = input; w; w = w->parentWidget())
+        if (auto* field = qobject_cast<CustomTextField*>(w)) return field;
+    return nullptr;
+}
 
 class ScriptedPhotoPicker : public ProductPhotoPicker {
 public:
@@ -192,6 +200,18 @@ TEST_F(EditorScreens, MiniLayoutCouplesPricesAndCreatesOfflineFromTheKeyboard) {
     EXPECT_EQ(sheet->nameInput()->text(), QStringLiteral("Juice"));
     EXPECT_TRUE(sheet->barcodeInput()->isReadOnly());
     EXPECT_EQ(sheet->unit()->id, QStringLiteral("u1"));
+    // Sent blank, the missing fields show their error, and the form built again keeps them.
+    QTest::keyClick(sheet->nameInput(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().errorSku; }));
+    pumpEvents(50ms);
+    for (QLineEdit* input : {sheet->skuInput(), sheet->supplyInput(), sheet->retailInput()}) {
+        ASSERT_TRUE(fieldOf(input)) << input->objectName().toStdString();
+        EXPECT_TRUE(fieldOf(input)->hasError()) << fieldOf(input)->objectName().toStdString();
+    }
+    // A stock of 0 is a stock.
+    for (QLineEdit* input : {sheet->nameInput(), sheet->markupInput(), sheet->stockInput(QStringLiteral("shop-1"))})
+        EXPECT_FALSE(fieldOf(input)->hasError()) << fieldOf(input)->objectName().toStdString();
+    EXPECT_TRUE(repo->creates.isEmpty());
     QTest::keyClicks(sheet->supplyInput(), QStringLiteral("10"));
     QTest::keyClicks(sheet->markupInput(), QStringLiteral("50"));
     EXPECT_EQ(sheet->retailInput()->text(), QStringLiteral("30"));  // 10 x 2 x 1.5

@@ -19,6 +19,10 @@ namespace tovix {
 
 namespace {
 const QString kTitleStyle = QStringLiteral("font-size: 16px; font-weight: 600; color: #333333;");
+
+QString titleText(const QString& title, bool isRequired) {
+    return title.toHtmlEscaped() + (isRequired ? QStringLiteral("<span style=\"color:#EB5757; font-size:14px; font-weight:600\"> *</span>") : QString());
+}
 }  // namespace
 
 CustomTextField::CustomTextField(QWidget* parent) : QWidget(parent) {
@@ -148,7 +152,7 @@ void CustomTextField::setSuffixText(const QString& text) {
 }
 
 void CustomTextField::setTitle(const QString& title, bool isRequired) {
-    title_->setText(title.toHtmlEscaped() + (isRequired ? QStringLiteral("<span style=\"color:#EB5757; font-size:14px; font-weight:600\"> *</span>") : QString()));
+    title_->setText(titleText(title, isRequired));
     title_->setVisible(!title.isEmpty());
 }
 
@@ -171,9 +175,15 @@ void CustomTextField::setBorderRadius(int topLeft, int topRight, int bottomRight
     restyle();
 }
 
-QLabel* fieldTitle(const QString& text, QWidget* parent) {
-    auto* title = new QLabel(text, parent);
+QLabel* fieldTitle(const QString& text, QWidget* parent, bool isRequired) {
+    auto* title = new QLabel(parent);
     title->setObjectName(QStringLiteral("fieldTitle"));
+    if (isRequired) {
+        title->setTextFormat(Qt::RichText);
+        title->setText(titleText(text, true));
+    } else {
+        title->setText(text);
+    }
     title->setStyleSheet(kTitleStyle);
     return title;
 }

@@ -97,8 +97,9 @@ private:
     int radii_[4] = {16, 16, 16, 16};
 };
 
-// A title over a group of the kit's parts, drawn as a field's title.
-QLabel* fieldTitle(const QString& text, QWidget* parent = nullptr);
+// A title over a group of the kit's parts, drawn as a field's title (with its red marker when
+// required).
+QLabel* fieldTitle(const QString& text, QWidget* parent = nullptr, bool isRequired = false);
 
 // A range of two fields as one control: the lower bound, a thin divider and the upper bound, the
 // pair under one title (none when empty).

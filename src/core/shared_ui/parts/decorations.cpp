@@ -65,11 +65,18 @@ DashedBorder::DashedBorder(QWidget* child, QWidget* parent) : QWidget(parent) {
     if (child) layout->addWidget(child);
 }
 
+void DashedBorder::setLook(QColor color, double dash, double gap) {
+    color_ = color;
+    dash_ = dash;
+    gap_ = gap;
+    update();
+}
+
 void DashedBorder::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor(0xCF, 0xCF, 0xCF), 1);
-    pen.setDashPattern({8, 8});
+    QPen pen(color_, 1);
+    pen.setDashPattern({dash_, gap_});
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);

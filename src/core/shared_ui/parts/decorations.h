@@ -41,9 +41,16 @@ class DashedBorder : public QWidget {
     Q_OBJECT
 public:
     explicit DashedBorder(QWidget* child, QWidget* parent = nullptr);
+    // Another colour or other dashes and gaps, in pixels.
+    void setLook(QColor color, double dash, double gap);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor color_{0xCF, 0xCF, 0xCF};
+    double dash_ = 8;
+    double gap_ = 8;
 };
 
 // A horizontal dashed line (dash 8, gap 6, 0xCFCFCF); as wide as it is laid out unless fixed.

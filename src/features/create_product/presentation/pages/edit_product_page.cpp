@@ -5,6 +5,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
-#include <QValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,6 +32,8 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
 }
 
 EditProductPage::~EditProductPage() { subscription_ = Subscription(); }
+
+QLineEdit* EditProductPage::quantityInput() const { return quantity_->input(); }
 
 void EditProductPage::onState(const EditProductState& s) {
     if (closed_) return;
@@ -70,13 +72,8 @@ void EditProductPage::fillForm(const EditProductState& s) {
     wholesale_->setText(p.wholesalePrice ? formatNumber(p.wholesalePrice->toDouble()) : QString());
     markup_->setText(formatNumber(p.profitMargin ? p.profitMargin->toDouble()
                                                  : markupFromRetail(p.supplyPrice.toDouble(), p.retailPrice.toDouble(), exchangeRate_)));
-    {
-        // A stored stock may have decimals; the digits-only filter is for typing.
-        const QValidator* filter = quantity_->validator();
-        quantity_->setValidator(nullptr);
-        quantity_->setText(p.quantity.toDouble() > 0 ? formatNumber(p.quantity.toDouble()) : QString());
-        quantity_->setValidator(filter);
-    }
+    // A stored stock may have decimals: the digits-only filter is for typing.
+    quantity_->setText(p.quantity.toDouble() > 0 ? formatNumber(p.quantity.toDouble()) : QString());
     quantityAtFill_ = quantity_->text();
     for (const auto& f : p.customFields) setCustomValue(f.characteristicId, f.value);
     for (const auto& id : p.categoryIds)
@@ -103,7 +100,7 @@ std::optional<OfflineProductEntity> EditProductPage::values() const {
     const auto& s = bloc_->state();
     if (!s.product || !filled_) return std::nullopt;
     OfflineProductEntity v = *s.product;
-    auto num = [](QLineEdit* e) { return toNumNull(e->text()); };
+    auto num = [](const CustomTextField* e) { return toNumNull(e->text()); };
     v.name = name_->text().trimmed();
     v.sku = sku_->text().trimmed();
     v.barcode = barcode_->text().trimmed();

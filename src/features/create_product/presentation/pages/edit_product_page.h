@@ -24,7 +24,7 @@ public:
     EditProductBloc* bloc() const { return bloc_.get(); }
     CustomButton* applyButton() const { return apply_; }
     CustomButton* deleteButton() const { return delete_; }
-    QLineEdit* quantityInput() const { return quantity_; }
+    QLineEdit* quantityInput() const;
     ProductFullLayout* fullLayout() const { return layout_; }
     // The values Apply sends now; none before the product is loaded.
     std::optional<OfflineProductEntity> values() const;
@@ -45,7 +45,7 @@ private:
     std::shared_ptr<EditProductBloc> bloc_;
     std::shared_ptr<LocalStorage> storage_;
     Subscription subscription_;
-    QLineEdit* quantity_ = nullptr;
+    CustomTextField* quantity_ = nullptr;
     QString quantityAtFill_;
     bool filled_ = false;
     bool treeApplied_ = false;

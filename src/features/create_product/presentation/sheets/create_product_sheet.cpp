@@ -3,6 +3,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -70,6 +71,18 @@ CreateProductSheet::~CreateProductSheet() {
     subscription_ = Subscription();
 }
 
+QLineEdit* CreateProductSheet::stockInput(const QString& shopId) const {
+    CustomTextField* field = stocks_.value(shopId);
+    return field ? field->input() : nullptr;
+}
+
+QLineEdit* CreateProductSheet::minimumInput(const QString& shopId) const {
+    CustomTextField* field = minimums_.value(shopId);
+    return field ? field->input() : nullptr;
+}
+
+QLineEdit* CreateProductSheet::pluInput() const { return plu_->input(); }
+
 void CreateProductSheet::ensureShopInputs(const QString& shopId) {
     if (stocks_.contains(shopId)) return;
     shopOrder_.push_back(shopId);
@@ -136,7 +149,7 @@ void CreateProductSheet::onState(const CreateProductState& s) {
     }
     if ((!s.scalesInstalled || !s.isOnline) && isScalable_) {
         isScalable_ = false;
-        plu_->clear();
+        plu_->setText(QString());
     }
     if (s.isOnline != lastOnline_) {
         lastOnline_ = s.isOnline;
@@ -192,8 +205,8 @@ void CreateProductSheet::applyReferences(const CreateProductState& s) {
 
 void CreateProductSheet::clearOfflineInputs() {
     for (const auto& id : shopOrder_) {
-        if (id != shopId_) stocks_.value(id)->clear();
-        minimums_.value(id)->clear();
+        if (id != shopId_) stocks_.value(id)->setText(QString());
+        minimums_.value(id)->setText(QString());
     }
 }
 
@@ -210,7 +223,7 @@ void CreateProductSheet::dropUncreatableEntries(const CreateProductState& s) {
 }
 
 CreateProductEntity CreateProductSheet::values() const {
-    auto read = [](QLineEdit* e) { return couplingValue(e->text()); };
+    auto read = [](const CustomTextField* e) { return couplingValue(e->text()); };
     CreateProductEntity v;
     v.name = name_->text().trimmed();
     v.sku = sku_->text().trimmed();
@@ -257,10 +270,10 @@ void CreateProductSheet::expand() {
 void CreateProductSheet::collapse() {
     for (const auto& id : shopOrder_) {
         if (id == shopId_) continue;
-        stocks_.value(id)->clear();
-        minimums_.value(id)->clear();
+        stocks_.value(id)->setText(QString());
+        minimums_.value(id)->setText(QString());
     }
-    plu_->clear();
+    plu_->setText(QString());
     full_ = false;
     isScalable_ = false;
     resize();
@@ -411,7 +424,7 @@ QWidget* CreateProductSheet::buildFull(const CreateProductState& s) {
             if (self) QTimer::singleShot(0, self, [self, on] {
                 if (!self) return;
                 self->isScalable_ = on;
-                if (!on) self->plu_->clear();
+                if (!on) self->plu_->setText(QString());
                 self->rebuild();
             });
         };
@@ -480,9 +493,9 @@ void CreateProductSheet::rebuild() {
     // Hiding the focused field may have passed the keys to a widget of the old form, which is
     // about to be deleted: only the new form or a kept field still holds them.
     QWidget* now = window()->focusWidget();
-    const bool kept = now && isAncestorOf(now) && (form->isAncestorOf(now) || now == field.data() || now == name_);
+    const bool kept = now && isAncestorOf(now) && (form->isAncestorOf(now) || now == field.data() || now == nameInput());
     if (hadKeys && !kept) {
-        QWidget* back = field && field->isVisible() && isAncestorOf(field) ? field.data() : name_;
+        QWidget* back = field && field->isVisible() && isAncestorOf(field) ? field.data() : nameInput();
         if (back && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -504,7 +517,7 @@ void CreateProductSheet::keyPressEvent(QKeyEvent* e) {
 void CreateProductSheet::showEvent(QShowEvent* e) {
     ProductFormHost::showEvent(e);
     if (std::exchange(shownOnce_, true)) return;
-    name_->setFocus(Qt::OtherFocusReason);
+    nameInput()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> CreateProductSheet::pickPhotos() {

@@ -39,9 +39,10 @@ public:
     CreateProductBloc* bloc() const { return services_.bloc.get(); }
     bool isFullLayout() const { return full_; }
     CustomButton* createButton() const { return create_; }
-    QLineEdit* stockInput(const QString& shopId) const { return stocks_.value(shopId); }
-    QLineEdit* minimumInput(const QString& shopId) const { return minimums_.value(shopId); }
-    QLineEdit* pluInput() const { return plu_; }
+    // The typing lines of the stock fields (none for a shop without them) and of the PLU.
+    QLineEdit* stockInput(const QString& shopId) const;
+    QLineEdit* minimumInput(const QString& shopId) const;
+    QLineEdit* pluInput() const;
     ProductFullLayout* fullLayout() const { return layout_; }
     bool isScalable() const { return isScalable_; }
     const std::optional<Option>& brand() const { return brand_; }
@@ -80,9 +81,9 @@ private:
     ProductDraftEntity draft_;
     Services services_;
     Subscription subscription_;
-    QLineEdit* plu_ = nullptr;
-    QHash<QString, QLineEdit*> stocks_;
-    QHash<QString, QLineEdit*> minimums_;
+    CustomTextField* plu_ = nullptr;
+    QHash<QString, CustomTextField*> stocks_;
+    QHash<QString, CustomTextField*> minimums_;
     QList<QString> shopOrder_;
     bool full_ = false;
     bool isScalable_ = false;

@@ -1,6 +1,7 @@
 #include "features/create_product/presentation/widgets/product_form_host.h"
 
 #include "core/local_source/local_storage.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/utils/extensions/format_number.h"
@@ -60,37 +61,39 @@ ProductFormHost::ProductFormHost(QWidget* parent) : QWidget(parent) {
     markup_ = makeInput(QStringLiteral("productMarkup"));
     retail_ = makeInput(QStringLiteral("productRetail"));
     wholesale_ = makeInput(QStringLiteral("productWholesale"));
-    for (QLineEdit* money : {supply_, markup_, retail_, wholesale_}) makeMoneyInput(money);
+    for (CustomTextField* money : {supply_, markup_, retail_, wholesale_}) makeMoneyInput(money);
     // textEdited fires for the user's typing only, never for setText.
-    connect(supply_, &QLineEdit::textEdited, this, [this] { syncFromSupplyMarkup(); });
-    connect(markup_, &QLineEdit::textEdited, this, [this] { syncFromSupplyMarkup(); });
-    connect(retail_, &QLineEdit::textEdited, this, [this] { syncFromRetail(); });
+    connect(supply_->input(), &QLineEdit::textEdited, this, [this] { syncFromSupplyMarkup(); });
+    connect(markup_->input(), &QLineEdit::textEdited, this, [this] { syncFromSupplyMarkup(); });
+    connect(retail_->input(), &QLineEdit::textEdited, this, [this] { syncFromRetail(); });
     description_ = new QTextDocument(this);
     descriptionEditor_ = new ProductDescriptionEditor(description_, this);
     descriptionEditor_->hide();
     holders_.push_back(descriptionEditor_);
-    setStyleSheet(QStringLiteral("QLineEdit { background: #F7F7F7; border: 2px solid transparent; border-radius: 16px; padding: 0 16px;"
-                                 " min-height: 52px; font-size: 16px; }"
-                                 "QLineEdit:focus { border-color: #1F78FF; }"
-                                 "QLineEdit[error=\"true\"] { border-color: #FF4D4F; }"
-                                 "QLineEdit[fixed=\"true\"] { border: 2px dashed #EAEAEA; background: white; }"
-                                 "QLineEdit[fixed=\"true\"][error=\"true\"] { border-color: #FF4D4F; }"));
 }
 
 ProductFormHost::~ProductFormHost() = default;
 
-QLineEdit* ProductFormHost::makeInput(const QString& name) {
-    auto* input = new QLineEdit(this);
-    input->setObjectName(name);
-    input->hide();
-    holders_.push_back(input);
-    return input;
+QLineEdit* ProductFormHost::nameInput() const { return name_->input(); }
+QLineEdit* ProductFormHost::skuInput() const { return sku_->input(); }
+QLineEdit* ProductFormHost::barcodeInput() const { return barcode_->input(); }
+QLineEdit* ProductFormHost::supplyInput() const { return supply_->input(); }
+QLineEdit* ProductFormHost::markupInput() const { return markup_->input(); }
+QLineEdit* ProductFormHost::retailInput() const { return retail_->input(); }
+QLineEdit* ProductFormHost::wholesaleInput() const { return wholesale_->input(); }
+
+CustomTextField* ProductFormHost::makeInput(const QString& name) {
+    auto* field = new CustomTextField(this);
+    field->setObjectName(name);
+    field->hide();
+    holders_.push_back(field);
+    return field;
 }
 
-QLineEdit* ProductFormHost::makeStock(const QString& name) {
-    QLineEdit* input = makeInput(name);
-    makeStockInput(input);
-    return input;
+CustomTextField* ProductFormHost::makeStock(const QString& name) {
+    CustomTextField* field = makeInput(name);
+    makeStockInput(field);
+    return field;
 }
 
 void ProductFormHost::releaseHolders() {

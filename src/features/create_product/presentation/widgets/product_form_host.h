@@ -1,9 +1,9 @@
 #pragma once
 
-// What the create sheet and the edit page hold alike: the text holders of the form, the price
+// What the create sheet and the edit page hold alike: the text fields of the form, the price
 // coupling with its guard, the chosen unit, brand, supplier and categories, the custom field
 // texts in the order they were first given, the description document, and the rebuild of the
-// form's layout that keeps the holders (and the focus) alive.
+// form's layout that keeps the fields (and the focus) alive.
 
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 
@@ -15,6 +15,7 @@ class QTextDocument;
 class QVBoxLayout;
 
 namespace tovix {
+class CustomTextField;
 class LocalStorage;
 }
 
@@ -40,13 +41,14 @@ public:
     explicit ProductFormHost(QWidget* parent = nullptr);
     ~ProductFormHost() override;
 
-    QLineEdit* nameInput() const { return name_; }
-    QLineEdit* skuInput() const { return sku_; }
-    QLineEdit* barcodeInput() const { return barcode_; }
-    QLineEdit* supplyInput() const { return supply_; }
-    QLineEdit* markupInput() const { return markup_; }
-    QLineEdit* retailInput() const { return retail_; }
-    QLineEdit* wholesaleInput() const { return wholesale_; }
+    // The typing line of each field.
+    QLineEdit* nameInput() const;
+    QLineEdit* skuInput() const;
+    QLineEdit* barcodeInput() const;
+    QLineEdit* supplyInput() const;
+    QLineEdit* markupInput() const;
+    QLineEdit* retailInput() const;
+    QLineEdit* wholesaleInput() const;
     QTextDocument* descriptionDocument() const { return description_; }
     ProductDescriptionEditor* descriptionEditor() const { return descriptionEditor_; }
     QWidget* form() const { return form_; }
@@ -58,9 +60,9 @@ public:
     void syncFromRetail();
 
 protected:
-    QLineEdit* makeInput(const QString& name);
-    QLineEdit* makeStock(const QString& name);
-    // Takes the holders out of the shown form (before a new one is built around them), keeping
+    CustomTextField* makeInput(const QString& name);
+    CustomTextField* makeStock(const QString& name);
+    // Takes the fields out of the shown form (before a new one is built around them), keeping
     // the focus and the scroll position for showForm.
     void releaseHolders();
     // Replaces the shown form by `next`.
@@ -83,13 +85,13 @@ protected:
 
     virtual void rebuild() = 0;
 
-    QLineEdit* name_ = nullptr;
-    QLineEdit* sku_ = nullptr;
-    QLineEdit* barcode_ = nullptr;
-    QLineEdit* supply_ = nullptr;
-    QLineEdit* markup_ = nullptr;
-    QLineEdit* retail_ = nullptr;
-    QLineEdit* wholesale_ = nullptr;
+    CustomTextField* name_ = nullptr;
+    CustomTextField* sku_ = nullptr;
+    CustomTextField* barcode_ = nullptr;
+    CustomTextField* supply_ = nullptr;
+    CustomTextField* markup_ = nullptr;
+    CustomTextField* retail_ = nullptr;
+    CustomTextField* wholesale_ = nullptr;
     QTextDocument* description_ = nullptr;
     ProductDescriptionEditor* descriptionEditor_ = nullptr;
     double exchangeRate_ = 1;

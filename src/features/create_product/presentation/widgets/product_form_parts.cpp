@@ -3,9 +3,11 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/fields/name_length.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "features/create_product/domain/rules/product_form_rules.h"
 
@@ -17,7 +19,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,9 +44,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QPen pen(kFormGrey, 2);
-        p.setPen(pen);
-        for (int x = 0; x < width(); x += 10) p.drawLine(x, 1, std::min(x + 6, width()), 1);
+        p.translate(0, 1);
+        DashedLinePainter{6, 4, kFormGrey}.paint(p, size());
     }
 };
 
@@ -212,6 +212,9 @@ ProductFullLayout::ProductFullLayout(QWidget* header, QList<QWidget*> sections, 
     }
     sectionsColumn->addStretch(1);
     scroll_->setWidget(content);
+    // The sheet's white shows through, so the grey fields stand out as they do elsewhere.
+    scroll_->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     row->addWidget(scroll_, 1);
     column->addWidget(form, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
@@ -255,29 +258,12 @@ void ProductFullLayout::onScroll() {
 
 // ---------------------------------------------------------------- fields
 
-QWidget* labelledField(const QString& label, bool required, QWidget* field, int width, QWidget* parent) {
+QWidget* labelledField(const QString& label, QWidget* field, int width, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    // Plain labels: a rich-text one lays out a whole document for its size, on every form built.
-    auto* title = new QLabel(label, box);
-    title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #8C8C8C;"));
-    if (required) {
-        auto* titleRow = new QHBoxLayout;
-        titleRow->setContentsMargins(0, 0, 0, 0);
-        titleRow->setSpacing(4);
-        titleRow->addWidget(title);
-        auto* star = new QLabel(QStringLiteral("*"), box);
-        star->setTextFormat(Qt::PlainText);
-        star->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #FF4D4F;"));
-        titleRow->addWidget(star);
-        titleRow->addStretch(1);
-        column->addLayout(titleRow);
-    } else {
-        column->addWidget(title);
-    }
+    column->setSpacing(16);
+    column->addWidget(fieldTitle(label, box));
     field->setParent(box);
     field->show();
     column->addWidget(field);
@@ -285,22 +271,45 @@ QWidget* labelledField(const QString& label, bool required, QWidget* field, int 
     return box;
 }
 
-void setFieldError(QWidget* field, bool error) {
-    if (!field) return;
-    field->setProperty("error", error);
-    field->style()->unpolish(field);
-    field->style()->polish(field);
+namespace {
+
+// Places one of the host's fields: each layout gives it its own title, width and flags, since
+// the same field moves between the small and the full layout.
+CustomTextField* placeField(CustomTextField* field, const QString& title, bool required, bool error, int width, QWidget* parent) {
+    field->setParent(parent);
+    field->show();
+    field->setTitle(title, required);
+    field->setHasError(error);
+    if (width > 0) {
+        field->setFixedWidth(width);
+    } else {
+        field->setMinimumWidth(0);
+        field->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    return field;
 }
 
-void makeStockInput(QLineEdit* input) {
-    input->setValidator(new FormatterValidator(
-        FormatterList{std::make_shared<DigitsOnlyTextInputFormatter>(), std::make_shared<PositiveIntTextInputFormatter>()}, input));
-    input->setPlaceholderText(QStringLiteral("0"));
+// The generate button at the field's right end, in place of the one of the last layout.
+void placeGenerateButton(CustomTextField* field, SubmissionStatus status, std::function<void()> onGenerate) {
+    for (auto* old : field->findChildren<ProductGenerateButton*>()) {
+        // Its own click may be what rebuilds the form.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    field->setSuffixWidget(new ProductGenerateButton(status, std::move(onGenerate)));
 }
 
-void makeMoneyInput(QLineEdit* input) {
-    input->setValidator(new FormatterValidator(FormatterList{std::make_shared<SumTextInputFormatter>(true)}, input));
-    input->setPlaceholderText(QStringLiteral("0"));
+}  // namespace
+
+void makeStockInput(CustomTextField* field) {
+    field->setInputFormatters(FormatterList{std::make_shared<DigitsOnlyTextInputFormatter>(), std::make_shared<PositiveIntTextInputFormatter>()});
+    field->setHint(QStringLiteral("0"));
+}
+
+void makeMoneyInput(CustomTextField* field) {
+    field->setInputFormatters(FormatterList{std::make_shared<SumTextInputFormatter>(true)});
+    field->setHint(QStringLiteral("0"));
 }
 
 ProductGenerateButton::ProductGenerateButton(SubmissionStatus status, std::function<void()> onGenerate, QWidget* parent) : QWidget(parent) {
@@ -328,11 +337,10 @@ QString unitEntryText(const MeasurementUnitItemEntity& unit) {
     return unit.shortName.isEmpty() ? unit.name : unit.name + QStringLiteral(" (") + unit.shortName + QLatin1Char(')');
 }
 
-QWidget* productNameField(QLineEdit* name, bool error, QWidget* parent) {
-    name->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_PRODUCT_NAME")));
+QWidget* productNameField(CustomTextField* name, bool error, QWidget* parent) {
+    name->setHint(tovix::tr(QStringLiteral("ENTER_PRODUCT_NAME")));
     name->setMaxLength(kNameMaxLength);
-    setFieldError(name, error);
-    return labelledField(tovix::tr(QStringLiteral("PRODUCT_NAME")), true, name, 0, parent);
+    return placeField(name, tovix::tr(QStringLiteral("PRODUCT_NAME")), true, error, 0, parent);
 }
 
 QWidget* productSkuBarcodeRow(const ProductMainInputs& in, QWidget* parent) {
@@ -340,23 +348,29 @@ QWidget* productSkuBarcodeRow(const ProductMainInputs& in, QWidget* parent) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(32);
-    auto* skuBox = new QWidget(row);
-    auto* skuRow = new QHBoxLayout(skuBox);
-    skuRow->setContentsMargins(0, 0, 0, 0);
-    skuRow->setSpacing(4);
-    in.sku->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_SKU")));
-    setFieldError(in.sku, in.skuError);
-    // The host hides its inputs between layouts: each one placed is shown again.
-    in.sku->setParent(skuBox);
-    in.sku->show();
-    skuRow->addWidget(in.sku, 1);
-    skuRow->addWidget(new ProductGenerateButton(in.skuStatus, in.onGenerateSku, skuBox));
-    h->addWidget(labelledField(tovix::tr(QStringLiteral("SKU")), true, skuBox, 336, row), 0, Qt::AlignTop);
-    in.barcode->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_BARCODE")));
+    in.sku->setHint(tovix::tr(QStringLiteral("ENTER_SKU")));
+    placeGenerateButton(in.sku, in.skuStatus, in.onGenerateSku);
+    h->addWidget(placeField(in.sku, tovix::tr(QStringLiteral("SKU")), true, in.skuError, 336, row), 0, Qt::AlignTop);
+    in.barcode->setHint(tovix::tr(QStringLiteral("ENTER_BARCODE")));
     in.barcode->setReadOnly(in.barcodeFixed);
-    in.barcode->setProperty("fixed", in.barcodeFixed);
-    setFieldError(in.barcode, in.barcodeError);
-    h->addWidget(labelledField(tovix::tr(QStringLiteral("BARCODE")), true, in.barcode, 336, row), 0, Qt::AlignTop);
+    if (in.barcodeFixed) {
+        // The scanned code: read only, in a dashed frame that turns red on an error.
+        auto* fixed = new QWidget(row);
+        fixed->setObjectName(QStringLiteral("productFixedBarcode"));
+        fixed->setFixedWidth(336);
+        auto* column = new QVBoxLayout(fixed);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        column->addWidget(fieldTitle(tovix::tr(QStringLiteral("BARCODE")), fixed, true));
+        auto* frame = new DashedBorder(placeField(in.barcode, QString(), false, false, 0, fixed), fixed);
+        frame->setLook(in.barcodeError ? QColor(0xEB, 0x57, 0x57) : kFormGrey, 6, 4);
+        in.barcode->setBorderRadius(14, 14, 14, 14);
+        column->addWidget(frame);
+        h->addWidget(fixed, 0, Qt::AlignTop);
+    } else {
+        in.barcode->setBorderRadius(16, 16, 16, 16);
+        h->addWidget(placeField(in.barcode, tovix::tr(QStringLiteral("BARCODE")), true, in.barcodeError, 336, row), 0, Qt::AlignTop);
+    }
     h->addStretch(1);
     return row;
 }
@@ -384,7 +398,7 @@ ProductMainSection::ProductMainSection(const ProductMainInputs& in, QWidget* par
     connect(units, qOverload<int>(&QComboBox::activated), this, [list, changed](int i) {
         if (changed && i >= 0 && i < list.size()) changed(list[i]);
     });
-    unitRow->addWidget(labelledField(tovix::tr(QStringLiteral("MEASUREMENT_UNIT")), false, units, 336, this));
+    unitRow->addWidget(labelledField(tovix::tr(QStringLiteral("MEASUREMENT_UNIT")), units, 336, this), 0, Qt::AlignTop);
     if (in.scales) {
         auto* yesNo = new QWidget(this);
         auto* yn = new QHBoxLayout(yesNo);
@@ -401,21 +415,15 @@ ProductMainSection::ProductMainSection(const ProductMainInputs& in, QWidget* par
             });
             yn->addWidget(b);
         }
-        unitRow->addWidget(labelledField(tovix::tr(QStringLiteral("SCALABLE_PRODUCT")), false, yesNo, 336, this));
+        unitRow->addWidget(labelledField(tovix::tr(QStringLiteral("SCALABLE_PRODUCT")), yesNo, 336, this), 0, Qt::AlignTop);
     }
     unitRow->addStretch(1);
     column->addLayout(unitRow);
     if (in.scales && in.scales->isScalable && in.scales->plu) {
-        auto* pluBox = new QWidget(this);
-        auto* pr = new QHBoxLayout(pluBox);
-        pr->setContentsMargins(0, 0, 0, 0);
-        in.scales->plu->setParent(pluBox);
-        in.scales->plu->show();
-        in.scales->plu->setPlaceholderText(tovix::tr(QStringLiteral("ENTER_VALUE")));
-        setFieldError(in.scales->plu, in.scales->pluError);
-        pr->addWidget(in.scales->plu, 1);
-        pr->addWidget(new ProductGenerateButton(in.scales->pluStatus, in.scales->onGeneratePlu, pluBox));
-        column->addWidget(labelledField(tovix::tr(QStringLiteral("PLU")), true, pluBox, 336, this));
+        CustomTextField* plu = in.scales->plu;
+        plu->setHint(tovix::tr(QStringLiteral("ENTER_VALUE")));
+        placeGenerateButton(plu, in.scales->pluStatus, in.scales->onGeneratePlu);
+        column->addWidget(placeField(plu, tovix::tr(QStringLiteral("PLU")), true, in.scales->pluError, 336, this));
     }
     if (in.photos) column->addWidget(new ProductPhotoSection(*in.photos, this));
 }
@@ -425,13 +433,12 @@ QWidget* productPricesRow(const ProductPriceInputs& in, QWidget* parent) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(32);
-    setFieldError(in.supply, in.supplyError);
-    setFieldError(in.retail, in.retailError);
-    h->addWidget(labelledField(tovix::tr(QStringLiteral("SUPPLY_PRICE")) + QStringLiteral(", ") + in.supplyCurrency, true, in.supply, 256, row),
-                 0, Qt::AlignTop);
-    h->addWidget(labelledField(tovix::tr(QStringLiteral("MARKUP")) + QStringLiteral(", %"), false, in.markup, 128, row), 0, Qt::AlignTop);
-    h->addWidget(labelledField(tovix::tr(QStringLiteral("RETAIL_PRICE")) + QStringLiteral(", ") + in.retailCurrency, true, in.retail, 256, row),
-                 0, Qt::AlignTop);
+    in.supply->setSuffixText(in.supplyCurrency);
+    in.markup->setSuffixText(QStringLiteral("%"));
+    in.retail->setSuffixText(in.retailCurrency);
+    h->addWidget(placeField(in.supply, tovix::tr(QStringLiteral("SUPPLY_PRICE")), true, in.supplyError, 256, row), 0, Qt::AlignTop);
+    h->addWidget(placeField(in.markup, tovix::tr(QStringLiteral("MARKUP")), false, false, 128, row), 0, Qt::AlignTop);
+    h->addWidget(placeField(in.retail, tovix::tr(QStringLiteral("RETAIL_PRICE")), true, in.retailError, 256, row), 0, Qt::AlignTop);
     h->addStretch(1);
     return row;
 }
@@ -442,9 +449,10 @@ ProductPricesSection::ProductPricesSection(const ProductPriceInputs& in, QWidget
     column->setSpacing(32);
     column->addWidget(new ProductSectionHeader(tovix::tr(QStringLiteral("TAB_PRICES")), this));
     column->addWidget(productPricesRow(in, this));
-    if (in.wholesale)
-        column->addWidget(labelledField(tovix::tr(QStringLiteral("WHOLESALE_PRICE")) + QStringLiteral(", ") + in.retailCurrency, false,
-                                        in.wholesale, 256, this));
+    if (in.wholesale) {
+        in.wholesale->setSuffixText(in.retailCurrency);
+        column->addWidget(placeField(in.wholesale, tovix::tr(QStringLiteral("WHOLESALE_PRICE")), false, false, 256, this));
+    }
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("productFreePriceCard"));
     card->setAttribute(Qt::WA_StyledBackground);
@@ -465,7 +473,7 @@ ProductPricesSection::ProductPricesSection(const ProductPriceInputs& in, QWidget
 
 // ---------------------------------------------------------------- stocks
 
-ProductStockCell::ProductStockCell(QLineEdit* controller, const QString& unitLabel, bool buttonAbove, std::function<void(QString)> applyToAll,
+ProductStockCell::ProductStockCell(CustomTextField* controller, const QString& unitLabel, bool buttonAbove, std::function<void(QString)> applyToAll,
                                    std::function<bool(QString)> canApplyToAll, bool hasError, QWidget* prefix, QWidget* parent)
     : QWidget(parent), controller_(controller), buttonAbove_(buttonAbove), applyToAll_(std::move(applyToAll)), canApplyToAll_(std::move(canApplyToAll)) {
     auto* row = new QHBoxLayout(this);
@@ -476,14 +484,11 @@ ProductStockCell::ProductStockCell(QLineEdit* controller, const QString& unitLab
         row->addWidget(prefix);
     }
     if (controller) {
-        controller->setParent(this);
-        controller->show();
-        setFieldError(controller, hasError);
-        row->addWidget(controller, 1);
-        controller->installEventFilter(this);
-        connect(controller, &QLineEdit::textChanged, this, [this] { refreshButton(); });
+        controller->setSuffixText(unitLabel);
+        row->addWidget(placeField(controller, QString(), false, hasError, 0, this), 1);
+        controller->input()->installEventFilter(this);
+        connect(controller, &CustomTextField::changed, this, [this] { refreshButton(); });
     }
-    if (!unitLabel.isEmpty()) row->addWidget(new QLabel(unitLabel, this));
     apply_ = new QPushButton(tovix::tr(QStringLiteral("APPLY_TO_ALL")), window());
     apply_->setObjectName(QStringLiteral("productApplyToAll"));
     apply_->setFixedHeight(36);
@@ -505,10 +510,11 @@ QString ProductStockCell::value() const { return controller_ ? controller_->text
 bool ProductStockCell::applyShown() const { return apply_ && apply_->isVisible(); }
 
 bool ProductStockCell::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == controller_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    QObject* input = controller_ ? controller_->input() : nullptr;
+    if (input && watched == input && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         QTimer::singleShot(0, this, [this] { refreshButton(); });
     }
-    if (watched == controller_ && event->type() == QEvent::KeyPress) {
+    if (input && watched == input && event->type() == QEvent::KeyPress) {
         // Alt+Enter applies the focused value to every shop (Ctrl+Enter saves the form).
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::AltModifier) && applyShown()) {
@@ -521,7 +527,7 @@ bool ProductStockCell::eventFilter(QObject* watched, QEvent* event) {
 
 void ProductStockCell::refreshButton() {
     const QString v = value();
-    const bool wanted = controller_ && controller_->hasFocus() && !v.isEmpty() && canApplyToAll_ && canApplyToAll_(v);
+    const bool wanted = controller_ && controller_->input()->hasFocus() && !v.isEmpty() && canApplyToAll_ && canApplyToAll_(v);
     if (wanted == applyShown()) return;
     if (!wanted) {
         apply_->hide();
@@ -587,16 +593,16 @@ ProductStocksSection::ProductStocksSection(const ProductStocksInputs& in, QWidge
     grid->setColumnMinimumWidth(1, 192);
     grid->setColumnMinimumWidth(2, 192);
     const QList<ShopItemEntity> shops = in.shops;
-    auto differs = [shops](const QHash<QString, QLineEdit*>& column, const QString& v) {
+    auto differs = [shops](const QHash<QString, CustomTextField*>& column, const QString& v) {
         for (const auto& shop : shops) {
-            QLineEdit* e = column.value(shop.id);
+            CustomTextField* e = column.value(shop.id);
             if ((e ? e->text().trimmed() : QString()) != v) return true;
         }
         return false;
     };
-    auto applyAll = [shops](const QHash<QString, QLineEdit*>& column, const QString& v) {
+    auto applyAll = [shops](const QHash<QString, CustomTextField*>& column, const QString& v) {
         for (const auto& shop : shops)
-            if (QLineEdit* e = column.value(shop.id)) e->setText(v);
+            if (CustomTextField* e = column.value(shop.id)) e->setText(v);
     };
     const auto quantities = in.quantities;
     const auto minimums = in.minimums;
@@ -627,17 +633,10 @@ ProductStocksSection::ProductStocksSection(const ProductStocksInputs& in, QWidge
     column->addLayout(grid);
 }
 
-QWidget* productStockField(QLineEdit* input, bool error, const QString& unitShortName, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    input->setParent(box);
-    input->show();
-    setFieldError(input, error);
-    row->addWidget(input, 1);
-    if (!unitShortName.isEmpty()) row->addWidget(new QLabel(unitShortName, box));
-    auto* field = labelledField(tovix::tr(QStringLiteral("STOCK")), true, box, 304, parent);
-    field->setToolTip(tovix::tr(QStringLiteral("IN_CURRENT_SHOP")));
+QWidget* productStockField(CustomTextField* field, bool error, const QString& unitShortName, QWidget* parent) {
+    field->setSuffixText(unitShortName);
+    placeField(field, tovix::tr(QStringLiteral("STOCK")), true, error, 304, parent);
+    field->titleLabel()->setToolTip(tovix::tr(QStringLiteral("IN_CURRENT_SHOP")));
     return field;
 }
 

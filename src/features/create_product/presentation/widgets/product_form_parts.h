@@ -1,7 +1,7 @@
 #pragma once
 
 // The parts of the product form that the create sheet and the edit page share. The parts keep
-// no values: the host owns every text holder (a QLineEdit it parents), flag and selection, lays
+// no values: the host owns every text field (a kit field it parents), flag and selection, lays
 // them out through these parts and hears every change through the actions it passes.
 
 #include "features/create_product/domain/entities/product_card_entities.h"
@@ -26,6 +26,7 @@ class QToolButton;
 class QVariantAnimation;
 
 namespace tovix {
+class CustomTextField;
 class MultiSelectableSearch;
 }
 
@@ -110,14 +111,12 @@ private:
 
 // ---- fields ----
 
-// A label (with a red " *" when required) above a field of the given width (0: stretch).
-QWidget* labelledField(const QString& label, bool required, QWidget* field, int width, QWidget* parent = nullptr);
-// Draws a field in its error state or not.
-void setFieldError(QWidget* field, bool error);
+// A field's title above a part that is not a text field (a drop-down, a switch), `width` wide.
+QWidget* labelledField(const QString& label, QWidget* field, int width, QWidget* parent = nullptr);
 // Whole numbers only, leading zeros dropped.
-void makeStockInput(QLineEdit* input);
+void makeStockInput(CustomTextField* field);
 // Money input: grouped digits, one leading minus.
-void makeMoneyInput(QLineEdit* input);
+void makeMoneyInput(CustomTextField* field);
 
 class ProductGenerateButton : public QWidget {
     Q_OBJECT
@@ -132,7 +131,7 @@ private:
 struct ProductScalesOptions {
     bool isScalable = false;
     std::function<void(bool)> onScalableChanged;
-    QLineEdit* plu = nullptr;
+    CustomTextField* plu = nullptr;
     bool pluError = false;
     SubmissionStatus pluStatus = SubmissionStatus::initial;
     std::function<void()> onGeneratePlu;
@@ -148,11 +147,11 @@ struct ProductPhotosOptions {
 };
 
 struct ProductMainInputs {
-    QLineEdit* name = nullptr;
+    CustomTextField* name = nullptr;
     bool nameError = false;
-    QLineEdit* sku = nullptr;
+    CustomTextField* sku = nullptr;
     bool skuError = false;
-    QLineEdit* barcode = nullptr;
+    CustomTextField* barcode = nullptr;
     bool barcodeError = false;
     bool barcodeFixed = false;
     SubmissionStatus skuStatus = SubmissionStatus::initial;
@@ -165,7 +164,7 @@ struct ProductMainInputs {
 };
 
 // Name, SKU with generation and barcode: the rows of the main section and the mini layout.
-QWidget* productNameField(QLineEdit* name, bool error, QWidget* parent);
+QWidget* productNameField(CustomTextField* name, bool error, QWidget* parent);
 QWidget* productSkuBarcodeRow(const ProductMainInputs& in, QWidget* parent);
 QString unitEntryText(const MeasurementUnitItemEntity& unit);
 
@@ -176,14 +175,14 @@ public:
 };
 
 struct ProductPriceInputs {
-    QLineEdit* supply = nullptr;
+    CustomTextField* supply = nullptr;
     bool supplyError = false;
-    QLineEdit* markup = nullptr;
-    QLineEdit* retail = nullptr;
+    CustomTextField* markup = nullptr;
+    CustomTextField* retail = nullptr;
     bool retailError = false;
     QString supplyCurrency = QStringLiteral("USD");
     QString retailCurrency = QStringLiteral("UZS");
-    QLineEdit* wholesale = nullptr;
+    CustomTextField* wholesale = nullptr;
     bool freePrice = false;
     std::function<void(bool)> onFreePriceChanged;
 };
@@ -201,7 +200,7 @@ public:
 class ProductStockCell : public QWidget {
     Q_OBJECT
 public:
-    ProductStockCell(QLineEdit* controller, const QString& unitLabel, bool buttonAbove, std::function<void(QString)> applyToAll,
+    ProductStockCell(CustomTextField* controller, const QString& unitLabel, bool buttonAbove, std::function<void(QString)> applyToAll,
                      std::function<bool(QString)> canApplyToAll, bool hasError, QWidget* prefix = nullptr, QWidget* parent = nullptr);
     ~ProductStockCell() override;
     QString value() const;
@@ -214,7 +213,7 @@ protected:
 private:
     void refreshButton();
     void placeButton();
-    QPointer<QLineEdit> controller_;
+    QPointer<CustomTextField> controller_;
     bool buttonAbove_;
     std::function<void(QString)> applyToAll_;
     std::function<bool(QString)> canApplyToAll_;
@@ -224,8 +223,8 @@ private:
 
 struct ProductStocksInputs {
     QList<ShopItemEntity> shops;
-    QHash<QString, QLineEdit*> quantities;
-    QHash<QString, QLineEdit*> minimums;
+    QHash<QString, CustomTextField*> quantities;
+    QHash<QString, CustomTextField*> minimums;
     QString unitShortName;
     bool quantityError = false;
     bool minimumColumn = false;
@@ -242,7 +241,7 @@ private:
 };
 
 // The compact stock field of the mini layout.
-QWidget* productStockField(QLineEdit* input, bool error, const QString& unitShortName, QWidget* parent);
+QWidget* productStockField(CustomTextField* field, bool error, const QString& unitShortName, QWidget* parent);
 
 // ---- photos ----
 
