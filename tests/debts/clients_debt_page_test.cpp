@@ -12,6 +12,7 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
@@ -527,6 +528,11 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
         return out;
     };
     for (auto* tile : types->tiles()) EXPECT_TRUE(tile->keyLabel().isEmpty()) << "the sheet's keys are Alt+digit, not F keys";
+    // No F keys here: Tab reaches the types still to choose, in their place before the amounts.
+    const auto stops = tabStops(sheet);
+    EXPECT_FALSE(stops.contains(types->tiles()[0])) << "a chosen type is no stop";
+    ASSERT_TRUE(stops.contains(types->tiles()[1]));
+    EXPECT_LT(stops.indexOf(types->tiles()[1]), stops.indexOf(cash));
     EXPECT_EQ(inert(), (std::vector<bool>{true, false})) << "a chosen type cannot be chosen twice";
     QTest::keyClick(keys, Qt::Key_2, Qt::AltModifier);  // card takes what is left
     ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QLineEdit*>("debtAmountEdit").size() == 2; }));

@@ -160,11 +160,7 @@ void PaymentTypesWidget::setInputs(const QList<PaymentTypeEntity>& types, bool f
         tile->deleteLater();
     }
     tiles_.clear();
-    // New tiles take the place of the ones they replace in the Tab order, right after this holder
-    // (Qt orders only widgets that take the keys: both do so while they are ordered).
-    const Qt::FocusPolicy holderPolicy = focusPolicy();
-    setFocusPolicy(Qt::TabFocus);
-    QWidget* before = this;
+    QList<Qt::FocusPolicy> policies;
     for (int i = 0; i < types.size(); ++i) {
         const auto& type = types[i];
         const bool tovixUnavailable = isTovixPay(type) && availability != TovixPayAvailability::available;
@@ -172,16 +168,23 @@ void PaymentTypesWidget::setInputs(const QList<PaymentTypeEntity>& types, bool f
         const bool showKey = showKeyLabels && type.paymentTypeId != kBalanceId && type.paymentTypeId != kDebtId && !tovixUnavailable;
         const QString tooltip = tovixUnavailable ? tovix::tr(tovixPayAvailabilityKey(availability)) : QString();
         auto* tile = new PaymentTypeTile(type, i, showKey, disabled, tooltip, currency, this);
-        const Qt::FocusPolicy policy = tile->focusPolicy();
-        tile->setFocusPolicy(Qt::TabFocus);
-        QWidget::setTabOrder(before, tile);
-        before = tile;
         // Where no key label chooses a tile, Tab reaches it.
-        tile->setFocusPolicy(!showKeyLabels && !disabled ? Qt::TabFocus : policy);
+        policies << (!showKeyLabels && !disabled ? Qt::TabFocus : tile->focusPolicy());
         connect(tile, &PaymentTypeTile::tapped, this, [this, type] { Q_EMIT selected(type); });
         grid_->addWidget(tile, i / 3, i % 3);
         tiles_ << tile;
     }
+    // New tiles take the place of the ones they replace in the Tab order, right after this holder.
+    // Qt orders only widgets that take the keys: all of them do while they are ordered.
+    const Qt::FocusPolicy holderPolicy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* before = this;
+    for (auto* tile : tiles_) {
+        tile->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(before, tile);
+        before = tile;
+    }
+    for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setFocusPolicy(policies[i]);
     setFocusPolicy(holderPolicy);
 }
 
