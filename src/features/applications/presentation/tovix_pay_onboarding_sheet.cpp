@@ -216,7 +216,7 @@ void OnboardingIdDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
 }
 
 void OnboardingIdDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
-    editor->setGeometry(option.rect.adjusted(2, 2, -2, -2));
+    editor->setGeometry(option.rect);
 }
 
 bool OnboardingIdDelegate::eventFilter(QObject* watched, QEvent* event) {
