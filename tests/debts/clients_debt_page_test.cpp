@@ -4,6 +4,7 @@
 #include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
+#include "features/payment/presentation/payment_widgets.h"
 
 #include "core/localization/translator.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -11,6 +12,7 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
@@ -401,7 +403,7 @@ TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSa
         page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
         QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
         QWidget* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2 && sheet->isEnabled(); }))
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<payment::PaymentTypeTile*>().size() == 2 && sheet->isEnabled(); }))
             << c.name;
         auto* remaining = sheet->findChild<QLabel*>("debtSheetRemaining");
         ASSERT_NE(remaining, nullptr);
@@ -455,7 +457,7 @@ TEST_F(ClientsDebtPageTest, KeysTypedWhileTheDebtLoadsWaitForItAndPay) {
     ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->isVisible(); }));
     auto* pay = sheet->findChild<CustomButton*>("debtPayButton");
     ASSERT_NE(pay, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2; })) << "the till's payment types are shown";
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<payment::PaymentTypeTile*>().size() == 2; })) << "the till's payment types are shown";
     ASSERT_TRUE(pay->isLoading()) << "the debt is still on its way";
     const auto keys = [&] {
         QWidget* focused = QApplication::focusWidget();
@@ -504,7 +506,7 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     online = true;
     QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
     QWidget* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<payment::PaymentTypeTile*>().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return sheet->isEnabled(); }));
     // From here the keys go where a keyboard sends them: to the window's focus.
     window.activateWindow();
@@ -518,8 +520,26 @@ TEST_F(ClientsDebtPageTest, ACardIsPaidFromTheKeyboardInTwoPaymentTypes) {
     for (const char c : std::string("1a0b0000")) QTest::keyClick(keys, c);
     EXPECT_EQ(cash->text(), "100 000");
     QTest::keyClick(keys, Qt::Key_Return);
+    auto* types = sheet->findChild<payment::PaymentTypesWidget*>();
+    ASSERT_NE(types, nullptr);
+    const auto inert = [&] {
+        std::vector<bool> out;
+        for (auto* tile : types->tiles()) out.push_back(tile->isDisabledTile());
+        return out;
+    };
+    for (auto* tile : types->tiles()) EXPECT_TRUE(tile->keyLabel().isEmpty()) << "the sheet's keys are Alt+digit, not F keys";
+    // No F keys here: Tab reaches the types still to choose, in their place before the amounts.
+    const auto stops = tabStops(sheet);
+    EXPECT_FALSE(stops.contains(types->tiles()[0])) << "a chosen type is no stop";
+    ASSERT_TRUE(stops.contains(types->tiles()[1]));
+    EXPECT_LT(stops.indexOf(types->tiles()[1]), stops.indexOf(cash));
+    EXPECT_EQ(inert(), (std::vector<bool>{true, false})) << "a chosen type cannot be chosen twice";
     QTest::keyClick(keys, Qt::Key_2, Qt::AltModifier);  // card takes what is left
     ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QLineEdit*>("debtAmountEdit").size() == 2; }));
+    EXPECT_EQ(inert(), (std::vector<bool>{true, true})) << "nothing more to choose once the debt is covered";
+    QTest::mouseClick(types->tiles()[1], Qt::LeftButton);
+    tovix::test::pumpEvents(50ms);
+    EXPECT_EQ(sheet->findChildren<QLineEdit*>("debtAmountEdit").size(), 2) << "an inert tile does nothing";
     QTest::keyClick(keys, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return repo->payments.size() == 1; }));
     EXPECT_EQ(repo->payments.front().payments, (QList<DebtPaymentEntity>{{100000, "cash"}, {200000, "card"}}));
@@ -552,7 +572,7 @@ TEST_F(ClientsDebtPageTest, CtrlEnterPressedWhileTheSheetLooksForAnEarlierWriteI
         page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
         QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
         QWidget* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2 && sheet->isEnabled(); }));
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<payment::PaymentTypeTile*>().size() == 2 && sheet->isEnabled(); }));
         QTest::keyClick(sheet, Qt::Key_1, Qt::AltModifier);
         ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<QLineEdit*>("debtAmountEdit").size() == 1; }));
         QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
@@ -740,7 +760,7 @@ TEST_F(ClientsDebtPageTest, ASheetWhosePaymentIsNotKnownYetPaysNothingMoreUntilA
     page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
     QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
     QWidget* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<QPushButton*>("debtTypeButton").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<payment::PaymentTypeTile*>().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return sheet->isEnabled(); }));
     auto* banner = sheet->findChild<QFrame*>("debtWriteUnknown");
     ASSERT_NE(banner, nullptr);

@@ -85,8 +85,8 @@ protected:
     // Typing on a table cell: moving onto it opens its editor (else the first key does), and the
     // keys go there.
     static QLineEdit* openEditor(QTableView* table) {
-        for (auto* e : table->findChildren<QLineEdit*>(QStringLiteral("onboardingIdEditor"))) {
-            if (e->isVisible()) return e;  // a closed editor lingers hidden until deleted
+        for (auto* e : table->findChildren<CustomTextField*>(QStringLiteral("onboardingIdEditor"))) {
+            if (e->isVisible()) return e->input();  // a closed editor lingers hidden until deleted
         }
         return nullptr;
     }
@@ -247,6 +247,8 @@ TEST_F(ApplicationsPagesTest, SettingUpTakesTheSheetThroughItsStepsToTheSuccessV
     typeInto(table, QStringLiteral("pM-Secret-Key-0042"));
     ASSERT_TRUE(waitUntil([&] { return sheet->bloc().state().rows[1].paymeSecret == QLatin1String("pM-Secret-Key-0042"); }));
     EXPECT_NE(table->model()->index(1, 2).data().toString(), QStringLiteral("pM-Secret-Key-0042")) << "the secret is shown hidden";
+    ASSERT_NE(openEditor(table), nullptr);
+    EXPECT_EQ(openEditor(table)->echoMode(), QLineEdit::Password) << "and typed hidden";
     QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(sheet->bloc().state().step, TovixPayOnboardingStep::fiscalization);
     EXPECT_EQ(sheet->actionLabel(), tr("APPLICATIONS_TOVIX_PAY_FINISH_INSTALL"));

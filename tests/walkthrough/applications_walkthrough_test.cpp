@@ -96,8 +96,8 @@ TEST_F(ApplicationsWalkthrough, TheAdministratorConnectsTheSecondShopToThePaymen
     // Moving onto a cell opens its editor (else the first key does); the id is typed there.
     const auto typeInto = [this, table](const QString& text) {
         const auto editor = [table]() -> QLineEdit* {
-            for (auto* e : table->findChildren<QLineEdit*>(QStringLiteral("onboardingIdEditor"))) {
-                if (e->isVisible()) return e;
+            for (auto* e : table->findChildren<CustomTextField*>(QStringLiteral("onboardingIdEditor"))) {
+                if (e->isVisible()) return e->input();
             }
             return nullptr;
         };

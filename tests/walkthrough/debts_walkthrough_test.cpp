@@ -21,6 +21,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/all_sales/presentation/select_date_range.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
+#include "features/payment/presentation/payment_widgets.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <QDialog>
@@ -261,7 +262,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     }
     QTest::keyClick(details, Qt::Key_P, Qt::ControlModifier);
     QWidget* pay = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (pay = paymentSheet()) && pay->findChildren<QPushButton*>(QStringLiteral("debtTypeButton")).size() >= 2 && pay->isEnabled(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (pay = paymentSheet()) && pay->findChildren<payment::PaymentTypeTile*>().size() >= 2 && pay->isEnabled(); }, 10s));
     QTest::keyClick(pay, Qt::Key_1, Qt::AltModifier);
     typeAmount(pay, 0, QStringLiteral("10000"));
     if (HasFatalFailure()) return;
@@ -410,7 +411,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     debtors->setFocus();
     debtors->setCurrentIndex(debtors->model()->index(0, 0));
     QTest::keyClick(debtors, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return (pay = paymentSheet()) && !pay->findChildren<QPushButton*>(QStringLiteral("debtTypeButton")).isEmpty() && pay->isEnabled(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (pay = paymentSheet()) && !pay->findChildren<payment::PaymentTypeTile*>().isEmpty() && pay->isEnabled(); }, 10s));
     QTest::keyClick(pay, Qt::Key_1, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return !pay->findChildren<QLineEdit*>(QStringLiteral("debtAmountEdit")).isEmpty(); }));
     shot(QStringLiteral("debts_bulk_payment"));

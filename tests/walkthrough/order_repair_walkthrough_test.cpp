@@ -11,6 +11,7 @@
 #include "features/create_customer/presentation/create_customer_page.h"
 #include "features/order_single/presentation/edit_order_page.h"
 #include "features/order_single/presentation/order_page.h"
+#include "features/payment/presentation/payment_widgets.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
@@ -349,17 +350,13 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return edit->bloc()->state().payAmount < total; }, 5s)) << "the first payment keeps half";
     // Another payment type takes the rest.
-    auto* offered = edit->offeredTypes();
-    int other = -1;
-    for (int i = 0; i < offered->model()->rowCount() && other < 0; ++i) {
-        bool inSplit = false;
-        for (const auto& [type, amount] : edit->splitModel()->split().entries()) inSplit = inSplit || type.name == offered->model()->index(i, 0).data().toString();
-        if (!inSplit) other = i;
+    payment::PaymentTypeTile* other = nullptr;
+    for (auto* tile : edit->offeredTypes()->tiles()) {
+        if (!other && !tile->isDisabledTile()) other = tile;
     }
-    ASSERT_GE(other, 0) << "another payment type is offered";
-    offered->setFocus();
-    offered->setCurrentIndex(offered->model()->index(other, 0));
-    QTest::keyClick(offered, Qt::Key_Return);
+    ASSERT_NE(other, nullptr) << "another payment type is offered";
+    other->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return edit->splitModel()->rowCount() == int(seeded.size()) + 1 && std::abs(edit->bloc()->state().payAmount - total) < 0.5; }, 5s))
         << edit->bloc()->state().payAmount << " of " << total;
     shot(QStringLiteral("order_repair_edit_split"));

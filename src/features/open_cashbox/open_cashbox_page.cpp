@@ -1,5 +1,6 @@
 #include "features/open_cashbox/open_cashbox_page.h"
 
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/focus_chain.h"
 #include "features/shared/gcc_workarounds.h"
@@ -24,8 +25,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,29 +65,24 @@ QString withReason(const QString& key, const std::optional<QString>& why) {
 
 NoInternetWidget::NoInternetWidget(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("openCashboxNoInternet"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(22, 22, 22, 22);
     column->setAlignment(Qt::AlignCenter);
-    auto* icon = new QLabel(this);
+    auto* icon = new QLabel(content);
     icon->setPixmap(AppIcons::wifiError().pixmap());
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto* title = label(tovix::tr(QStringLiteral("OPEN_CASHBOX_NO_INTERNET_TITLE")), "openCashboxNoInternetTitle", this);
+    auto* title = label(tovix::tr(QStringLiteral("OPEN_CASHBOX_NO_INTERNET_TITLE")), "openCashboxNoInternetTitle", content);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto* text = label(tovix::tr(QStringLiteral("OPEN_CASHBOX_NO_INTERNET_DESCRIPTION")), "openCashboxNoInternetText", this);
+    auto* text = label(tovix::tr(QStringLiteral("OPEN_CASHBOX_NO_INTERNET_DESCRIPTION")), "openCashboxNoInternetText", content);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
-}
-
-void NoInternetWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette().color(QPalette::Mid));
-    pen.setDashPattern({8, 4});
-    p.setPen(pen);
-    p.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 16, 16);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(new DashedBorder(content, this));
 }
 
 // --- status pane ----------------------------------------------------------------------------

@@ -68,9 +68,6 @@ class NoInternetWidget : public QWidget {
     Q_OBJECT
 public:
     explicit NoInternetWidget(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 };
 
 class OpenCashboxPage : public QWidget {

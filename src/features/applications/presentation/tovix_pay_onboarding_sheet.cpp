@@ -188,27 +188,47 @@ QVariant OnboardingIdsModel::headerData(int section, Qt::Orientation orientation
 }
 
 QWidget* OnboardingIdDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
-    auto* editor = new QLineEdit(parent);
+    auto* editor = new CustomTextField(parent);
     editor->setObjectName(QStringLiteral("onboardingIdEditor"));
-    editor->setPlaceholderText(tovix::tr(placeholderKeyOf(OnboardingIdsModel::fieldOf(index.column()))));
-    if (OnboardingIdsModel::fieldOf(index.column()) == TovixPayIntegrationField::paymeSecret) editor->setEchoMode(QLineEdit::Password);
+    editor->setPadding(8, 12);
+    editor->setBorderRadius(8, 8, 8, 8);
+    editor->setHint(tovix::tr(placeholderKeyOf(OnboardingIdsModel::fieldOf(index.column()))));
+    editor->setObscureText(OnboardingIdsModel::fieldOf(index.column()) == TovixPayIntegrationField::paymeSecret);
+    // The view gives the keys to the editor: they belong in its input.
+    editor->setFocusProxy(editor->input());
+    // The view closes an editor that lost the keys; the field loses them in its input.
+    editor->input()->installEventFilter(const_cast<OnboardingIdDelegate*>(this));
     // Every keystroke goes to the controller, as typed.
-    QObject::connect(editor, &QLineEdit::textEdited, editor, [this, editor](const QString&) {
+    QObject::connect(editor->input(), &QLineEdit::textEdited, editor, [this, editor](const QString&) {
         Q_EMIT const_cast<OnboardingIdDelegate*>(this)->commitData(editor);
     });
     return editor;
 }
 
 void OnboardingIdDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    auto* line = static_cast<QLineEdit*>(editor);
-    const QString value = index.data(Qt::EditRole).toString();
-    if (line->text() == value) return;
-    line->setText(value);
-    line->setCursorPosition(int(value.size()));
+    auto* field = static_cast<CustomTextField*>(editor);
+    field->setHasError(index.data(Qt::UserRole).toBool());
+    takeUp(field, index.data(Qt::EditRole).toString());
 }
 
 void OnboardingIdDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-    model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    model->setData(index, static_cast<CustomTextField*>(editor)->text(), Qt::EditRole);
+}
+
+void OnboardingIdDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
+    editor->setGeometry(option.rect);
+}
+
+bool OnboardingIdDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && !qobject_cast<CustomTextField*>(watched)) {
+        for (QObject* up = watched->parent(); up; up = up->parent()) {
+            if (auto* field = qobject_cast<CustomTextField*>(up)) return QStyledItemDelegate::eventFilter(field, event);
+        }
+        return false;
+    }
+    // Only the editor itself is the view's; its input's other events are the input's.
+    if (!qobject_cast<CustomTextField*>(watched)) return false;
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 void OnboardingIdDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

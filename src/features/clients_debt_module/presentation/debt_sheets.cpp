@@ -58,8 +58,6 @@ const QString kDebtSheetStyle = QStringLiteral(
     "QLineEdit{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 10px;font-size:16px;}"
     // The kit's fields draw their own box.
     "QLineEdit#fieldInput{min-height:0px;border:none;padding:0px;}"
-    "QPushButton#debtTypeButton{min-height:44px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;font-size:15px;}"
-    "QPushButton#debtTypeButton:disabled{color:#BDBDBD;}"
     "QListView{border:1px solid #E0E0E0;border-radius:12px;font-size:15px;outline:none;}"
     "QListView#debtorsList::item{padding:14px 16px;border-bottom:1px solid #F0F0F0;color:#222222;}"
     "QListView#debtorsList::item:selected,QListView#debtorsList::item:hover{background:#EAF2FF;color:#222222;}"
@@ -201,9 +199,16 @@ public:
         figures->addWidget(current_, 1, 0);
         figures->addWidget(remaining_, 1, 1);
         body->addLayout(figures);
-        types_ = new QHBoxLayout;
-        types_->setSpacing(8);
-        body->addLayout(types_);
+        types_ = new payment::PaymentTypesWidget(root);
+        types_->setObjectName(QStringLiteral("debtPaymentTypes"));
+        // A newly chosen type takes the whole rest of the debt.
+        connect(types_, &payment::PaymentTypesWidget::selected, this, [this](const PaymentTypeEntity& type) {
+            const auto& st = bloc_->state();
+            auto chosen = type;
+            chosen.initialAmount = st.totalPrice - st.payAmount;
+            bloc_->add(SelectPaymentTypeForDebtEvent{chosen, st.totalPrice - st.payAmount});
+        });
+        body->addWidget(types_);
         chosen_ = new QGridLayout;
         chosen_->setSpacing(8);
         body->addLayout(chosen_);
@@ -300,7 +305,7 @@ private:
         if (!s.paymentTypes.isEmpty() || (s.status == SubmissionStatus::failure && s.errorMessage == QStringLiteral("DEBT_PAYMENT_TYPES_LOAD_FAILED"))) {
             typesRead_ = true;
         }
-        renderTypes(s);
+        renderTypes(s, currency);
         renderChosen(s, currency);
         if (!typeAhead_.isEmpty() && !holdsKeys()) QMetaObject::invokeMethod(
             this, [this] { releaseTypedKeys(); }, Qt::QueuedConnection);
@@ -330,10 +335,11 @@ private:
     bool chooseTypeByKey(const QKeyEvent* e) {
         if (!(e->modifiers() & Qt::AltModifier) || e->key() < Qt::Key_1 || e->key() > Qt::Key_9) return false;
         const int i = e->key() - Qt::Key_1;
-        if (i < typeButtons_.size() && typeButtons_[i]->isEnabled()) {
+        const auto& tiles = types_->tiles();
+        if (i < tiles.size() && !tiles[i]->isDisabledTile()) {
             awaitingField_ = true;
             keyWait_->start();
-            typeButtons_[i]->click();
+            tiles[i]->click();
         }
         return true;
     }
@@ -367,30 +373,16 @@ private:
         }
     }
 
-    void renderTypes(const PaymentForClientDebtState& s) {
-        if (shownTypes_ != s.paymentTypes) {
-            for (auto* b : typeButtons_) b->deleteLater();
-            typeButtons_.clear();
-            shownTypes_ = s.paymentTypes;
-            for (const auto& t : s.paymentTypes) {
-                auto* b = new QPushButton(t.name.value_or(QString()), this);
-                b->setObjectName(QStringLiteral("debtTypeButton"));
-                connect(b, &QPushButton::clicked, this, [this, t] {
-                    const auto& st = bloc_->state();
-                    auto chosen = t;
-                    chosen.initialAmount = st.totalPrice - st.payAmount;
-                    bloc_->add(SelectPaymentTypeForDebtEvent{chosen, st.totalPrice - st.payAmount});
-                });
-                types_->addWidget(b);
-                typeButtons_.push_back(b);
-            }
-        }
+    void renderTypes(const PaymentForClientDebtState& s, const QString& currency) {
         const bool covered = s.totalPrice <= s.payAmount;
-        for (int i = 0; i < typeButtons_.size(); ++i) {
-            bool taken = false;
-            for (const auto& c : s.selectedPaymentTypes) taken = taken || c.paymentType == s.paymentTypes[i];
-            typeButtons_[i]->setEnabled(!taken && !covered);
-        }
+        payment::PaymentSelection chosen;
+        for (const auto& c : s.selectedPaymentTypes) chosen.put(c.paymentType, c.amount);
+        if (shownTypes_ == s.paymentTypes && shownChosen_ == chosen && shownCovered_ == covered) return;
+        shownTypes_ = s.paymentTypes;
+        shownChosen_ = chosen;
+        shownCovered_ = covered;
+        // No key caps: the sheet's own keys (Alt+digit) choose a type; Tovix Pay is never refused here.
+        types_->setInputs(s.paymentTypes, covered, false, chosen, payment::TovixPayAvailability::available, currency);
     }
 
     void renderChosen(const PaymentForClientDebtState& s, const QString& currency) {
@@ -472,10 +464,11 @@ private:
     QLabel* summary_ = nullptr;
     QLabel* current_ = nullptr;
     QLabel* remaining_ = nullptr;
-    QHBoxLayout* types_ = nullptr;
+    payment::PaymentTypesWidget* types_ = nullptr;
     QGridLayout* chosen_ = nullptr;
-    QList<QPushButton*> typeButtons_;
     QList<PaymentTypeEntity> shownTypes_;
+    payment::PaymentSelection shownChosen_;
+    bool shownCovered_ = false;
     QList<PaymentTypeEntity> chosenTypes_;
     QList<QLineEdit*> amountEdits_;
     QString shownError_;

@@ -12,6 +12,7 @@
 #include "core/utils/extensions/date_format.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/functions/shop_clock.h"
+#include "features/payment/presentation/payment_widgets.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
@@ -20,10 +21,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -161,9 +160,6 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
         "QLabel#editFieldLabel{color:#6F6F6F;font-size:14px;}"
         "QLabel#editOrderLockNote{color:#E53935;font-size:14px;}"
         "QLabel#editOrderTotal,QLabel#editOrderToPay{color:#222222;font-size:16px;font-weight:600;}"
-        "QListView#offeredPaymentTypes{border:none;background:transparent;outline:none;font-size:15px;}"
-        "QListView#offeredPaymentTypes::item{border:1px solid #1F78FF;border-radius:12px;color:#1F78FF;margin:4px;padding:8px;}"
-        "QListView#offeredPaymentTypes::item:selected,QListView#offeredPaymentTypes::item:hover{background:#EAF2FF;}"
         "QTableView#selectedPaymentTypes{border:1px solid #E0E0E0;border-radius:12px;gridline-color:#F0F0F0;font-size:15px;"
         "selection-background-color:#EAF2FF;selection-color:#222222;}"));
     const OrderEntity& order = in_.order;
@@ -367,19 +363,12 @@ QWidget* EditOrderPage::buildPayments() {
     head->addWidget(toPay_, 0, Qt::AlignRight);
     v->addLayout(head);
 
-    offeredModel_ = new QStandardItemModel(this);
-    for (const auto& t : offeredList_) offeredModel_->appendRow(new QStandardItem(t.name.value_or(QString())));
-    offered_ = new QListView(w);
+    offered_ = new payment::PaymentTypesWidget(w);
     offered_->setObjectName(QStringLiteral("offeredPaymentTypes"));
-    offered_->setModel(offeredModel_);
-    offered_->setViewMode(QListView::IconMode);
-    offered_->setGridSize(QSize(224, 56));
-    offered_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    offered_->setFixedHeight(140);
-    connect(offered_, &QListView::activated, this, [this](const QModelIndex& index) {
+    connect(offered_, &payment::PaymentTypesWidget::selected, this, [this](const PaymentTypeEntity& type) {
         const auto& s = bloc_->state();
-        if (s.totalPrice <= s.payAmount || index.row() >= offeredList_.size()) return;
-        bloc_->add(SelectPaymentEvent{offeredList_[index.row()]});
+        if (s.totalPrice <= s.payAmount) return;
+        bloc_->add(SelectPaymentEvent{type});
     });
     v->addWidget(offered_);
 
@@ -448,7 +437,14 @@ void EditOrderPage::render(const EditOrderState& state) {
                         (isReturn_ && left > 0 ? QStringLiteral("-") : QString()) + formatMoneyWithCurrency(std::abs(left), in_.currency));
         toPay_->setProperty("change", left < 0);
     }
-    if (offered_) offered_->setEnabled(state.totalPrice > state.payAmount);
+    if (offered_) {
+        const bool covered = state.totalPrice <= state.payAmount;
+        if (!offeredShown_ || offeredShown_->first != covered || !(offeredShown_->second == state.selectedPaymentTypes)) {
+            offeredShown_ = std::pair{covered, state.selectedPaymentTypes};
+            // No key caps here, and the QR payment service is never refused in an edit.
+            offered_->setInputs(offeredList_, covered, false, state.selectedPaymentTypes, payment::TovixPayAvailability::available, in_.currency);
+        }
+    }
 }
 
 void EditOrderPage::keyPressEvent(QKeyEvent* event) {

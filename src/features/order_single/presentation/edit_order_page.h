@@ -13,9 +13,7 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
 class QStackedWidget;
-class QStandardItemModel;
 class QTableView;
 
 namespace tovix {
@@ -27,6 +25,10 @@ class CustomerSearchRepository;
 class DateSelectOverlay;
 class SearchOption;
 }  // namespace tovix
+
+namespace tovix::payment {
+class PaymentTypesWidget;
+}  // namespace tovix::payment
 
 namespace tovix::order_single {
 
@@ -88,7 +90,7 @@ public:
     SearchOption* sellerField() const { return seller_; }
     CustomTextField* commentField() const { return comment_; }
     QLabel* lockNote() const { return lockNote_; }
-    QListView* offeredTypes() const { return offered_; }
+    payment::PaymentTypesWidget* offeredTypes() const { return offered_; }
     QTableView* splitView() const { return splitView_; }
     PaymentSplitModel* splitModel() const { return splitModel_; }
     QLabel* toPay() const { return toPay_; }
@@ -132,8 +134,9 @@ private:
     CustomTextField* comment_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* toPay_ = nullptr;
-    QListView* offered_ = nullptr;
-    QStandardItemModel* offeredModel_ = nullptr;
+    payment::PaymentTypesWidget* offered_ = nullptr;
+    // What the offered types were last shown with: all covered, and the split.
+    std::optional<std::pair<bool, payment::PaymentSelection>> offeredShown_;
     QTableView* splitView_ = nullptr;
     PaymentSplitModel* splitModel_ = nullptr;
     CustomButton* cancel_ = nullptr;

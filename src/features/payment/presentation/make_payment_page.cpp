@@ -224,14 +224,10 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         auto* pricesLayout = new QVBoxLayout(pricesHolder_);
         pricesLayout->setContentsMargins(0, 0, 0, 0);
         right->addWidget(pricesHolder_);
-        auto* typesHolder = new TapSink(body);
-        typesHolder->setObjectName(QStringLiteral("paymentTypes"));
-        typesGrid_ = new QGridLayout(typesHolder);
-        typesGrid_->setContentsMargins(0, 0, 0, 0);
-        typesGrid_->setHorizontalSpacing(8);
-        typesGrid_->setVerticalSpacing(8);
-        for (int c = 0; c < 3; ++c) typesGrid_->setColumnStretch(c, 1);
-        right->addWidget(typesHolder);
+        types_ = new PaymentTypesWidget(body);
+        types_->setObjectName(QStringLiteral("paymentTypes"));
+        connect(types_, &PaymentTypesWidget::selected, this, [this](const PaymentTypeEntity& type) { onSelectPayment(type); });
+        right->addWidget(types_);
         auto* selectedHolder = new TapSink(body);
         selectedHolder->setObjectName(QStringLiteral("selectedPaymentTypes"));
         selectedGrid_ = new QGridLayout(selectedHolder);
@@ -310,7 +306,9 @@ void MakePaymentPage::render(const MakePaymentState& s) {
     }
     const bool typesChanged = !last_ || !(last_->paymentTypes == s.paymentTypes) || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) ||
                               last_->tovixPayAvailability != s.tovixPayAvailability || last_->payAmount != s.payAmount;
-    if (typesChanged) rebuildTypeTiles(s);
+    if (typesChanged) {
+        types_->setInputs(s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.tovixPayAvailability, currencyOf(settings_));
+    }
     if (loadingTypes_ && !s.paymentTypes.isEmpty() && !typesArrived_) {
         // The F keys typed while the types were being read pick from them now, in order.
         typesArrived_ = true;
@@ -383,28 +381,6 @@ void MakePaymentPage::showReceiptOrKeypad() {
     const auto& k = keyboard_->state();
     left_->setCurrentIndex(k.isKeyboardVisible ? 1 : 0);
     for (const auto& [id, tile] : selected_) tile->setHighlighted(k.isKeyboardVisible && k.activeFieldId == tile->fieldId());
-}
-
-void MakePaymentPage::rebuildTypeTiles(const MakePaymentState& s) {
-    // A tile may be the sender of the tap being handled: it goes once the event is done.
-    for (auto* tile : typeTiles_) {
-        tile->hide();
-        tile->deleteLater();
-    }
-    typeTiles_.clear();
-    const bool fullyPaid = s.totalPrice <= s.payAmount;
-    for (int i = 0; i < s.paymentTypes.size(); ++i) {
-        const auto& type = s.paymentTypes[i];
-        const bool chosen = s.selectedPaymentTypes.contains(type.id);
-        const bool tovixUnavailable = isTovixPay(type) && s.tovixPayAvailability != TovixPayAvailability::available;
-        const bool disabled = fullyPaid || chosen || tovixUnavailable;
-        const bool showKey = type.paymentTypeId != kBalanceId && type.paymentTypeId != kDebtId && !tovixUnavailable;
-        const QString tooltip = tovixUnavailable ? tovix::tr(tovixPayAvailabilityKey(s.tovixPayAvailability)) : QString();
-        auto* tile = new PaymentTypeTile(type, i, showKey, disabled, tooltip, currencyOf(settings_), typesGrid_->parentWidget());
-        connect(tile, &PaymentTypeTile::tapped, this, [this, type] { onSelectPayment(type); });
-        typesGrid_->addWidget(tile, i / 3, i % 3);
-        typeTiles_ << tile;
-    }
 }
 
 void MakePaymentPage::rebuildSelected(const MakePaymentState& s) {

@@ -75,7 +75,7 @@ public:
     bool fiscalReceiptWanted() const { return sendEpos_; }
     bool payEnabled() const;
     bool isQuickPay() const { return !inputs_.quickPay.isEmpty(); }
-    QList<PaymentTypeTile*> typeTiles() const { return typeTiles_; }
+    QList<PaymentTypeTile*> typeTiles() const { return types_ ? types_->tiles() : QList<PaymentTypeTile*>{}; }
     QList<SelectedPaymentTypeTile*> selectedTiles() const;
     QWidget* payButton() const;
     QWidget* keypad() const { return keypad_; }
@@ -116,7 +116,6 @@ private:
     Subscription restartBlock_ = UpdateRestartBlockers::hold(QStringLiteral("payment"));
     void render(const MakePaymentState& s);
     void react(const MakePaymentState& previous, const MakePaymentState& s);
-    void rebuildTypeTiles(const MakePaymentState& s);
     void rebuildSelected(const MakePaymentState& s);
     ReceiptInputs receiptInputs(const MakePaymentState& s) const;
     QCoro::Task<void> onSelectPayment(PaymentTypeEntity type);
@@ -176,10 +175,9 @@ private:
     ButtonsSection* buttons_ = nullptr;
     PricesSection* prices_ = nullptr;
     QWidget* pricesHolder_ = nullptr;
-    QGridLayout* typesGrid_ = nullptr;
+    PaymentTypesWidget* types_ = nullptr;
     QGridLayout* selectedGrid_ = nullptr;
     QList<QWidget*> placeholders_;
-    QList<PaymentTypeTile*> typeTiles_;
     QList<std::pair<QString, SelectedPaymentTypeTile*>> selected_;
     QWidget* spinner_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "core/utils/input_formatter/formatted_line_edit.h"
 
 #include <QEnterEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -131,6 +132,64 @@ PaymentTypeTile::PaymentTypeTile(const PaymentTypeEntity& type, int index, bool 
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!disabled_) Q_EMIT tapped();
     });
+}
+
+void PaymentTypeTile::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        click();
+        return e->accept();
+    }
+    WidgetButton::keyPressEvent(e);
+}
+
+// ---- offered payment types ----
+
+PaymentTypesWidget::PaymentTypesWidget(QWidget* parent) : QWidget(parent) {
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(8);
+    grid_->setVerticalSpacing(8);
+    for (int c = 0; c < 3; ++c) grid_->setColumnStretch(c, 1);
+}
+
+void PaymentTypesWidget::setInputs(const QList<PaymentTypeEntity>& types, bool fullyPaid, bool showKeyLabels, const PaymentSelection& chosen,
+                                   TovixPayAvailability availability, const QString& currency) {
+    // A tile may be the sender of the tap being handled: it goes once the event is done.
+    for (auto* tile : tiles_) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    tiles_.clear();
+    QList<Qt::FocusPolicy> policies;
+    for (int i = 0; i < types.size(); ++i) {
+        const auto& type = types[i];
+        const bool tovixUnavailable = isTovixPay(type) && availability != TovixPayAvailability::available;
+        const bool disabled = fullyPaid || chosen.contains(type.id) || tovixUnavailable;
+        const bool showKey = showKeyLabels && type.paymentTypeId != kBalanceId && type.paymentTypeId != kDebtId && !tovixUnavailable;
+        const QString tooltip = tovixUnavailable ? tovix::tr(tovixPayAvailabilityKey(availability)) : QString();
+        auto* tile = new PaymentTypeTile(type, i, showKey, disabled, tooltip, currency, this);
+        // Where no key label chooses a tile, Tab reaches it.
+        policies << (!showKeyLabels && !disabled ? Qt::TabFocus : tile->focusPolicy());
+        connect(tile, &PaymentTypeTile::tapped, this, [this, type] { Q_EMIT selected(type); });
+        grid_->addWidget(tile, i / 3, i % 3);
+        tiles_ << tile;
+    }
+    // New tiles take the place of the ones they replace in the Tab order, right after this holder.
+    // Qt orders only widgets that take the keys: all of them do while they are ordered.
+    const Qt::FocusPolicy holderPolicy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* before = this;
+    for (auto* tile : tiles_) {
+        tile->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(before, tile);
+        before = tile;
+    }
+    for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setFocusPolicy(policies[i]);
+    setFocusPolicy(holderPolicy);
+}
+
+void PaymentTypesWidget::mousePressEvent(QMouseEvent* e) {
+    e->accept();
 }
 
 // ---- chosen payment type ----

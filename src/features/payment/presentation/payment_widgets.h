@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 
+class QGridLayout;
 class QLineEdit;
 
 namespace tovix {
@@ -46,9 +47,38 @@ public:
 Q_SIGNALS:
     void tapped();
 
+protected:
+    // Reached by Tab where no key chooses it: Enter chooses it as Space does.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     bool disabled_;
     QString keyLabel_;
+};
+
+// The offered payment types as tiles, three to a row. A tile is inert when all is paid, when
+// its type is already chosen, or when it is Tovix Pay and the service is not available (its
+// tooltip says why). Key labels are the payment page's: other screens turn them off, and there
+// Tab reaches the tiles instead.
+class PaymentTypesWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaymentTypesWidget(QWidget* parent = nullptr);
+    // Rebuilds the tiles from these inputs.
+    void setInputs(const QList<PaymentTypeEntity>& types, bool fullyPaid, bool showKeyLabels, const PaymentSelection& chosen,
+                   TovixPayAvailability availability, const QString& currency = QStringLiteral("UZS"));
+    const QList<PaymentTypeTile*>& tiles() const { return tiles_; }
+
+Q_SIGNALS:
+    void selected(const PaymentTypeEntity& type);
+
+protected:
+    // A tap between the tiles is theirs, not the screen's below.
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    QGridLayout* grid_ = nullptr;
+    QList<PaymentTypeTile*> tiles_;
 };
 
 // One chosen payment type: the name with the edit pencil (the debt line) and the red close mark
