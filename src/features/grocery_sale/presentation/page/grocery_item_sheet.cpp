@@ -58,7 +58,9 @@ CustomTextField* sheetField(const QString& name, QWidget* parent, QLineEdit* inp
     auto* f = input ? new CustomTextField(input, parent) : new CustomTextField(parent);
     f->setObjectName(name);
     f->setFontSize(20);
-    f->setPadding(14, 16);
+    // 48 for the input and 4 above and below it inside the 3-pixel border.
+    f->setPadding(7, 16);
+    f->input()->setFixedHeight(48);
     if (!input) f->setInputFormatters(numberFormatters(true));
     f->input()->setFocusPolicy(Qt::ClickFocus);
     return f;
@@ -295,7 +297,6 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         currency->setFixedSize(64, 48);
         currency->setStyleSheet(QStringLiteral("background:#E6E6E6;border-radius:12px;color:#6F6F6F;font-size:16px;font-weight:600;"));
         freePrice_->setSuffixWidget(currency);
-        freePrice_->setPadding(4, 16);
         l->addWidget(freePrice_);
         l->addStretch();
         pages_->addWidget(page);
