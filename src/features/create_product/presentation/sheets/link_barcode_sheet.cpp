@@ -21,6 +21,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tovix::create_product {
 
 namespace {
@@ -265,7 +267,12 @@ LinkBarcodeSheet::LinkBarcodeSheet(QString barcode, LinkBarcodeBloc* bloc, QStri
         subscription_ = bloc_->listen([this](const LinkBarcodeState& s) { render(s); });
         render(bloc_->state());
     }
-    search_->input()->setFocus();
+}
+
+// The caret starts in the search once the sheet is on screen; before that nothing holds it.
+void LinkBarcodeSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!std::exchange(shownOnce_, true)) search_->input()->setFocus(Qt::OtherFocusReason);
 }
 
 QLineEdit* LinkBarcodeSheet::searchField() const { return search_->input(); }

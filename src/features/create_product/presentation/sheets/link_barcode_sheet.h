@@ -68,6 +68,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render(const LinkBarcodeState& s);
@@ -86,6 +87,7 @@ private:
     CustomButton* link_ = nullptr;
     CircularButton* back_ = nullptr;
     bool closed_ = false;
+    bool shownOnce_ = false;
 };
 
 }  // namespace tovix::create_product
