@@ -25,6 +25,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
@@ -55,6 +56,12 @@ bool listed(const ClientsDebtPage* page) { return page->bloc()->state().getDebts
 QLineEdit* kitInput(const QWidget* sheet, const char* name) {
     auto* field = sheet->findChild<CustomTextField*>(name);
     return field ? field->input() : nullptr;
+}
+
+// The edit sheet's comment, a field of several lines.
+QPlainTextEdit* commentArea(const QWidget* sheet) {
+    auto* field = sheet->findChild<CustomTextField*>("debtCommentEdit");
+    return field ? field->textArea() : nullptr;
 }
 
 // The edit sheet's veil covers it while the debt loads or saves.
@@ -605,9 +612,9 @@ TEST_F(ClientsDebtPageTest, TheEditSheetsVeilTakesTapsAndKeysWhileTheDebtLoads) 
         if (b->text() == tovix::tr(QStringLiteral("CANCEL"))) cancel = b;
     }
     ASSERT_NE(cancel, nullptr);
-    auto* comment = kitInput(editing, "debtCommentEdit");
+    auto* comment = commentArea(editing);
     ASSERT_NE(comment, nullptr);
-    const QString before = comment->text();
+    const QString before = comment->toPlainText();
     const auto clickCancel = [&] {
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, cancel->mapTo(&window, cancel->rect().center()));
     };
@@ -617,7 +624,7 @@ TEST_F(ClientsDebtPageTest, TheEditSheetsVeilTakesTapsAndKeysWhileTheDebtLoads) 
     QTest::keyClick(comment, Qt::Key_Escape);
     tovix::test::pumpEvents(100ms);
     ASSERT_TRUE(editing && editing->isVisible()) << "left under the veil";
-    EXPECT_EQ(comment->text(), before) << "typed under the veil";
+    EXPECT_EQ(comment->toPlainText(), before) << "typed under the veil";
 
     ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
     clickCancel();
@@ -634,11 +641,11 @@ TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
     QPointer<QWidget> editing = editAnnLeesDebt();
     ASSERT_NE(editing, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
-    auto* comment = kitInput(editing, "debtCommentEdit");
+    auto* comment = commentArea(editing);
     ASSERT_NE(comment, nullptr);
     comment->setFocus();
     QTest::keyClicks(comment, " pays later");
-    const QString typed = comment->text();
+    const QString typed = comment->toPlainText();
     const auto alertShown = [&]() -> CommonAlertDialog* {
         CommonAlertDialog* alert = nullptr;
         waitUntil([&] {
@@ -663,7 +670,7 @@ TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
     ASSERT_TRUE(waitUntil([&] { return alert.isNull() || !alert->isVisible(); }));
     tovix::test::pumpEvents(100ms);
     ASSERT_TRUE(editing && editing->isVisible()) << "stayed";
-    EXPECT_EQ(comment->text(), typed) << "with the edit";
+    EXPECT_EQ(comment->toPlainText(), typed) << "with the edit";
 
     QTest::keyClick(editing, Qt::Key_Escape);
     alert = alertShown();
@@ -736,7 +743,7 @@ TEST_F(ClientsDebtPageTest, CtrlSPressedWhileTheEditLooksForAnEarlierWriteIsKept
     QWidget* editing = editAnnLeesDebt();
     ASSERT_NE(editing, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !veiled(editing); }));
-    auto* comment = kitInput(editing, "debtCommentEdit");
+    auto* comment = commentArea(editing);
     ASSERT_NE(comment, nullptr);
     QTest::keyClicks(comment, "Pays on Friday");
     QTest::keyClick(editing, Qt::Key_S, Qt::ControlModifier);
@@ -1100,7 +1107,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     QWidget* editing = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editing = window.findChild<QWidget*>("debtEditingSheet")) && editing->isVisible() && !veiled(editing); }));
     ASSERT_NE(editing->findChild<CustomSwitch*>("debtEditSwitch"), nullptr);
-    auto* comment = kitInput(editing, "debtCommentEdit");
+    auto* comment = commentArea(editing);
     ASSERT_NE(comment, nullptr);
     auto* date = editing->findChild<DateSelectOverlay*>("debtDateEdit");
     ASSERT_NE(date, nullptr);
@@ -1109,7 +1116,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     EXPECT_TRUE(editing->isAncestorOf(window.focusWidget()) || window.focusWidget() == editing) << "the sheet has the keys";
     auto* editPages = editing->findChild<QStackedWidget*>();
     ASSERT_NE(editPages, nullptr);
-    const QString commentBefore = comment->text();
+    const QString commentBefore = comment->toPlainText();
     QTest::keyClick(window.windowHandle(), Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(editPages->currentIndex(), 1) << "Alt+2 switches to the details";
     // Digits typed after a click into the due date's day replace the day and go on into the
@@ -1131,7 +1138,7 @@ TEST_F(ClientsDebtPageTest, TheDetailsShowTwoTabsAndTheEditOpensOnTheRepaymentsO
     comment->setFocus();
     QTest::keyClick(window.windowHandle(), Qt::Key_1, Qt::AltModifier);
     EXPECT_EQ(editPages->currentIndex(), 0) << "Alt+1 switches back, also from the comment";
-    EXPECT_EQ(comment->text(), commentBefore) << "and types nothing into it";
+    EXPECT_EQ(comment->toPlainText(), commentBefore) << "and types nothing into it";
     EXPECT_TRUE(saleOpened.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return editing->findChildren<QPushButton*>("debtRepaymentHeader").size() == 1; }));
     auto* repayments = editing->findChild<QScrollArea*>("debtRepayments");

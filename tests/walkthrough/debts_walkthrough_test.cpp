@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QUuid>
@@ -66,9 +67,9 @@ protected:
     }
     QWidget* paymentSheet() { return shown<QWidget>(QStringLiteral("debtPaymentSheet")); }
     // The comment's text box on the edit sheet, or null.
-    static QLineEdit* commentOf(const QWidget* editing) {
+    static QPlainTextEdit* commentOf(const QWidget* editing) {
         auto* field = editing->findChild<CustomTextField*>(QStringLiteral("debtCommentEdit"));
-        return field ? field->input() : nullptr;
+        return field ? field->textArea() : nullptr;
     }
     // Signs in, downloads, waits for the debts of the download and opens the debts page.
     void openDebtsPage(const QString& tag, clients_debt::ClientsDebtPage*& page) {
@@ -313,7 +314,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_NO_FATAL_FAILURE(clickAsAPerson(leaving->cancelButton()));
     ASSERT_TRUE(waitUntil([&] { return shown<CommonAlertDialog>(QStringLiteral("debtExitAlert")) == nullptr; }, 5s));
     ASSERT_EQ(shown<QWidget>(QStringLiteral("debtEditingSheet")), editing) << "stayed";
-    EXPECT_EQ(comment->text(), QStringLiteral("Pays on Friday"));
+    EXPECT_EQ(comment->toPlainText(), QStringLiteral("Pays on Friday"));
     comment->setFocus();
     // A due date typed over the one the debt has, which lies past the span a new one may take: it
     // is the date once whole, and stays as the keys leave the field.
@@ -391,7 +392,7 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     ASSERT_TRUE(waitUntil([&] { return (editing = shown<QWidget>(QStringLiteral("debtEditingSheet"))) != nullptr && !editing->findChild<LoadingOverlayWidget*>(QStringLiteral("debtEditingVeil"))->isLoading(); }, 10s));
     auto* again = commentOf(editing);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->text(), QStringLiteral("Pays on Friday")) << "the editor opens on what was saved";
+    EXPECT_EQ(again->toPlainText(), QStringLiteral("Pays on Friday")) << "the editor opens on what was saved";
     auto* dueAgain = editing->findChild<DateSelectOverlay*>(QStringLiteral("debtDateEdit"));
     ASSERT_NE(dueAgain, nullptr);
     EXPECT_EQ(dueAgain->text(), typedDue) << "the typed due date was saved";

@@ -156,6 +156,7 @@ TEST_F(EditorScreens, LinkSheetSearchesPicksByKeyboardAndClosesWithTheLinkedProd
     auto* sheet = shown<LinkBarcodeSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->shownArea(), QStringLiteral("prompt"));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->searchField()) << "the caret starts in the search";
     QTest::keyClicks(sheet->searchField(), QStringLiteral("tea"));
     EXPECT_EQ(sheet->shownArea(), QStringLiteral("loading"));
     ASSERT_TRUE(waitUntil([&] { return sheet->shownArea() == QStringLiteral("list"); }));

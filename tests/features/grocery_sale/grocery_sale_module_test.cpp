@@ -346,6 +346,43 @@ TEST_F(GrocerySaleModuleTest, TheLineSheetsQuantityKeepsTheCaretAtItsDigitAndThe
     ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p9")) == 12345; }));
 }
 
+// A free price typed into its field is grouped as it grows, takes the place of a discount keyed
+// before it and is what the line is sold at.
+TEST_F(GrocerySaleModuleTest, AFreePriceTypedIntoItsFieldReplacesTheDiscountAndPricesTheLine) {
+    auto melon = stocked(QStringLiteral("p8"), 2500, 10);
+    melon.product.name = QStringLiteral("Melon");
+    melon.product.barcode = QStringLiteral("4600008");
+    melon.product.freePrice = true;
+    putProduct(melon);
+    open();
+    scan(QStringLiteral("4600008"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p8")) == 1; }));
+    QTest::keyClick(module->searchField(), Qt::Key_Return);
+    GroceryCartItemActionSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
+    ASSERT_EQ(sheet->tabCount(), 3);
+    QTest::keyClick(sheet, Qt::Key_Right);
+    QTest::keyClick(sheet, Qt::Key_5);
+    ASSERT_EQ(sheet->input().state().discountText, QStringLiteral("5"));
+    QTest::keyClick(sheet, Qt::Key_Right);
+    QLineEdit* field = sheet->freePriceField();
+    ASSERT_TRUE(field && field->isVisible());
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("18005"));
+    EXPECT_EQ(field->text(), QStringLiteral("18 005"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->input().state().freePriceText == QStringLiteral("18005"); }));
+    EXPECT_TRUE(sheet->input().state().discountText.isEmpty()) << "the free price clears the discount";
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("180"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& l = active().items.front();
+        return l.freePriceValue && double(*l.freePriceValue) == 180;
+    }));
+    EXPECT_DOUBLE_EQ(double(*active().items.front().totalPrice), 180);
+}
+
 TEST_F(GrocerySaleModuleTest, AChequeDiscountIsAppliedAndClearedAndNeedsTheRight) {
     open();
     scan(QStringLiteral("4600002"));

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QTableView>
 #include <QSignalSpy>
@@ -341,7 +342,7 @@ TEST(ChangingClientAlert, OnlyTheConfirmButtonAnswersUpdate) {
 }
 
 // The edit page's cashier and seller are found among the users by typing and taken with the
-// keys, the comment is typed, and the save carries all three. A cashier who is no longer among
+// keys, the comment is typed over two lines, and the save carries all three. A cashier who is no longer among
 // the users is still shown by the name the order has.
 TEST(EditOrderPageTest, CashierAndSellerArePickedByTypingAndTheCommentIsSaved) {
     const auto user = [](const char* id, const char* name) {
@@ -373,7 +374,7 @@ TEST(EditOrderPageTest, CashierAndSellerArePickedByTypingAndTheCommentIsSaved) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     EXPECT_EQ(page.cashierField()->text(), QStringLiteral("Former"));
     EXPECT_EQ(page.sellerField()->text(), QStringLiteral("Aziz"));
-    EXPECT_EQ(page.commentField()->input()->text(), QStringLiteral("Old"));
+    EXPECT_EQ(page.commentField()->text(), QStringLiteral("Old"));
     EXPECT_FALSE(page.cashierField()->clearButton()->isVisibleTo(&page)) << "changed, never emptied";
     for (SearchOption* field : {page.cashierField(), page.sellerField()}) {
         QLineEdit* input = field->field()->input();
@@ -385,18 +386,22 @@ TEST(EditOrderPageTest, CashierAndSellerArePickedByTypingAndTheCommentIsSaved) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // on the list the arrow went into
         EXPECT_EQ(field->text(), QStringLiteral("Bekzod"));
     }
-    QLineEdit* comment = page.commentField()->input();
+    QPlainTextEdit* comment = page.commentField()->textArea();
+    ASSERT_NE(comment, nullptr) << "a comment of several lines";
     comment->setFocus();
     comment->selectAll();
     QTest::keyClicks(comment, QStringLiteral("Paid at the door"));
+    QTest::keyClick(comment, Qt::Key_Return);
+    QTest::keyClicks(comment, QStringLiteral("and signed"));
     ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().canSave; }));
-    QTest::keyClick(&page, Qt::Key_S, Qt::ControlModifier);
+    // Enter starts a line there; with Ctrl it still saves.
+    QTest::keyClick(comment, Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return repo->edits.size() == 1; }));
     const Details& saved = repo->edits.front().details;
     EXPECT_EQ(saved.cashier.key, QStringLiteral("u2"));
     EXPECT_EQ(saved.cashier.name, QStringLiteral("Bekzod"));
     EXPECT_EQ(saved.seller.key, QStringLiteral("u2"));
-    EXPECT_EQ(saved.comment, QStringLiteral("Paid at the door"));
+    EXPECT_EQ(saved.comment, QStringLiteral("Paid at the door\nand signed"));
 }
 
 }  // namespace

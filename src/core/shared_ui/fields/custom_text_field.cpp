@@ -25,7 +25,9 @@ QString titleText(const QString& title, bool isRequired) {
 }
 }  // namespace
 
-CustomTextField::CustomTextField(QWidget* parent) : QWidget(parent) {
+CustomTextField::CustomTextField(QWidget* parent) : CustomTextField(new QLineEdit, parent) {}
+
+CustomTextField::CustomTextField(QLineEdit* input, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -39,7 +41,8 @@ CustomTextField::CustomTextField(QWidget* parent) : QWidget(parent) {
     box_->setAttribute(Qt::WA_StyledBackground, true);
     auto* row = new QHBoxLayout(box_);
     row->setSpacing(0);
-    input_ = new QLineEdit(box_);
+    input_ = input;
+    input_->setParent(box_);
     input_->setObjectName(QStringLiteral("fieldInput"));
     input_->setFrame(false);
     watchEditor(input_);
@@ -159,6 +162,18 @@ void CustomTextField::setTitle(const QString& title, bool isRequired) {
 void CustomTextField::setHasError(bool hasError) {
     hasError_ = hasError;
     restyle();
+}
+
+void CustomTextField::setEnabledBorderColor(const QColor& color) {
+    enabledBorder_ = color;
+    restyle();
+}
+
+void CustomTextField::setFontSize(int px) {
+    fontSize_ = px;
+    fieldFontSize_ = px;
+    restyle();
+    fitHint();
 }
 
 void CustomTextField::setPadding(int vertical, int horizontal) {
@@ -283,8 +298,8 @@ bool CustomTextField::eventFilter(QObject* watched, QEvent* event) {
 
 void CustomTextField::restyle() {
     const bool focused = editor()->hasFocus();
-    const QString border = hasError_ ? QStringLiteral("3px solid #EB5757")
-                                     : (focused ? QStringLiteral("3px solid #1F78FF") : QStringLiteral("3px solid transparent"));
+    const QString idle = enabledBorder_.isValid() ? enabledBorder_.name() : QStringLiteral("transparent");
+    const QString border = hasError_ ? QStringLiteral("3px solid #EB5757") : (focused ? QStringLiteral("3px solid #1F78FF") : QStringLiteral("3px solid ") + idle);
     box_->setProperty("state", hasError_ ? "error" : (focused ? "focused" : "enabled"));
     box_->layout()->setContentsMargins(horizontal_ - 3, vertical_ - 3, horizontal_ - 3, vertical_ - 3);
     box_->setStyleSheet(QStringLiteral("#fieldBox { background: #F5F5F5; border: %1; border-top-left-radius: %3px;"
@@ -294,7 +309,7 @@ void CustomTextField::restyle() {
                                        "QPlainTextEdit#fieldInput { border: none; }"
                                        "#fieldSuffix { background: transparent; font-size: 14px; color: #9E9E9E; padding-left: 8px; }")
                             .arg(border)
-                            .arg(kFontSize)
+                            .arg(fontSize_)
                             .arg(radii_[0])
                             .arg(radii_[1])
                             .arg(radii_[2])

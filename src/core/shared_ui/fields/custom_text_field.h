@@ -6,6 +6,7 @@
 
 #include "core/utils/input_formatter/formatted_line_edit.h"
 
+#include <QColor>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -24,6 +25,9 @@ class CustomTextField : public QWidget {
     Q_OBJECT
 public:
     explicit CustomTextField(QWidget* parent = nullptr);
+    // The field around a line edit of the caller's own kind (one that draws a unit after its
+    // number, say); the field takes it over as its input.
+    CustomTextField(QLineEdit* input, QWidget* parent);
 
     // The one-line input; null while the field has several lines.
     QLineEdit* input() const { return input_; }
@@ -66,6 +70,10 @@ public:
     void setPadding(int vertical, int horizontal);
     // The corners of the box, clockwise from the top left; 16 each at first.
     void setBorderRadius(int topLeft, int topRight, int bottomRight, int bottomLeft);
+    // The border while the input has no focus and no error; none (transparent) at first.
+    void setEnabledBorderColor(const QColor& color);
+    // The size of the text in pixels; 16 at first.
+    void setFontSize(int px);
     void setSuffixWidget(QWidget* suffix);
     void setPrefixWidget(QWidget* prefix);
 
@@ -79,7 +87,9 @@ protected:
 
 private:
     static constexpr int kFontSize = 16;
+    int fontSize_ = kFontSize;
     int fieldFontSize_ = kFontSize;
+    QColor enabledBorder_;
     void restyle();
     void fitHint();
     void fitLines();

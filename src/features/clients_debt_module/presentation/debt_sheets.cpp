@@ -1045,9 +1045,10 @@ public:
         comment_ = new CustomTextField(fields);
         comment_->setObjectName(QStringLiteral("debtCommentEdit"));
         comment_->setTitle(tovix::tr(QStringLiteral("DEBT_COMMENT")));
+        comment_->setMaxLines(3);
         comment_->setHint(tovix::tr(QStringLiteral("DEBT_COMMENT_HINT")));
-        comment_->input()->setText(debt.comment.value_or(QString()));
-        comment_->input()->installEventFilter(this);
+        comment_->setText(debt.comment.value_or(QString()));
+        comment_->editor()->installEventFilter(this);
         comment_->setFixedWidth(640);
         flow->addWidget(comment_);
         body->addWidget(fields);
@@ -1069,7 +1070,7 @@ public:
         connect(date_, &DateSelectOverlay::dateChanged, this, [this](std::optional<QDateTime> d) {
             if (d) bloc_->add(SetRepaymentDateToDebtEvent{QDateTime(d->date(), QTime(0, 0))});
         });
-        connect(comment_->input(), &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(SetNewCommentToDebtEvent{t}); });
+        connect(comment_, &CustomTextField::changed, this, [this](const QString& t) { bloc_->add(SetNewCommentToDebtEvent{t}); });
         connect(seller_, &SearchOption::selected, this, [this](const Option& o) {
             bloc_->add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{o.key, o.name, o.name, QString()}});
         });
@@ -1079,7 +1080,7 @@ public:
         bloc_->add(GetPaymentTypesForEditDebtEvent{});
         bloc_->add(GetDebtDetailsForEditEvent{debt.id.value_or(QString())});
         render();
-        comment_->input()->setFocus();
+        comment_->editor()->setFocus();
     }
 
 protected:
@@ -1098,7 +1099,7 @@ protected:
     }
     // The comment field would take Alt+digit as the digit.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == comment_->input() && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
+        if (watched == comment_->editor() && event->type() == QEvent::KeyPress && switchByKey(static_cast<QKeyEvent*>(event))) return true;
         return QWidget::eventFilter(watched, event);
     }
 

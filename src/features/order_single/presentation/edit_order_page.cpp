@@ -331,13 +331,13 @@ QWidget* EditOrderPage::buildDetails() {
         connect(seller_, &SearchOption::selected, this, [this](const Option& o) { details_.seller = o; });
         place(seller_, kFieldWidth);
     }
-    // One line: the kit's field has no room for more yet.
     comment_ = new CustomTextField(w);
     comment_->setObjectName(QStringLiteral("editOrderComment"));
     comment_->setTitle(tovix::tr(QStringLiteral("DEBT_COMMENT")));
+    comment_->setMaxLines(3);
     comment_->setHint(tovix::tr(QStringLiteral("ORDER_EDIT_COMMENT_HINT")));
-    comment_->input()->setText(details_.comment.value_or(QString()));
-    connect(comment_->input(), &QLineEdit::textEdited, this, [this](const QString& t) { details_.comment = t; });
+    comment_->setText(details_.comment.value_or(QString()));
+    connect(comment_, &CustomTextField::changed, this, [this](const QString& t) { details_.comment = t; });
     place(comment_, 2 * kFieldWidth + 32);
     // A refused date's words or the lock note may outgrow a smaller window: the fields scroll
     // rather than push the buttons off the page.

@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -19,6 +20,8 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tovix::create_product {
 
@@ -203,13 +206,18 @@ LinkBarcodeSheet::LinkBarcodeSheet(QString barcode, LinkBarcodeBloc* bloc, QStri
     text->setWordWrap(true);
     column->addWidget(text);
 
-    search_ = new QLineEdit(this);
+    search_ = new CustomTextField(this);
     search_->setObjectName(QStringLiteral("linkBarcodeSearch"));
-    search_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumHeight(56);
-    search_->installEventFilter(this);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    search_->setHint(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
+    auto* icon = new QLabel(search_);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(AppIcons::search(AppIcons::kLightGrey, 20).pixmap(devicePixelRatioF()));
+    search_->setPrefixWidget(icon);
+    search_->input()->setClearButtonEnabled(true);
+    search_->input()->installEventFilter(this);
+    connect(search_, &CustomTextField::changed, this, [this](const QString& t) {
+        // A query in force is outlined in the accent colour, focused or not.
+        search_->setEnabledBorderColor(t.isEmpty() ? QColor() : kLinkBlue);
         selected_.reset();
         model_->setSelectedId(QString());
         if (bloc_) bloc_->add(LinkBarcodeQueryChanged{t});
@@ -259,8 +267,15 @@ LinkBarcodeSheet::LinkBarcodeSheet(QString barcode, LinkBarcodeBloc* bloc, QStri
         subscription_ = bloc_->listen([this](const LinkBarcodeState& s) { render(s); });
         render(bloc_->state());
     }
-    search_->setFocus();
 }
+
+// The caret starts in the search once the sheet is on screen; before that nothing holds it.
+void LinkBarcodeSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!std::exchange(shownOnce_, true)) search_->input()->setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit* LinkBarcodeSheet::searchField() const { return search_->input(); }
 
 QString LinkBarcodeSheet::shownArea() const {
     static const QStringList names{QStringLiteral("loading"), QStringLiteral("prompt"), QStringLiteral("empty"), QStringLiteral("list")};
@@ -313,12 +328,12 @@ bool LinkBarcodeSheet::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (watched == search_ && key->key() == Qt::Key_Down && model_->rowCount() > 0) {
+    if (watched == search_->input() && key->key() == Qt::Key_Down && model_->rowCount() > 0) {
         list_->setFocus();
         list_->setCurrentIndex(model_->index(0));
         return true;
     }
-    if (watched == search_ && enter) {
+    if (watched == search_->input() && enter) {
         if (selected_) {
             submit();
         } else if (model_->rowCount() > 0) {
@@ -336,7 +351,7 @@ bool LinkBarcodeSheet::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == list_ && key->key() == Qt::Key_Up && list_->currentIndex().row() == 0) {
-        search_->setFocus();
+        search_->input()->setFocus();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -19,6 +19,7 @@ class QStackedWidget;
 namespace tovix {
 class CircularButton;
 class CustomButton;
+class CustomTextField;
 }  // namespace tovix
 
 namespace tovix::create_product {
@@ -57,7 +58,7 @@ public:
     // A side sheet from the right, 768 wide, over the whole height.
     static QCoro::Task<std::optional<sale::SaleProductEntity>> open(QWidget* context, QString barcode, LinkBarcodeBloc* bloc, QString retailCurrency);
 
-    QLineEdit* searchField() const { return search_; }
+    QLineEdit* searchField() const;
     QListView* resultsView() const { return list_; }
     CustomButton* linkButton() const { return link_; }
     CircularButton* backButton() const { return back_; }
@@ -67,6 +68,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render(const LinkBarcodeState& s);
@@ -78,13 +80,14 @@ private:
     Subscription subscription_;
     std::optional<LinkBarcodeState> previous_;
     std::optional<sale::SaleProductEntity> selected_;
-    QLineEdit* search_ = nullptr;
+    CustomTextField* search_ = nullptr;
     QStackedWidget* area_ = nullptr;
     QListView* list_ = nullptr;
     LinkResultsModel* model_ = nullptr;
     CustomButton* link_ = nullptr;
     CircularButton* back_ = nullptr;
     bool closed_ = false;
+    bool shownOnce_ = false;
 };
 
 }  // namespace tovix::create_product

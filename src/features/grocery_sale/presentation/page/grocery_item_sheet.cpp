@@ -5,6 +5,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/window_backdrop.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "core/shared_ui/switches/switches.h"
@@ -51,14 +52,17 @@ QLabel* sheetText(const QString& t, int px, bool bold, QWidget* parent, const QS
 // The fields key grouped numbers without a sign: a quantity, a sum, a discount or a price.
 FormatterList numberFormatters(bool decimals) { return {std::make_shared<ThousandsFormatter>(decimals, false)}; }
 
-template <class Field = FormattedLineEdit>
-Field* sheetField(const QString& name, QWidget* parent, bool decimals = true) {
-    auto* f = new Field(numberFormatters(decimals), parent);
+// The kit's field with its figure large, 56 high; the keys go to the sheet's keypad rules unless
+// the cashier clicks into it. A field of the caller's own line edit brings its own formatters.
+CustomTextField* sheetField(const QString& name, QWidget* parent, QLineEdit* input = nullptr) {
+    auto* f = input ? new CustomTextField(input, parent) : new CustomTextField(parent);
     f->setObjectName(name);
-    f->setFixedHeight(56);
-    f->setFocusPolicy(Qt::ClickFocus);
-    f->setStyleSheet(QStringLiteral("QLineEdit{background:#F5F5F5;border:2px solid #F5F5F5;border-radius:16px;padding:0 16px;font-size:20px;}"
-                                    "QLineEdit:focus{border-color:#1F78FF;}"));
+    f->setFontSize(20);
+    // 48 for the input and 4 above and below it inside the 3-pixel border.
+    f->setPadding(7, 16);
+    f->input()->setFixedHeight(48);
+    if (!input) f->setInputFormatters(numberFormatters(true));
+    f->input()->setFocusPolicy(Qt::ClickFocus);
     return f;
 }
 
@@ -197,9 +201,11 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     minus_->setObjectName(QStringLiteral("groceryItemMinus"));
     plus_ = new CircularButton(AppIcons::plus(kSheetAccent), countPage);
     plus_->setObjectName(QStringLiteral("groceryItemPlus"));
-    quantity_ = sheetField<SuffixedLineEdit>(QStringLiteral("groceryItemQuantity"), countPage);
+    quantity_ = new SuffixedLineEdit(numberFormatters(true));
+    quantity_->setAlignment(Qt::AlignCenter);
+    quantityBox_ = sheetField(QStringLiteral("groceryItemQuantity"), countPage, quantity_);
     countRow->addWidget(minus_);
-    countRow->addWidget(quantity_, 1);
+    countRow->addWidget(quantityBox_, 1);
     quantity_->installEventFilter(this);
     countRow->addWidget(plus_);
     const QString unitName = p && p->measurementUnit ? p->measurementUnit->shortName.value_or(QString()) : QString();
@@ -244,7 +250,7 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         l->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout;
         discount_ = sheetField(QStringLiteral("groceryItemDiscount"), page);
-        discount_->setPlaceholderText(tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")));
+        discount_->setHint(tovix::tr(QStringLiteral("GROCERY_MANUAL_DISCOUNT_HINT")));
         row->addWidget(discount_, 1);
         discountType_ = new CustomSwitch(QStringLiteral("%"), currency_, page);
         discountType_->setObjectName(QStringLiteral("groceryItemDiscountType"));
@@ -272,9 +278,9 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
             const bool amount = input_->state().discountType == DiscountType::amount;
             input_->add(ChangeDiscountTypeEvent{amount ? DiscountType::percent : DiscountType::amount});
         });
-        connect(discount_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+        connect(discount_->input(), &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
             replacing_ = false;
-            if (const auto number = typedNumber(discount_, t)) input_->add(ChangeValueEvent{*number, isReturn});
+            if (const auto number = typedNumber(discount_->input(), t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
 
@@ -283,15 +289,20 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
         auto* page = new QWidget(pages_);
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(0, 0, 0, 0);
-        currentFreePrice_ = sheetText(formatWithCurrency(valueOf(line.freePriceValue), currency_), 16, false, page);
-        l->addWidget(currentFreePrice_);
         freePrice_ = sheetField(QStringLiteral("groceryItemFreePrice"), page);
+        freePrice_->setHint(formatWithCurrency(valueOf(line.freePriceValue), currency_));
+        auto* currency = new QLabel(currency_);
+        currency->setObjectName(QStringLiteral("groceryItemFreePriceCurrency"));
+        currency->setAlignment(Qt::AlignCenter);
+        currency->setFixedSize(64, 48);
+        currency->setStyleSheet(QStringLiteral("background:#E6E6E6;border-radius:12px;color:#6F6F6F;font-size:16px;font-weight:600;"));
+        freePrice_->setSuffixWidget(currency);
         l->addWidget(freePrice_);
         l->addStretch();
         pages_->addWidget(page);
-        connect(freePrice_, &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
+        connect(freePrice_->input(), &QLineEdit::textEdited, this, [this, isReturn](const QString& t) {
             replacing_ = false;
-            if (const auto number = typedNumber(freePrice_, t)) input_->add(ChangeValueEvent{*number, isReturn});
+            if (const auto number = typedNumber(freePrice_->input(), t)) input_->add(ChangeValueEvent{*number, isReturn});
         });
     }
 
@@ -367,16 +378,20 @@ void GroceryCartItemActionSheet::pressKey(const QString& key) {
 QLineEdit* GroceryCartItemActionSheet::activeField() const {
     switch (input_->state().activeTab) {
     case InputFieldTab::count: return quantity_;
-    case InputFieldTab::discount: return discount_;
-    case InputFieldTab::freePrice: return freePrice_;
+    case InputFieldTab::discount: return discount_ ? discount_->input() : nullptr;
+    case InputFieldTab::freePrice: return freePrice_ ? freePrice_->input() : nullptr;
     }
     return nullptr;
 }
 
+QLineEdit* GroceryCartItemActionSheet::discountField() const { return discount_ ? discount_->input() : nullptr; }
+
+QLineEdit* GroceryCartItemActionSheet::freePriceField() const { return freePrice_ ? freePrice_->input() : nullptr; }
+
 void GroceryCartItemActionSheet::markShown() {
     replacing_ = true;
-    for (QLineEdit* f : {static_cast<QLineEdit*>(quantity_), static_cast<QLineEdit*>(discount_), static_cast<QLineEdit*>(freePrice_)}) {
-        if (f) f->deselect();
+    for (CustomTextField* f : {quantityBox_, discount_, freePrice_}) {
+        if (f) f->input()->deselect();
     }
     if (QLineEdit* f = activeField(); f && !f->text().isEmpty()) f->selectAll();
 }
@@ -436,7 +451,6 @@ void GroceryCartItemActionSheet::showEvent(QShowEvent* e) {
 void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
     if (s.showError && (!previous_.showError || previous_.errorMessage != s.errorMessage)) showFlash(s.errorMessage);
     previous_ = s;
-    writing_ = true;
     const bool sumMode = s.inputMode == GroceryCountInputMode::sum;
     const QString number = sumMode ? (s.sumText.isEmpty() ? QStringLiteral("0") : formatNumber(toNum(s.sumText))) : shownNumber(s.countText);
     quantity_->setSuffix(sumMode ? currency_ : s.measurementType);
@@ -458,14 +472,16 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
                            s.measurementType + QStringLiteral(" × ") + groceryMoney(s.sumUnitPrice(), currency_) + QStringLiteral(" = ") +
                            groceryMoney(s.sumValue(), currency_));
     if (discount_) {
-        showNumber(discount_, s.discountText);
+        showNumber(discount_->input(), s.discountText);
         discountType_->setSecondSelected(s.discountType == DiscountType::amount);
     }
-    if (freePrice_) showNumber(freePrice_, s.freePriceText);
+    if (freePrice_) showNumber(freePrice_->input(), s.freePriceText);
+    for (CustomTextField* f : {quantityBox_, discount_, freePrice_}) {
+        if (f && f->hasError() != s.showError) f->setHasError(s.showError);
+    }
     // A figure rewritten while it is still to be replaced stays marked (not while it is typed
     // into by a click in the field: there the field's own caret rules).
     if (QLineEdit* f = replacing_ ? activeField() : nullptr; f && !f->hasFocus() && !f->text().isEmpty() && f->selectedText() != f->text()) f->selectAll();
-    writing_ = false;
 }
 
 void GroceryCartItemActionSheet::onScale(const WeightScaleState& s) {

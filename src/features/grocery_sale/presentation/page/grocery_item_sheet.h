@@ -26,6 +26,7 @@ class QStackedWidget;
 class QAbstractButton;
 
 namespace tovix {
+class CustomTextField;
 class LocalStorage;
 class MultiOptionSwitch;
 class CustomSwitch;
@@ -64,8 +65,8 @@ public:
     MultiOptionSwitch* tabSwitch() const { return tabSwitch_; }
     // The quantity or sum, its unit or currency drawn after it.
     SuffixedLineEdit* quantityField() const { return quantity_; }
-    QLineEdit* discountField() const { return discount_; }
-    QLineEdit* freePriceField() const { return freePrice_; }
+    QLineEdit* discountField() const;
+    QLineEdit* freePriceField() const;
     void chooseTab(int position);
     void pressKey(const QString& key);
     void applyResult();
@@ -106,17 +107,16 @@ private:
     MultiOptionSwitch* tabSwitch_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     SuffixedLineEdit* quantity_ = nullptr;
+    CustomTextField* quantityBox_ = nullptr;
     bool quantityDecimals_ = true;
     QLabel* quantityLine_ = nullptr;
     CustomSwitch* modeSwitch_ = nullptr;
     QAbstractButton* plus_ = nullptr;
     QAbstractButton* minus_ = nullptr;
     QAbstractButton* scaleButton_ = nullptr;
-    FormattedLineEdit* discount_ = nullptr;
+    CustomTextField* discount_ = nullptr;
     CustomSwitch* discountType_ = nullptr;
-    FormattedLineEdit* freePrice_ = nullptr;
-    QLabel* currentFreePrice_ = nullptr;
-    bool writing_ = false;
+    CustomTextField* freePrice_ = nullptr;
     bool replacing_ = true;
 };
 
