@@ -404,5 +404,23 @@ TEST(EditOrderPageTest, CashierAndSellerArePickedByTypingAndTheCommentIsSaved) {
     EXPECT_EQ(saved.comment, QStringLiteral("Paid at the door\nand signed"));
 }
 
+// A seller the stored order names by id alone (the server's copy of an edit) is shown by the
+// user's name, not as an empty field that reads as no seller.
+TEST(EditOrderPageTest, ASellerNamedByIdAloneIsShownByTheUsersName) {
+    EditOrderPageInputs in;
+    in.order = pageSale(QStringLiteral("o1"));
+    SellersEntity seller;
+    seller.sellerId = QStringLiteral("u2");
+    in.order.orderDetail->orderItems->first().sellers = QList<SellersEntity>{seller};
+    in.permissions = {{QStringLiteral("order-seller"), granted()}};
+    UserEntity bekzod;
+    bekzod.id = QStringLiteral("u2");
+    bekzod.name = QStringLiteral("Bekzod");
+    in.users = {bekzod};
+    in.repository = std::make_shared<FakeOrderRepository>();
+    EditOrderPage page(in);
+    EXPECT_EQ(page.sellerField()->text(), QStringLiteral("Bekzod"));
+}
+
 }  // namespace
 }  // namespace tovix::order_single::test

@@ -41,9 +41,15 @@ QList<Option> userOptions(const QList<UserEntity>& users) {
     return out;
 }
 
-// A user who is not (or no longer) among the users is still shown by the name the order has.
-std::optional<Option> shownUser(const Option& current) {
+// A user who is not (or no longer) among the users is still shown by the name the order has; one
+// the order names by id alone (a seller stored without the seller) by the name among the users.
+std::optional<Option> shownUser(const Option& current, const QList<Option>& users) {
     if (current.key.value_or(QString()).isEmpty() && current.name.value_or(QString()).isEmpty()) return std::nullopt;
+    if (current.name.value_or(QString()).isEmpty()) {
+        for (const Option& u : users) {
+            if (u.key == current.key) return u;
+        }
+    }
     return current;
 }
 
@@ -316,7 +322,7 @@ QWidget* EditOrderPage::buildDetails() {
     SearchOption::Options cashier;
     cashier.label = tovix::tr(QStringLiteral("ORDER_EDIT_CASHIER_LABEL"));
     cashier.options = userOptions(in_.users);
-    cashier.option = shownUser(details_.cashier);
+    cashier.option = shownUser(details_.cashier, cashier.options);
     cashier_ = new SearchOption(cashier, w);
     cashier_->setObjectName(QStringLiteral("editOrderCashier"));
     connect(cashier_, &SearchOption::selected, this, [this](const Option& o) { details_.cashier = o; });
@@ -325,7 +331,7 @@ QWidget* EditOrderPage::buildDetails() {
         SearchOption::Options seller = cashier;
         seller.label = tovix::tr(QStringLiteral("ORDER_EDIT_SELLER_LABEL"));
         seller.hint = tovix::tr(QStringLiteral("ORDER_EDIT_CLIENT_HINT"));
-        seller.option = shownUser(details_.seller);
+        seller.option = shownUser(details_.seller, seller.options);
         seller_ = new SearchOption(seller, w);
         seller_->setObjectName(QStringLiteral("editOrderSeller"));
         connect(seller_, &SearchOption::selected, this, [this](const Option& o) { details_.seller = o; });
