@@ -377,10 +377,6 @@ private:
         const bool covered = s.totalPrice <= s.payAmount;
         payment::PaymentSelection chosen;
         for (const auto& c : s.selectedPaymentTypes) chosen.put(c.paymentType, c.amount);
-        if (shownTypes_ == s.paymentTypes && shownChosen_ == chosen && shownCovered_ == covered) return;
-        shownTypes_ = s.paymentTypes;
-        shownChosen_ = chosen;
-        shownCovered_ = covered;
         // No key caps: the sheet's own keys (Alt+digit) choose a type; Tovix Pay is never refused here.
         types_->setInputs(s.paymentTypes, covered, false, chosen, payment::TovixPayAvailability::available, currency);
     }
@@ -466,9 +462,6 @@ private:
     QLabel* remaining_ = nullptr;
     payment::PaymentTypesWidget* types_ = nullptr;
     QGridLayout* chosen_ = nullptr;
-    QList<PaymentTypeEntity> shownTypes_;
-    payment::PaymentSelection shownChosen_;
-    bool shownCovered_ = false;
     QList<PaymentTypeEntity> chosenTypes_;
     QList<QLineEdit*> amountEdits_;
     QString shownError_;

@@ -443,13 +443,10 @@ void EditOrderPage::render(const EditOrderState& state) {
                         (isReturn_ && left > 0 ? QStringLiteral("-") : QString()) + formatMoneyWithCurrency(std::abs(left), in_.currency));
         toPay_->setProperty("change", left < 0);
     }
+    // No key caps here, and the QR payment service is never refused in an edit.
     if (offered_) {
-        const bool covered = state.totalPrice <= state.payAmount;
-        if (!offeredShown_ || offeredShown_->first != covered || !(offeredShown_->second == state.selectedPaymentTypes)) {
-            offeredShown_ = std::pair{covered, state.selectedPaymentTypes};
-            // No key caps here, and the QR payment service is never refused in an edit.
-            offered_->setInputs(offeredList_, covered, false, state.selectedPaymentTypes, payment::TovixPayAvailability::available, in_.currency);
-        }
+        offered_->setInputs(offeredList_, state.totalPrice <= state.payAmount, false, state.selectedPaymentTypes, payment::TovixPayAvailability::available,
+                            in_.currency);
     }
 }
 

@@ -135,8 +135,6 @@ private:
     QLabel* total_ = nullptr;
     QLabel* toPay_ = nullptr;
     payment::PaymentTypesWidget* offered_ = nullptr;
-    // What the offered types were last shown with: all covered, and the split.
-    std::optional<std::pair<bool, payment::PaymentSelection>> offeredShown_;
     QTableView* splitView_ = nullptr;
     PaymentSplitModel* splitModel_ = nullptr;
     CustomButton* cancel_ = nullptr;

@@ -304,11 +304,7 @@ void MakePaymentPage::render(const MakePaymentState& s) {
         last_ = s;
         return;
     }
-    const bool typesChanged = !last_ || !(last_->paymentTypes == s.paymentTypes) || !(last_->selectedPaymentTypes == s.selectedPaymentTypes) ||
-                              last_->tovixPayAvailability != s.tovixPayAvailability || last_->payAmount != s.payAmount;
-    if (typesChanged) {
-        types_->setInputs(s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.tovixPayAvailability, currencyOf(settings_));
-    }
+    types_->setInputs(s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.tovixPayAvailability, currencyOf(settings_));
     if (loadingTypes_ && !s.paymentTypes.isEmpty() && !typesArrived_) {
         // The F keys typed while the types were being read pick from them now, in order.
         typesArrived_ = true;

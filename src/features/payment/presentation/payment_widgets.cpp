@@ -154,6 +154,9 @@ PaymentTypesWidget::PaymentTypesWidget(QWidget* parent) : QWidget(parent) {
 
 void PaymentTypesWidget::setInputs(const QList<PaymentTypeEntity>& types, bool fullyPaid, bool showKeyLabels, const PaymentSelection& chosen,
                                    TovixPayAvailability availability, const QString& currency) {
+    Inputs inputs{types, fullyPaid, showKeyLabels, chosen, availability, currency};
+    if (shown_ == inputs) return;
+    shown_ = std::move(inputs);
     // A tile may be the sender of the tap being handled: it goes once the event is done.
     for (auto* tile : tiles_) {
         tile->hide();

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <optional>
+
 class QGridLayout;
 class QLineEdit;
 
@@ -64,7 +66,8 @@ class PaymentTypesWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PaymentTypesWidget(QWidget* parent = nullptr);
-    // Rebuilds the tiles from these inputs.
+    // Rebuilds the tiles from these inputs. The same inputs again keep the tiles as they are, and
+    // with them the one that has the keys.
     void setInputs(const QList<PaymentTypeEntity>& types, bool fullyPaid, bool showKeyLabels, const PaymentSelection& chosen,
                    TovixPayAvailability availability, const QString& currency = QStringLiteral("UZS"));
     const QList<PaymentTypeTile*>& tiles() const { return tiles_; }
@@ -77,8 +80,18 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    struct Inputs {
+        QList<PaymentTypeEntity> types;
+        bool fullyPaid = false;
+        bool showKeyLabels = false;
+        PaymentSelection chosen;
+        TovixPayAvailability availability{};
+        QString currency;
+        bool operator==(const Inputs&) const = default;
+    };
     QGridLayout* grid_ = nullptr;
     QList<PaymentTypeTile*> tiles_;
+    std::optional<Inputs> shown_;
 };
 
 // One chosen payment type: the name with the edit pencil (the debt line) and the red close mark
