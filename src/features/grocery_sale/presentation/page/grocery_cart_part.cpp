@@ -127,16 +127,18 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return QSize(option.rect.width(), kRowHeight + 8 + (separator ? kSeparator : 0));
 }
 
-QRect CartLineDelegate::cardRect(const QRect& row) { return QRect(row.left(), row.top(), row.width(), kRowHeight); }
+QRect CartLineDelegate::cardRect(const QRect& row, const CartRow& cartRow) {
+    QRect card(row.left(), row.top(), row.width(), kRowHeight);
+    if (cartRow.weighed) card.setRight(card.right() - kScaleButton - 8);
+    return card;
+}
 
 QRect CartLineDelegate::scaleButtonRect(const QRect& row) {
     return QRect(row.right() - kScaleButton + 1, row.top(), kScaleButton, kRowHeight);
 }
 
 QRect CartLineDelegate::pictureRect(const QRect& row, const CartRow& cartRow) {
-    QRect card = cardRect(row);
-    if (cartRow.weighed) card.setRight(card.right() - kScaleButton - 8);
-    const QRect inner = card.adjusted(16, 12, -16, -12);
+    const QRect inner = cardRect(row, cartRow).adjusted(16, 12, -16, -12);
     return QRect(inner.left(), inner.center().y() - kPicture / 2, kPicture, kPicture);
 }
 
@@ -205,9 +207,7 @@ int figuresWidth(const CartLineFigures& t, const QFont& base) {
 }  // namespace
 
 CartLineDelegate::TextRects CartLineDelegate::textRects(const QStyleOptionViewItem& option, const CartRow& r, const QString& currency) {
-    QRect card = cardRect(option.rect);
-    if (r.weighed) card.setRight(card.right() - kScaleButton - 8);
-    const QRect inner = card.adjusted(16, 12, -16, -12);
+    const QRect inner = cardRect(option.rect, r).adjusted(16, 12, -16, -12);
     const QRect pic = pictureRect(option.rect, r);
     // The figures keep what they need, up to half the card; the name and codes the rest.
     const int rightWidth = std::min(figuresWidth(cartLineFigures(r, currency), option.font) + 8, inner.width() / 2);
@@ -231,8 +231,7 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const auto& line = r.line;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    QRect card = cardRect(option.rect);
-    if (r.weighed) card.setRight(card.right() - kScaleButton - 8);
+    const QRect card = cardRect(option.rect, r);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool lit = r.selected || hovered;
     QPainterPath path;
@@ -246,11 +245,12 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     // The product's photo through the image cache, with rounded corners; the network image's
     // placeholder without one.
     {
+        const QRectF pic(pictureRect(option.rect, r));
         QPainterPath picPath;
-        picPath.addRoundedRect(QRectF(pictureRect(option.rect, r)), 8, 8);
+        picPath.addRoundedRect(pic, 8, 8);
         p->save();
         p->setClipPath(picPath, Qt::IntersectClip);
-        pictures_.paint(*p, QRectF(pictureRect(option.rect, r)), imageOf(line), 20);
+        pictures_.paint(*p, pic, imageOf(line), 20);
         p->restore();
     }
     if (r.separatorAfter) DottedLine::paint(*p, QPointF(option.rect.left(), card.bottom() + 1 + 8), option.rect.width());

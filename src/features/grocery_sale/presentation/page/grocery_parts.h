@@ -144,8 +144,9 @@ public:
     CartLineDelegate(QString currency, std::function<WeightScaleState()> scaleState, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The card's place in a row's rectangle: the row less the gap (and line) below it.
-    static QRect cardRect(const QRect& row);
+    // The card's place in a row's rectangle: the row less the gap (and line) below it, and less
+    // the scale button beside a weighed line.
+    static QRect cardRect(const QRect& row, const CartRow& cartRow);
     // The scale button's place in a row's rectangle.
     static QRect scaleButtonRect(const QRect& row);
     // The product picture's place in a row's rectangle.
