@@ -137,6 +137,10 @@ Subscription OutboundSyncGateway::watchExitSummary(std::function<void(const Outb
     });
 }
 
+Subscription OutboundSyncGateway::watchSending(std::function<void(bool)> fn) {
+    return watchExitSummary([fn](const OutboundExitSummary& s) { fn(s.unsentItems > s.failedItems); });
+}
+
 void OutboundSyncGateway::sendNow(QString reason) { engine_->wake(std::move(reason)); }
 
 bool OutboundSyncGateway::isOwnShift(const std::optional<QString>& historyId) const {

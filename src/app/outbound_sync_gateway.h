@@ -60,6 +60,8 @@ public:
     QCoro::Task<OutboundExitSummary> exitSummary();
     // The summary now and again after every change of the queue, until the subscription ends.
     [[nodiscard]] Subscription watchExitSummary(std::function<void(const OutboundExitSummary&)> fn);
+    // Whether the queue holds work it will send (anything but what failed for good), as often.
+    [[nodiscard]] Subscription watchSending(std::function<void(bool)> fn);
     // Sends what is queued now rather than at the engine's next pass.
     void sendNow(QString reason);
     QCoro::Task<std::optional<ClosedHistoryData>> refusedClosedShift();

@@ -29,28 +29,6 @@ TEST(SyncRegistry, KeysNamesAndTheGraphAreConsistent) {
     EXPECT_LT(order.indexOf(R::userSelf), order.indexOf(R::users));
 }
 
-// The service's health holds its return back on the downloads' paths, whatever prefix the API
-// address has; a page's own read is none of them.
-TEST(SyncRegistry, TheDownloadsPathsAreKnownByTheirEndpoints) {
-    struct Case {
-        const char* path;
-        bool download;
-    };
-    const Case cases[] = {
-        {"/api/v2/order-by-date-with-items/cache", true},
-        {"/v1/user-self", true},
-        {"/api/v1/user", true},
-        {"/api/v2/user/5f53ab21-8ca1-4d5d-8d54-25327d6b47b5/permissions", true},
-        {"/api/v2/user//permissions", false},
-        {"/api/v1/user-self/extra", false},
-        {"/api/v1/cashbox-current-status", false},
-        {"/api/v1/tovix-pay/onboarding", false},
-        {"conf.json", false},
-        {"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(InboundSyncResourceRegistry::isDownloadPath(QString::fromLatin1(c.path)), c.download) << c.path;
-}
-
 TEST(SyncRegistry, ABrokenRegistryIsRefusedWhenTheGraphIsBuilt) {
     auto list = InboundSyncResourceRegistry::build();
     auto withCycle = list;

@@ -2,9 +2,10 @@
 // service answers 503 to everything (a proxy before a service that is down) or refuses every
 // connection (its host down). Two sales are paid, the screen says that the service is
 // unreachable and that the sales are kept, the open-shift form never shows, and once the service
-// is back both sales reach it once. Before that, the first download's sales step gets 503 while
-// the rest of the service answers: the screen never says that the service answers again while
-// that step is failing.
+// is back the red notice goes within seconds and both sales reach it once. Before that, the first
+// download's sales step gets 503 while the rest of the service answers: the download's own line
+// and its retry say so, the red notice goes once the service answers, and nothing says that the
+// service answers again while that step is failing.
 
 #include "walkthrough_fixture.h"
 
@@ -126,8 +127,6 @@ void OutageWalkthrough::firstDownloadWhileItsSalesStepFails(const QString& tag) 
     const demo::FaultBook::Failure sales = unavailable(QStringLiteral("/api/v2/order-by-date*"), 100000);
     server_->faults().addFailure(sales);
     auto health = getIt().get<net::ServiceHealth>();
-    // The probe of the server's clock is what answers first here; soon rather than in ten seconds.
-    health->setProbeInterval(300ms);
     QTest::mouseClick(shown<QWidget>(QStringLiteral("downloadDataDialog"))->findChild<CustomButton*>(QStringLiteral("downloadStart")), Qt::LeftButton);
     // The sales step is asked: a blip of the whole service beside it makes the outage known (three
     // failures in a row, whatever the paths).
@@ -147,20 +146,25 @@ void OutageWalkthrough::firstDownloadWhileItsSalesStepFails(const QString& tag) 
     };
     ASSERT_TRUE(waitUntil([&] { return watch() && noticeIn(QStringLiteral("down")); }, 60s)) << "the sales step fails, and the screen says why";
     ASSERT_TRUE(waitUntil([&] { return watch() && health->isAnswering(); }, 30s)) << "the rest of the service answers";
+    // The service answers: the general notice goes at once; the failing step is the download's to tell.
+    EXPECT_TRUE(waitUntil([&] { return watch() && !noticeIn(QStringLiteral("down")); }, 5s)) << "the red notice goes once the service answers";
     // A while for an answer of another path to be taken for the sales step's.
     settle();
     pumpEvents(500ms);
     watch();
     EXPECT_FALSE(saidAgain) << "never that the service answers again while its sales step fails";
-    EXPECT_TRUE(noticeIn(QStringLiteral("down")));
+    EXPECT_FALSE(noticeIn(QStringLiteral("down")));
+    EXPECT_NE(shown<QWidget>(QStringLiteral("downloadRetry")), nullptr) << "the download's own line offers its retry";
     shot(tag + QStringLiteral("_sales_step_failing"));
 
     server_->faults().clear();
     QTest::mouseClick(shown<QWidget>(QStringLiteral("downloadRetry")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr; }, 60s)) << "the download finishes";
-    ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("again")); }, 10s)) << "now the service answers again";
+    // Nothing was queued: no word of sales being sent.
+    settle();
+    EXPECT_FALSE(noticeIn(QStringLiteral("again")));
+    EXPECT_FALSE(noticeIn(QStringLiteral("down")));
     shot(tag + QStringLiteral("_download_done"));
-    health->setProbeInterval(10s);
     QTest::mouseClick(shown<CustomButton>(QStringLiteral("downloadStartWork")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) == nullptr; }));
 }
@@ -205,18 +209,20 @@ void OutageWalkthrough::sellThrough(const QString& tag, Outage outage) {
         EXPECT_FALSE(bar->isComplete());
     }
 
-    // The service is back.
+    // The service is back: nothing but the till's own asking finds it so.
     if (outage == Outage::answers503) {
         server_->faults().clear();
     } else {
         ASSERT_TRUE(server_->resume());
     }
-    getIt().get<OutboundSyncEngine>()->wake(QStringLiteral("walkthrough"));
-    // The notice says so for a while once the first request is answered.
-    ASSERT_TRUE(waitUntil([&] { return noticeIn(QStringLiteral("again")); }, 60s)) << "the screen says that the service answers again";
+    const auto sent = [&] { return uploadsOf(paid[0]) > 0 && uploadsOf(paid[1]) > 0; };
+    EXPECT_TRUE(waitUntil([&] { return !noticeIn(QStringLiteral("down")); }, 5s)) << "the red notice goes within seconds";
     shot(tag + QStringLiteral("_answers_again"));
-    ASSERT_TRUE(waitUntil([&] { return uploadsOf(paid[0]) > 0 && uploadsOf(paid[1]) > 0; }, 90s)) << "both sales reach the service";
+    ASSERT_TRUE(waitUntil(sent, 90s)) << "both sales reach the service";
     ASSERT_NO_FATAL_FAILURE(expectEachUploadedOnce(paid));
+    // "Answers again: the saved sales are being sent" only while they are: once sent, no notice.
+    EXPECT_TRUE(waitUntil([&] { return !noticeIn(QStringLiteral("again")) && !noticeIn(QStringLiteral("down")); }, 10s))
+        << "once they are sent, the notice goes";
     EXPECT_EQ(page->view(), new_sale::NewSalePage::View::body);
     // Once they are there, the transactions' share is whole again without a page being opened.
     if (auto* bar = mainPage()->progressBar()) {

@@ -726,12 +726,34 @@ protected:
     // beside it or a slow moment of its own does: the keys pressed meanwhile wait in the queue.
     // Returns once the last key is pressed and the thread was free again.
     void scanWhileBusy(const QString& code, std::chrono::milliseconds busy, std::optional<Qt::Key> after = std::nullopt) {
+        QList<ScannerKey> keys = scannerKeys(code);
+        if (after) keys.append({*after, {}, std::chrono::milliseconds(40)});
+        scannerPresses(keys, ThreadHeld{std::chrono::milliseconds(30), busy});
+    }
+    // One key of a scanner of its own, pressed `pause` after the one before.
+    struct ScannerKey {
+        Qt::Key key;
+        QString text;
+        std::chrono::milliseconds pause{0};
+    };
+    // The digits of `code` and Enter at the scanner's pace, the first `pause` after the key before.
+    static QList<ScannerKey> scannerKeys(const QString& code, std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+        QList<ScannerKey> keys;
+        for (const QChar c : code) keys.append({Qt::Key(QTest::asciiToKey(c.toLatin1())), QString(c), keys.isEmpty() ? pause : std::chrono::milliseconds(0)});
+        keys.append({Qt::Key_Return, QStringLiteral("\r"), std::chrono::milliseconds(0)});
+        return keys;
+    }
+    // The window thread held for `busy`, `at` after the scanner's first key.
+    struct ThreadHeld {
+        std::chrono::milliseconds at;
+        std::chrono::milliseconds busy;
+    };
+    // The keys pressed by a scanner of its own, as above; returns once the last one is pressed (and
+    // the thread was held and free again).
+    void scannerPresses(QList<ScannerKey> keys, std::optional<ThreadHeld> held = std::nullopt) {
         if (!QGuiApplication::focusWindow()) window_.activateWindow();
         QWindow* target = keyWindow();
         ASSERT_NE(target, nullptr);
-        QList<std::pair<Qt::Key, QString>> keys;
-        for (const QChar c : code) keys.append({Qt::Key(QTest::asciiToKey(c.toLatin1())), QString(c)});
-        keys.append({Qt::Key_Return, QStringLiteral("\r")});
         std::function<bool(Qt::Key, quint64)> throughTheServer;
 #if defined(TOVIX_HAS_XKB_X11)
         std::shared_ptr<test::XServerKeyboard> keyboard;
@@ -739,16 +761,24 @@ protected:
             keyboard = std::make_shared<test::XServerKeyboard>();
             ASSERT_TRUE(keyboard->isValid()) << "the X server's keymap";
             const auto window = xcb_window_t(target->winId());
+            // Each key to the window the X server gives the keys to as it is pressed (a dialog
+            // the program opened meanwhile), as a keyboard's.
             throughTheServer = [keyboard, window](Qt::Key key, quint64 pressed) {
                 const xkb_keysym_t sym = key == Qt::Key_Return                     ? xkb_keysym_t(XKB_KEY_Return)
                                          : key >= Qt::Key_F1 && key <= Qt::Key_F12 ? xkb_keysym_t(XKB_KEY_F1 + (key - Qt::Key_F1))
                                                                                    : xkb_keysym_t(key);  // a digit's symbol is its character
-                return keyboard->send(window, {sym, false, xcb_timestamp_t(pressed)});
+                return keyboard->send(keyboard->inputFocus(window), {sym, false, xcb_timestamp_t(pressed)});
             };
         }
 #endif
+        // Without an X server, the window with the keyboard as each key is pressed.
+        const auto focused = std::make_shared<std::atomic<QWindow*>>(target);
+        QObject follows;
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &follows, [focused](QWindow* w) {
+            if (w) *focused = w;
+        });
         const auto pressedAll = std::make_shared<std::atomic<bool>>(false);
-        const auto heldAndFree = std::make_shared<std::atomic<bool>>(false);
+        const auto heldAndFree = std::make_shared<std::atomic<bool>>(!held);
         const auto lost = std::make_shared<std::atomic<bool>>(false);
         std::jthread scanner([=] {
             const auto press = [&](Qt::Key key, const QString& text) {
@@ -757,32 +787,30 @@ protected:
                     if (!throughTheServer(key, at)) *lost = true;
                     return;
                 }
+                QWindow* to = focused->load();
                 for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
                     auto* event = new QKeyEvent(type, key, Qt::NoModifier, text);
                     // A release a moment after its press, as a keyboard's.
                     event->setTimestamp(type == QEvent::KeyPress ? at : at + 2);
-                    QCoreApplication::postEvent(target, event);
+                    QCoreApplication::postEvent(to, event);
                 }
             };
             const auto start = std::chrono::steady_clock::now();
             bool holding = false;
-            for (const auto& [key, text] : keys) {
-                if (!holding && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(30)) {
+            for (const auto& k : keys) {
+                if (k.pause.count() > 0) std::this_thread::sleep_for(k.pause);
+                if (held && !holding && std::chrono::steady_clock::now() - start >= held->at) {
                     holding = true;
                     QMetaObject::invokeMethod(
                         qApp,
-                        [busy, heldAndFree] {
+                        [busy = held->busy, heldAndFree] {
                             std::this_thread::sleep_for(busy);
                             *heldAndFree = true;
                         },
                         Qt::QueuedConnection);
                 }
-                press(key, text);
+                press(k.key, k.text);
                 std::this_thread::sleep_for(std::chrono::milliseconds(kScannerPaceMs));
-            }
-            if (after) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                press(*after, {});
             }
             *pressedAll = true;
         });

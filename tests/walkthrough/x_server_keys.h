@@ -53,6 +53,13 @@ public:
         }
         return 0;
     }
+    // The window the X server gives the keyboard's keys to now; `otherwise` when it names none.
+    xcb_window_t inputFocus(xcb_window_t otherwise) const {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+        free(reply);
+        return focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root_ ? otherwise : focus;
+    }
     // The key's press and release to the X window `window`; false when no key gives its symbol.
     bool send(xcb_window_t window, const XServerKey& key) const {
         const xkb_keycode_t code = codeOf(key.sym);

@@ -97,36 +97,19 @@ QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared
     co_return co_await std::move(memory);
 }
 
-namespace {
-
-std::function<Subscription(std::function<void(bool)>)> serviceWatch(std::shared_ptr<ConnectivityService> connectivity,
-                                                                    std::shared_ptr<net::ServiceHealth> health, bool everyPath) {
-    return [connectivity, health, everyPath](std::function<void(bool)> fn) {
-        auto current = [connectivity, health, everyPath] {
-            return (!connectivity || connectivity->isOnline()) && (!health || (everyPath ? health->isServing() : health->isAnswering()));
-        };
+std::function<Subscription(std::function<void(bool)>)> serviceReachabilityWatch(std::shared_ptr<ConnectivityService> connectivity,
+                                                                                std::shared_ptr<net::ServiceHealth> health) {
+    return [connectivity, health](std::function<void(bool)> fn) {
+        auto current = [connectivity, health] { return (!connectivity || connectivity->isOnline()) && (!health || health->isAnswering()); };
         auto tell = [fn, current](bool) { fn(current()); };
         auto online = connectivity ? std::make_shared<Subscription>(connectivity->onChange(tell)) : nullptr;
-        std::shared_ptr<Subscription> answering;
-        if (health) answering = std::make_shared<Subscription>(everyPath ? health->onServingChange(tell) : health->onChange(tell));
+        auto answering = health ? std::make_shared<Subscription>(health->onChange(tell)) : nullptr;
         fn(current());
         return Subscription([online, answering] {
             if (online) online->cancel();
             if (answering) answering->cancel();
         });
     };
-}
-
-}  // namespace
-
-std::function<Subscription(std::function<void(bool)>)> serviceReachabilityWatch(std::shared_ptr<ConnectivityService> connectivity,
-                                                                                std::shared_ptr<net::ServiceHealth> health) {
-    return serviceWatch(std::move(connectivity), std::move(health), false);
-}
-
-std::function<Subscription(std::function<void(bool)>)> serviceNoticeWatch(std::shared_ptr<ConnectivityService> connectivity,
-                                                                          std::shared_ptr<net::ServiceHealth> health) {
-    return serviceWatch(std::move(connectivity), std::move(health), true);
 }
 
 }  // namespace tovix::app

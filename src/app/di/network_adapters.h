@@ -91,9 +91,5 @@ QCoro::Task<std::shared_ptr<SecureStorageService>> openSecureStorage(std::shared
 // probe and what the requests meet (either may be missing). Calls back at once and on changes.
 std::function<Subscription(std::function<void(bool)>)> serviceReachabilityWatch(std::shared_ptr<ConnectivityService> connectivity,
                                                                                 std::shared_ptr<net::ServiceHealth> health);
-// What the service's notice says: the same, but after an outage it serves again only once every
-// path that failed has answered again (a first answer is enough to read again, not to say so).
-std::function<Subscription(std::function<void(bool)>)> serviceNoticeWatch(std::shared_ptr<ConnectivityService> connectivity,
-                                                                          std::shared_ptr<net::ServiceHealth> health);
 
 }  // namespace tovix::app

@@ -32,7 +32,6 @@
 #include "core/services/session_scope_controller.h"
 #include "core/utils/functions/shop_clock.h"
 #include "database/local_storage/bind_key_value_store.h"
-#include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
 #include "network_debugger/features/capture/data/http_logging_interceptor.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 #include "network_debugger/features/capture/data/websocket_logging_interceptor.h"
@@ -134,12 +133,8 @@ QCoro::Task<void> askServerTime(Container* c) {
 
 std::shared_ptr<net::ServiceHealth> serviceHealth(Container& c) {
     auto health = std::make_shared<net::ServiceHealth>();
-    health->probeWith([container = &c] { return askServerTime(container); }, std::chrono::seconds(10));
-    // What the queue and the downloads ask: the queue's sends (writes) and the downloads' reads.
-    // A page's read, or the gate's, is asked again when its page wants it, not by itself.
-    health->holdOn([](const QString& method, const QString& path) {
-        return method != QLatin1String("GET") || sync::InboundSyncResourceRegistry::isDownloadPath(path);
-    });
+    // Often enough that the screens' notice goes within a few seconds of the service's return.
+    health->probeWith([container = &c] { return askServerTime(container); }, std::chrono::seconds(3));
     return health;
 }
 

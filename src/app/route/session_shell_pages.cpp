@@ -184,7 +184,10 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         services.setDebugNetworkEnabled = [connectivity](bool on) { connectivity->setDebugNetworkEnabled(on); };
         services.isDebugNetworkEnabled = [connectivity] { return connectivity->isDebugNetworkEnabled(); };
     }
-    services.watchService = app::serviceNoticeWatch(connectivity, optional<net::ServiceHealth>(c));
+    services.watchService = app::serviceReachabilityWatch(connectivity, optional<net::ServiceHealth>(c));
+    if (auto gateway = optional<OutboundSyncGateway>(c)) {
+        services.watchQueueSending = [gateway](std::function<void(bool)> fn) { return gateway->watchSending(std::move(fn)); };
+    }
     if (events) services.notifyCashboxHistoryChanged = [events] { events->notifyCashboxHistoryChanged(); };
     if (session) {
         services.sessionActive = [session] { return session->state() == SessionState::active; };

@@ -1,4 +1,6 @@
 #include "app/route/shell_controllers.h"
+
+#include "app/outbound_sync_gateway.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "app/di/injection.h"
@@ -141,8 +143,13 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
             });
         };
     }
-    services.watchService = app::serviceNoticeWatch(c.isRegistered<ConnectivityService>() ? c.get<ConnectivityService>() : nullptr,
-                                                    c.isRegistered<net::ServiceHealth>() ? c.get<net::ServiceHealth>() : nullptr);
+    services.watchService = app::serviceReachabilityWatch(c.isRegistered<ConnectivityService>() ? c.get<ConnectivityService>() : nullptr,
+                                                          c.isRegistered<net::ServiceHealth>() ? c.get<net::ServiceHealth>() : nullptr);
+    if (c.isRegistered<OutboundSyncGateway>()) {
+        services.watchQueueSending = [gateway = c.get<OutboundSyncGateway>()](std::function<void(bool)> fn) {
+            return gateway->watchSending(std::move(fn));
+        };
+    }
     return new dashboard::DashboardPage(bloc, std::move(services));
 }
 

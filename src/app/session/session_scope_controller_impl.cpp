@@ -5,6 +5,7 @@
 #include "core/async/guarded_step.h"
 #include "core/debugging/log.h"
 #include "core/di/container.h"
+#include "core/network/interceptors/service_health.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 
 namespace tovix::app {
@@ -12,6 +13,11 @@ namespace tovix::app {
 namespace {
 
 const QString kSessionScopeOwner = QStringLiteral("SessionScopeController");
+
+// A session starts clean: an outage that one user's session met is not the next one's.
+void forgetServiceFailures(di::Container& c) {
+    if (c.isRegistered<net::ServiceHealth>()) c.get<net::ServiceHealth>()->reset();
+}
 
 QCoro::Task<void> nothing() {
     co_return;
@@ -50,6 +56,7 @@ QCoro::Task<void> SessionScopeControllerImpl::innerBegin() {
     }
     if (state_ == SessionState::active) co_return;
     ++generation_;
+    forgetServiceFailures(container_);
     std::exception_ptr failure;
     try {
         auto pushing = steps_.initScope(container_);
@@ -115,6 +122,7 @@ QCoro::Task<void> SessionScopeControllerImpl::innerEnd(OutboundRetentionPolicy p
             auto wiping = wiper_->wipe(policy);
             co_await std::move(wiping);
         }
+        forgetServiceFailures(container_);
     }
     setState(SessionState::inactive);
 }

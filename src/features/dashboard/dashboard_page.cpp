@@ -85,7 +85,7 @@ DashboardPage::DashboardPage(DashboardBloc* bloc, Services services, QWidget* pa
     hf.setBold(true);
     heading_->setFont(hf);
     column->addWidget(heading_, 0, Qt::AlignLeft | Qt::AlignAbsolute);
-    if (services_.watchService) column->addWidget(new ServiceStatusNotice(services_.watchService, ServiceStatusNotice::Form::banner, inner));
+    if (services_.watchService) column->addWidget(new ServiceStatusNotice(services_.watchService, services_.watchQueueSending, ServiceStatusNotice::Form::banner, inner));
 
     const QStringList offlineRows{QStringLiteral("OFFLINE_SYNC_OFFLINE"), QStringLiteral("OFFLINE_SYNC_SYNCED"),
                                   QStringLiteral("OFFLINE_SYNC_IN_PROGRESS"), QStringLiteral("OFFLINE_SYNC_ERROR")};

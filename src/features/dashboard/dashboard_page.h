@@ -55,8 +55,10 @@ public:
         std::function<QCoro::Task<void>(QWidget* page)> showDownloadDataDialog;
         // Calls back with whether the "clients" permission is active, now and on every change.
         std::function<Subscription(std::function<void(bool)>)> watchClientsPermission;
-        // Whether the retail service can be reached and serves (now, then on every change).
+        // Whether the retail service can be reached and answers (now, then on every change).
         std::function<Subscription(std::function<void(bool)>)> watchService;
+        // Whether the outbound queue holds work to send (now, then on every change).
+        std::function<Subscription(std::function<void(bool)>)> watchQueueSending;
         std::chrono::milliseconds dialogDelay = kDialogDelay;
         std::chrono::milliseconds refreshInterval = kRefreshInterval;
     };

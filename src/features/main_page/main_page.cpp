@@ -418,7 +418,7 @@ void MainPage::rebuildFooter() {
     QPointer<MainPage> self(this);
     auto makeProgress = [&](bool expanded) {
         if (services_.watchService) {
-            auto* notice = new ServiceStatusNotice(services_.watchService, expanded ? ServiceStatusNotice::Form::banner : ServiceStatusNotice::Form::compact, footer);
+            auto* notice = new ServiceStatusNotice(services_.watchService, services_.watchQueueSending, expanded ? ServiceStatusNotice::Form::banner : ServiceStatusNotice::Form::compact, footer);
             column->addWidget(notice);
         }
         auto* bar = new ProgressBar(expanded, footer);

@@ -75,8 +75,10 @@ public:
         std::function<Subscription(std::function<void(bool)>)> onConnectivity;
         std::function<void(bool)> setDebugNetworkEnabled;
         std::function<bool()> isDebugNetworkEnabled;
-        // Whether the retail service can be reached and serves (now, then on every change).
+        // Whether the retail service can be reached and answers (now, then on every change).
         std::function<Subscription(std::function<void(bool)>)> watchService;
+        // Whether the outbound queue holds work to send (now, then on every change).
+        std::function<Subscription(std::function<void(bool)>)> watchQueueSending;
         // The sync progress of the dashboard's figures.
         std::function<Subscription(std::function<void(const SyncCounts&)>)> onSyncCounts;
         // Closed shifts (the outbound gateway).

@@ -15,7 +15,7 @@ const QString kAgain = QStringLiteral("#serviceStatusNotice { background: #ECFDF
                                       " QLabel { color: #027A48; }");
 }  // namespace
 
-ServiceStatusNotice::ServiceStatusNotice(Watch watch, Form form, QWidget* parent) : QWidget(parent), form_(form) {
+ServiceStatusNotice::ServiceStatusNotice(Watch reachable, Watch sending, Form form, QWidget* parent) : QWidget(parent), form_(form) {
     setObjectName(QStringLiteral("serviceStatusNotice"));
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
@@ -36,11 +36,18 @@ ServiceStatusNotice::ServiceStatusNotice(Watch watch, Form form, QWidget* parent
     againTimer_->setSingleShot(true);
     againTimer_->setInterval(kAgainShownFor);
     connect(againTimer_, &QTimer::timeout, this, [this] {
-        phase_ = QStringLiteral("hidden");
-        hide();
+        wasDown_ = false;
+        present();
     });
     hide();
-    if (watch) subscription_ = watch([this](bool reachable) { present(reachable); });
+    if (sending) sendingSub_ = sending([this](bool on) {
+                     sending_ = on;
+                     present();
+                 });
+    if (reachable) reachableSub_ = reachable([this](bool on) {
+                       reachable_ = on;
+                       present();
+                   });
 }
 
 QString ServiceStatusNotice::text() const {
@@ -48,30 +55,34 @@ QString ServiceStatusNotice::text() const {
     return body_->text().isEmpty() ? title_->text() : title_->text() + QLatin1Char('\n') + body_->text();
 }
 
-void ServiceStatusNotice::present(bool reachable) {
-    if (last_ == reachable) return;
-    const bool wasDown = last_ == std::optional<bool>(false);
-    last_ = reachable;
+void ServiceStatusNotice::present() {
+    if (!reachable_) wasDown_ = true;
+    // Back, with nothing (left) to send: the return is told through.
+    if (reachable_ && !sending_) wasDown_ = false;
+    const QString phase = !reachable_ ? QStringLiteral("down") : wasDown_ ? QStringLiteral("again")
+                                                                          : QStringLiteral("hidden");
+    if (phase == phase_) return;
+    phase_ = phase;
+    againTimer_->stop();
+    if (phase == QStringLiteral("hidden")) {
+        hide();
+        return;
+    }
     const bool compact = form_ == Form::compact;
-    if (!reachable) {
-        againTimer_->stop();
-        phase_ = QStringLiteral("down");
+    if (phase == QStringLiteral("down")) {
         setStyleSheet(kDown);
         const QString title = tovix::tr(QStringLiteral("SERVICE_UNREACHABLE_TITLE"));
         const QString body = tovix::tr(QStringLiteral("SERVICE_UNREACHABLE_TEXT"));
         title_->setText(compact ? QStringLiteral("!") : title);
         body_->setText(compact ? QString() : body);
         setToolTip(title + QLatin1Char('\n') + body);
-    } else if (wasDown) {
-        phase_ = QStringLiteral("again");
+    } else {
         setStyleSheet(kAgain);
         const QString again = tovix::tr(QStringLiteral("SERVICE_ANSWERS_AGAIN"));
         title_->setText(compact ? QStringLiteral("✓") : again);
         body_->setText(QString());
         setToolTip(again);
         againTimer_->start();
-    } else {
-        return;
     }
     body_->setVisible(!body_->text().isEmpty());
     title_->setAlignment(compact ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);

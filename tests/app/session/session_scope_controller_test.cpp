@@ -1,4 +1,5 @@
 #include "app/di/injection.h"
+#include "app/di/network_adapters.h"
 #include "app/di/session_module.h"
 #include "app/session/frame_wait.h"
 #include "app/session/local_data_wiper.h"
@@ -6,8 +7,10 @@
 #include "core/async/async.h"
 #include "core/bloc/controller.h"
 #include "core/di/container.h"
+#include "core/network/interceptors/service_health.h"
 #include "core/services/logging/log.h"
 #include "core/services/session_events.h"
+#include "features/shared/service_status_notice.h"
 #include "network_debugger/features/capture/data/network_log_service.h"
 
 #include "coro_test.h"
@@ -59,6 +62,7 @@ protected:
     SessionFixture() {
         runTask(container.pushScope(QStringLiteral("root"), [](Container& c) {
             c.lazy<RootThing>([](Container&) { return std::make_shared<RootThing>(); });
+            c.lazy<net::ServiceHealth>([](Container&) { return std::make_shared<net::ServiceHealth>(); });
         }));
     }
 
@@ -342,6 +346,83 @@ TEST_F(SessionFixture, SessionEventsStopAfterTheScopeIsDropped) {
     events->notifyCashboxHistoryChanged();
     EXPECT_EQ(changes.count(), 1);
     EXPECT_TRUE(events->isClosed());
+}
+
+// The service's notice as a cashier meets it across requests, the queue and the session's own
+// start and end: red only while the service does not answer, gone at its first answer after a
+// failure whatever request it was, "answers again" only while the queue has sales to send, and
+// nothing of one session's outage in the next.
+TEST_F(SessionFixture, TheServiceNoticeSaysOnlyWhatHoldsNow) {
+    enum class Do { fail,        // a request answered 503
+                    unanswered,  // a request that got no answer
+                    answer,      // a request answered below 500
+                    queueHolds,  // sales wait in the queue
+                    queueSent,   // the queue has sent them
+                    signOut,     // and the sign-in page's notice
+                    signIn };    // the next session, and its pages' notice
+    struct Step {
+        Do what;
+        const char* phase;  // the notice's after the step
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"every request fails", {{Do::fail, "hidden"}, {Do::unanswered, "hidden"}, {Do::fail, "down"}, {Do::unanswered, "down"}}},
+        {"the first answer after the outage, nothing queued", {{Do::fail, "hidden"}, {Do::fail, "hidden"}, {Do::fail, "down"}, {Do::answer, "hidden"}}},
+        {"the first answer while sales wait, then sent",
+         {{Do::queueHolds, "hidden"}, {Do::fail, "hidden"}, {Do::fail, "hidden"}, {Do::fail, "down"}, {Do::answer, "again"}, {Do::queueSent, "hidden"}}},
+        {"sales queued only after the service is back: no word of its return",
+         {{Do::fail, "hidden"}, {Do::fail, "hidden"}, {Do::fail, "down"}, {Do::answer, "hidden"}, {Do::queueHolds, "hidden"}}},
+        {"one request keeps failing between answers",
+         {{Do::fail, "hidden"}, {Do::fail, "hidden"}, {Do::fail, "down"}, {Do::answer, "hidden"}, {Do::fail, "hidden"}, {Do::answer, "hidden"}, {Do::fail, "hidden"}, {Do::answer, "hidden"}}},
+        {"a sign-out in an outage", {{Do::fail, "hidden"}, {Do::fail, "hidden"}, {Do::fail, "down"}, {Do::signOut, "hidden"}}},
+        {"the next user after an outage",
+         {{Do::queueHolds, "hidden"}, {Do::unanswered, "hidden"}, {Do::unanswered, "hidden"}, {Do::unanswered, "down"}, {Do::signOut, "hidden"}, {Do::signIn, "hidden"}, {Do::fail, "hidden"}, {Do::answer, "hidden"}}},
+    };
+    auto health = container.get<net::ServiceHealth>();
+    auto controller = makeController();
+    for (const auto& c : cases) {
+        runTask(controller->begin());
+        bool queued = false;
+        Listeners<bool> queue;
+        const ServiceStatusNotice::Watch sending = [&](std::function<void(bool)> fn) {
+            fn(queued);
+            return queue.subscribe(std::move(fn));
+        };
+        const ServiceStatusNotice::Watch reachable = serviceReachabilityWatch(nullptr, health);
+        auto notice = std::make_unique<ServiceStatusNotice>(reachable, sending, ServiceStatusNotice::Form::banner);
+        EXPECT_EQ(notice->phase(), QStringLiteral("hidden")) << c.name << ": a session starts clean";
+        int i = 0;
+        for (const auto& step : c.steps) {
+            switch (step.what) {
+            case Do::fail: health->answered(503); break;
+            case Do::unanswered: health->unanswered(); break;
+            case Do::answer: health->answered(200); break;
+            case Do::queueHolds:
+            case Do::queueSent:
+                queued = step.what == Do::queueHolds;
+                queue.notify(queued);
+                break;
+            case Do::signOut:
+            case Do::signIn:
+                if (step.what == Do::signOut) {
+                    runTask(controller->end(controller->generation(), true));
+                } else {
+                    runTask(controller->begin());
+                }
+                // The session's pages went; the next page's notice reads the service anew.
+                notice = std::make_unique<ServiceStatusNotice>(reachable, sending, ServiceStatusNotice::Form::banner);
+                break;
+            }
+            EXPECT_EQ(notice->phase(), QString::fromLatin1(step.phase)) << c.name << ", step " << i;
+            EXPECT_EQ(notice->isHidden(), notice->phase() == QStringLiteral("hidden")) << c.name << ", step " << i;
+            ++i;
+        }
+        notice.reset();
+        if (controller->state() == SessionState::active) runTask(controller->end(controller->generation(), true));
+    }
 }
 
 TEST(LocalDataWiper, AFailingStepIsLoggedAndTheNextStillRuns) {

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using net::ServiceHealth;
 
 // What a page that re-reads on the health's calls is told, for a run of request outcomes
-// (a status, or 0 for a request that got no answer).
+// (a status, 0 for a request that got no answer, -1 for the reset of a session's end or start).
 TEST(ServiceHealth, TellsItsWatchersWhenAnAnswerEndsFailures) {
     struct Case {
         const char* name;
@@ -27,13 +27,18 @@ TEST(ServiceHealth, TellsItsWatchersWhenAnAnswerEndsFailures) {
         {"two failures without an answer", {503, 0}, {}, true},
         {"an outage and its end", {503, 0, 502, 401, 200}, {false, true}, true},
         {"a second outage", {0, 0, 0, 200, 503, 503, 503}, {false, true, false}, false},
+        {"an outage forgotten by a reset", {503, 0, 503, -1}, {false, true}, true},
+        {"failures before a reset count for nothing after it", {503, 503, -1, 503}, {}, true},
+        {"a reset with nothing failed says nothing", {200, -1}, {}, true},
     };
     for (const auto& c : cases) {
         ServiceHealth health;
         std::vector<bool> told;
         auto watching = health.onChange([&](bool answering) { told.push_back(answering); });
         for (int outcome : c.outcomes) {
-            if (outcome == 0) {
+            if (outcome == -1) {
+                health.reset();
+            } else if (outcome == 0) {
                 health.unanswered();
             } else {
                 health.answered(outcome);
@@ -60,114 +65,6 @@ TEST(ServiceHealth, TellsOfAnswersAfterFailuresAtMostOncePerWindowAndLaterRather
     EXPECT_EQ(told, std::vector<bool>{true}) << "held back within the window";
     ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }, 5s));
     EXPECT_EQ(told, (std::vector<bool>{true, true}));
-}
-
-// After an outage the screens say the service serves only once every path that failed has
-// answered again: the first answer (the probe's, another path's) is enough to read again, not
-// to say that the saved sales are being sent. A path that failed once and was never asked again
-// is forgotten after a while; one asked again after failing (a download's, the queue's) only
-// after much longer.
-TEST(ServiceHealth, ServesAgainOnlyOnceEveryPathThatFailedHasAnsweredAgain) {
-    struct Step {
-        const char* path;
-        int status;            // 0: no answer
-        int laterSeconds = 0;  // the clock moves on first
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-        bool answering;
-        bool serving;
-        std::vector<bool> told;  // what the notice's watch heard
-    };
-    const char* orders = "/api/v2/order-by-date-with-items/cache";
-    const char* time = "/api/v1/system/current-utc-time";
-    const std::vector<Case> cases = {
-        {"the probe answers while the sales download still gets 503",
-         {{orders, 503}, {orders, 503}, {orders, 503}, {time, 200}},
-         true,
-         false,
-         {false}},
-        {"the sales download answers again", {{orders, 503}, {orders, 503}, {orders, 503}, {time, 200}, {orders, 200}}, true, true, {false, true}},
-        {"refused connections, then every path answers", {{orders, 0}, {time, 0}, {orders, 0}, {time, 200}, {orders, 200}}, true, true, {false, true}},
-        {"an answer below 500 is an answer", {{orders, 503}, {orders, 502}, {orders, 503}, {orders, 404}}, true, true, {false, true}},
-        {"one path fails between answers: no outage, nothing said", {{orders, 503}, {time, 200}, {orders, 503}, {time, 200}}, true, true, {}},
-        {"a path asked once in the outage is forgotten after a minute",
-         {{orders, 503}, {orders, 503}, {"/api/v1/order/42", 503}, {time, 200}, {orders, 200}, {time, 200, 61}},
-         true,
-         true,
-         {false, true}},
-        {"a path asked again after failing holds on past that minute",
-         {{orders, 503}, {orders, 503}, {orders, 503}, {time, 200}, {time, 200, 61}},
-         true,
-         false,
-         {false}},
-        {"even that one is forgotten once nobody asked for longer than any backoff",
-         {{orders, 503}, {orders, 503}, {orders, 503}, {time, 200}, {time, 200, 1201}},
-         true,
-         true,
-         {false, true}},
-        {"a new outage while one path holds on", {{orders, 503}, {orders, 503}, {orders, 503}, {time, 200}, {time, 0}, {time, 0}, {time, 0}}, false, false, {false}},
-    };
-    for (const auto& c : cases) {
-        ServiceHealth::Clock::time_point now{};
-        ServiceHealth health(ServiceHealth::Rules{}, [&] { return now; });
-        std::vector<bool> told;
-        auto watching = health.onServingChange([&](bool serving) { told.push_back(serving); });
-        for (const auto& step : c.steps) {
-            now += std::chrono::seconds(step.laterSeconds);
-            const QString path = QString::fromLatin1(step.path);
-            if (step.status == 0) {
-                health.unanswered(path);
-            } else {
-                health.answered(step.status, path);
-            }
-        }
-        EXPECT_EQ(health.isAnswering(), c.answering) << c.name;
-        EXPECT_EQ(health.isServing(), c.serving) << c.name << ": " << health.failingPaths().join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(told, c.told) << c.name;
-    }
-}
-
-// Only the paths the rule names hold the return back: here the writes and one download's read,
-// not a page's read that failed twice.
-TEST(ServiceHealth, OnlyThePathsOfTheRuleHoldTheReturnBack) {
-    const QString download = QStringLiteral("/api/v1/user-self");
-    const QString page = QStringLiteral("/api/v1/cashbox-current-status");
-    const QString upload = QStringLiteral("/api/v2/order-offline");
-    struct Case {
-        const char* name;
-        QString path;
-        QString method;
-        bool serving;  // once the probe answered
-    };
-    const Case cases[] = {
-        {"a page's read", page, QStringLiteral("GET"), true},
-        {"a download's read", download, QStringLiteral("GET"), false},
-        {"the queue's send", upload, QStringLiteral("POST"), false},
-    };
-    for (const auto& c : cases) {
-        ServiceHealth health;
-        health.holdOn([&](const QString& method, const QString& path) { return method != QLatin1String("GET") || path == download; });
-        for (int i = 0; i < 3; ++i) health.answered(503, c.path, c.method);
-        ASSERT_FALSE(health.isAnswering()) << c.name;
-        health.answered(200, QStringLiteral("/api/v1/system/current-utc-time"));
-        EXPECT_EQ(health.isServing(), c.serving) << c.name;
-        health.answered(200, c.path, c.method);
-        EXPECT_TRUE(health.isServing()) << c.name << ": its own answer";
-    }
-}
-
-// The path nobody asks again is forgotten by itself, with no other answer to wait for.
-TEST(ServiceHealth, APathNobodyAsksAgainStopsHoldingTheServiceBackByItself) {
-    ServiceHealth health(ServiceHealth::Rules{.failuresInARow = 2, .failingFor = 10s, .forgetFailedOnceAfter = 150ms, .forgetRetriedAfter = 150ms});
-    health.answered(503, QStringLiteral("/a"));
-    health.answered(503, QStringLiteral("/b"));
-    health.answered(200, QStringLiteral("/b"));
-    ASSERT_TRUE(health.isAnswering());
-    EXPECT_FALSE(health.isServing());
-    ASSERT_TRUE(waitUntil([&] { return health.isServing(); }, 5s));
-    EXPECT_TRUE(health.failingPaths().isEmpty());
 }
 
 TEST(ServiceHealth, AsksTheServiceWhileFailingOneRequestAtATimeAndStopsAtTheFirstAnswer) {

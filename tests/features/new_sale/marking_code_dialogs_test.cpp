@@ -274,6 +274,68 @@ TEST(ScanMarkedProductDialog, ScansDuringALookUpAreJudgedInTheirOrder) {
     EXPECT_EQ(flashes.first()->message(), tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE")));
 }
 
+// A scanner is quicker than a person: the field has the keys from the moment the dialog shows,
+// and a code whose keys reach the dialog itself (its field has lost them) still reaches the field
+// whole and is judged, as a product's barcode is refused with words; Enter there with nothing
+// typed stays the dialog's own.
+TEST(ScanMarkedProductDialog, ACodeScannedBeforeTheFieldHasTheKeysIsJudgedWhole) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    const QString code = code31(QStringLiteral("04601234567893"), QStringLiteral("EARLY00000001"));
+    const struct {
+        const char* name;
+        QString scanned;
+        QStringList kept;
+        QString status;
+    } cases[] = {
+        {"a marking code", code, {code}, QStringLiteral("adding")},
+        {"a product's barcode", QStringLiteral("4780001234569"), {}, QStringLiteral("error")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window, catalogue({QStringLiteral("4780001234569")}));
+        dialog.show();
+        EXPECT_EQ(dialog.focusWidget(), dialog.input()) << "the field has the keys at once";
+        dialog.setFocus();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog.status().isEmpty()) << "nothing typed, nothing judged";
+        QTest::keyClicks(&dialog, c.scanned);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog.status().isEmpty(); })) << "a verdict";
+        EXPECT_EQ(dialog.status(), c.status);
+        EXPECT_EQ(dialog.codes(), c.kept);
+    }
+}
+
+// Refusals in quick succession (a cashier scanning the next goods' barcodes into the dialog)
+// replace each other's card: one shows at a time, with its words whole, never a stack of cards
+// each cut by the next.
+TEST(ScanMarkedProductDialog, FastRefusalsShowOneCardAtATime) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    ScanMarkedProductDialog dialog(false, {}, marked(), {}, &window, catalogue({QStringLiteral("4601234567893"), QStringLiteral("4780001234569")}));
+    dialog.show();
+    dialog.submit(QStringLiteral("4601234567893"));
+    dialog.submit(QStringLiteral("4780001234569"));
+    dialog.submit(QStringLiteral("not a code"));
+    const auto shownCards = [&] {
+        QList<AppFlashBar*> out;
+        for (auto* bar : dialog.findChildren<AppFlashBar*>()) {
+            if (bar->isVisible()) out << bar;
+        }
+        return out;
+    };
+    const QString last = tovix::tr(QStringLiteral("NEW_SALE_MARKING_QR_NOT_FOUND"));
+    ASSERT_TRUE(waitUntil([&] { return !shownCards().isEmpty() && shownCards().last()->message() == last; })) << "the last refusal";
+    tovix::test::pumpEvents(std::chrono::milliseconds(50));
+    const auto cards = shownCards();
+    ASSERT_EQ(cards.size(), 1) << "one refusal at a time";
+    EXPECT_EQ(cards.first()->message(), last);
+    EXPECT_TRUE(dialog.codes().isEmpty());
+}
+
 // A scanner sends the next code while the verdict on the last one still shows in place of the
 // field: every key of it reaches the code, and the same code twice still takes it off.
 TEST(ScanMarkedProductDialog, ACodeScannedWhileTheBadgeShowsArrivesWhole) {

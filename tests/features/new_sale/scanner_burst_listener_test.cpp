@@ -11,6 +11,7 @@
 #include "coro_test.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -342,6 +343,32 @@ TEST_F(ScannerBurstTest, KeysTypedIntoASheetOverThePageStayInTheSheet) {
     type(QStringLiteral("l"), 200, false);
     listener->flush();
     EXPECT_EQ(streamed, QList<int>{Qt::Key_L}) << "with the sheet gone the page hears its keys again";
+}
+
+// The next goods scanned right after a marked product: the marked product's dialog opens while
+// that scan is being typed on the page. Its rest is still the page's scan, one code, none of its
+// keys in the dialog's field; a code scanned into the open dialog afterwards is the dialog's.
+TEST_F(ScannerBurstTest, AScanBegunOnThePageStaysThePagesWhenADialogOpensDuringIt) {
+    button->setFocus();
+    QDialog dialog(window.get());
+    auto* field = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(field);
+    type(QStringLiteral("460000"), 10, false);
+    dialog.open();
+    QApplication::setActiveWindow(&dialog);
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    type(QStringLiteral("1234567"), 10);
+    EXPECT_EQ(codes, QStringList{QStringLiteral("4600001234567")});
+    EXPECT_TRUE(field->text().isEmpty()) << field->text().toStdString();
+    EXPECT_TRUE(streamed.isEmpty());
+
+    now += 500;
+    type(QStringLiteral("0104601234567893"), 10, false);
+    listener->flush();
+    EXPECT_EQ(field->text(), QStringLiteral("0104601234567893")) << "scanned into the open dialog";
+    EXPECT_EQ(codes.size(), 1);
+    dialog.close();
 }
 
 // F1 pressed on the page opens a sheet that takes the key's release, then closes and leaves the

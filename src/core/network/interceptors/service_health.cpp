@@ -4,77 +4,36 @@
 
 #include <QTimer>
 
-#include <algorithm>
-
 namespace tovix::net {
 
 ServiceHealth::ServiceHealth(Rules rules, std::function<Clock::time_point()> now) : rules_(rules), now_(std::move(now)) {}
 
 ServiceHealth::~ServiceHealth() { *alive_ = false; }
 
-void ServiceHealth::answered(int statusCode, const QString& path, const QString& method) {
-    if (statusCode >= 500) return failed(path, method);
+void ServiceHealth::answered(int statusCode) {
+    if (statusCode >= 500) return failed();
     const bool afterFailures = failures_ > 0;
     failures_ = 0;
     failingSince_.reset();
-    if (!path.isEmpty()) failingPaths_.remove(path);
     if (probeTimer_) probeTimer_->stop();
     if (!answering_) {
         set(true);
     } else if (afterFailures) {
         recovered();
     }
-    reviewServing();
 }
 
-QStringList ServiceHealth::failingPaths() const { return failingPaths_.keys(); }
-
-ServiceHealth::Clock::time_point ServiceHealth::forgottenAt(const PathFailures& f) const {
-    return f.last + (f.count > 1 ? rules_.forgetRetriedAfter : rules_.forgetFailedOnceAfter);
-}
-
-bool ServiceHealth::pathsHoldOn(Clock::time_point now) {
-    for (auto it = failingPaths_.begin(); it != failingPaths_.end();) {
-        if (now >= forgottenAt(*it)) {
-            it = failingPaths_.erase(it);
-        } else {
-            ++it;
-        }
+void ServiceHealth::reset() {
+    failures_ = 0;
+    failingSince_.reset();
+    lastRecovery_.reset();
+    if (probeTimer_) probeTimer_->stop();
+    if (recoveryTimer_) recoveryTimer_->stop();
+    if (!answering_) {
+        answering_ = true;
+        Log::i(QStringLiteral("Service health: what the last session met is forgotten"));
+        changes_.notify(true);
     }
-    return !failingPaths_.isEmpty();
-}
-
-void ServiceHealth::reviewServing() {
-    if (serving_ || !answering_) return;
-    const auto now = now_();
-    if (!pathsHoldOn(now)) {
-        if (forgetTimer_) forgetTimer_->stop();
-        setServing(true);
-        return;
-    }
-    QStringList held = failingPaths();
-    held.sort();
-    if (const QString text = held.join(QStringLiteral(", ")); text != heldLogged_) {
-        heldLogged_ = text;
-        Log::i(QStringLiteral("Service health: the service answers, but these paths have not answered since they failed: ") + text);
-    }
-    // The next path to be forgotten may be the last one.
-    auto next = Clock::time_point::max();
-    for (const auto& f : std::as_const(failingPaths_)) next = std::min(next, forgottenAt(f));
-    if (!forgetTimer_) {
-        forgetTimer_ = std::make_unique<QTimer>();
-        forgetTimer_->setSingleShot(true);
-        QObject::connect(forgetTimer_.get(), &QTimer::timeout, [this] { reviewServing(); });
-    }
-    forgetTimer_->start(std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(next - now)));
-}
-
-void ServiceHealth::setServing(bool serving) {
-    if (serving_ == serving) return;
-    serving_ = serving;
-    heldLogged_.clear();
-    if (serving) Log::i(QStringLiteral("Service health: every path that failed has answered again"));
-    servingChanges_.notify(serving);
 }
 
 void ServiceHealth::recovered() {
@@ -127,17 +86,11 @@ void ServiceHealth::probe() {
     }(this, alive_);
 }
 
-void ServiceHealth::unanswered(const QString& path, const QString& method) { failed(path, method); }
+void ServiceHealth::unanswered() { failed(); }
 
-void ServiceHealth::failed(const QString& path, const QString& method) {
+void ServiceHealth::failed() {
     ++failures_;
     const auto now = now_();
-    pathsHoldOn(now);
-    if (!path.isEmpty() && (!holdOn_ || holdOn_(method, path))) {
-        auto& f = failingPaths_[path];
-        ++f.count;
-        f.last = now;
-    }
     if (!failingSince_) failingSince_ = now;
     if (failures_ >= rules_.failuresInARow || now - *failingSince_ >= rules_.failingFor) set(false);
     if (probeTimer_ && !probeTimer_->isActive()) probeTimer_->start();
@@ -150,25 +103,22 @@ void ServiceHealth::set(bool answering) {
     Log::i(answering ? QStringLiteral("Service health: the service answers again")
                      : QStringLiteral("Service health: the service does not answer (%1 failed requests in a row)").arg(failures_));
     changes_.notify(answering);
-    if (!answering) setServing(false);
 }
 
 QCoro::Task<HttpResponse> ServiceHealthInterceptor::onResponse(HttpResponse response) {
-    health_->answered(response.statusCode, response.request.url.path(), response.request.method);
+    health_->answered(response.statusCode);
     co_return response;
 }
 
 QCoro::Task<HttpResponse> ServiceHealthInterceptor::onError(HttpError error) {
-    const QString path = error.request.url.path();
-    const QString& method = error.request.method;
     if (error.response && error.response->statusCode > 0) {
-        health_->answered(error.response->statusCode, path, method);
+        health_->answered(error.response->statusCode);
     } else {
         switch (error.type) {
         case HttpErrorType::ConnectionTimeout:
         case HttpErrorType::SendTimeout:
         case HttpErrorType::ReceiveTimeout:
-        case HttpErrorType::ConnectionError: health_->unanswered(path, method); break;
+        case HttpErrorType::ConnectionError: health_->unanswered(); break;
         default: break;  // cancelled by us, a bad certificate: says nothing of the service
         }
     }

@@ -1,5 +1,7 @@
 #include "features/new_sale/presentation/pages/sale_page.h"
 
+#include "core/async/async.h"
+
 #include "features/new_sale/presentation/pages/sale_gate_events.h"
 #include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
@@ -17,6 +19,7 @@
 #include "core/shared_ui/parts/loaders.h"
 #include "features/main_page/main_page.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -114,6 +117,13 @@ NewSalePage::NewSalePage(NewSalePageOptions options, NewSalePageServices service
 
     scanner_ = new ScannerBurstListener(
         this, [this](const QString& code) { onScannedCode(code); }, this);
+    if (auto open = services_.panels.scanMarkingCodes) {
+        QPointer<NewSalePage> self(this);
+        services_.panels.scanMarkingCodes = [self, open](QWidget* parent, QStringList codes, sale::SaleProductEntity product, bool editMode,
+                                                         QStringList taken) {
+            return askMarkingCodesAfterKeys(self, open, parent, std::move(codes), std::move(product), editMode, std::move(taken));
+        };
+    }
     openPage();
 }
 
@@ -135,6 +145,32 @@ NewSalePage::~NewSalePage() {
     printSub_.cancel();
     if (bloc_) bloc_->close();
     if (print_) print_->close();
+}
+
+QCoro::Task<std::optional<QStringList>> NewSalePage::askMarkingCodesAfterKeys(QPointer<NewSalePage> self, MarkingCodesDialog open,
+                                                                              QPointer<QWidget> parent, QStringList codes,
+                                                                              sale::SaleProductEntity product, bool editMode, QStringList taken) {
+    if (!self) co_return std::nullopt;
+    ++self->dialogsAhead_;
+    // A modal dialog blocks the keys the window system still holds for the page: the keys pressed
+    // before it opens (the next goods scanned right behind the marked one) reach the page first,
+    // and a scan among them waits for the dialog.
+    // A wait that ends late found the thread busy: keys pressed meanwhile may still be queued.
+    QElapsedTimer waited;
+    waited.start();
+    for (bool late = true; self && (late || (self->scanner_ && self->scanner_->heldCount() > 0));) {
+        if (waited.elapsed() > ScannerBurstListener::kLongestWait.count()) break;
+        const qint64 before = waited.elapsed();
+        co_await async::delay(ScannerBurstListener::kSettle);
+        late = waited.elapsed() - before > (ScannerBurstListener::kSettle + ScannerBurstListener::kLate).count();
+    }
+    std::optional<QStringList> answer;
+    if (self && parent) {
+        auto asking = open(parent.data(), std::move(codes), std::move(product), editMode, std::move(taken));
+        answer = co_await std::move(asking);
+    }
+    if (self) --self->dialogsAhead_;
+    co_return answer;
 }
 
 void NewSalePage::openPage() {

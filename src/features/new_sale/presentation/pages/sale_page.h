@@ -186,8 +186,20 @@ public:
     QCoro::Task<void> quickCashPay();
     // The park action of the billing block.
     void park();
-    // A code from the scanner.
+    // A code from the scanner. One that comes while a dialog is over the page (a scan typed as an
+    // earlier scan's answer opened it: the marked product's codes) goes on once it has closed.
     void onScannedCode(const QString& code);
+    void applyScan(const QString& code);
+    bool dialogOverPage() const;
+    using MarkingCodesDialog = std::function<QCoro::Task<std::optional<QStringList>>(QWidget*, QStringList, sale::SaleProductEntity, bool, QStringList)>;
+    // The marking codes asked once the keys pressed before are handled.
+    static QCoro::Task<std::optional<QStringList>> askMarkingCodesAfterKeys(QPointer<NewSalePage> self, MarkingCodesDialog open,
+                                                                            QPointer<QWidget> parent, QStringList codes, sale::SaleProductEntity product,
+                                                                            bool editMode, QStringList taken);
+    // Dialogs asked from the page's panels that have not answered yet (opening, or open).
+    int dialogsAhead_ = 0;
+    // The codes held behind dialogs, in their order, each once what the one before led to is done.
+    QCoro::Task<void> scanAfterDialogs();
     // The open-cash-box page's callback.
     void onShiftReady(std::optional<QString> historyId, QString cashboxId);
 
@@ -281,6 +293,8 @@ private:
     bool gateBehind_ = false;
     // Codes scanned while the loader showed; they go to the cart once the sale shows.
     QStringList heldScans_;
+    QStringList scansAfterDialog_;
+    bool scanningAfterDialogs_ = false;
     // The order just paid while its receipt is being printed: the page shows its loader until a
     // fresh order replaces it, so that no key, tap or scan acts on a paid order.
     std::optional<QString> paidOrderId_;

@@ -12,6 +12,7 @@
 #include "features/shared/confirmation_waiter.h"
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/async/async.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/dialogs/window_backdrop.h"
@@ -165,6 +166,41 @@ bool NewSalePage::blockedByPostpone() {
 
 void NewSalePage::onScannedCode(const QString& code) {
     if (!bloc_ || bloc_->isClosed() || code.trimmed().isEmpty()) return;
+    if (!scansAfterDialog_.isEmpty() || dialogOverPage()) {
+        scansAfterDialog_.append(code);
+        scanAfterDialogs();
+        return;
+    }
+    applyScan(code);
+}
+
+bool NewSalePage::dialogOverPage() const {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return dialogsAhead_ > 0 || (modal && modal->window() != window());
+}
+
+QCoro::Task<void> NewSalePage::scanAfterDialogs() {
+    using namespace std::chrono_literals;
+    if (scanningAfterDialogs_) co_return;
+    scanningAfterDialogs_ = true;
+    QPointer<NewSalePage> self(this);
+    while (self && !self->scansAfterDialog_.isEmpty()) {
+        if (self->dialogOverPage()) {
+            // The dialog's answer (the marked product's line) goes first.
+            co_await async::delay(20ms);
+            continue;
+        }
+        if (!self->bloc_ || self->bloc_->isClosed()) break;
+        self->applyScan(self->scansAfterDialog_.takeFirst());
+        // The scan's look-up, and the dialog it may open, before the next scan.
+        auto settling = self->bloc_->cartSettled();
+        co_await std::move(settling);
+    }
+    if (self) self->scanningAfterDialogs_ = false;
+}
+
+void NewSalePage::applyScan(const QString& code) {
+    if (!bloc_ || bloc_->isClosed()) return;
     if (options_.isGrocerySale) {
         // The grocery screen adds the code as its search's Enter does; the page only tells a scan
         // from typing, so that none of its keys lands in a field of the screen.

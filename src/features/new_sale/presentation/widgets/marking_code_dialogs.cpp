@@ -160,6 +160,7 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
     // one is refused rather than shortened into another. The group separators between a code's
     // fields go as the code is submitted.
     input_->installEventFilter(this);
+    installEventFilter(this);
 
     statusReset_ = new QTimer(this);
     statusReset_->setSingleShot(true);
@@ -168,6 +169,9 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
         showStatus({});
         input_->setFocus();
     });
+    // The field has the keys from the start: a scanner is quicker than the moment the field would
+    // take them, and its Enter must never reach the dialog's buttons.
+    input_->setFocus();
     QTimer::singleShot(kFocusDelayMs, input_, [this] {
         if (isVisible()) input_->setFocus();
     });
@@ -175,11 +179,15 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
 }
 
 bool MarkingCodeDialogBase::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == badge_ && event->type() == QEvent::KeyPress) {
-        // The next code a scanner sends while the verdict on the last one shows: its keys go on
-        // into the field under the badge, so no character of it is lost.
+    // The next code a scanner sends while the verdict on the last one shows, or before the field
+    // has taken the keys from the opening dialog: its keys go on into the field, so no character
+    // of it is lost.
+    const bool beforeTheField = watched == this && focusWidget() != input_ && focusWidget() != badge_;
+    if ((watched == badge_ || beforeTheField) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter on the dialog with nothing typed is the dialog's own.
+            if (beforeTheField && input_->text().isEmpty()) return false;
             submit(input_->text());
             return true;
         }
@@ -240,7 +248,7 @@ QCoro::Task<void> MarkingCodeDialogBase::judgeSubmitted() {
             if (refused.isEmpty()) status = acceptValid(code);
         }
         if (!refused.isEmpty()) {
-            AppFlashBar::show(this, refused, FlashBarType::error);
+            refuse(refused);
             status = QStringLiteral("error");
         }
         showStatus(status);
@@ -248,6 +256,14 @@ QCoro::Task<void> MarkingCodeDialogBase::judgeSubmitted() {
         statusReset_->start();
     }
     judging_ = false;
+}
+
+void MarkingCodeDialogBase::refuse(const QString& message) {
+    if (refusal_) {
+        refusal_->hide();
+        refusal_->deleteLater();
+    }
+    refusal_ = AppFlashBar::show(this, message, FlashBarType::error);
 }
 
 void MarkingCodeDialogBase::showStatus(const QString& status) {
@@ -314,7 +330,7 @@ QString ScanMarkedProductDialog::acceptValid(const QString& code) {
         if (!gtin.isEmpty() && !own.isEmpty() && gtin != own) refused = QStringLiteral("NEW_SALE_MARKING_CODE_OF_OTHER_PRODUCT");
     }
     if (!refused.isEmpty()) {
-        AppFlashBar::show(this, tovix::tr(refused), FlashBarType::error);
+        refuse(tovix::tr(refused));
         return QStringLiteral("error");
     }
     codes_.append(code);

@@ -78,6 +78,9 @@ protected:
     // The message refusing a valid code not yet in the list that only a look-up tells; empty
     // when there is none.
     virtual QCoro::Task<QString> refusalOf(QString code);
+    // Shows why a code is refused, in place of the last refusal: fast scans never stack their
+    // cards over each other.
+    void refuse(const QString& message);
     QStringList codes_;
 
 private:
@@ -96,6 +99,7 @@ private:
     QWidget* close_ = nullptr;
     ProductItem* item_ = nullptr;
     QTimer* statusReset_ = nullptr;
+    QPointer<QWidget> refusal_;
 };
 
 // `taken`: the codes already on the cart's other lines. A code among them, or a code whose GTIN is

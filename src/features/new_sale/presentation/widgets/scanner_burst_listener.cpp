@@ -98,6 +98,21 @@ bool ScannerBurstListener::watches(QWidget* target) const {
     return !(excluded_ && excluded_(target));
 }
 
+bool ScannerBurstListener::continuesIntoDialog(const QWidget* target) const {
+    if (!page_ || !page_->isVisible() || QApplication::activePopupWidget()) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && target->window() == modal->window() && modal->parentWidget() && page_->window() == modal->parentWidget()->window();
+}
+
+bool ScannerBurstListener::endBurst() {
+    QString code;
+    for (const auto& h : held_) code += h.character;
+    held_.clear();
+    flushTimer_.stop();
+    if (onCode_) onCode_(code);
+    return true;
+}
+
 bool ScannerBurstListener::drawsThePage(const QWidget* target) const {
     if (!page_) return false;
     const QWidget* window = target->window();
@@ -128,16 +143,27 @@ bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && !held_.empty() && !replaying_) flush();
     if (replaying_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const scanner::KeyTime at{key->timestamp(), now()};
+    const bool withinGap = !held_.empty() && scanner::pressedWithinGap(last_, at, kGap);
     if (!watches(target)) {
+        // A dialog that an earlier scan opened took the keys while a scan was being typed on the
+        // page (the next goods scanned right after a marked product): the rest of that burst is
+        // still the page's, as its first keys were.
+        if (withinGap && continuesIntoDialog(target)) {
+            if (scanner::isModifierKey(key->key())) return false;
+            if (const QString character = scanner::characterOf(*key); !character.isEmpty() && !key->isAutoRepeat()) {
+                hold(target, *key, character, at);
+                return true;
+            }
+            if (isEnter(key) && static_cast<int>(held_.size()) >= kMinLength) return endBurst();
+        }
         // A key for another window (a dialog that just took the keys): the held ones were
         // pressed first and go on first. The window that draws a scaled page passes the page's
         // own keys on to it, and is no other window.
         if (!held_.empty() && !drawsThePage(target)) flush();
         return false;
     }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const scanner::KeyTime at{key->timestamp(), now()};
-    const bool withinGap = !held_.empty() && scanner::pressedWithinGap(last_, at, kGap);
 
     // The Shift before a capital (and the Ctrl of the group separator) is part of the character
     // that follows: it neither ends a burst nor is held, and alone it does nothing.
@@ -147,14 +173,7 @@ bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
         hold(target, *key, character, at);
         return true;
     }
-    if (isEnter(key) && withinGap && static_cast<int>(held_.size()) >= kMinLength) {
-        QString code;
-        for (const auto& h : held_) code += h.character;
-        held_.clear();
-        flushTimer_.stop();
-        if (onCode_) onCode_(code);
-        return true;
-    }
+    if (isEnter(key) && withinGap && static_cast<int>(held_.size()) >= kMinLength) return endBurst();
     // Anything else ends a burst: the held keys go first, then this one. Where they opened a
     // sheet or moved the keys, this key goes where a key pressed after them goes, not where it
     // was on its way to before.

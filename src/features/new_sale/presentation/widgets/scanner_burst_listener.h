@@ -11,7 +11,8 @@
 // happened. Enter within the gap after at least `minLength` held characters makes them a code:
 // the keys are dropped and the code is handed on, so letters of a code never reach a text field
 // or act as hotkeys. Keys inside excluded widgets (fields that read codes themselves), modal
-// dialogs and popups pass untouched.
+// dialogs and popups pass untouched; only a burst begun on the page that a dialog interrupts
+// (an earlier scan's answer opened it) is still the page's to its end.
 //
 // The gap is measured between the presses the window system stamped on the keys, not between the
 // moments they are handled: while the window thread is busy the keys pressed meanwhile wait in
@@ -72,6 +73,10 @@ private:
     };
     bool watches(QWidget* target) const;
     bool drawsThePage(const QWidget* target) const;
+    // The key goes to a modal dialog over the page, opened since the burst began on the page.
+    bool continuesIntoDialog(const QWidget* target) const;
+    // The held keys are a code: handed on, none of them replayed.
+    bool endBurst();
     qint64 now() const;
     void hold(QWidget* target, const QKeyEvent& key, const QString& character, scanner::KeyTime at);
     void waitUntil(qint64 at);

@@ -2,8 +2,6 @@
 
 #include "features/sync_engine/inbound_sync/domain/sync_planning.h"
 
-#include <QRegularExpression>
-
 namespace tovix::sync {
 
 namespace {
@@ -94,23 +92,6 @@ QList<SyncResourceDescriptor> InboundSyncResourceRegistry::build() {
     out.reserve(rows.size());
     for (const auto& row : rows) out.push_back(make(row));
     return out;
-}
-
-bool InboundSyncResourceRegistry::isDownloadPath(const QString& path) {
-    static const QList<QRegularExpression> endpoints = [] {
-        QList<QRegularExpression> out;
-        for (const auto& d : build()) {
-            if (!d.endpoint.startsWith(QLatin1Char('/'))) continue;  // a file or a local step
-            QString pattern = QRegularExpression::escape(d.endpoint);
-            pattern.replace(QRegularExpression::escape(QStringLiteral("{id}")), QStringLiteral("[^/]+"));
-            out.push_back(QRegularExpression(pattern + QLatin1Char('$')));
-        }
-        return out;
-    }();
-    for (const auto& e : endpoints) {
-        if (e.match(path).hasMatch()) return true;
-    }
-    return false;
 }
 
 bool InboundSyncResourceRegistry::downloads(SyncResource resource, const SyncPermissionSnapshot& rights) {

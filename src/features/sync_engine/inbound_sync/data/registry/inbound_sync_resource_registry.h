@@ -14,9 +14,6 @@ public:
     // Whether the resource comes down for these rights, as the passes plan it: its gate lets
     // them through (rights not yet stored let every gate through).
     static bool downloads(SyncResource resource, const SyncPermissionSnapshot& rights);
-    // Whether a request's address path (the API's own prefix before it, no query) is the
-    // endpoint of a download; "{id}" in an endpoint stands for one path segment.
-    static bool isDownloadPath(const QString& path);
 };
 
 }  // namespace tovix::sync
