@@ -392,5 +392,78 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
     shot(tag + QStringLiteral("_quick_paid"));
 }
 
+// The next goods scanned 100 ms after a marked product, as a cashier runs the goods past the
+// scanner, and right behind it: that scan is never lost. Pressed before the marked product's code
+// dialog shows, it is the sale screen's and comes to the cart once the dialog is done; pressed into
+// the open dialog, before its field has the keys or after, the dialog refuses it with its words,
+// whole.
+TEST_F(MarkedGoodsWalkthrough, AScanRightAfterAMarkedProductsScanIsNeverLost) {
+    const QString tag = QStringLiteral("scan_after_marked");
+    const QList<Marked> marked = markedProducts(1, 6);
+    ASSERT_EQ(marked.size(), 1) << "the demo catalogue has a marked product in stock";
+    const QString plain = pieceBarcode(6);
+    QString plainId;
+    for (const Json& p : server_->store().products) {
+        if (jsonText(p, "barcode") == plain) plainId = jsonText(p, "id");
+    }
+    ASSERT_FALSE(plainId.isEmpty());
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().eposEnabled; }, 15s))
+        << "the demo company's fiscal module is on";
+    const auto quantityOf = [&](const QString& productId) {
+        const auto* line = page->bloc()->state().order.items.find(productId);
+        return line && line->measurementValue ? line->measurementValue->toDouble() : 0.0;
+    };
+    const QString isBarcode = tovix::tr(QStringLiteral("NEW_SALE_MARKING_CODE_IS_PRODUCT_BARCODE"));
+    const struct {
+        const char* name;
+        std::chrono::milliseconds after;
+        QString serial;
+    } runs[] = {
+        {"100ms_behind", 100ms, QStringLiteral("NEXTSCAN00001")},
+        {"right_behind", 10ms, QStringLiteral("NEXTSCAN00002")},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const QString step = tag + QLatin1Char('_') + QString::fromLatin1(run.name);
+        window_.activateWindow();
+        const double plainBefore = quantityOf(plainId);
+        const double markedBefore = quantityOf(marked[0].id);
+        QList<ScannerKey> keys = scannerKeys(marked[0].barcode);
+        keys += scannerKeys(plain, run.after);
+        ASSERT_NO_FATAL_FAILURE(scannerPresses(keys));
+        new_sale::ScanMarkedProductDialog* dialog = nullptr;
+        const bool asked = waitUntil([&] { return (dialog = markingDialog<new_sale::ScanMarkedProductDialog>()) != nullptr; }, 10s);
+        if (!asked) shot(step + QStringLiteral("_not_asked"));
+        ASSERT_TRUE(asked) << "the marked product asks its code; the keys are on " << keysName();
+        ASSERT_TRUE(waitUntil([] { return !scannerHoldsAKey(); }, 5s));
+        settle();
+        // Where the next scan went: into the dialog, refused there with its words, or to the page.
+        const bool refused = lastFlash(dialog) == isBarcode;
+        EXPECT_TRUE(!refused || dialog->findChildren<AppFlashBar*>().size() == 1) << "one refusal, whole";
+        shot(step + QStringLiteral("_dialog"));
+        awaitIdle(dialog);
+        const QString code = codeOf(marked[0], run.serial);
+        scanInto(dialog, code);
+        EXPECT_EQ(dialog->codes().size(), int(markedBefore) + 1) << "the line's codes and this one, nothing else";
+        EXPECT_EQ(dialog->codes().value(dialog->codes().size() - 1), code);
+        awaitIdle(dialog);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return quantityOf(marked[0].id) == markedBefore + 1; }, 10s)) << "the marked product with its code";
+        if (refused) {
+            settle();
+            EXPECT_EQ(quantityOf(plainId), plainBefore) << "refused in the dialog, not added";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return quantityOf(plainId) == plainBefore + 1; }, 10s))
+                << "the scan pressed before the dialog showed comes to the cart once it is done";
+            const auto& items = page->bloc()->state().order.items;
+            EXPECT_TRUE(items.find(plainId) && items.find(marked[0].id)) << "both lines";
+        }
+        ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ScanMarkedProductDialog>() == nullptr; }, 5s));
+        shot(step + QStringLiteral("_cart"));
+    }
+}
+
 }  // namespace
 }  // namespace tovix::app

@@ -346,8 +346,10 @@ TEST_F(ScannerBurstTest, KeysTypedIntoASheetOverThePageStayInTheSheet) {
 }
 
 // The next goods scanned right after a marked product: the marked product's dialog opens while
-// that scan is being typed on the page. Its rest is still the page's scan, one code, none of its
-// keys in the dialog's field; a code scanned into the open dialog afterwards is the dialog's.
+// that scan is being typed on the page. Its rest is still the page's scan, one code: the keys the
+// window system had sent to the page's window, which the dialog now blocks, and those that reach
+// the dialog's field; none of them stays in the field. A code scanned into the open dialog
+// afterwards is the dialog's.
 TEST_F(ScannerBurstTest, AScanBegunOnThePageStaysThePagesWhenADialogOpensDuringIt) {
     button->setFocus();
     QDialog dialog(window.get());
@@ -358,7 +360,12 @@ TEST_F(ScannerBurstTest, AScanBegunOnThePageStaysThePagesWhenADialogOpensDuringI
     QApplication::setActiveWindow(&dialog);
     field->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), field);
-    type(QStringLiteral("1234567"), 10);
+    for (const QChar c : QStringLiteral("12")) {
+        now += 10;
+        QKeyEvent press(QEvent::KeyPress, QTest::asciiToKey(c.toLatin1()), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(window->windowHandle(), &press);
+    }
+    type(QStringLiteral("34567"), 10);
     EXPECT_EQ(codes, QStringList{QStringLiteral("4600001234567")});
     EXPECT_TRUE(field->text().isEmpty()) << field->text().toStdString();
     EXPECT_TRUE(streamed.isEmpty());

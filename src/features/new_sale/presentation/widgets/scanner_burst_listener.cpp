@@ -8,6 +8,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -104,6 +105,30 @@ bool ScannerBurstListener::continuesIntoDialog(const QWidget* target) const {
     return modal && target->window() == modal->window() && modal->parentWidget() && page_->window() == modal->parentWidget()->window();
 }
 
+bool ScannerBurstListener::takeBlockedKey(QWindow* window, QKeyEvent* key) {
+    // Pressed while the page had the keys, handled once a dialog over it took them (an earlier
+    // scan's answer opened it meanwhile): the window system sent it to the page's window, which
+    // the dialog now blocks, so it would reach nothing. A scan's keys among them are the page's.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!page_ || !page_->isVisible() || !modal || scanner::isModifierKey(key->key())) return false;
+    QWidget* pageWindow = page_->window();
+    if (modal->window() == pageWindow) return false;
+    bool ours = pageWindow->windowHandle() == window;
+    if (const QGraphicsProxyWidget* proxy = pageWindow->graphicsProxyWidget(); !ours && proxy && proxy->scene()) {
+        for (const QGraphicsView* v : proxy->scene()->views()) ours = ours || v->window()->windowHandle() == window;
+    }
+    if (!ours) return false;
+    const scanner::KeyTime at{key->timestamp(), now()};
+    QWidget* target = pageWindow->focusWidget() ? pageWindow->focusWidget() : page_.data();
+    if (const QString character = scanner::characterOf(*key); !character.isEmpty() && !key->isAutoRepeat()) {
+        if (!held_.empty() && !scanner::pressedWithinGap(last_, at, kGap)) flush();
+        hold(target, *key, character, at);
+        return true;
+    }
+    if (isEnter(key) && !held_.empty() && scanner::pressedWithinGap(last_, at, kGap) && static_cast<int>(held_.size()) >= kMinLength) return endBurst();
+    return false;
+}
+
 bool ScannerBurstListener::endBurst() {
     QString code;
     for (const auto& h : held_) code += h.character;
@@ -141,7 +166,9 @@ void ScannerBurstListener::flush() {
 bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
     // A click ends what was typed: the keys held so far reach their field before it acts.
     if (event->type() == QEvent::MouseButtonPress && !held_.empty() && !replaying_) flush();
-    if (replaying_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    if (replaying_ || event->type() != QEvent::KeyPress) return false;
+    if (auto* window = qobject_cast<QWindow*>(watched)) return takeBlockedKey(window, static_cast<QKeyEvent*>(event));
+    if (!watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
     const scanner::KeyTime at{key->timestamp(), now()};

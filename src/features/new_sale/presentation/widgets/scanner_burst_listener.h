@@ -31,6 +31,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QWindow;
 
 namespace tovix::new_sale {
 
@@ -77,6 +78,8 @@ private:
     bool continuesIntoDialog(const QWidget* target) const;
     // The held keys are a code: handed on, none of them replayed.
     bool endBurst();
+    // A key the window system sent to the page's window that a dialog over it now blocks.
+    bool takeBlockedKey(QWindow* window, QKeyEvent* key);
     qint64 now() const;
     void hold(QWidget* target, const QKeyEvent& key, const QString& character, scanner::KeyTime at);
     void waitUntil(qint64 at);

@@ -61,23 +61,6 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
         appendNew(byMain.products);
         appendNew(byAdditional.products);
 
-        // A marked product's piece goes in only with its code (with the fiscal module on, or once
-        // its line carries codes): the page asks for it. The product as found or its line in the
-        // cart says that it is marked.
-        auto askedForCodes = [&emit](const SaleProductEntity& product, bool lineMarked) {
-            const QString productId = product.id.value_or(QString());
-            const auto* stored = emit.state().order.items.find(productId);
-            const bool hasCodes = stored && stored->markingCodes && !stored->markingCodes->isEmpty();
-            const bool isMarked = product.isMarked.value_or(false) || lineMarked;
-            if (!((emit.state().eposEnabled || hasCodes) && isMarked)) return false;
-            auto s = emit.state();
-            s.errorMessage = QStringLiteral("marked_product");
-            s.markedProduct = product;
-            emit(s);
-            s.errorMessage.clear();
-            emit(std::move(s));
-            return true;
-        };
         auto sameBarcode = [&emit](QList<SaleProductEntity> products) {
             auto s = emit.state();
             s.orderActionStatus = SubmissionStatus::failure;
@@ -107,7 +90,18 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
             }
             const SaleOrderItemEntity line = (!byMain.products.isEmpty() ? byMain.item : byAdditional.item).value_or(SaleOrderItemEntity{});
             const QString productId = line.productId.value_or(QString());
-            if (askedForCodes(candidates.first(), line.product && line.product->isMarked.value_or(false))) co_return;
+            const auto* stored = emit.state().order.items.find(productId);
+            const bool hasCodes = stored && stored->markingCodes && !stored->markingCodes->isEmpty();
+            const bool isMarked = line.product && line.product->isMarked.value_or(false);
+            if ((emit.state().eposEnabled || hasCodes) && isMarked) {
+                auto s = emit.state();
+                s.errorMessage = QStringLiteral("marked_product");
+                s.markedProduct = candidates.first();
+                emit(s);
+                s.errorMessage.clear();
+                emit(std::move(s));
+                co_return;
+            }
             AddItemEvent add;
             add.productId = productId;
             add.measurementValue = num(line.measurementValue) + ((reading.isScaleBarcode && useScaleQuantity) ? readQuantity : 1.0);
@@ -129,7 +123,6 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
         }
         if (anyList.size() == 1) {
             const auto& product = anyList.first();
-            if (askedForCodes(product, false)) co_return;
             const QString productId = product.id.value_or(QString());
             const auto* stored = emit.state().order.items.find(productId);
             AddItemEvent add;
