@@ -21,6 +21,9 @@
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+
+#include <QPlainTextEdit>
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +188,8 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsWithdrawnFromTheS
         << "at " << router().location().toStdString();
     if (router().location() == routes::authDomain) {
         ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QStringLiteral("_again")));
+        ASSERT_TRUE(waitUntil([&] { return navigationTitles().contains(tovix::tr(QStringLiteral("MENU_SALES"))) && navigationAtRest(); }, 20s))
+            << "the side menu offers the sales once the rights are read: " << navigationTitles().join(QLatin1Char(',')).toStdString();
     }
     ASSERT_NE(mainPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !pendingOf(orderId).has_value(); }, 30s)) << "the pending payment is settled";
@@ -370,6 +375,74 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
     shot(tag + QStringLiteral("_order_gone"));
     ASSERT_TRUE(waitUntil([&] { return shown<AppFlashBar>() == nullptr; }, 10s));
     ASSERT_TRUE(scanALine()) << "the scan after adds its line to the new sale";
+}
+
+// A sale whose QR payment was left undecided, parked with a note: the server holds the unpaid
+// copy the payment's check registered, without the park, the note or the sellers' names. Neither
+// the orders' sync after the park nor the one after a restart, a sign-in and the sale page turns
+// the parked sale into a draft or takes what only the till knows of it.
+TEST_F(AbandonedQrWalkthrough, AParkedSaleOutlivesTheServersCopyOverARestart) {
+    const QString tag = QStringLiteral("qr_parked_restart");
+    new_sale::NewSalePage* page = nullptr;
+    QString orderId;
+    QString invoice;
+    ASSERT_NO_FATAL_FAILURE(undecidedSale(tag, page, orderId, invoice));
+    ASSERT_NE(serverOrder(orderId), nullptr) << "the payment's check registered the sale on the server";
+
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("billing_park"))));
+    new_sale::CreatePostponeSheet* park = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (park = shown<new_sale::CreatePostponeSheet>()) != nullptr; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"))));
+    auto* note = park->findChild<CustomTextField*>(QStringLiteral("postponeNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(note->textArea()));
+    QTest::keyClicks(note->textArea(), QStringLiteral("park Q"));
+    shot(tag + QStringLiteral("_park_sheet"));
+    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply"))));
+    ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return shown<new_sale::CreatePostponeSheet>() == nullptr && now && now != orderId; }, 15s))
+        << "the parked sale leaves the screen for a fresh one";
+    const auto stored = [&] {
+        return test::runTask(getIt().get<TovixSqliteDatabase>()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
+    };
+    const std::optional<OrderSnapshot> parked = stored();
+    ASSERT_TRUE(parked && parked->futureTime && parked->parkStatus == QStringLiteral("active"));
+    ASSERT_EQ(parked->orderDetail->comment, std::optional<QString>(QStringLiteral("park Q")));
+
+    // The server's copy comes back with every orders' sync: it is the newest the server has.
+    const auto syncOrders = [&] {
+        for (auto& o : server_->store().orders) {
+            if (walkthrough::jsonText(o, "id") == orderId) o["updated_at"] = demo::DemoStore::nowText().toStdString();
+        }
+        test::runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::ordersDelta, true), 30s);
+    };
+    const auto stillParked = [&](const char* when) {
+        const std::optional<OrderSnapshot> now = stored();
+        ASSERT_TRUE(now.has_value()) << when;
+        EXPECT_EQ(now->futureTime, parked->futureTime) << when;
+        EXPECT_EQ(now->parkStatus, parked->parkStatus) << when;
+        EXPECT_EQ(now->isPaid, std::optional<bool>(false)) << when;
+        EXPECT_EQ(now->orderDetail->comment, parked->orderDetail->comment) << when;
+        EXPECT_EQ(now->orderDetail->orderItems, parked->orderDetail->orderItems) << when << ": its lines with their sellers";
+        EXPECT_EQ(now->orderDetail->customerId, parked->orderDetail->customerId) << when;
+    };
+    syncOrders();
+    ASSERT_NO_FATAL_FAILURE(stillParked("after the orders' sync"));
+
+    ASSERT_NO_FATAL_FAILURE(restartProgram());
+    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authDomain; }, 15s)) << "the sign-in is asked again";
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QStringLiteral("_again")));
+    ASSERT_TRUE(waitUntil([&] { return navigationTitles().contains(tovix::tr(QStringLiteral("MENU_SALES"))) && navigationAtRest(); }, 20s))
+        << "the side menu offers the sales once the rights are read: " << navigationTitles().join(QLatin1Char(',')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_again"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    syncOrders();
+    ASSERT_NO_FATAL_FAILURE(stillParked("after a restart and the sale page's sync"));
+
+    auto* drafts = openDraftsAndParked(page);
+    ASSERT_NE(drafts, nullptr);
+    drafts->setTab(1);
+    EXPECT_TRUE(waitUntil([&] { return drafts->bloc()->state().postpone(orderId) != nullptr; }, 15s)) << "the sale is among the parked ones";
+    shot(tag + QStringLiteral("_parked_list"));
 }
 
 }  // namespace
