@@ -290,8 +290,9 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrInvoiceIsWithdrawnWhenItsDraftIsTake
 
 // A QR payment left unpaid (undecided) and one the provider refused, each followed by a cleared
 // cart and by a parked sale, and the orders' sync run before the next scan: the order stays the
-// screen's (or the parked one), on the till and on the server, its payment kept for later; the
-// next scan adds its line. The sale screen's order missing from the store anyway starts a new
+// screen's (or the parked one) on the till. The server keeps its copy with the payment for later,
+// but for a parked sale: the server knows nothing of a park, so that copy goes with the unpaid
+// invoice, which nobody can pay any more. The next scan adds its line. The sale screen's order missing from the store anyway starts a new
 // sale with a word, and the scan after adds its line there.
 TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQrPaymentKeepsItsOrder) {
     const QString tag = QStringLiteral("qr_kept");
@@ -311,11 +312,12 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
         QString wallet;
         QString titleKey;
         bool park;
+        bool withdrawn;
     };
-    const QList<Case> cases{{"undecided, cleared", QStringLiteral("98000000001"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), false},
-                            {"refused, cleared", QStringLiteral("99000000001"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), false},
-                            {"undecided, parked", QStringLiteral("98000000002"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), true},
-                            {"refused, parked", QStringLiteral("99000000002"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), true}};
+    const QList<Case> cases{{"undecided, cleared", QStringLiteral("98000000001"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), false, false},
+                            {"refused, cleared", QStringLiteral("99000000001"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), false, false},
+                            {"undecided, parked", QStringLiteral("98000000002"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), true, true},
+                            {"refused, parked", QStringLiteral("99000000002"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (page->bloc()->state().order.items.isEmpty()) {
@@ -341,14 +343,27 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
             EXPECT_EQ(page->bloc()->state().order.orderId, orderId) << "the emptied order stays the screen's";
         }
         // What the server answers comes back to the till before the next scan.
-        pumpEvents(500ms);
+        if (c.withdrawn) {
+            EXPECT_TRUE(waitUntil([&] { return statusOf(invoice) == QLatin1String("revert") && !pendingOf(orderId); }, 15s))
+                << "the parked sale's unpaid invoice is withdrawn, and the till's pending payment with it";
+        } else {
+            pumpEvents(500ms);
+        }
         test::runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::ordersDelta, true), 30s);
         const Json* onServer = serverOrder(orderId);
         ASSERT_NE(onServer, nullptr);
-        EXPECT_NE((*onServer)["deleted"], true) << "the server still holds the order";
-        EXPECT_NE(statusOf(invoice), QStringLiteral("revert")) << "its invoice is not taken with a withdrawn order";
-        EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoice)) << "and the till's pending payment";
+        if (c.withdrawn) {
+            EXPECT_EQ((*onServer)["deleted"], true) << "the server's unpaid copy went with its invoice";
+        } else {
+            EXPECT_NE((*onServer)["deleted"], true) << "the server still holds the order";
+            EXPECT_NE(statusOf(invoice), QStringLiteral("revert")) << "its invoice is not taken with a withdrawn order";
+            EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoice)) << "and the till's pending payment";
+        }
         EXPECT_TRUE(storedLocally(orderId));
+        if (c.park) {
+            const auto parked = test::runTask(getIt().get<TovixSqliteDatabase>()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
+            EXPECT_TRUE(parked && parked->parkStatus == QStringLiteral("active") && parked->deleted != true) << "the till's parked sale stays parked";
+        }
         ASSERT_TRUE(scanALine()) << "the next scan adds its line";
         if (!c.park) {
             EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
@@ -406,6 +421,9 @@ TEST_F(AbandonedQrWalkthrough, AParkedSaleOutlivesTheServersCopyOverARestart) {
     };
     const std::optional<OrderSnapshot> parked = stored();
     ASSERT_TRUE(parked && parked->futureTime && parked->parkStatus == QStringLiteral("active"));
+    EXPECT_TRUE(waitUntil([&] { const Json* o = serverOrder(orderId); return o && (*o)["deleted"] == true; }, 15s))
+        << "the server knows nothing of a park: its unpaid copy goes with the unpaid invoice";
+    EXPECT_EQ(statusOf(invoice), QStringLiteral("revert"));
     ASSERT_EQ(parked->orderDetail->comment, std::optional<QString>(QStringLiteral("park Q")));
 
     // The server's copy comes back with every orders' sync: it is the newest the server has.
