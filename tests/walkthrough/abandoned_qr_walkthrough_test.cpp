@@ -157,6 +157,24 @@ protected:
         invoice = leaveUndecided(tag, page, orderId);
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
+    // The sale parked from its park button with the sheet's first preset and, when given, a note
+    // typed into the sheet; the screen goes on to a fresh sale.
+    void parkTheSale(const QString& tag, new_sale::NewSalePage* page, const QString& orderId, const QString& noteText) {
+        ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("billing_park"))));
+        new_sale::CreatePostponeSheet* park = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (park = shown<new_sale::CreatePostponeSheet>()) != nullptr; }, 10s));
+        ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"))));
+        if (!noteText.isEmpty()) {
+            auto* note = park->findChild<CustomTextField*>(QStringLiteral("postponeNote"));
+            ASSERT_NE(note, nullptr);
+            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(note->textArea()));
+            QTest::keyClicks(note->textArea(), noteText);
+            shot(tag + QStringLiteral("_park_sheet"));
+        }
+        ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply"))));
+        ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return shown<new_sale::CreatePostponeSheet>() == nullptr && now && now != orderId; }, 15s))
+            << "the parked sale leaves the screen for a fresh one";
+    }
     // A new sale on the sale page, with one scanned piece; answers its id.
     QString saleOfOnePiece(const QString& tag, new_sale::NewSalePage*& page) {
         openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page);
@@ -327,13 +345,7 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
         const QString invoice = leaveUnpaid(tag, page, orderId, c.wallet, c.titleKey);
         ASSERT_FALSE(HasFailure());
         if (c.park) {
-            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("billing_park"))));
-            new_sale::CreatePostponeSheet* park = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (park = shown<new_sale::CreatePostponeSheet>()) != nullptr; }, 10s));
-            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"))));
-            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply"))));
-            ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return shown<new_sale::CreatePostponeSheet>() == nullptr && now && now != orderId; }, 15s))
-                << "the parked sale leaves the screen for a fresh one";
+            ASSERT_NO_FATAL_FAILURE(parkTheSale(tag, page, orderId, {}));
         } else {
             ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("sale_cart_clear"))));
             CommonAlertDialog* confirm = nullptr;
@@ -404,18 +416,7 @@ TEST_F(AbandonedQrWalkthrough, AParkedSaleOutlivesTheServersCopyOverARestart) {
     ASSERT_NO_FATAL_FAILURE(undecidedSale(tag, page, orderId, invoice));
     ASSERT_NE(serverOrder(orderId), nullptr) << "the payment's check registered the sale on the server";
 
-    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("billing_park"))));
-    new_sale::CreatePostponeSheet* park = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (park = shown<new_sale::CreatePostponeSheet>()) != nullptr; }, 10s));
-    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"))));
-    auto* note = park->findChild<CustomTextField*>(QStringLiteral("postponeNote"));
-    ASSERT_NE(note, nullptr);
-    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(note->textArea()));
-    QTest::keyClicks(note->textArea(), QStringLiteral("park Q"));
-    shot(tag + QStringLiteral("_park_sheet"));
-    ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply"))));
-    ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return shown<new_sale::CreatePostponeSheet>() == nullptr && now && now != orderId; }, 15s))
-        << "the parked sale leaves the screen for a fresh one";
+    ASSERT_NO_FATAL_FAILURE(parkTheSale(tag, page, orderId, QStringLiteral("park Q")));
     const auto stored = [&] {
         return test::runTask(getIt().get<TovixSqliteDatabase>()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
     };
