@@ -134,6 +134,9 @@ public:
 
     // ---- backlog and unsent marks ----
     QCoro::Task<LegacyBacklog> legacyBacklog(bool excludeHeldRows = true);
+    // The orders a server page must not overwrite for the legacy store's sake: while the migration
+    // is unfinished, the backlog's orders whether SQLite holds them or not; else none.
+    QCoro::Task<QSet<QString>> ordersOwedToTheServer();
     QCoro::Task<QList<LegacyUnsentOrderRow>> getLegacyUnsentOrders(QString companyId);
     QCoro::Task<QStringList> getLegacyUnsentCustomerIds(QString companyId);
     QCoro::Task<void> markLegacyOrdersQueued(QSet<QString> orderIds);

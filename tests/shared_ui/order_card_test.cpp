@@ -12,6 +12,8 @@
 #include "kit_fixture.h"
 
 #include <QListView>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -183,6 +185,8 @@ TEST(OrderLine, AmountShown) {
         {"returned row with a sale price and negative total", 20000, -40000, 0, 2, true, -2, -20000},
         {"returned row with a sale price and positive total", 20000, 40000, 4, 2, true, -2, 20000},
         {"returned row without a sale price: total per returned unit", 0, -40000, 0, 2, true, -2, -20000},
+        {"one of two sold pieces returned: the sold unit price", {}, 102000, 2, 1, true, -1, 51000},
+        {"two of two sold pieces returned", {}, 102000, 2, 2, true, -2, 51000},
         {"returned row whose total is 0 ignores the sale price", 20000, 0, 0, 2, true, -2, 0},
         {"no quantity divides by 1", {}, 5000, 0, {}, false, 1, 5000},
         {"nothing known", {}, {}, {}, {}, false, 2, 0},
@@ -308,6 +312,72 @@ TEST_F(OrderCardTest, CardShowsFiguresAndTheStatusStripOnlyForQueuedWork) {
     EXPECT_EQ(taps.first().first().value<QModelIndex>().row(), 1);
     QTest::mouseMove(window.get(), QPoint(1300, 880));
     ASSERT_TRUE(test::waitUntil([&] { return pixel(view, badge + QPoint(0, -10)) == QColor(0xBD, 0xBD, 0xBD); }));
+}
+
+// A device that keeps the texts painted on it, as the painter hands them over (cut or whole).
+class TextRecorder : public QPaintDevice {
+public:
+    QStringList texts;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return 2000;
+        case PdmHeight: return 400;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner) : QPaintEngine(AllFeatures), owner_(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { owner_->texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* owner_;
+    };
+    mutable Engine engine_{this};
+};
+
+// A weighed sale's quantity is drawn whole in its pill, whatever its digits and however narrow
+// the card: the cards of the history and of the return search, at both window sizes.
+TEST_F(OrderCardTest, AWeighedQuantityIsNeverCutInItsPill) {
+    QListView* view = cards({});
+    for (const char* quantity : {"1.25", "1.255", "0.375", "12.875", "1 234.567"}) {
+        for (const int width : {340, 420, 560, 720, 900}) {
+            OrderCardFace face;
+            face.quantity = QString::fromLatin1(quantity);
+            face.unit = QStringLiteral("кг");
+            face.returned = width == 420 ? QStringLiteral(" ( -0.25 )") : QString();
+            face.title = QStringLiteral("Sale #1000000042");
+            face.date = QStringLiteral("03.01.2027 | 12:45:10");
+            face.amount = formatMoneyWithCurrency(1234567, "UZS");
+            face.shop = QStringLiteral("Chilonzor");
+            TextRecorder device;
+            QPainter painter(&device);
+            delegate->paintCard(&painter, QRect(0, 0, width, face.height()), face, view->font(), false, false);
+            painter.end();
+            EXPECT_TRUE(device.texts.contains(face.quantity)) << quantity << " at " << width << ": " << device.texts.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(device.texts.contains(QStringLiteral(" кг"))) << quantity << " at " << width;
+        }
+    }
 }
 
 // Each snapshot the queue publishes moves the card: the strip comes with queued work, changes its

@@ -21,6 +21,9 @@
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
+#include "core/shared_ui/fields/custom_text_field.h"
+
+#include <QPlainTextEdit>
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +157,24 @@ protected:
         invoice = leaveUndecided(tag, page, orderId);
         ASSERT_FALSE(::testing::Test::HasFailure());
     }
+    // The sale parked from its park button with the sheet's first preset and, when given, a note
+    // typed into the sheet; the screen goes on to a fresh sale.
+    void parkTheSale(const QString& tag, new_sale::NewSalePage* page, const QString& orderId, const QString& noteText) {
+        ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("billing_park"))));
+        new_sale::CreatePostponeSheet* park = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (park = shown<new_sale::CreatePostponeSheet>()) != nullptr; }, 10s));
+        ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"))));
+        if (!noteText.isEmpty()) {
+            auto* note = park->findChild<CustomTextField*>(QStringLiteral("postponeNote"));
+            ASSERT_NE(note, nullptr);
+            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(note->textArea()));
+            QTest::keyClicks(note->textArea(), noteText);
+            shot(tag + QStringLiteral("_park_sheet"));
+        }
+        ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply"))));
+        ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return shown<new_sale::CreatePostponeSheet>() == nullptr && now && now != orderId; }, 15s))
+            << "the parked sale leaves the screen for a fresh one";
+    }
     // A new sale on the sale page, with one scanned piece; answers its id.
     QString saleOfOnePiece(const QString& tag, new_sale::NewSalePage*& page) {
         openSalePage(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page);
@@ -185,6 +206,8 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrPaymentLeftUnpaidIsWithdrawnFromTheS
         << "at " << router().location().toStdString();
     if (router().location() == routes::authDomain) {
         ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QStringLiteral("_again")));
+        ASSERT_TRUE(waitUntil([&] { return navigationTitles().contains(tovix::tr(QStringLiteral("MENU_SALES"))) && navigationAtRest(); }, 20s))
+            << "the side menu offers the sales once the rights are read: " << navigationTitles().join(QLatin1Char(',')).toStdString();
     }
     ASSERT_NE(mainPage(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !pendingOf(orderId).has_value(); }, 30s)) << "the pending payment is settled";
@@ -285,8 +308,9 @@ TEST_F(AbandonedQrWalkthrough, AnUndecidedQrInvoiceIsWithdrawnWhenItsDraftIsTake
 
 // A QR payment left unpaid (undecided) and one the provider refused, each followed by a cleared
 // cart and by a parked sale, and the orders' sync run before the next scan: the order stays the
-// screen's (or the parked one), on the till and on the server, its payment kept for later; the
-// next scan adds its line. The sale screen's order missing from the store anyway starts a new
+// screen's (or the parked one) on the till. The server keeps its copy with the payment for later,
+// but for a parked sale: the server knows nothing of a park, so that copy goes with the unpaid
+// invoice, which nobody can pay any more. The next scan adds its line. The sale screen's order missing from the store anyway starts a new
 // sale with a word, and the scan after adds its line there.
 TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQrPaymentKeepsItsOrder) {
     const QString tag = QStringLiteral("qr_kept");
@@ -306,11 +330,12 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
         QString wallet;
         QString titleKey;
         bool park;
+        bool withdrawn;
     };
-    const QList<Case> cases{{"undecided, cleared", QStringLiteral("98000000001"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), false},
-                            {"refused, cleared", QStringLiteral("99000000001"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), false},
-                            {"undecided, parked", QStringLiteral("98000000002"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), true},
-                            {"refused, parked", QStringLiteral("99000000002"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), true}};
+    const QList<Case> cases{{"undecided, cleared", QStringLiteral("98000000001"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), false, false},
+                            {"refused, cleared", QStringLiteral("99000000001"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), false, false},
+                            {"undecided, parked", QStringLiteral("98000000002"), QStringLiteral("TOVIX_PAY_SCAN_UNDECIDED_TITLE"), true, true},
+                            {"refused, parked", QStringLiteral("99000000002"), QStringLiteral("TOVIX_PAY_SCAN_REFUSED_TITLE"), true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (page->bloc()->state().order.items.isEmpty()) {
@@ -320,13 +345,7 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
         const QString invoice = leaveUnpaid(tag, page, orderId, c.wallet, c.titleKey);
         ASSERT_FALSE(HasFailure());
         if (c.park) {
-            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("billing_park"))));
-            new_sale::CreatePostponeSheet* park = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (park = shown<new_sale::CreatePostponeSheet>()) != nullptr; }, 10s));
-            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponePreset"))));
-            ASSERT_NO_FATAL_FAILURE(clickAsAPerson(park->findChild<QAbstractButton*>(QStringLiteral("postponeApply"))));
-            ASSERT_TRUE(waitUntil([&] { const auto& now = page->bloc()->state().order.orderId; return shown<new_sale::CreatePostponeSheet>() == nullptr && now && now != orderId; }, 15s))
-                << "the parked sale leaves the screen for a fresh one";
+            ASSERT_NO_FATAL_FAILURE(parkTheSale(tag, page, orderId, {}));
         } else {
             ASSERT_NO_FATAL_FAILURE(clickAsAPerson(page->findChild<QAbstractButton*>(QStringLiteral("sale_cart_clear"))));
             CommonAlertDialog* confirm = nullptr;
@@ -336,14 +355,27 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
             EXPECT_EQ(page->bloc()->state().order.orderId, orderId) << "the emptied order stays the screen's";
         }
         // What the server answers comes back to the till before the next scan.
-        pumpEvents(500ms);
+        if (c.withdrawn) {
+            EXPECT_TRUE(waitUntil([&] { return statusOf(invoice) == QLatin1String("revert") && !pendingOf(orderId); }, 15s))
+                << "the parked sale's unpaid invoice is withdrawn, and the till's pending payment with it";
+        } else {
+            pumpEvents(500ms);
+        }
         test::runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::ordersDelta, true), 30s);
         const Json* onServer = serverOrder(orderId);
         ASSERT_NE(onServer, nullptr);
-        EXPECT_NE((*onServer)["deleted"], true) << "the server still holds the order";
-        EXPECT_NE(statusOf(invoice), QStringLiteral("revert")) << "its invoice is not taken with a withdrawn order";
-        EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoice)) << "and the till's pending payment";
+        if (c.withdrawn) {
+            EXPECT_EQ((*onServer)["deleted"], true) << "the server's unpaid copy went with its invoice";
+        } else {
+            EXPECT_NE((*onServer)["deleted"], true) << "the server still holds the order";
+            EXPECT_NE(statusOf(invoice), QStringLiteral("revert")) << "its invoice is not taken with a withdrawn order";
+            EXPECT_EQ(pendingOf(orderId), std::optional<QString>(invoice)) << "and the till's pending payment";
+        }
         EXPECT_TRUE(storedLocally(orderId));
+        if (c.park) {
+            const auto parked = test::runTask(getIt().get<TovixSqliteDatabase>()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
+            EXPECT_TRUE(parked && parked->parkStatus == QStringLiteral("active") && parked->deleted != true) << "the till's parked sale stays parked";
+        }
         ASSERT_TRUE(scanALine()) << "the next scan adds its line";
         if (!c.park) {
             EXPECT_EQ(page->bloc()->state().order.orderId, orderId);
@@ -370,6 +402,66 @@ TEST_F(AbandonedQrWalkthrough, AClearedCartOrAParkedSaleAfterAnUnpaidOrRefusedQr
     shot(tag + QStringLiteral("_order_gone"));
     ASSERT_TRUE(waitUntil([&] { return shown<AppFlashBar>() == nullptr; }, 10s));
     ASSERT_TRUE(scanALine()) << "the scan after adds its line to the new sale";
+}
+
+// A sale whose QR payment was left undecided, parked with a note: the server holds the unpaid
+// copy the payment's check registered, without the park, the note or the sellers' names. Neither
+// the orders' sync after the park nor the one after a restart, a sign-in and the sale page turns
+// the parked sale into a draft or takes what only the till knows of it.
+TEST_F(AbandonedQrWalkthrough, AParkedSaleOutlivesTheServersCopyOverARestart) {
+    const QString tag = QStringLiteral("qr_parked_restart");
+    new_sale::NewSalePage* page = nullptr;
+    QString orderId;
+    QString invoice;
+    ASSERT_NO_FATAL_FAILURE(undecidedSale(tag, page, orderId, invoice));
+    ASSERT_NE(serverOrder(orderId), nullptr) << "the payment's check registered the sale on the server";
+
+    ASSERT_NO_FATAL_FAILURE(parkTheSale(tag, page, orderId, QStringLiteral("park Q")));
+    const auto stored = [&] {
+        return test::runTask(getIt().get<TovixSqliteDatabase>()->run([orderId](sql::Session& s) { return OrderDao::get(s, orderId); }));
+    };
+    const std::optional<OrderSnapshot> parked = stored();
+    ASSERT_TRUE(parked && parked->futureTime && parked->parkStatus == QStringLiteral("active"));
+    EXPECT_TRUE(waitUntil([&] { const Json* o = serverOrder(orderId); return o && (*o)["deleted"] == true; }, 15s))
+        << "the server knows nothing of a park: its unpaid copy goes with the unpaid invoice";
+    EXPECT_EQ(statusOf(invoice), QStringLiteral("revert"));
+    ASSERT_EQ(parked->orderDetail->comment, std::optional<QString>(QStringLiteral("park Q")));
+
+    // The server's copy comes back with every orders' sync: it is the newest the server has.
+    const auto syncOrders = [&] {
+        for (auto& o : server_->store().orders) {
+            if (walkthrough::jsonText(o, "id") == orderId) o["updated_at"] = demo::DemoStore::nowText().toStdString();
+        }
+        test::runTask(getIt().get<sync::InboundSyncEngine>()->runResource(sync::SyncResource::ordersDelta, true), 30s);
+    };
+    const auto stillParked = [&](const char* when) {
+        const std::optional<OrderSnapshot> now = stored();
+        ASSERT_TRUE(now.has_value()) << when;
+        EXPECT_EQ(now->futureTime, parked->futureTime) << when;
+        EXPECT_EQ(now->parkStatus, parked->parkStatus) << when;
+        EXPECT_EQ(now->isPaid, std::optional<bool>(false)) << when;
+        EXPECT_EQ(now->orderDetail->comment, parked->orderDetail->comment) << when;
+        EXPECT_EQ(now->orderDetail->orderItems, parked->orderDetail->orderItems) << when << ": its lines with their sellers";
+        EXPECT_EQ(now->orderDetail->customerId, parked->orderDetail->customerId) << when;
+    };
+    syncOrders();
+    ASSERT_NO_FATAL_FAILURE(stillParked("after the orders' sync"));
+
+    ASSERT_NO_FATAL_FAILURE(restartProgram());
+    ASSERT_TRUE(waitUntil([&] { return router().location() == routes::authDomain; }, 15s)) << "the sign-in is asked again";
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), tag + QStringLiteral("_again")));
+    ASSERT_TRUE(waitUntil([&] { return navigationTitles().contains(tovix::tr(QStringLiteral("MENU_SALES"))) && navigationAtRest(); }, 20s))
+        << "the side menu offers the sales once the rights are read: " << navigationTitles().join(QLatin1Char(',')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_again"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value(); }, 15s));
+    syncOrders();
+    ASSERT_NO_FATAL_FAILURE(stillParked("after a restart and the sale page's sync"));
+
+    auto* drafts = openDraftsAndParked(page);
+    ASSERT_NE(drafts, nullptr);
+    drafts->setTab(1);
+    EXPECT_TRUE(waitUntil([&] { return drafts->bloc()->state().postpone(orderId) != nullptr; }, 15s)) << "the sale is among the parked ones";
+    shot(tag + QStringLiteral("_parked_list"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/di/legacy_store_registrations.h"
 
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
@@ -11,6 +12,11 @@ namespace {
 
 QCoro::Task<std::shared_ptr<LegacyStoreHandle>> openLegacyStore(di::Container&) {
     co_return std::make_shared<LegacyStoreHandle>(LegacyStoreHandle{legacy::AppDB::getInstance()});
+}
+
+QCoro::Task<QSet<QString>> ordersOwedToTheServer(std::shared_ptr<legacy::AppDB> app) {
+    auto surveying = app->ordersOwedToTheServer();
+    co_return co_await std::move(surveying);
 }
 
 }  // namespace
@@ -25,6 +31,13 @@ void registerAppDb(di::Container& c) {
         return std::make_shared<legacy::AppDB>(c.get<LegacyStoreHandle>()->store, c.get<TovixSqliteDatabase>(), c.get<LocalStorage>());
     });
     c.lazy<LegacyIsarStore>([](di::Container& c) { return std::make_shared<AppDbLegacyIsarStore>(c.get<legacy::AppDB>()); });
+    // The order merge keeps what the legacy store still owes the server. The facade is looked up
+    // at a page's merge, once every store it is made of is there.
+    c.eager<LegacyOrderMergePolicy>([](di::Container& c) {
+        di::Container* root = &c;
+        c.get<OrderDao>()->owedElsewhere = [root] { return ordersOwedToTheServer(root->get<legacy::AppDB>()); };
+        return std::make_shared<LegacyOrderMergePolicy>();
+    });
 }
 
 QCoro::Task<void> performLegacyMigration(di::Container& c) {

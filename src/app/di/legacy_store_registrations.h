@@ -26,6 +26,10 @@ struct LegacyStoreHandle {
     std::shared_ptr<legacy::LegacyObjectStore> store;
 };
 
+// Built with the facade's registration: the order DAO's merge asks the facade which orders the
+// legacy store still owes the server.
+struct LegacyOrderMergePolicy {};
+
 // Awaited: the move of the Documents copy and the open; a damaged store fails the build.
 QCoro::Task<void> registerLegacyStore(di::Container& c);
 // Lazy: the facade (over the handle, the main database and the settings store) and the sync

@@ -127,6 +127,12 @@ QCoro::Task<LegacyBacklog> AppDB::legacyBacklog(bool excludeHeldRows) {
     co_return out;
 }
 
+QCoro::Task<QSet<QString>> AppDB::ordersOwedToTheServer() {
+    if (!migrationInProgress_) co_return QSet<QString>{};
+    const LegacyBacklog backlog = co_await legacyBacklog(false);
+    co_return backlog.orderIds;
+}
+
 QCoro::Task<QList<LegacyUnsentOrderRow>> AppDB::getLegacyUnsentOrders(QString companyId) {
     QList<LegacyUnsentOrderRow> out;
     if (!store_) co_return out;

@@ -253,6 +253,71 @@ TEST_F(OrderMergeTest, AnUnpaidOrderOpenOnASaleScreenKeepsItsLocalContent) {
     EXPECT_EQ(read(QStringLiteral("open"))->deleted, true) << "let go of, it follows the server";
 }
 
+// A sale parked after its QR payment's check had registered it on the server: whatever the
+// server sends back of it (that copy, without the park, the note or the sellers' names; the same
+// withdrawn; a copy from a later pass), the till's parked order stays whole, also over a
+// restart; paid, it follows the server again, and a server copy without a park time keeps its own.
+TEST_F(OrderMergeTest, AParkedUnpaidOrderKeepsItsOwnContentOverEveryServerCopy) {
+    auto parked = fullOrder(QStringLiteral("park"));
+    parked.isPaid = false;
+    parked.parkStatus = QStringLiteral("active");
+    parked.futureTime = QStringLiteral("2027-01-04 10:00:00");
+    parked.orderDetail->comment = QStringLiteral("park Q");
+    parked.serverConfirmedAtMs.reset();
+    auto expired = fullOrder(QStringLiteral("expired"));
+    expired.isPaid = false;
+    expired.parkStatus = QStringLiteral("expired");
+    expired.futureTime = QStringLiteral("2027-01-02 18:00:00");
+    expired.serverConfirmedAtMs.reset();
+    write({parked, expired});
+
+    const auto registration = [](OrderSnapshot o) {
+        o.futureTime.reset();
+        o.parkStatus.reset();
+        o.isPaid.reset();
+        o.orderNumber = QStringLiteral("server");
+        o.orderDetail->comment.reset();
+        o.orderDetail->customer.reset();
+        o.orderDetail->customerId.reset();
+        for (auto& line : *o.orderDetail->orderItems) {
+            for (auto& seller : line.sellers.value()) seller.seller.reset();
+        }
+        return o;
+    };
+    auto withdrawn = registration(parked);
+    withdrawn.deleted = true;
+    ASSERT_TRUE(runTask(dao().addBulk({registration(parked), registration(expired)})));
+    ASSERT_TRUE(runTask(dao().addSplit({SplitOrders::split({withdrawn, fromServer(QStringLiteral("beside"))})})));
+    EXPECT_EQ(read(QStringLiteral("park")), parked);
+    EXPECT_EQ(read(QStringLiteral("expired")), expired);
+    EXPECT_EQ(read(QStringLiteral("beside"))->orderNumber, QStringLiteral("server")) << "the page's other orders are written";
+
+    // The next start: another connection on the same file, the server's copy once more.
+    dao_.reset();
+    closeDb(db);
+    db = openDb();
+    dao_ = std::make_unique<OrderDao>(*db);
+    ASSERT_TRUE(runTask(dao().addBulk({registration(parked)})));
+    EXPECT_EQ(read(QStringLiteral("park")), parked);
+
+    // Taken over and paid, the order is the server's to tell again; its park stays its own.
+    auto paid = parked;
+    paid.isPaid = true;
+    paid.parkStatus = QStringLiteral("completed");
+    write({paid});
+    auto sold = registration(parked);
+    sold.orderNumber = QStringLiteral("sold");
+    ASSERT_TRUE(runTask(dao().addBulk({sold})));
+    const auto back = *read(QStringLiteral("park"));
+    EXPECT_EQ(back.orderNumber, QStringLiteral("sold"));
+    EXPECT_EQ(back.futureTime, parked.futureTime);
+    EXPECT_EQ(back.parkStatus, QStringLiteral("completed"));
+    sold.futureTime = QStringLiteral("2027-01-05 09:00:00");
+    sold.parkStatus = QStringLiteral("completed");
+    ASSERT_TRUE(runTask(dao().addBulk({sold})));
+    EXPECT_EQ(read(QStringLiteral("park"))->futureTime, sold.futureTime) << "the server's own park time counts";
+}
+
 TEST_F(OrderMergeTest, AProtectedOrderIsStampedOnceAndOnlyThat) {
     auto confirmed = stored(QStringLiteral("c"));
     confirmed.serverConfirmedAtMs = 1;

@@ -181,6 +181,46 @@ TEST_F(LegacyBacklogAndLogout, WhileTheMigrationIsUnfinishedLogoutAlsoKeepsTheLe
     EXPECT_FALSE(legacy::isarOrders(store()).get(legacy::fastHash(QStringLiteral("o-only-legacy"))));
 }
 
+// While the migration is unfinished, an order the legacy store has not sent yet (its own unsent
+// mark, or an operation of its queue the SQLite queue does not hold) keeps its local content over
+// a page of the server's orders, whether SQLite holds it already or the page brings it anew; a
+// sent one follows the server. Once the migration has completed the legacy store owes nothing.
+TEST_F(LegacyBacklogAndLogout, AnOrderTheLegacyStoreStillOwesOutlivesAnOrdersPageDuringTheMigration) {
+    arrange(QList<IsarOrder>{legacyOrder(QStringLiteral("o-unsent"), QStringLiteral("PROCESS")), legacyOrder(QStringLiteral("o-queued"), QStringLiteral("SUCCESS")),
+                             legacyOrder(QStringLiteral("o-sent"), QStringLiteral("SUCCESS"))});
+    arrange(QList<IsarOutboundOperation>{legacyOperation(QStringLiteral("k-edit"), QStringLiteral("orderEdit"), QStringLiteral("o-queued"))});
+    start();
+    runTask(till().db->run([](sql::Session& s) {
+        s.exec("CREATE TRIGGER refuse_all BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }));
+    EXPECT_ANY_THROW(runTask(app().performMigrationDB()));
+    ASSERT_TRUE(app().migrationInProgress());
+    runTask(till().db->run([](sql::Session& s) { s.exec("DROP TRIGGER refuse_all"); }));
+    for (const char* id : {"o-unsent", "o-queued", "o-sent"}) copyIntoSqlite(legacyOrder(QString::fromLatin1(id), QStringLiteral("PROCESS")));
+
+    const auto page = [] {
+        QList<OrderSnapshot> out;
+        for (const char* id : {"o-unsent", "o-queued", "o-sent"}) {
+            OrderSnapshot o = legacy::IsarOrderTableMapper::toSqliteSnapshot(legacyOrder(QString::fromLatin1(id)), kLegacyNowMs);
+            o.orderNumber = QStringLiteral("server");
+            out.push_back(o);
+        }
+        return out;
+    };
+    const auto numbers = [this] { return rows("SELECT id, order_number FROM orders ORDER BY id"); };
+    OrderDao orders(*till().db);
+    orders.owedElsewhere = [this] { return app().ordersOwedToTheServer(); };
+    ASSERT_TRUE(runTask(orders.addBulk(page())));
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"o-queued|N-o-queued", "o-sent|server", "o-unsent|N-o-unsent"}));
+    ASSERT_TRUE(runTask(orders.addSplit({SplitOrders::split(page())})));
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"o-queued|N-o-queued", "o-sent|server", "o-unsent|N-o-unsent"}));
+
+    legacy::AppDB settled(till().store, till().db, till().storage);
+    orders.owedElsewhere = [&settled] { return settled.ordersOwedToTheServer(); };
+    ASSERT_TRUE(runTask(orders.addBulk(page())));
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"o-queued|server", "o-sent|server", "o-unsent|server"}));
+}
+
 // Orders a clear has to sort: a sale fiscalised before its local write finished, a return whose
 // refund went to the fiscal service, two drafts with lines, an empty one, and a return and an
 // exchange cut off before their refund left (the power gone at the pay key).
@@ -300,6 +340,59 @@ TEST_F(LegacyBacklogAndLogout, AClearNobodyChoseKeepsTheDrafts) {
               (std::vector<std::string>{"o-draft", "o-newer"}));
     EXPECT_EQ(rows("SELECT id FROM product_imports ORDER BY id"), (std::vector<std::string>{"r-draft", "r-newer"}));
     EXPECT_EQ(rows("SELECT id FROM product_import_items ORDER BY id"), (std::vector<std::string>{"l-1", "l-2"}));
+}
+
+// A parked sale is the till's alone (the server at most holds the unpaid copy a QR payment's
+// check registered): every clear that keeps anything keeps it whole, with its note, its lines and
+// their sellers and its customer, and never names it among the drafts it deletes; a parked sale
+// of the quick sale is no other.
+TEST_F(LegacyBacklogAndLogout, EveryClearThatKeepsWorkKeepsAParkedSaleWhole) {
+    OrderSnapshot parked;
+    parked.id = QStringLiteral("o-parked");
+    parked.orderNumber = QStringLiteral("N-7");
+    parked.orderType = QStringLiteral("SALE");
+    parked.isPaid = false;
+    parked.futureTime = QStringLiteral("2027-01-04 10:00:00");
+    parked.parkStatus = QStringLiteral("expired");
+    OrderDetailRecord detail;
+    detail.orderId = parked.id;
+    detail.totalPrice = 102000;
+    detail.comment = QStringLiteral("park Q");
+    detail.customerId = QStringLiteral("c-parked");
+    OrderItemRecord line;
+    line.id = QStringLiteral("o-parked-1");
+    line.productId = QStringLiteral("p1");
+    line.measurementValue = 2;
+    OrderSellersRecord seller;
+    seller.id = QStringLiteral("o-parked-1-s");
+    seller.sellerId = QStringLiteral("u-seller");
+    seller.seller = OrderSellerRecord{QStringLiteral("Dilnoza Karimova")};
+    line.sellers = QList<OrderSellersRecord>{seller};
+    detail.orderItems = QList<OrderItemRecord>{line};
+    parked.orderDetail = detail;
+    CustomerSnapshot buyer;
+    buyer.id = QStringLiteral("c-parked");
+    for (const auto policy : {OutboundRetentionPolicy::keepUnresolved, OutboundRetentionPolicy::keepUnresolvedAndDrafts}) {
+        SCOPED_TRACE(int(policy));
+        start();
+        putOrdersToSort(till());
+        runTask(till().db->run([parked, buyer](sql::Session& s) {
+            OrderDao::putAll(s, {parked});
+            CustomerDao::putAll(s, {buyer});
+        }));
+        for (const auto& draft : runTask(app().draftsAClearDeletes())) EXPECT_NE(draft.orderNumber, QStringLiteral("N-7")) << "a park is no draft";
+        runTask(app().clear(policy));
+        const auto kept = runTask(till().db->run([](sql::Session& s) { return OrderDao::get(s, QStringLiteral("o-parked")); }));
+        ASSERT_TRUE(kept && kept->orderDetail && kept->orderDetail->orderItems);
+        EXPECT_EQ(kept->futureTime, parked.futureTime);
+        EXPECT_EQ(kept->parkStatus, parked.parkStatus);
+        EXPECT_EQ(kept->orderDetail->comment, detail.comment);
+        EXPECT_EQ(kept->orderDetail->customerId, detail.customerId);
+        ASSERT_EQ(kept->orderDetail->orderItems->size(), 1);
+        EXPECT_EQ(kept->orderDetail->orderItems->front().sellers, line.sellers);
+        EXPECT_EQ(rows("SELECT id FROM customers WHERE id = 'c-parked'"), std::vector<std::string>{"c-parked"});
+        stop();
+    }
 }
 
 // The quick sale's open cheques live in its kept state; the orders behind them stay with them: a

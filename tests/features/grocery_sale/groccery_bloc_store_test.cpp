@@ -347,8 +347,9 @@ TEST_F(GrocceryBlocStoreTest, ParkedChequesAreLockedAndParkedByTheirId) {
 }
 
 // An order the screen lets go of unpaid (its cheque deleted) has its open QR invoices withdrawn,
-// so that a customer cannot pay one afterwards; a paid cheque's are settled. A parked order and
-// one taken over keep theirs, as the order itself stays: withdrawing them takes the server's copy.
+// so that a customer cannot pay one afterwards; a paid cheque's are settled. A parked order's go
+// as it is parked (the server knows nothing of a park; the till's order stays whatever the
+// server's copy says); one taken over keeps its own, as the order stays the screen's.
 TEST_F(GrocceryBlocStoreTest, TheOrdersTheScreenLetsGoOfHaveTheirQrInvoicesWithdrawn) {
     start();
     scan(QStringLiteral("4600001"));
@@ -359,8 +360,8 @@ TEST_F(GrocceryBlocStoreTest, TheOrdersTheScreenLetsGoOfHaveTheirQrInvoicesWithd
     controller->add(CreateGroceryPostponeEvent{QStringLiteral("later"), QStringLiteral("2026-03-01 12:00:00"), QStringLiteral("cb1"),
                                                QStringLiteral("Till"), true});
     ASSERT_TRUE(waitUntil([&] { return parked; })) << "the cheque is parked";
-    EXPECT_TRUE(withdrawn.isEmpty()) << "parked: " << withdrawn.join(QLatin1Char(',')).toStdString();
-    Q_UNUSED(parkedId);
+    EXPECT_EQ(withdrawn, QStringList{parkedId}) << "parked";
+    withdrawn.clear();
 
     auto draft = runTask(std::make_shared<sale::SaleRepositoryImpl>(client)->createOrder(QStringLiteral("cb1"), QStringLiteral("h1"), kShop));
     OrderEntity past;

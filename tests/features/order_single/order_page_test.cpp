@@ -30,6 +30,8 @@
 #include <QTest>
 
 #include "core/localization/translator.h"
+#include "core/utils/extensions/format_number.h"
+#include "shared/presentation/widgets/orders/order_line_rows.h"
 #include "core/shared_ui/status/outbound_status.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,57 @@ TEST_F(OrderPageTest, AnUnqueuedOrderShowsItsDetailsAndActionsWithoutPillOrSwitc
     EXPECT_TRUE(page->editButton()->isVisible());
     EXPECT_TRUE(page->deleteButton()->isVisible());
     EXPECT_EQ(page->linesView()->model()->rowCount(), 1);
+}
+
+// The order's lines as its sheet lists them: a sold row while something of the line stays sold,
+// a returned row under it for what came back, at the price a piece sold for; a return's and an
+// exchange's returned lines (nothing sold on them) have no sold row of 0 above them and keep their
+// own figures.
+TEST_F(OrderPageTest, TheSheetListsSoldAndReturnedRowsAtTheirPrices) {
+    const auto line = [](const char* name, double sold, double returned, double total) {
+        OrderItemEntity item;
+        ProductEntity product;
+        product.name = QString::fromLatin1(name);
+        item.product = product;
+        item.measurementValue = sold;
+        item.returnedMeasurementValue = returned;
+        item.totalPrice = total;
+        return item;
+    };
+    const struct {
+        const char* name;
+        const char* type;
+        QList<OrderItemEntity> lines;
+        QStringList rows;  // "quantity name amount", returned rows marked
+    } cases[] = {
+        {"a sale, one of two returned", "SALE", {line("Tea", 2, 1, 102000)}, {"2 Tea 102000", "-1 Tea 51000 returned"}},
+        {"a sale, two of two returned", "SALE", {line("Tea", 2, 2, 102000)}, {"-2 Tea 51000 returned"}},
+        {"a sale, nothing returned", "SALE", {line("Tea", 2, 0, 102000)}, {"2 Tea 102000"}},
+        {"a return", "RETURN", {line("Kefir", 0, 1, 12000), line("Tea", 0, 2, 102000)}, {"-1 Kefir 12000 returned", "-2 Tea 51000 returned"}},
+        {"an exchange", "EXCHANGE", {line("Kefir", 0, 1, 12000), line("Tea", 1, 0, 51000)}, {"-1 Kefir 12000 returned", "1 Tea 51000"}},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderEntity order = pageSale(QStringLiteral("o1"));
+        order.orderType = QString::fromLatin1(c.type);
+        order.orderDetail->orderItems = c.lines;
+        deliver(order);
+        QAbstractItemModel* model = page->linesView()->model();
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex at = model->index(row, 0);
+            shown << at.data(OrderLineRowsModel::QuantityRole).toString() + QLatin1Char(' ') + at.data(Qt::DisplayRole).toString() + QLatin1Char(' ') +
+                         at.data(OrderLineRowsModel::PriceRole).toString() + (at.data(OrderLineRowsModel::ReturnedRole).toBool() ? QStringLiteral(" returned") : QString());
+        }
+        QStringList expected;
+        for (QString row : c.rows) {
+            QStringList words = row.split(QLatin1Char(' '));
+            words[2] = formatMoneyWithCurrency(words[2].toDouble(), QStringLiteral("UZS"));
+            expected << words.join(QLatin1Char(' '));
+        }
+        EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), expected.join(QStringLiteral(" | ")).toStdString());
+    }
 }
 
 // A queued order's pill carries the status icon beside its words.

@@ -550,19 +550,29 @@ OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& exis
     if (!soldPark(incoming) && e.isPaid) out.isPaid = e.isPaid;
     if (!incoming.eposInfo) out.eposInfo = e.eposInfo;
     if (!incoming.eposLogQty) out.eposLogQty = e.eposLogQty;
+    // The server knows nothing of a park: its copy without one leaves the till's.
+    if (!incoming.futureTime) out.futureTime = e.futureTime;
+    if (!incoming.parkStatus) out.parkStatus = e.parkStatus;
     return out;
 }
 
 namespace {
 
-bool heldOpenOnAScreen(const QHash<QString, OrderSnapshot>& stored, const QString& id) {
+bool unpaidHere(const OrderSnapshot& o) { return o.isPaid == false && !o.deleted.value_or(false); }
+
+// What only the till holds of an unpaid order stays: one open on a sale screen is the screen's,
+// and a parked one (its note, sellers, lines, customer and park) exists on the server at most as
+// the copy a QR payment's check registered before the park, or none.
+bool keptFromServer(const QHash<QString, OrderSnapshot>& stored, const QString& id) {
     const auto it = stored.constFind(id);
-    return it != stored.constEnd() && !it->isPaid.value_or(false) && open_orders::isOpen(id);
+    if (it == stored.constEnd()) return false;
+    if (!it->isPaid.value_or(false) && open_orders::isOpen(id)) return true;
+    return unpaidHere(*it) && it->futureTime && !it->futureTime->isEmpty();
 }
 
 }  // namespace
 
-void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) const {
+void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming, const QSet<QString>& owed) const {
     s.transaction([&](sql::Session& tx) {
         QStringList ids;
         for (const auto& o : incoming) {
@@ -571,15 +581,21 @@ void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) 
         QHash<QString, OrderSnapshot> stored;
         for (const auto& o : hydrate(tx, byIds(tx, uniqueNonEmpty(ids)))) stored.insert(*o.id, o);
         QSet<QString> pending;
-        if (!stored.isEmpty()) pending = pendingMutationsAmong(tx, stored.keys());
+        if (!stored.isEmpty()) {
+            pending = pendingMutationsAmong(tx, stored.keys());
+            for (const auto& id : owed) {
+                if (stored.contains(id)) pending.insert(id);
+            }
+        }
         const qint64 now = nowMs();
         QList<OrderSnapshot> writes;
         QSet<QString> unstored;
         for (const auto& o : incoming) {
             const QString id = o.id.value_or(QString());
-            // A sale screen works on its order: the server's copy (a payment's check registered it
-            // unpaid, or a withdrawal of its invoices deleted it) waits until the screen lets go.
-            if (heldOpenOnAScreen(stored, id)) continue;
+            // A sale screen works on its order, a parked sale waits for the till: the server's copy
+            // (a payment's check registered it unpaid, or a withdrawal of its invoices deleted it)
+            // waits until the screen lets go or the park is paid or deleted.
+            if (keptFromServer(stored, id)) continue;
             const auto it = stored.constFind(id);
             const std::optional<OrderSnapshot> existing = it == stored.constEnd() ? std::nullopt : std::optional<OrderSnapshot>(*it);
             if (id.isEmpty() || !pending.contains(id)) {
@@ -595,11 +611,18 @@ void OrderDao::mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) 
     });
 }
 
+QCoro::Task<QSet<QString>> OrderDao::owedOrders() const {
+    if (!owedElsewhere) co_return QSet<QString>{};
+    auto reading = owedElsewhere();
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<bool> OrderDao::addBulk(QList<OrderSnapshot> incoming) {
     if (incoming.isEmpty()) co_return true;
     try {
+        const QSet<QString> owed = co_await owedOrders();
         // mergePage's own transaction is the whole one: no savepoint around the page's rows.
-        auto body = [this, incoming](sql::Session& s) { mergePage(s, incoming); };
+        auto body = [this, incoming, owed](sql::Session& s) { mergePage(s, incoming, owed); };
         auto writing = db_.run(std::move(body));
         co_await std::move(writing);
         co_return true;
@@ -661,7 +684,8 @@ bool allOrdersNew(sql::Session& s, const QList<SplitOrders>& pages) {
 
 QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages, std::function<void()> onLogCopy) {
     try {
-        auto body = [this, pages = std::move(pages), onLogCopy = sql::onApplicationThread(std::move(onLogCopy))](sql::Session& s) mutable {
+        const QSet<QString> owed = co_await owedOrders();
+        auto body = [this, owed, pages = std::move(pages), onLogCopy = sql::onApplicationThread(std::move(onLogCopy))](sql::Session& s) mutable {
             const bool fresh = !s.inTransaction() && allOrdersNew(s, pages);
             {
                 // New orders' rows are made together from each order, so each child row's parent
@@ -677,7 +701,7 @@ QCoro::Task<bool> OrderDao::addSplit(QList<SplitOrders> pages, std::function<voi
                             OrderRows& rows = *page.rows;
                             // A page with a stored order merges as any page does.
                             if (!fresh && anyOrderStored(tx, splitIdsOf(rows))) {
-                                mergePage(tx, page.snapshots);
+                                mergePage(tx, page.snapshots, owed);
                                 continue;
                             }
                             if (page.idless > 0) Log::w(QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(page.idless));

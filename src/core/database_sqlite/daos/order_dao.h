@@ -134,8 +134,9 @@ public:
     static int clear(sql::Session& s);
     static void clearExcept(sql::Session& s, const QSet<QString>& keep);
     static QSet<QString> getIds(sql::Session& s);
-    // Merges a page of server orders; see addBulk.
-    void mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming) const;
+    // Merges a page of server orders; see addBulk. `owed`: orders another store still owes the
+    // server, kept as those with queued work are.
+    void mergePage(sql::Session& s, const QList<OrderSnapshot>& incoming, const QSet<QString>& owed = {}) const;
     static void markChanged(sql::Session& s, const QString& orderId, const std::optional<SkipFieldsEntity>& update);
     // Soft delete with the stock and parent reversal; raises on any failed write.
     static void deleteOrder(sql::Session& s, const QString& orderId, OrderStockAdjuster& stock);
@@ -259,12 +260,17 @@ public:
 
     // Which stored orders still have an order operation owed; the queue by default.
     std::function<QSet<QString>(sql::Session&, const QStringList&)> pendingMutationsAmong;
+    // The orders the legacy store still owes the server (while its migration is unfinished), read
+    // before a page's transaction: a server page keeps their local content as it keeps the
+    // queue's. None by default.
+    std::function<QCoro::Task<QSet<QString>>()> owedElsewhere;
     // Milliseconds since the epoch, for the confirmation stamp of merged orders.
     std::function<qint64()> nowMs;
     void setStockAdjuster(std::shared_ptr<OrderStockAdjuster> stock);
     const std::shared_ptr<OrderStockAdjuster>& stockAdjuster() const { return stock_; }
 
 private:
+    QCoro::Task<QSet<QString>> owedOrders() const;
     QCoro::Task<QList<OrderSnapshot>> whereRows(std::string where, std::vector<sql::SqlValue> values);
     TovixSqliteDatabase& db_;
     std::shared_ptr<OrderStockAdjuster> stock_;

@@ -81,8 +81,11 @@ void CartSection::setOrder(const OrderEntity& order, const QString& currency) {
     QList<OrderLineRow> rows;
     if (d && d->orderItems) {
         for (const auto& item : *d->orderItems) {
-            rows.push_back(OrderLineRow{item, item.measurementValue.value_or(0)});
-            if (item.returnedMeasurementValue.value_or(0) > 0) rows.push_back(OrderLineRow{item, -*item.returnedMeasurementValue, true});
+            // The sold row only while something of it stays sold: a return's or an exchange's
+            // returned line sells nothing.
+            const double returned = item.returnedMeasurementValue.value_or(0);
+            if (item.measurementValue.value_or(0) - returned > 0) rows.push_back(OrderLineRow{item, item.measurementValue.value_or(0)});
+            if (returned > 0) rows.push_back(OrderLineRow{item, -returned, true});
         }
     }
     model_->setRows(std::move(rows), currency, order.orderType.value_or(QString()));

@@ -191,7 +191,9 @@ QCoro::Task<void> GrocceryBloc::onCreatePostpone(CreateGroceryPostponeEvent even
             emit(emit.state().copyWithTransients({.error = GrocceryError::postponeCannotCreate}));
             co_return;
         }
-        // A parked order keeps its QR payment: settled when the order is paid or deleted.
+        // The server knows nothing of a park: the unpaid copy a QR payment's check registered
+        // goes with its unpaid invoices (one whose outcome is unknown stays for the payment).
+        letGoOfInvoices(*order->orderId);
         auto parking = deps_.sales->createPostpone(event.comment, *order->orderId, event.time);
         co_await emit.await(std::move(parking));
         // The order id may be new (a re-created order): the parked cheque is the one with it.

@@ -142,7 +142,10 @@ double lineAmount(const OrderItemEntity& item, bool returned, double quantity) {
     if (returned && item.salePrice && *item.salePrice != 0 && total != 0) {
         return total < 0 ? -*item.salePrice : *item.salePrice;
     }
-    const double base = baseQuantity(item, returned);
+    // A returned part of a sold line is worth what a piece of it sold for; a return's own line
+    // (nothing sold on it) counts by what it takes back.
+    const double sold = item.measurementValue.value_or(0);
+    const double base = returned && sold <= 0 ? item.returnedMeasurementValue.value_or(0) : sold;
     const double unit = total / (base == 0 ? 1 : base);
     return returned ? unit : unit * quantity;
 }

@@ -49,7 +49,8 @@ QString loyaltyMovementText(double movement, const QString& currency);
 // The line's discount percent rounded half away from zero; 0 for what is not a finite number.
 int lineDiscountPercent(const std::optional<double>& discountPercent);
 // The amount a row shows: the sale price on a returned row that has one (signed like the
-// total), else the unit amount, times the row's quantity on a row that is not returned.
+// total), else the unit amount (the total over the sold quantity; on a line that sold nothing,
+// over the returned one), times the row's quantity on a row that is not returned.
 double lineAmount(const OrderItemEntity& item, bool returned, double quantity);
 // The struck-through full price: price times the base quantity.
 double lineFullPrice(const OrderItemEntity& item, bool returned);

@@ -23,6 +23,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovix {
 
@@ -66,6 +67,22 @@ void drawCut(QPainter* p, const QRect& rect, int flags, const QString& s, const 
     p->setFont(font);
     p->setPen(color);
     p->drawText(rect, flags | Qt::AlignVCenter, QFontMetrics(font).elidedText(s, elide, std::max(0, rect.width())));
+}
+
+}  // namespace
+
+namespace {
+
+// The quantity pill's texts in their colours: the goods, what came back, the unit.
+QList<std::pair<QString, QColor>> pillParts(const OrderCardFace& f) {
+    return {{f.quantity, kCardBlue}, {f.returned, kCardRed}, {f.unit.isEmpty() ? QString() : QStringLiteral(" ") + f.unit, kCardBlue}};
+}
+
+int pillWidth(const OrderCardFace& f, const QFont& font) {
+    QString text;
+    for (const auto& part : pillParts(f)) text += part.first;
+    // Rounded up: a width rounded down cuts the figures' last digit.
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 24;
 }
 
 }  // namespace
@@ -186,21 +203,19 @@ void OrderItemWidget::paintCard(QPainter* p, const QRect& rect, const OrderCardF
     const QFont plain14 = orderFont(font, 14, false);
     const QFont plain13 = orderFont(font, 13, false);
 
-    // The quantity pill.
+    // The quantity pill: as wide as its figures, never cut (the middle column gives way).
     const QFontMetrics qm(strong16);
-    const QString unit = f.unit.isEmpty() ? QString() : QStringLiteral(" ") + f.unit;
-    const int pillWidth = std::min(qm.horizontalAdvance(f.quantity) + qm.horizontalAdvance(f.returned) + qm.horizontalAdvance(unit) + 24, inner.width() / 4);
-    const QRect pill(inner.left(), inner.center().y() - kCardPill / 2 + 1, pillWidth, kCardPill);
+    const QRect pill(inner.left(), inner.center().y() - kCardPill / 2 + 1, pillWidth(f, strong16), kCardPill);
     p->setPen(Qt::NoPen);
     p->setBrush(QColor(0xEE, 0xF5, 0xFC));
     p->drawRoundedRect(pill, 16, 16);
     {
-        int x = pill.left() + 12;
-        const int room = pill.width() - 24;
-        const QString quantity = qm.elidedText(f.quantity, Qt::ElideRight, std::max(0, room - qm.horizontalAdvance(f.returned + unit)));
-        for (const auto& [part, color] : {std::pair{quantity, kCardBlue}, std::pair{f.returned, kCardRed}, std::pair{unit, kCardBlue}}) {
-            const int w = qm.horizontalAdvance(part);
-            drawCut(p, QRect(x, pill.top(), w + 1, pill.height()), Qt::AlignLeft, part, strong16, color);
+        qreal x = pill.left() + 12;
+        p->setFont(strong16);
+        for (const auto& [part, color] : pillParts(f)) {
+            const qreal w = QFontMetricsF(strong16).horizontalAdvance(part);
+            p->setPen(color);
+            p->drawText(QRectF(x, pill.top(), w + 1, pill.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, part);
             x += w;
         }
     }

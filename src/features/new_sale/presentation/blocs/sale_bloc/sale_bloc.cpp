@@ -319,8 +319,8 @@ QCoro::Task<void> SaleBloc::onCreateOrder(CreateOrderEvent event, Emitter emit) 
 
 void SaleBloc::letGoOfInvoices(const std::optional<QString>& orderId) {
     if (!deps_.withdrawQrInvoices || !orderId || orderId->isEmpty()) return;
-    // A parked order leaves the screen with its QR payment: withdrawing it would take the server's
-    // copy of the parked sale.
+    // A parked order's invoices were let go of as it was parked; an undecided one stays for its
+    // payment.
     if (parked_.contains(*orderId)) return;
     // Not awaited: the screen goes on; a withdrawal that fails leaves the pending payment for the
     // payment page or the next start.
@@ -348,7 +348,9 @@ QCoro::Task<void> SaleBloc::onCreatePostpone(CreatePostponeEvent event, Emitter 
             emit(std::move(s));
             co_return;
         }
-        // A parked order keeps its QR payment: settled when the order is paid or deleted.
+        // The server knows nothing of a park: the unpaid copy a QR payment's check registered
+        // goes with its unpaid invoices (one whose outcome is unknown stays for the payment).
+        letGoOfInvoices(orderId);
         auto parking = deps_.sales->createPostpone(event.comment, orderId, event.time);
         co_await emit.await(std::move(parking));
         parked_.insert(orderId);
