@@ -229,7 +229,7 @@ inline PaymentTypeEntity type(const char* id, const char* name, std::optional<QS
 }
 inline PaymentTypeEntity cash() { return type("cash", "Наличные", QStringLiteral("base-cash")); }
 inline PaymentTypeEntity card() { return type("card", "Card", QStringLiteral("base-card")); }
-inline PaymentTypeEntity tovixPay() { return type("tp", "Tovix Pay", kTovixPayTypeId); }
+inline PaymentTypeEntity tovixPay() { return type("tp", "Tovix Pay", kTovixPayPaymentTypeId); }
 inline PaymentTypeEntity debtEntry(double amount) {
     PaymentTypeEntity t = type("debt", "On credit", QStringLiteral("debt"));
     t.initialAmount = amount;

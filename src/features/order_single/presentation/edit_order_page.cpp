@@ -1,4 +1,5 @@
 #include "features/order_single/presentation/edit_order_page.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
@@ -33,8 +34,6 @@ namespace tovix::order_single {
 
 namespace {
 
-const QStringList kHiddenPaymentTypeIds = {QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80"),
-                                           QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2"), kTovixPayPaymentTypeId};
 
 QList<Option> userOptions(const QList<UserEntity>& users) {
     QList<Option> out;
@@ -62,7 +61,7 @@ QDateTime shopFields(const QDateTime& t) { return localDateTime(t.date(), t.time
 QDateTime EditOrderPage::shopNow() const { return shopFields(ShopClock::wallClock(in_.now ? in_.now() : QDateTime::currentDateTime())); }
 
 bool isHiddenFromEdit(const PaymentTypeEntity& type) {
-    return kHiddenPaymentTypeIds.contains(type.paymentTypeId.value_or(QString())) || type.dontShowInMakePayment == true;
+    return isHiddenBasePaymentTypeId(type.paymentTypeId) || isTovixPayPaymentTypeId(type.paymentTypeId) || type.dontShowInMakePayment == true;
 }
 
 QList<PaymentTypeEntity> seedPayments(const OrderEntity& order, const QString& balanceName, const QString& creditName) {

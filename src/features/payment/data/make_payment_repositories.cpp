@@ -368,7 +368,7 @@ QCoro::Task<QList<PaymentTypeEntity>> CompanyPaymentTypesRepositoryImpl::getAllC
     QList<PaymentTypeEntity> out;
     for (const auto& t : stored) {
         PaymentTypeEntity e = paymentTypeEntityOf(t);
-        if (e.paymentTypeId == kTovixPayTypeId) continue;
+        if (isTovixPayPaymentTypeId(e.paymentTypeId)) continue;
         out.push_back(e);
     }
     co_return out;

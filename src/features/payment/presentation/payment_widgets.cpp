@@ -260,7 +260,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
     field_->setReadOnly(!editable);
     input->setText(formatNumber(limit_));
     column->addWidget(field_);
-    if (type.paymentTypeId == kHiddenBaseTypeA || type.paymentTypeId == kHiddenBaseTypeB) {
+    if (isHiddenBasePaymentTypeId(type.paymentTypeId)) {
         auto* out = new QLabel(Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_OUT_OF_AMOUNT"), {},
                                                          {{QStringLiteral("amount"), formatWithCurrency(limit_, currency_)}}),
                                this);
