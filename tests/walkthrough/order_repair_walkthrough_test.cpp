@@ -10,6 +10,7 @@
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/create_customer/presentation/create_customer_page.h"
 #include "features/order_single/presentation/edit_order_page.h"
+#include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "features/order_single/presentation/order_page.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"

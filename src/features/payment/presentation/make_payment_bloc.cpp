@@ -1,5 +1,7 @@
 #include "features/payment/presentation/make_payment_bloc.h"
 
+#include "features/open_cashbox/open_cashbox_bloc.h"
+
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/network/error/error_model.h"
