@@ -315,6 +315,7 @@ QWidget* EditOrderPage::buildDetails() {
 
 QWidget* EditOrderPage::buildPayments() {
     auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("editOrderPayments"));
     if (!isActive(in_.permissions, QStringLiteral("payment-type"))) return w;
     auto* v = new QVBoxLayout(w);
     auto* head = new QHBoxLayout;
@@ -355,6 +356,13 @@ QWidget* EditOrderPage::buildPayments() {
     paymentsScroll_->setFrameShape(QFrame::NoFrame);
     paymentsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     paymentsScroll_->setWidget(w);
+    // The keypad's panel and the cards lie on the page's white, as on the details tab.
+    QPalette white = w->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    for (QWidget* filled : {static_cast<QWidget*>(w), paymentsScroll_->viewport()}) {
+        filled->setPalette(white);
+        filled->setAutoFillBackground(true);
+    }
     return paymentsScroll_;
 }
 
