@@ -4,6 +4,7 @@
 #include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 #include "features/clients_debt_module/presentation/clients_debt_page.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
+#include "features/clients_debt_module/presentation/debt_payment_parts.h"
 #include "features/payment/presentation/payment_widgets.h"
 
 #include "core/localization/translator.h"
@@ -48,6 +49,15 @@ using test::debtPaymentType;
 using test::FakeClientDebtRepository;
 using tovix::test::runTask;
 using tovix::test::waitUntil;
+
+// The values of one of the payment sheet's titled panels, top to bottom.
+QStringList panelValues(const QWidget* sheet, const char* panel) {
+    QStringList out;
+    const auto* p = sheet->findChild<QWidget*>(QString::fromLatin1(panel));
+    if (!p) return out;
+    for (const auto* l : p->findChildren<QLabel*>("debtDetailValue")) out << l->text();
+    return out;
+}
 
 // The page's load has come back: its list shows cards, not the placeholders of a load.
 bool listed(const ClientsDebtPage* page) { return page->bloc()->state().getDebtsStatus != SubmissionStatus::inProgress; }
@@ -383,6 +393,105 @@ TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
     EXPECT_EQ(amountOf(2), QStringLiteral("80 000 UZS")) << "a debt repaid in full keeps its amount beside its mark";
 }
 
+// The repayment sheet as the cashier meets it: the debt's summary and the shop with its cashier at
+// the left, the round back button before the title, and each chosen type a 128-high card with
+// its remove mark, never above what is left of the debt, beside a dashed place per type not
+// chosen yet.
+TEST_F(ClientsDebtPageTest, TheRepaymentSheetShowsItsPanelsAndTheChosenTypesAsCards) {
+    repo->user = UserEntity{};
+    repo->user->firstName = QStringLiteral("Dilnoza");
+    repo->user->lastName = QStringLiteral("Rahimova");
+    repo->user->shopName = QStringLiteral("Chilonzor");
+    payAnnLeesDebt();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<payment::PaymentTypeTile*>().size() == 2 && sheet->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return panelValues(sheet, "debtPaymentShop").value(1) == QStringLiteral("Dilnoza Rahimova"); }));
+    EXPECT_EQ(panelValues(sheet, "debtPaymentShop").value(0), QStringLiteral("\u25CF Chilonzor"));
+    const QStringList summary = panelValues(sheet, "debtPaymentSummary");
+    ASSERT_EQ(summary.size(), 4) << summary.join(" | ").toStdString();
+    EXPECT_EQ(summary[1], QStringLiteral("Ann Lee"));
+    EXPECT_EQ(summary[2], QStringLiteral("155 000 UZS"));
+    EXPECT_EQ(sheet->findChild<QWidget*>("debtPaymentSummary")->width(), 320);
+    auto* back = sheet->findChild<QAbstractButton*>("debtPaymentBack");
+    ASSERT_NE(back, nullptr);
+    auto* title = sheet->findChild<QLabel*>("debtSheetTitle");
+    EXPECT_LT(back->mapTo(sheet, QPoint()).x(), title->mapTo(sheet, QPoint()).x()) << "the back button comes before the title";
+
+    auto* grid = sheet->findChild<DebtSelectedPaymentTypesListView*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->cards().isEmpty());
+    EXPECT_EQ(grid->placeholders().size(), 2) << "a dashed place per type offered";
+    auto* types = sheet->findChild<payment::PaymentTypesWidget*>();
+    QTest::mouseClick(types->tiles()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return grid->cards().size() == 1; }));
+    auto* cash = grid->cards()[0];
+    EXPECT_EQ(cash->height(), DebtSelectedPaymentTypeCard::kHeight);
+    EXPECT_EQ(grid->placeholders().size(), 1);
+    EXPECT_EQ(cash->field()->text(), QStringLiteral("93 000")) << "a type just chosen takes the whole rest";
+    cash->field()->selectAll();
+    QTest::keyClicks(cash->field(), QStringLiteral("40000"));
+    QTest::keyClick(cash->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChildren<DebtSelectedPaymentTypeCard*>().size() == 1 && panelValues(sheet, "debtRemainingBalance") == QStringList{"53 000 UZS"}; }));
+    QTest::mouseClick(types->tiles()[1], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return grid->cards().size() == 2 && grid->placeholders().isEmpty(); }));
+    auto* card = grid->cards()[1];
+    EXPECT_EQ(card->field()->text(), QStringLiteral("53 000"));
+    card->field()->selectAll();
+    QTest::keyClicks(card->field(), QStringLiteral("90000"));
+    EXPECT_EQ(card->field()->text(), QStringLiteral("53 000")) << "never above what is left of the debt";
+    // The first card's mark takes it away; the second moves to its place.
+    ASSERT_NE(grid->cards()[0]->removeButton(), nullptr);
+    QTest::mouseClick(grid->cards()[0]->removeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return grid->cards().size() == 1 && grid->placeholders().size() == 1; }));
+    EXPECT_EQ(grid->cards()[0]->field()->text(), QStringLiteral("53 000"));
+    EXPECT_EQ(grid->cards()[0]->largest(), 93000) << "with the first gone, the whole debt is room";
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget*>("debtPaymentSheet") == nullptr; }));
+    EXPECT_TRUE(repo->payments.isEmpty()) << "going back pays nothing";
+}
+
+// A card of one of the two base types no payment screen offers says what its amount is out of.
+TEST(DebtSelectedPaymentTypeCardTest, OnlyTheHiddenBaseTypesSayWhatTheAmountIsOutOf) {
+    for (const auto& [base, says] : {std::pair{QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80"), true},
+                                     std::pair{QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2"), true}, std::pair{QStringLiteral("cash-base"), false}}) {
+        PaymentTypeEntity type;
+        type.id = QStringLiteral("t");
+        type.paymentTypeId = base;
+        DebtSelectedPaymentTypeCard card(type, 1500, 1500, QStringLiteral("UZS"));
+        EXPECT_EQ(card.outOfAmount() != nullptr, says) << base.toStdString();
+        if (says) {
+            EXPECT_EQ(card.outOfAmount()->text(), QStringLiteral("DEBT_OUT_OF_AMOUNT"));
+        }
+    }
+}
+
+// The bulk repayment's search that finds nobody shows the dotted frame with its two lines; the
+// details sheet closes by its round button with no result.
+TEST_F(ClientsDebtPageTest, TheDebtorsSearchFindingNobodyShowsTheEmptyFrameAndTheDetailsCloseByTheirButton) {
+    storeAnnLeesDebt(155000, 62000);
+    QWidget* details = openFirstCard(show());
+    ASSERT_NE(details, nullptr);
+    auto* close = details->findChild<QAbstractButton*>("debtDetailsClose");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->isVisible());
+    const QPointer<QWidget> closing(details);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+    EXPECT_TRUE(repo->payments.isEmpty());
+
+    auto* page = window.findChild<ClientsDebtPage*>();
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page, Qt::Key_B, Qt::ControlModifier);
+    QWidget* bulk = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bulk = window.findChild<QWidget*>("bulkRepaymentSheet")) && bulk->isVisible(); }));
+    QWidget* empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (empty = bulk->findChild<QWidget*>("customEmptyContainer")) && empty->isVisible(); })) << "nobody found";
+    EXPECT_EQ(empty->height(), CustomEmptyContainer::kHeight);
+    EXPECT_EQ(empty->findChild<QLabel*>("customEmptyTitle")->text(), QStringLiteral("DEBT_CLIENTS_NOT_FOUND"));
+    EXPECT_EQ(empty->findChild<QLabel*>("customEmptyText")->text(), QStringLiteral("DEBT_CLIENTS_NOT_FOUND_SUBTITLE"));
+    closeModal(bulk);
+}
+
 // The server cannot be read: the sheet opens on what is left of the debt, as the till holds it,
 // says why in the program's words, sentence after sentence, and a payment type takes that rest,
 // never the debt's first amount.
@@ -412,9 +521,9 @@ TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSa
         QWidget* sheet = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->findChildren<payment::PaymentTypeTile*>().size() == 2 && sheet->isEnabled(); }))
             << c.name;
-        auto* remaining = sheet->findChild<QLabel*>("debtSheetRemaining");
+        auto* remaining = sheet->findChild<QWidget*>("debtRemainingBalance");
         ASSERT_NE(remaining, nullptr);
-        EXPECT_EQ(remaining->text(), QStringLiteral("93 000 UZS")) << c.name;
+        EXPECT_EQ(remaining->findChild<QLabel*>("debtDetailValue")->text(), QStringLiteral("93 000 UZS")) << c.name;
         AppFlashBar* error = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (auto* bar : window.findChildren<AppFlashBar*>()) {
@@ -427,7 +536,7 @@ TEST_F(ClientsDebtPageTest, WithoutTheServerTheSheetOpensOnTheStoredBalanceAndSa
         QLineEdit* cash = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (cash = sheet->findChild<QLineEdit*>("debtAmountEdit")) != nullptr; })) << c.name;
         EXPECT_EQ(cash->text(), QStringLiteral("93 000")) << c.name;
-        EXPECT_EQ(remaining->text(), QStringLiteral("0 UZS")) << c.name;
+        EXPECT_EQ(remaining->findChild<QLabel*>("debtDetailValue")->text(), QStringLiteral("0 UZS")) << c.name;
         const QPointer<QWidget> closed(sheet);
         closeModal(sheet);
         ASSERT_TRUE(waitUntil([&] { return closed.isNull(); })) << c.name << ": a closed sheet goes a turn after it is hidden";
@@ -981,8 +1090,10 @@ TEST_F(ClientsDebtPageTest, AClickOpensTheCardsDetailsAndOnItsActionThePayment) 
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, QPoint(action.right() - 60, action.top() + 28));
     QWidget* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>("debtPaymentSheet")) && sheet->isVisible(); }));
-    EXPECT_TRUE(sheet->findChild<QLabel*>("debtPaymentSummary")->text().startsWith("#1007 · Otabek Nazarov · 303"))
-        << sheet->findChild<QLabel*>("debtPaymentSummary")->text().toStdString();
+    const QStringList summary = panelValues(sheet, "debtPaymentSummary");
+    ASSERT_EQ(summary.size(), 4) << summary.join(" | ").toStdString();
+    EXPECT_EQ(summary.mid(0, 2), (QStringList{"#1007", "Otabek Nazarov"}));
+    EXPECT_TRUE(summary[2].startsWith("303")) << summary.join(" | ").toStdString();
     EXPECT_EQ(window.findChild<QWidget*>("debtDetailsSheet"), nullptr) << "the action pays without the details";
 }
 

@@ -1351,7 +1351,7 @@ protected:
             ClosedAtEnd<payment::MakePaymentBloc> pageClosed{page.get()};
             const auto cash = typeOf(*page, QStringLiteral("cash"));
             const auto card = typeOf(*page, QStringLiteral("card"));
-            const auto qr = typeOf(*page, payment::kTovixPayTypeId);
+            const auto qr = typeOf(*page, kTovixPayPaymentTypeId);
             if (!cash || !card) return QStringLiteral("no cash or card payment type");
             if (a.act == Act::qrSale || a.act == Act::qrUndecidedThenCash || a.act == Act::invoiceOnly) {
                 if (!qr) return QStringLiteral("no QR payment type");

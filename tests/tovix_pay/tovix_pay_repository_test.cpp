@@ -32,7 +32,7 @@ protected:
         qr.orderId = id;
         PaymentTypeEntity tovixPay;
         tovixPay.id = QString::fromStdString(server->store().paymentTypes.front().value("id", std::string()));
-        tovixPay.paymentTypeId = payment::kTovixPayTypeId;
+        tovixPay.paymentTypeId = kTovixPayPaymentTypeId;
         qr.payments.put(tovixPay, 15000);
         qr.skipOfd = true;
         precheck();

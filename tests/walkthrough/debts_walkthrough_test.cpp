@@ -6,6 +6,8 @@
 
 #include "walkthrough_fixture.h"
 
+#include "features/clients_debt_module/presentation/debt_payment_parts.h"
+
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
@@ -603,14 +605,37 @@ TEST_F(DebtsWalkthrough, ASaleOnAccountShowsItsCustomerNumberAndSellerAndACardOp
     QTest::keyClick(details, Qt::Key_P, Qt::ControlModifier);
     QWidget* pay = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (pay = paymentSheet()) != nullptr && pay->isEnabled(); }, 10s));
-    auto* summary = pay->findChild<QLabel*>(QStringLiteral("debtPaymentSummary"));
+    // The left column: the debt's summary, then the shop and its cashier.
+    auto* summary = pay->findChild<QWidget*>(QStringLiteral("debtPaymentSummary"));
     ASSERT_NE(summary, nullptr);
-    EXPECT_TRUE(summary->text().startsWith(QStringLiteral("#") + number + QStringLiteral(" · ") + customerName + QStringLiteral(" · 15")))
-        << summary->text().toStdString();
+    QStringList summaryShown;
+    for (auto* l : summary->findChildren<QLabel*>(QStringLiteral("debtDetailValue"))) summaryShown << l->text();
+    ASSERT_GE(summaryShown.size(), 3) << summaryShown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(summaryShown[0], QStringLiteral("#") + number);
+    EXPECT_EQ(summaryShown[1], customerName);
+    EXPECT_TRUE(summaryShown[2].startsWith(QStringLiteral("15"))) << summaryShown.join(QStringLiteral(" | ")).toStdString();
+    auto* shop = pay->findChild<QWidget*>(QStringLiteral("debtPaymentShop"));
+    ASSERT_NE(shop, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !shop->findChildren<QLabel*>(QStringLiteral("debtDetailValue")).last()->text().trimmed().isEmpty(); }, 10s))
+        << "the cashier who takes the money";
     shot(QStringLiteral("debts_payment_header"));
-    closeModal(pay);
+    // A type chosen is a card with its mark beside a dashed place per type still offered; the
+    // mark takes it away again, and the round button before the title goes back.
+    QTest::keyClick(pay, Qt::Key_1, Qt::AltModifier);
+    auto* grid = pay->findChild<clients_debt::DebtSelectedPaymentTypesListView*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return grid->cards().size() == 1; }));
+    shot(QStringLiteral("debts_payment_card"));
+    const int places = int(grid->placeholders().size());
+    clickAsAPerson(grid->cards()[0]->removeButton());
+    ASSERT_TRUE(waitUntil([&] { return grid->cards().isEmpty() && grid->placeholders().size() == places + 1; }));
+    auto* back = pay->findChild<QAbstractButton*>(QStringLiteral("debtPaymentBack"));
+    ASSERT_NE(back, nullptr);
+    clickAsAPerson(back);
     ASSERT_TRUE(waitUntil([&] { return paymentSheet() == nullptr; }, 10s));
-    closeModal(details);
+    auto* close = details->findChild<QAbstractButton*>(QStringLiteral("debtDetailsClose"));
+    ASSERT_NE(close, nullptr);
+    clickAsAPerson(close);
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("debtDetailsSheet")) == nullptr; }));
 }
 

@@ -10,6 +10,7 @@
 #include "features/all_sales/presentation/all_sales_page.h"
 #include "features/create_customer/presentation/create_customer_page.h"
 #include "features/order_single/presentation/edit_order_page.h"
+#include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "features/order_single/presentation/order_page.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
@@ -325,9 +326,9 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     ASSERT_TRUE(waitUntil([&] { return shown<order_single::EditOrderPage>() != nullptr; }, 5s));
     auto* edit = shown<order_single::EditOrderPage>();
     QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return edit->tabIndex() == 1 && edit->splitModel()->rowCount() > 0; }, 5s));
+    const auto seeded = edit->bloc()->state().selectedPaymentTypes.entries();
+    ASSERT_TRUE(waitUntil([&] { return edit->tabIndex() == 1 && !seeded.isEmpty() && edit->selectedTypes()->tiles().size() == seeded.size(); }, 5s));
     shot(QStringLiteral("order_repair_edit_payments"));
-    const auto seeded = edit->splitModel()->split().entries();
     const double total = edit->bloc()->state().totalPrice;
     ASSERT_GT(total, 0);
     int editable = -1;
@@ -336,18 +337,15 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     ASSERT_GE(editable, 0) << "a payment of the sale may be changed";
     const QString keptType = seeded[editable].first.id.value_or(QString());
     const double half = std::round(seeded[editable].second / 2);
-    // The amount typed in place, as a person does.
-    auto* split = edit->splitView();
-    split->setFocus();
-    split->setCurrentIndex(edit->splitModel()->index(editable, 1));
-    QTest::keyClick(split, Qt::Key_F2);
-    ASSERT_TRUE(waitUntil([&] { return split->focusWidget() && split->focusWidget() != split; }, 3s)) << "the amount opens for typing";
-    QWidget* editor = split->focusWidget();
-    ASSERT_NE(editor, nullptr);
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) spin->selectAll();
-    else if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-    QTest::keyClicks(editor, QString::number(qint64(half)));
-    QTest::keyClick(editor, Qt::Key_Return);
+    // The amount typed on the card's keypad, as a person at a touch screen does.
+    auto* card = edit->selectedTypes()->tiles().at(editable);
+    clickAsAPerson(card->field());
+    ASSERT_TRUE(waitUntil([&] { return edit->keypad()->isVisible(); }, 3s)) << "the keypad opens for the amount";
+    shot(QStringLiteral("order_repair_edit_keypad"));
+    for (const QChar digit : QString::number(qint64(half))) {
+        clickAsAPerson(edit->keypad()->keypad()->findChild<QAbstractButton*>(QStringLiteral("key_") + digit));
+    }
+    QTest::keyClick(card->field(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return edit->bloc()->state().payAmount < total; }, 5s)) << "the first payment keeps half";
     // Another payment type takes the rest.
     payment::PaymentTypeTile* other = nullptr;
@@ -357,7 +355,7 @@ TEST_F(OrderRepairWalkthrough, TwoRefusedSalesAreRepairedAndResentOnceThenAPaidS
     ASSERT_NE(other, nullptr) << "another payment type is offered";
     other->setFocus(Qt::TabFocusReason);
     QTest::keyClick(other, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return edit->splitModel()->rowCount() == int(seeded.size()) + 1 && std::abs(edit->bloc()->state().payAmount - total) < 0.5; }, 5s))
+    ASSERT_TRUE(waitUntil([&] { return edit->selectedTypes()->tiles().size() == seeded.size() + 1 && std::abs(edit->bloc()->state().payAmount - total) < 0.5; }, 5s))
         << edit->bloc()->state().payAmount << " of " << total;
     shot(QStringLiteral("order_repair_edit_split"));
     QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);

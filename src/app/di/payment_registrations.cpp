@@ -7,10 +7,13 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity_service.h"
 #include "core/network/epos/epos_clients.h"
+#include "features/open_cashbox/open_cashbox_repository.h"
 #include "features/payment/data/make_payment_repositories.h"
 #include "features/tovix_pay/data/tovix_pay_repositories.h"
 #include "features/applications/data/applications_repository_impl.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
+#include "tovix_client/cashbox/cashbox_api_client.h"
 #include "tovix_client/applications/applications_api_client.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/tovix_pay_pending_payment_dao.h"
@@ -70,8 +73,13 @@ void registerPayment(Container& c) {
                                                                    c.get<TovixPayPendingPaymentDao>(), c.get<LocalStorage>(),
                                                                    c.get<api::orders::OrdersApiClient>());
     });
-    c.factory<payment::OpenCashboxRepository>(
-        [](Container& c) { return std::make_shared<payment::OpenCashboxRepositoryImpl>(c.get<TovixSqliteDatabase>()); });
+    // The one reader of the stored cash box, also the payment's.
+    c.factory<open_cashbox::OpenCashboxRepository>([](Container& c) {
+        auto epos = c.isRegistered<net::EposCashboxApiClient>() ? c.get<net::EposCashboxApiClient>() : nullptr;
+        auto cashboxes = c.isRegistered<CashboxDao>() ? c.get<CashboxDao>() : nullptr;
+        auto api = c.isRegistered<api::cashbox::CashboxApiClient>() ? c.get<api::cashbox::CashboxApiClient>() : nullptr;
+        return std::make_shared<open_cashbox::OpenCashboxRepositoryImpl>(api, epos, cashboxes, net::eposAccessToken());
+    });
 }
 
 }  // namespace tovix::app

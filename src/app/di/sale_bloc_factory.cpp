@@ -127,7 +127,7 @@ payment::MakePaymentServices makePaymentServices(Container& c) {
     s.paymentTypes = c.get<payment::CompanyPaymentTypesRepository>();
     s.onboarding = c.get<payment::TovixPayOnboardingRepository>();
     if (c.isRegistered<payment::TovixPayRepository>()) s.tovixPay = c.get<payment::TovixPayRepository>();
-    s.cashboxes = c.get<payment::OpenCashboxRepository>();
+    s.cashboxes = c.get<open_cashbox::OpenCashboxRepository>();
     s.connectivity = c.get<payment::PaymentConnectivity>();
     s.settings = c.get<LocalStorage>();
     if (c.isRegistered<ReceiptLogoLoader>()) s.logos = c.get<ReceiptLogoLoader>();

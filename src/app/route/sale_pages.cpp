@@ -149,7 +149,7 @@ std::function<payment::MakePaymentPage*(payment::MakePaymentPageInputs)> payment
     requiredOf<payment::MakePaymentRepository>(c, missing, "MakePaymentRepository");
     requiredOf<payment::CompanyPaymentTypesRepository>(c, missing, "CompanyPaymentTypesRepository");
     requiredOf<payment::TovixPayOnboardingRepository>(c, missing, "TovixPayOnboardingRepository");
-    requiredOf<payment::OpenCashboxRepository>(c, missing, "payment::OpenCashboxRepository");
+    requiredOf<open_cashbox::OpenCashboxRepository>(c, missing, "OpenCashboxRepository");
     requiredOf<payment::PaymentConnectivity>(c, missing, "PaymentConnectivity");
     requiredOf<LocalStorage>(c, missing, "LocalStorage");
     if (!missing.isEmpty()) {

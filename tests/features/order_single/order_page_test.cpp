@@ -16,6 +16,10 @@
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/compact_numeric_keypad.h"
+#include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
+#include "features/payment/presentation/payment_widgets.h"
 #include "core/shared_ui/switches/switches.h"
 #include "coro_test.h"
 
@@ -25,7 +29,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QListWidget>
-#include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -473,6 +476,128 @@ TEST(EditOrderPageTest, ASellerNamedByIdAloneIsShownByTheUsersName) {
     in.repository = std::make_shared<FakeOrderRepository>();
     EditOrderPage page(in);
     EXPECT_EQ(page.sellerField()->text(), QStringLiteral("Bekzod"));
+}
+
+
+// The editor's payments: the order's payments as the payment page's cards, each with its remove
+// mark where the payment may go, and a dashed place for each offered type not chosen.
+class EditOrderPaymentsTest : public ::testing::Test {
+protected:
+    static PaymentTypeEntity offered(const char* id, const char* name) {
+        PaymentTypeEntity t;
+        t.id = QString::fromLatin1(id);
+        t.paymentTypeId = QStringLiteral("base-") + QString::fromLatin1(id);
+        t.name = QString::fromUtf8(name);
+        return t;
+    }
+    static OrderPaymentEntity paid(const PaymentTypeEntity& type, double amount, bool certificate = false) {
+        OrderPaymentEntity p;
+        p.companyPaymentTypeId = type.id;
+        CompanyPaymentTypeEntity company;
+        company.paymentTypeId = type.paymentTypeId;
+        company.name = type.name;
+        p.companyPaymentType = company;
+        p.paidAmount = amount;
+        p.isCertificate = certificate;
+        return p;
+    }
+    void open(double total, QList<OrderPaymentEntity> payments) {
+        EditOrderPageInputs in;
+        in.order = pageSale(QStringLiteral("o1"));
+        in.order.orderDetail->totalPrice = total;
+        in.order.orderDetail->orderPayments = std::move(payments);
+        in.permissions = {{QStringLiteral("payment-type"), granted()}};
+        in.paymentTypes = {cash, card, click};
+        in.repository = std::make_shared<FakeOrderRepository>();
+        page = std::make_unique<EditOrderPage>(in);
+        page->resize(page->width(), 860);
+        page->show();
+        QApplication::setActiveWindow(page.get());
+        page->setTab(1);
+    }
+    QList<payment::SelectedPaymentTypeTile*> cards() const { return page->selectedTypes()->tiles(); }
+    payment::SelectedPaymentTypeTile* cardOf(const PaymentTypeEntity& type) const {
+        for (auto* c : cards())
+            if (c->fieldId().contains(type.id.value_or(QString()))) return c;
+        return nullptr;
+    }
+    PaymentTypeEntity cash = offered("cash", "Наличные");
+    PaymentTypeEntity card = offered("card", "Card");
+    PaymentTypeEntity click = offered("click", "Click");
+    std::unique_ptr<EditOrderPage> page;
+};
+
+TEST_F(EditOrderPaymentsTest, APaymentGoesByItsMarkAndEachFreeTypeHasADashedPlace) {
+    open(1500, {paid(cash, 1000), paid(card, 300, true), paid(click, 200)});
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 3; }));
+    EXPECT_TRUE(page->selectedTypes()->placeholders().isEmpty()) << "every offered type is chosen";
+    EXPECT_EQ(cardOf(card)->removeButton(), nullptr) << "a certificate's payment stays";
+    EXPECT_TRUE(cardOf(card)->field()->isReadOnly());
+    auto* mark = cardOf(click)->removeButton();
+    ASSERT_NE(mark, nullptr);
+    ASSERT_TRUE(mark->isVisible());
+    QTest::mouseClick(mark, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 2 && page->selectedTypes()->placeholders().size() == 1; }));
+    EXPECT_FALSE(page->bloc()->state().selectedPaymentTypes.contains(click.id));
+    EXPECT_EQ(page->bloc()->state().payAmount, 1300);
+    EXPECT_TRUE(page->selectedTypes()->placeholders().front()->isVisible());
+    // The type is offered again and comes back as a fresh card.
+    payment::PaymentTypeTile* again = nullptr;
+    for (auto* t : page->offeredTypes()->tiles())
+        if (!t->isDisabledTile()) again = t;
+    ASSERT_NE(again, nullptr);
+    QTest::mouseClick(again, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 3 && page->selectedTypes()->placeholders().isEmpty(); }));
+}
+
+TEST_F(EditOrderPaymentsTest, TheOnScreenKeypadTypesIntoTheTappedAmount) {
+    open(1500, {paid(cash, 1000), paid(click, 500)});
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return cardOf(click)->field()->hasFocus() && page->keypad()->isVisible(); }))
+        << "the newest card takes the keys as the tab opens, and the keypad comes up";
+    auto* amount = cardOf(cash)->field();
+    QTest::mouseClick(amount, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->keypad()->isVisible() && cardOf(cash)->isHighlighted(); })) << "the keypad comes up for the tapped amount";
+    EXPECT_EQ(amount->selectedText(), amount->text()) << "the amount is marked: the first key replaces it";
+    auto* pad = page->keypad()->keypad();
+    for (const char* key : {"key_7", "key_0", "key_0"}) QTest::mouseClick(pad->findChild<QAbstractButton*>(QString::fromLatin1(key)), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().selectedPaymentTypes.amountOf(cash.id) == 700.0; }))
+        << amount->text().toStdString();
+    EXPECT_EQ(page->bloc()->state().payAmount, 1200);
+    // A tap on the page elsewhere puts the keypad away.
+    QTest::mouseClick(page->toPay(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->keypad()->isVisible(); }));
+    EXPECT_FALSE(cardOf(cash)->isHighlighted());
+}
+
+// Every amount is cut back to the part it was seeded with, but a sale's cash, whose excess is
+// change; a return cuts cash too and says so on the card.
+TEST_F(EditOrderPaymentsTest, AnAmountOverItsPartIsCutBackButASalesCash) {
+    struct Case {
+        const char* name;
+        double total;
+        bool cashType;
+        double kept;
+        bool said;
+    };
+    for (const Case& c : {Case{"sale's cash", 1500, true, 5000, false}, Case{"sale's card", 1500, false, 500, false},
+                          Case{"return's cash", -1500, true, 1000, true}}) {
+        SCOPED_TRACE(c.name);
+        open(c.total, {paid(cash, 1000), paid(click, 500)});
+        ASSERT_TRUE(waitUntil([&] { return cards().size() == 2; }));
+        const PaymentTypeEntity& type = c.cashType ? cash : click;
+        auto* amount = cardOf(type)->field();
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, QStringLiteral("5000"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().selectedPaymentTypes.amountOf(type.id) == c.kept; }))
+            << amount->text().toStdString();
+        bool said = false;
+        for (auto* bar : page->findChildren<AppFlashBar*>()) said = said || bar->message().contains(QStringLiteral("MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED"));
+        EXPECT_EQ(said, c.said);
+        page.reset();
+    }
 }
 
 }  // namespace

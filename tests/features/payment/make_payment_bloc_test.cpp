@@ -136,7 +136,7 @@ TEST_F(MakePaymentBlocTest, OfferedTypesLeaveOutHiddenInactiveAndAddTheDebtEntry
     MakePaymentSetup setup;
     setup.totalPrice = 100;
     setup.permissions.insert(QStringLiteral("order-debt"), PermissionEntity{{}, {}, true, QStringLiteral("order-debt")});
-    auto hidden = type("h", "Hidden", kHiddenBaseTypeA);
+    auto hidden = type("h", "Hidden", QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80"));
     auto inactive = card();
     inactive.id = QStringLiteral("inactive");
     inactive.isActive = false;
@@ -163,7 +163,7 @@ TEST_F(MakePaymentBlocTest, AReturnSeedsTheParentsTovixPayPaymentFirstAndLocksIt
     setup.isReturn = true;
     setup.saleType = SaleKind::returnSale;
     setup.tovixPayRefundableAmount = 600;
-    setup.parentPayments = {{QStringLiteral("card"), QStringLiteral("base-card"), 400}, {QStringLiteral("tp"), kTovixPayTypeId, 600}};
+    setup.parentPayments = {{QStringLiteral("card"), QStringLiteral("base-card"), 400}, {QStringLiteral("tp"), kTovixPayPaymentTypeId, 600}};
     types->types = {cash(), card(), tovixPay()};
     auto bloc = make(setup);
     bloc->add(GetPaymentTypes{});

@@ -2,6 +2,7 @@
 
 // In-memory stand-ins of the payment's repositories and of the online flag.
 
+#include "features/open_cashbox/open_cashbox_bloc.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/domain/payment_repositories.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -130,7 +131,8 @@ struct FakePaymentTypes : CompanyPaymentTypesRepository {
     }
 };
 
-struct FakeCashboxes : OpenCashboxRepository {
+// The stored cash box; the rest of the cash box's reads are the open-cashbox page's.
+struct FakeCashboxes : open_cashbox::OpenCashboxRepository {
     std::optional<CashboxEntity> cashbox;
     std::chrono::milliseconds delay{0};
     QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString) override {
@@ -138,6 +140,11 @@ struct FakeCashboxes : OpenCashboxRepository {
         auto copy = cashbox;
         co_return copy;
     }
+    QCoro::Task<QList<CashboxEntity>> getCashBoxes(qint64, QString) override { co_return QList<CashboxEntity>{}; }
+    QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override { co_return CashBoxStatusEntity{}; }
+    QCoro::Task<QString> cashBoxAction(QString, double, QString, QString, QString, QString, QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> joinCashboxShift(QString, QString, bool) override { co_return QString(); }
+    QCoro::Task<open_cashbox::EposCashboxEntity> openEposCashbox() override { co_return open_cashbox::EposCashboxEntity{}; }
 };
 
 inline TovixPayShopConfigEntity activeShop(const char* shopId, const char* multicardStoreId) {
@@ -229,7 +236,7 @@ inline PaymentTypeEntity type(const char* id, const char* name, std::optional<QS
 }
 inline PaymentTypeEntity cash() { return type("cash", "Наличные", QStringLiteral("base-cash")); }
 inline PaymentTypeEntity card() { return type("card", "Card", QStringLiteral("base-card")); }
-inline PaymentTypeEntity tovixPay() { return type("tp", "Tovix Pay", kTovixPayTypeId); }
+inline PaymentTypeEntity tovixPay() { return type("tp", "Tovix Pay", kTovixPayPaymentTypeId); }
 inline PaymentTypeEntity debtEntry(double amount) {
     PaymentTypeEntity t = type("debt", "On credit", QStringLiteral("debt"));
     t.initialAmount = amount;

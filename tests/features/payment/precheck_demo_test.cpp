@@ -44,7 +44,7 @@ protected:
         settings = runTask(LocalStorage::create(kv, std::make_shared<MemorySecureStorage>()));
         payments = std::make_shared<payment::MakePaymentDbClient>(db, settings, nullptr, std::make_shared<sale::SystemSaleClock>());
         tovixPay.id = QString::fromStdString(server->store().paymentTypes.front().value("id", std::string()));
-        tovixPay.paymentTypeId = payment::kTovixPayTypeId;
+        tovixPay.paymentTypeId = kTovixPayPaymentTypeId;
     }
     void TearDown() override {
         OutboundDbTest::TearDown();

@@ -1,4 +1,5 @@
 #include "features/clients_debt_module/data/client_debt_repository_impl.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
@@ -29,8 +30,6 @@ namespace tovix::clients_debt {
 
 namespace {
 
-const QString kSkippedPaymentTypeA = QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80");
-const QString kSkippedPaymentTypeB = QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2");
 
 UserEntity debtUserOf(const UserSnapshot& s) {
     UserEntity u;
@@ -170,7 +169,7 @@ ClientDebtPaidState paidStateOf(const std::optional<ClientDebtStatus>& status) {
 QList<PaymentTypeEntity> getAvailablePaymentTypes(const QList<PaymentTypeEntity>& types) {
     QList<PaymentTypeEntity> out;
     for (const auto& t : types) {
-        if (t.paymentTypeId == kSkippedPaymentTypeA || t.paymentTypeId == kSkippedPaymentTypeB) continue;
+        if (isHiddenBasePaymentTypeId(t.paymentTypeId)) continue;
         if (t.dontShowInMakePayment.value_or(false)) continue;
         out.push_back(t);
     }

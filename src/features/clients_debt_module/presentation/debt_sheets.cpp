@@ -14,7 +14,9 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/layout/flow_layout.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -25,6 +27,7 @@
 #include "features/clients_debt_module/presentation/customers_with_debt_cubit.h"
 #include "features/clients_debt_module/presentation/debt_details_bloc.h"
 #include "features/clients_debt_module/presentation/debt_editing_bloc.h"
+#include "features/clients_debt_module/presentation/debt_payment_parts.h"
 #include "features/clients_debt_module/presentation/payment_for_client_debt_bloc.h"
 #include "features/payment/presentation/make_payment_page.h"
 
@@ -179,26 +182,49 @@ public:
         PaymentForClientDebtBloc::Services s{services_.paymentTypes, services_.debts, services_.userId, services_.mayRepay, {}, services_.settleAfter};
         bloc_ = bloc::makeOwned<PaymentForClientDebtBloc>(s, total);
 
+        const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
+        // The debt and who takes the money at the left, the payment at the right.
+        auto* columns = new QHBoxLayout;
+        columns->setSpacing(24);
+        body->addLayout(columns, 1);
+        auto* left = new QVBoxLayout;
+        left->setSpacing(16);
+        summary_ = new ClientDebtDetails(root);
+        summary_->setObjectName(QStringLiteral("debtPaymentSummary"));
+        shop_ = new CurrentShopDetails(root);
+        shop_->setObjectName(QStringLiteral("debtPaymentShop"));
+        left->addWidget(summary_);
+        left->addWidget(shop_);
+        left->addStretch(1);
+        columns->addLayout(left);
+        auto* right = new QVBoxLayout;
+        right->setSpacing(16);
+        columns->addLayout(right, 1);
         auto* header = new QHBoxLayout;
+        header->setSpacing(16);
+        auto* back = new CircularButton(AppIcons::arrowBack(), root);
+        back->setObjectName(QStringLiteral("debtPaymentBack"));
+        connect(back, &QAbstractButton::clicked, this, [this] { closeModal(this); });
+        header->addWidget(back);
         header->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REPAYMENT_TITLE")), QStringLiteral("debtSheetTitle"), root), 1);
         pay_ = new CustomButton(tovix::tr(QStringLiteral("DEBT_REPAY")), QColor(0x1F, 0x78, 0xFF), Qt::white, root);
         pay_->setObjectName(QStringLiteral("debtPayButton"));
         pay_->setFixedSize(196, 56);
         header->addWidget(pay_);
-        body->addLayout(header);
+        right->addLayout(header);
         banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtPaymentEvent{true}); }, root);
-        body->addWidget(banner_);
-        summary_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
-        summary_->setObjectName(QStringLiteral("debtPaymentSummary"));
-        body->addWidget(summary_);
-        auto* figures = new QGridLayout;
-        figures->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_CURRENT_REPAYMENT")), QStringLiteral("debtSheetCaption"), root), 0, 0);
-        figures->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_REMAINING_BALANCE")), QStringLiteral("debtSheetCaption"), root), 0, 1);
-        current_ = sheetLabel({}, QStringLiteral("debtSheetValue"), root);
-        remaining_ = sheetLabel({}, QStringLiteral("debtSheetRemaining"), root);
-        figures->addWidget(current_, 1, 0);
-        figures->addWidget(remaining_, 1, 1);
-        body->addLayout(figures);
+        right->addWidget(banner_);
+        right->addWidget(new DottedLine(-1, root));
+        auto* figures = new QHBoxLayout;
+        figures->setSpacing(16);
+        current_ = new DetailOptionCard(QStringLiteral("DEBT_CURRENT_REPAYMENT"), QString(), root, false, {}, QColor(0x1F, 0x78, 0xFF));
+        current_->setObjectName(QStringLiteral("debtCurrentRepayment"));
+        remaining_ = new DetailOptionCard(QStringLiteral("DEBT_REMAINING_BALANCE"), QString(), root, false, {}, QColor(0xE5, 0x39, 0x35));
+        remaining_->setObjectName(QStringLiteral("debtRemainingBalance"));
+        figures->addWidget(current_, 1);
+        figures->addWidget(remaining_, 1);
+        right->addLayout(figures);
+        right->addWidget(new DottedLine(-1, root));
         types_ = new payment::PaymentTypesWidget(root);
         types_->setObjectName(QStringLiteral("debtPaymentTypes"));
         // A newly chosen type takes the whole rest of the debt.
@@ -208,12 +234,28 @@ public:
             chosen.initialAmount = st.totalPrice - st.payAmount;
             bloc_->add(SelectPaymentTypeForDebtEvent{chosen, st.totalPrice - st.payAmount});
         });
-        body->addWidget(types_);
-        chosen_ = new QGridLayout;
-        chosen_->setSpacing(8);
-        body->addLayout(chosen_);
-        body->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_PAYMENT_KEYS_HINT")), QStringLiteral("debtSheetCaption"), root));
-        body->addStretch(1);
+        right->addWidget(types_);
+        chosen_ = new DebtSelectedPaymentTypesListView(currency, root);
+        connect(chosen_, &DebtSelectedPaymentTypesListView::removed, this, [this](const PaymentTypeEntity& type, double) { bloc_->add(RemoveDebtPaymentTypeEvent{type}); });
+        connect(chosen_, &DebtSelectedPaymentTypesListView::changed, this, [this](const PaymentTypeEntity& type, double amount) {
+            if (amount >= 0 && amount != bloc_->state().amountOf(type)) bloc_->add(ChangeDebtPayAmountEvent{amount, type});
+        });
+        connect(chosen_, &DebtSelectedPaymentTypesListView::cardAdded, this, [this](DebtSelectedPaymentTypeCard* card, bool newest) {
+            card->field()->installEventFilter(this);
+            if (!newest) return;
+            // The type just chosen takes the amount typed next, in place of the one proposed.
+            QLineEdit* edit = card->field();
+            edit->setFocus(Qt::OtherFocusReason);
+            QTimer::singleShot(0, edit, [this, edit] {
+                edit->selectAll();
+                if (!std::exchange(awaitingField_, false)) return;
+                keyWait_->stop();
+                releaseTypedKeys();
+            });
+        });
+        right->addWidget(chosen_);
+        right->addWidget(sheetLabel(tovix::tr(QStringLiteral("DEBT_PAYMENT_KEYS_HINT")), QStringLiteral("debtSheetCaption"), root));
+        right->addStretch(1);
 
         // A key typed for a payment type that is not read yet, or for an amount field that is not
         // made yet, waits no longer than this.
@@ -277,18 +319,15 @@ private:
     void render() {
         const auto& s = bloc_->state();
         const QString currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
-        if (customer_) {
-            const auto stats = s.customerDebtStatistics.value_or(CustomerDebtStatisticsEntity{});
-            summary_->setText(customer_->fullName() + QStringLiteral(" · ") + tovix::tr(QStringLiteral("DEBT_COUNT")) + QStringLiteral(": ") +
-                              QString::number(stats.totalUnpaidDebtsCount) + QStringLiteral(" · ") + tovix::tr(QStringLiteral("DEBT_TOTAL_ACTIVE")) +
-                              QStringLiteral(": ") + debtMoney(stats.totalActiveDebtAmount, currency));
-        } else if (debt_) {
-            const auto& d = s.debt ? *s.debt : *debt_;
-            summary_->setText(QStringLiteral("#") + d.externalId.value_or(QString()) + QStringLiteral(" · ") + debt_->customerName() +
-                              QStringLiteral(" · ") + debtMoney(d.amount, currency) + QStringLiteral(" · ") + debtDayText(d.repaymentDate));
-        }
-        current_->setText(debtMoney(s.payAmount, currency));
-        remaining_->setText(debtMoney(s.totalPrice - s.payAmount, currency));
+        const auto stats = s.customerDebtStatistics.value_or(CustomerDebtStatisticsEntity{});
+        // The customer's name as the sheet was given it, not as the debt loaded later has it.
+        const QString customerName = customer_ ? customer_->fullName() : debt_ ? debt_->customerName()
+                                                                               : QString();
+        summary_->setInputs(customer_.has_value(), s.debt ? s.debt : debt_, stats.totalUnpaidDebtsCount, stats.totalActiveDebtAmount, customerName, currency);
+        const UserEntity user = s.currentUser.value_or(UserEntity{});
+        shop_->setInputs(user.shopName.value_or(QString()), user.firstName.value_or(QString()) + QLatin1Char(' ') + user.lastName.value_or(QString()));
+        current_->setValue(debtMoney(s.payAmount, currency));
+        remaining_->setValue(debtMoney(s.totalPrice - s.payAmount, currency));
         pay_->setDisabledLook(s.payAmount <= 0 || s.unsettledPayment.has_value());
         // The one status also covers the debt's own loading: only a payment on its way says so.
         if (s.status != SubmissionStatus::inProgress) paying_ = false;
@@ -306,7 +345,7 @@ private:
             typesRead_ = true;
         }
         renderTypes(s, currency);
-        renderChosen(s, currency);
+        renderChosen(s);
         if (!typeAhead_.isEmpty() && !holdsKeys()) QMetaObject::invokeMethod(
             this, [this] { releaseTypedKeys(); }, Qt::QueuedConnection);
         if (s.status == SubmissionStatus::failure && !s.errorMessage.isEmpty() && s.errorMessage != shownError_) {
@@ -381,65 +420,10 @@ private:
         types_->setInputs(s.paymentTypes, covered, false, chosen, payment::TovixPayAvailability::available, currency);
     }
 
-    void renderChosen(const PaymentForClientDebtState& s, const QString& currency) {
-        QList<PaymentTypeEntity> now;
-        for (const auto& c : s.selectedPaymentTypes) now.push_back(c.paymentType);
-        if (now != chosenTypes_) {
-            while (auto* item = chosen_->takeAt(0)) {
-                if (auto* w = item->widget()) w->deleteLater();
-                delete item;
-            }
-            amountEdits_.clear();
-            chosenTypes_ = now;
-            for (int i = 0; i < now.size(); ++i) {
-                const auto type = now[i];
-                chosen_->addWidget(new QLabel(type.name.value_or(QString()), this), i, 0);
-                // Digits grouped as typed; a letter or a second point is refused, never read as 0.
-                auto* edit = FormattedLineEdit::sumField(true, std::nullopt, this);
-                edit->setObjectName(QStringLiteral("debtAmountEdit"));
-                edit->installEventFilter(this);
-                chosen_->addWidget(edit, i, 1);
-                auto* remove = new QPushButton(QStringLiteral("×"), this);
-                remove->setToolTip(tovix::tr(QStringLiteral("DEBT_REMOVE_PAYMENT_TYPE")));
-                chosen_->addWidget(remove, i, 2);
-                connect(remove, &QPushButton::clicked, this, [this, type] { bloc_->add(RemoveDebtPaymentTypeEvent{type}); });
-                // Typing caps at once and counts at once, so the figures above and Ctrl+Enter
-                // follow the field; a field emptied to type anew counts when it is left.
-                connect(edit, &QLineEdit::textEdited, this, [this, edit, type](const QString& text) {
-                    const auto& st = bloc_->state();
-                    const double most = st.totalPrice - st.payAmount + st.amountOf(type);
-                    if (typedAmount(text) > most) edit->setText(formatNumber(most));
-                    const double value = typedAmount(edit->text());
-                    if (!edit->text().trimmed().isEmpty() && value >= 0 && value != st.amountOf(type)) bloc_->add(ChangeDebtPayAmountEvent{value, type});
-                });
-                connect(edit, &QLineEdit::editingFinished, this, [this, edit, type] {
-                    const double value = typedAmount(edit->text());
-                    if (value < 0) {
-                        edit->setText(formatNumber(bloc_->state().amountOf(type)));
-                        return;
-                    }
-                    if (value != bloc_->state().amountOf(type)) bloc_->add(ChangeDebtPayAmountEvent{value, type});
-                });
-                amountEdits_.push_back(edit);
-                if (i == now.size() - 1) {
-                    // The type just chosen takes the amount typed next, in place of the one proposed.
-                    edit->show();
-                    edit->setFocus(Qt::OtherFocusReason);
-                    QTimer::singleShot(0, edit, [this, edit] {
-                        edit->selectAll();
-                        if (!std::exchange(awaitingField_, false)) return;
-                        keyWait_->stop();
-                        releaseTypedKeys();
-                    });
-                }
-            }
-        }
-        for (int i = 0; i < amountEdits_.size() && i < s.selectedPaymentTypes.size(); ++i) {
-            if (!amountEdits_[i]->hasFocus() || amountEdits_[i]->text().isEmpty()) {
-                amountEdits_[i]->setText(formatNumber(s.selectedPaymentTypes[i].amount));
-            }
-        }
-        Q_UNUSED(currency);
+    void renderChosen(const PaymentForClientDebtState& s) {
+        QList<std::pair<PaymentTypeEntity, double>> chosen;
+        for (const auto& c : s.selectedPaymentTypes) chosen.push_back({c.paymentType, c.amount});
+        chosen_->setInputs(s.paymentTypes, chosen, s.totalPrice);
     }
 
     DebtScreenServices services_;
@@ -457,13 +441,12 @@ private:
     // What was owed and paid when Ctrl+Enter came during the check for an earlier write.
     std::optional<std::pair<double, double>> askedDuringCheck_;
     UnsettledWriteBanner* banner_ = nullptr;
-    QLabel* summary_ = nullptr;
-    QLabel* current_ = nullptr;
-    QLabel* remaining_ = nullptr;
+    ClientDebtDetails* summary_ = nullptr;
+    CurrentShopDetails* shop_ = nullptr;
+    DetailOptionCard* current_ = nullptr;
+    DetailOptionCard* remaining_ = nullptr;
     payment::PaymentTypesWidget* types_ = nullptr;
-    QGridLayout* chosen_ = nullptr;
-    QList<PaymentTypeEntity> chosenTypes_;
-    QList<QLineEdit*> amountEdits_;
+    DebtSelectedPaymentTypesListView* chosen_ = nullptr;
     QString shownError_;
     bool closing_ = false;
 };
@@ -567,46 +550,6 @@ public:
     }
 };
 
-// A titled value of the details tab; with an action the value is blue and the card is pressed by
-// a click, Enter or Space.
-class DetailOptionCard : public QFrame {
-public:
-    DetailOptionCard(const QString& titleKey, const QString& value, QWidget* parent, bool dot = false, std::function<void()> onTap = {})
-        : QFrame(parent), onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("debtDetailCard"));
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(16, 12, 16, 12);
-        v->setSpacing(4);
-        auto* title = new QLabel(tovix::tr(titleKey), this);
-        title->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:13px;"));
-        v->addWidget(title);
-        auto* text = new QLabel((dot ? QStringLiteral("\u25CF ") : QString()) + value + (onTap_ ? QStringLiteral("  \u2192") : QString()), this);
-        text->setObjectName(QStringLiteral("debtDetailValue"));
-        text->setWordWrap(true);
-        text->setMaximumWidth(320);
-        text->setStyleSheet(onTap_ ? QStringLiteral("color:#1F78FF;font-size:15px;font-weight:600;")
-                                   : QStringLiteral("color:#4F4F4F;font-size:15px;font-weight:600;"));
-        v->addWidget(text);
-        if (onTap_) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-        }
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (onTap_ && rect().contains(e->pos())) return onTap_();
-        QFrame::mouseReleaseEvent(e);
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (onTap_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) return onTap_();
-        QFrame::keyPressEvent(e);
-    }
-
-private:
-    std::function<void()> onTap_;
-};
-
 class DebtDetailsSheet : public QWidget {
 public:
     DebtDetailsSheet(DebtScreenServices services, ClientDebtEntity debt) : services_(std::move(services)) {
@@ -626,8 +569,16 @@ public:
         history_.currency = services_.currency ? services_.currency() : QStringLiteral("UZS");
         title_ = sheetLabel({}, QStringLiteral("debtSheetTitle"), root);
         subtitle_ = sheetLabel({}, QStringLiteral("debtSheetCaption"), root);
-        body->addWidget(title_);
-        body->addWidget(subtitle_);
+        auto* head = new QHBoxLayout;
+        auto* heading = new QVBoxLayout;
+        heading->addWidget(title_);
+        heading->addWidget(subtitle_);
+        head->addLayout(heading, 1);
+        auto* close = new CircularButton(AppIcons::close(), root);
+        close->setObjectName(QStringLiteral("debtDetailsClose"));
+        connect(close, &QAbstractButton::clicked, this, [this] { closeModal(this); });
+        head->addWidget(close, 0, Qt::AlignTop);
+        body->addLayout(head);
         banner_ = new UnsettledWriteBanner([this] { bloc_->add(CheckDebtWritesEvent{true}); }, root);
         body->addWidget(banner_);
         switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DEBT_REPAYMENT_HISTORY")), tovix::tr(QStringLiteral("DEBT_DETAILS")), root);
@@ -1279,9 +1230,7 @@ public:
         list_->setModel(&model_);
         list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         body->addWidget(list_, 1);
-        empty_ = sheetLabel(tovix::tr(QStringLiteral("DEBT_CLIENTS_NOT_FOUND")) + QLatin1Char('\n') + tovix::tr(QStringLiteral("DEBT_CLIENTS_NOT_FOUND_SUBTITLE")),
-                            QStringLiteral("debtSheetCaption"), root);
-        empty_->setAlignment(Qt::AlignCenter);
+        empty_ = new CustomEmptyContainer(QStringLiteral("DEBT_CLIENTS_NOT_FOUND"), QStringLiteral("DEBT_CLIENTS_NOT_FOUND_SUBTITLE"), root);
         body->addWidget(empty_);
         connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { cubit_->fetchCustomersList(t); });
         connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
@@ -1331,7 +1280,7 @@ private:
     DebtorsModel model_;
     QLineEdit* search_ = nullptr;
     QListView* list_ = nullptr;
-    QLabel* empty_ = nullptr;
+    CustomEmptyContainer* empty_ = nullptr;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "features/order_single/presentation/edit_order_bloc.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/localization/translator.h"
 #include "core/network/error/error_model.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr int kMostPlaces = 6;
 constexpr double kLargestCash = 999999999999.0;
 
-bool isCash(const PaymentTypeEntity& t) { return t.name == kCashPaymentTypeName; }
+bool isCash(const PaymentTypeEntity& t) { return isCashPaymentTypeName(t.name); }
 
 // The rounded value as a whole number of the smallest unit, so sums compare exactly.
 qint64 units(double value, int precision) { return std::llround(roundUp(value, precision) * std::pow(10.0, precision)); }

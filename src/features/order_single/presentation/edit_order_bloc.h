@@ -13,7 +13,6 @@
 
 namespace tovix::order_single {
 
-inline const QString kCashPaymentTypeName = QStringLiteral("Наличные");
 
 struct EditOrderState {
     SubmissionStatus editOrderStatus = SubmissionStatus::initial;

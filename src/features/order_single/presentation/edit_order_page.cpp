@@ -1,4 +1,5 @@
 #include "features/order_single/presentation/edit_order_page.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/localization/screen_locale.h"
 #include "core/localization/translator.h"
@@ -6,6 +7,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/shared_ui/date/date_select_overlay.h"
@@ -17,13 +19,13 @@
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,8 +34,6 @@ namespace tovix::order_single {
 
 namespace {
 
-const QStringList kHiddenPaymentTypeIds = {QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80"),
-                                           QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2"), kTovixPayPaymentTypeId};
 
 QList<Option> userOptions(const QList<UserEntity>& users) {
     QList<Option> out;
@@ -61,7 +61,7 @@ QDateTime shopFields(const QDateTime& t) { return localDateTime(t.date(), t.time
 QDateTime EditOrderPage::shopNow() const { return shopFields(ShopClock::wallClock(in_.now ? in_.now() : QDateTime::currentDateTime())); }
 
 bool isHiddenFromEdit(const PaymentTypeEntity& type) {
-    return kHiddenPaymentTypeIds.contains(type.paymentTypeId.value_or(QString())) || type.dontShowInMakePayment == true;
+    return isHiddenBasePaymentTypeId(type.paymentTypeId) || isTovixPayPaymentTypeId(type.paymentTypeId) || type.dontShowInMakePayment == true;
 }
 
 QList<PaymentTypeEntity> seedPayments(const OrderEntity& order, const QString& balanceName, const QString& creditName) {
@@ -102,55 +102,6 @@ QList<PaymentTypeEntity> seedPayments(const OrderEntity& order, const QString& b
     return out;
 }
 
-// ---------------------------------------------------------------- split model
-
-PaymentSplitModel::PaymentSplitModel(EditOrderBloc* bloc, bool isReturn, QObject* parent)
-    : QAbstractTableModel(parent), bloc_(bloc), isReturn_(isReturn) {}
-
-void PaymentSplitModel::setSplit(const payment::PaymentSelection& split) {
-    if (split == split_) return;
-    beginResetModel();
-    split_ = split;
-    endResetModel();
-}
-
-int PaymentSplitModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(split_.size()); }
-int PaymentSplitModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
-
-QVariant PaymentSplitModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= split_.size()) return {};
-    const auto& [type, amount] = split_.entries()[index.row()];
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        if (index.column() == 0) return type.name.value_or(QString());
-        return role == Qt::EditRole ? QVariant(amount) : QVariant(formatNumber(amount));
-    }
-    return {};
-}
-
-Qt::ItemFlags PaymentSplitModel::flags(const QModelIndex& index) const {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.column() == 1 && index.row() < split_.size() && split_.entries()[index.row()].first.isEditable != false) f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool PaymentSplitModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || index.column() != 1 || index.row() >= split_.size()) return false;
-    const PaymentTypeEntity type = split_.entries()[index.row()].first;
-    if (type.isEditable == false) return false;
-    bool ok = false;
-    double amount = value.toString().isEmpty() ? 0 : spacedTextToNumber(value.toString());
-    ok = std::isfinite(amount) && amount >= 0;
-    if (!ok) return false;
-    const double limit = type.initialAmount;
-    // Cash of a sale may exceed its part: the excess is change. Every other amount is cut back.
-    if (amount > limit && (isReturn_ || type.name != kCashPaymentTypeName)) {
-        amount = limit;
-        if (isReturn_) Q_EMIT limitExceeded(limit);
-    }
-    bloc_->add(UpdatePaymentEvent{type, amount});
-    return true;
-}
-
 // ---------------------------------------------------------------- page
 
 EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
@@ -166,8 +117,7 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
         "QLabel#editFieldLabel{color:#6F6F6F;font-size:14px;}"
         "QLabel#editOrderLockNote{color:#E53935;font-size:14px;}"
         "QLabel#editOrderTotal,QLabel#editOrderToPay{color:#222222;font-size:16px;font-weight:600;}"
-        "QTableView#selectedPaymentTypes{border:1px solid #E0E0E0;border-radius:12px;gridline-color:#F0F0F0;font-size:15px;"
-        "selection-background-color:#EAF2FF;selection-color:#222222;}"));
+        "QScrollArea#editOrderPaymentsScroll,QWidget#editOrderPayments{background:white;}"));
     const OrderEntity& order = in_.order;
     const auto& d = order.orderDetail;
     const double total = d ? d->totalPrice.value_or(0) : 0;
@@ -175,6 +125,8 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
     for (const auto& t : in_.paymentTypes)
         if (!isHiddenFromEdit(t)) offeredList_.push_back(t);
     bloc_ = std::make_unique<EditOrderBloc>(in_.repository, offeredList_, in_.retailPrecision, std::abs(total), in_.users);
+    keyboard_ = std::make_unique<ScreenKeyboardListenerBloc>();
+    ScreenKeyboard::provide(this, keyboard_.get());
 
     orderCustomer_.id = d ? d->customerId : std::nullopt;
     const QString name = d && d->customer ? d->customer->name.value_or(QString()).trimmed() : QString();
@@ -244,6 +196,7 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
     root->addLayout(buttons);
 
     stateSubscription_ = bloc_->listen([this](const EditOrderState& s) { onState(s); });
+    keyboardSubscription_ = keyboard_->listen([this](const ScreenKeyboardListenerState&) { showKeypad(); });
     bloc_->add(SetSelectedPayment{seedPayments(order, tovix::tr(QStringLiteral("PAYMENT_BALANCE")), tovix::tr(QStringLiteral("PAYMENT_ON_CREDIT")))});
     bloc_->add(CheckCustomerLocked{order.id.value_or(QString())});
     render(bloc_->state());
@@ -251,6 +204,10 @@ EditOrderPage::EditOrderPage(EditOrderPageInputs inputs, QWidget* parent) : QWid
 
 EditOrderPage::~EditOrderPage() {
     stateSubscription_.cancel();
+    keyboardSubscription_.cancel();
+    // Its cards unregister from the registry as they go: remove them while it lives.
+    delete std::exchange(selected_, nullptr);
+    keyboard_->close();
     if (bloc_) bloc_->close();
 }
 
@@ -358,6 +315,7 @@ QWidget* EditOrderPage::buildDetails() {
 
 QWidget* EditOrderPage::buildPayments() {
     auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("editOrderPayments"));
     if (!isActive(in_.permissions, QStringLiteral("payment-type"))) return w;
     auto* v = new QVBoxLayout(w);
     auto* head = new QHBoxLayout;
@@ -378,26 +336,58 @@ QWidget* EditOrderPage::buildPayments() {
     });
     v->addWidget(offered_);
 
-    splitModel_ = new PaymentSplitModel(bloc_.get(), isReturn_, this);
-    connect(splitModel_, &PaymentSplitModel::limitExceeded, this, [this](double limit) {
-        AppFlashBar::show(this, tovix::tr(QStringLiteral("MAKE_PAYMENT_REFUND_LIMIT_EXCEEDED")).replace(QStringLiteral("{amount}"), formatWithCurrency(limit, in_.currency)),
-                          FlashBarType::error);
+    // A sale's cash may exceed its part (the excess is change); a return cuts every amount back
+    // and says so.
+    selected_ = new payment::SelectedPaymentTypesWidget(keyboard_.get(), isReturn_, false, in_.currency, w);
+    connect(selected_, &payment::SelectedPaymentTypesWidget::changed, this,
+            [this](const PaymentTypeEntity& type, double amount) { bloc_->add(UpdatePaymentEvent{type, amount}); });
+    connect(selected_, &payment::SelectedPaymentTypesWidget::removed, this, [this](const PaymentTypeEntity& type, double) {
+        if (type.isRemovable != false) bloc_->add(DeletePaymentEvent{type});
     });
-    splitView_ = new QTableView(w);
-    splitView_->setObjectName(QStringLiteral("selectedPaymentTypes"));
-    splitView_->setModel(splitModel_);
-    splitView_->verticalHeader()->hide();
-    splitView_->horizontalHeader()->hide();
-    splitView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    splitView_->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    v->addWidget(splitView_, 1);
-    return w;
+    v->addWidget(selected_);
+    keypad_ = new payment::PaymentScreenKeyboard(keyboard_.get(), w);
+    keypad_->setFixedWidth(320);
+    keypad_->hide();
+    v->addWidget(keypad_, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    paymentsScroll_ = new QScrollArea;
+    paymentsScroll_->setObjectName(QStringLiteral("editOrderPaymentsScroll"));
+    paymentsScroll_->setWidgetResizable(true);
+    paymentsScroll_->setFrameShape(QFrame::NoFrame);
+    paymentsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paymentsScroll_->setWidget(w);
+    // The keypad's panel and the cards lie on the page's white, as on the details tab.
+    QPalette white = w->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    for (QWidget* filled : {static_cast<QWidget*>(w), paymentsScroll_->viewport()}) {
+        filled->setPalette(white);
+        filled->setAutoFillBackground(true);
+    }
+    return paymentsScroll_;
+}
+
+void EditOrderPage::showKeypad() {
+    if (!keypad_) return;
+    const auto& k = keyboard_->state();
+    keypad_->setVisible(k.isKeyboardVisible);
+    selected_->showActiveField(k.isKeyboardVisible, k.activeFieldId);
+    if (k.isKeyboardVisible) {
+        QTimer::singleShot(0, this, [this] {
+            if (keypad_ && keypad_->isVisible()) paymentsScroll_->ensureWidgetVisible(keypad_, 0, 16);
+        });
+    }
+}
+
+void EditOrderPage::mousePressEvent(QMouseEvent* event) {
+    if (keyboard_->state().isKeyboardVisible) keyboard_->add(ForceCloseKeyboardEvent{});
+    QWidget::mousePressEvent(event);
 }
 
 void EditOrderPage::setTab(int index) {
     tabIndex_ = index;
     switch_->setSecondSelected(index == 1);
     tabs_->setCurrentIndex(index);
+    if (index == 1) render(bloc_->state());
 }
 
 void EditOrderPage::saveNow() {
@@ -433,7 +423,8 @@ void EditOrderPage::render(const EditOrderState& state) {
     const bool canEditClient = isActive(in_.permissions, QStringLiteral("order-client"));
     lockNote_->setVisible(canEditClient && state.customerLocked);
     if (customer_) customer_->setEnabled(!state.customerLocked);
-    if (splitModel_) splitModel_->setSplit(state.selectedPaymentTypes);
+    // The cards are made once their tab is shown: the newest one takes the keys as it comes.
+    if (selected_ && tabIndex_ == 1) selected_->setInputs(offeredList_, state.selectedPaymentTypes);
     if (total_) {
         total_->setText(tovix::tr(QStringLiteral("ORDER_EDIT_TOTAL")) + QStringLiteral(" ") + (isReturn_ ? QStringLiteral("-") : QString()) +
                         formatMoneyWithCurrency(state.totalPrice, in_.currency));
@@ -466,14 +457,6 @@ void EditOrderPage::keyPressEvent(QKeyEvent* event) {
     // J reaches the page only where no field takes it as a letter.
     if (event->key() == Qt::Key_J && event->modifiers() == Qt::NoModifier && customer_ && customer_->isVisible()) {
         customer_->requestFocus();
-        return;
-    }
-    if (event->key() == Qt::Key_Delete && splitView_ && splitView_->hasFocus()) {
-        const int row = splitView_->currentIndex().row();
-        if (row >= 0 && row < splitModel_->split().size()) {
-            const auto& type = splitModel_->split().entries()[row].first;
-            if (type.isRemovable != false) bloc_->add(DeletePaymentEvent{type});
-        }
         return;
     }
     QWidget::keyPressEvent(event);

@@ -9,12 +9,13 @@
 #include "features/order_single/presentation/edit_order_bloc.h"
 #include "features/order_single/presentation/order_page.h"
 
-#include <QAbstractTableModel>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
-class QTableView;
 
 namespace tovix {
 class CustomButton;
@@ -23,11 +24,14 @@ class CustomTextField;
 class CustomerSearch;
 class CustomerSearchRepository;
 class DateSelectOverlay;
+class ScreenKeyboardListenerBloc;
 class SearchOption;
 }  // namespace tovix
 
 namespace tovix::payment {
+class PaymentScreenKeyboard;
 class PaymentTypesWidget;
+class SelectedPaymentTypesWidget;
 }  // namespace tovix::payment
 
 namespace tovix::order_single {
@@ -36,28 +40,6 @@ namespace tovix::order_single {
 bool isHiddenFromEdit(const PaymentTypeEntity& type);
 // The order's present payments as the split's seed: balance, credit, then each payment.
 QList<PaymentTypeEntity> seedPayments(const OrderEntity& order, const QString& balanceName, const QString& creditName);
-
-// The split being edited: type, amount (typed in place where the type allows it).
-class PaymentSplitModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    PaymentSplitModel(EditOrderBloc* bloc, bool isReturn, QObject* parent = nullptr);
-    void setSplit(const payment::PaymentSelection& split);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    const payment::PaymentSelection& split() const { return split_; }
-
-Q_SIGNALS:
-    void limitExceeded(double limit);
-
-private:
-    EditOrderBloc* bloc_;
-    bool isReturn_;
-    payment::PaymentSelection split_;
-};
 
 struct EditOrderPageInputs {
     OrderEntity order;
@@ -91,8 +73,9 @@ public:
     CustomTextField* commentField() const { return comment_; }
     QLabel* lockNote() const { return lockNote_; }
     payment::PaymentTypesWidget* offeredTypes() const { return offered_; }
-    QTableView* splitView() const { return splitView_; }
-    PaymentSplitModel* splitModel() const { return splitModel_; }
+    payment::SelectedPaymentTypesWidget* selectedTypes() const { return selected_; }
+    ScreenKeyboardListenerBloc* screenKeyboard() const { return keyboard_.get(); }
+    payment::PaymentScreenKeyboard* keypad() const { return keypad_; }
     QLabel* toPay() const { return toPay_; }
 
     void setTab(int index);
@@ -103,6 +86,8 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A tap on the page outside the keypad puts the keypad away.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // Now on the shop's clock, as the date field shows times.
@@ -111,10 +96,14 @@ private:
     void render(const EditOrderState& state);
     QWidget* buildDetails();
     QWidget* buildPayments();
+    void showKeypad();
 
     EditOrderPageInputs in_;
     bloc::Owned<EditOrderBloc> bloc_;
+    // The page's amounts take the on-screen keypad's keys through it.
+    std::unique_ptr<ScreenKeyboardListenerBloc> keyboard_;
     Subscription stateSubscription_;
+    Subscription keyboardSubscription_;
     Details details_;
     CustomerEntity orderCustomer_;
     bool isReturn_ = false;
@@ -135,8 +124,9 @@ private:
     QLabel* total_ = nullptr;
     QLabel* toPay_ = nullptr;
     payment::PaymentTypesWidget* offered_ = nullptr;
-    QTableView* splitView_ = nullptr;
-    PaymentSplitModel* splitModel_ = nullptr;
+    QScrollArea* paymentsScroll_ = nullptr;
+    payment::SelectedPaymentTypesWidget* selected_ = nullptr;
+    payment::PaymentScreenKeyboard* keypad_ = nullptr;
     CustomButton* cancel_ = nullptr;
     CustomButton* save_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "features/order_single/presentation/order_page.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -124,7 +125,7 @@ QWidget* cardWidget(const ErrorCard& card, OrderPage* page) {
 bool isPaidWithTovixPay(const OrderEntity& order) {
     if (!order.orderDetail || !order.orderDetail->orderPayments) return false;
     for (const auto& p : *order.orderDetail->orderPayments)
-        if (p.companyPaymentType && p.companyPaymentType->paymentTypeId == kTovixPayPaymentTypeId) return true;
+        if (p.companyPaymentType && isTovixPayPaymentTypeId(p.companyPaymentType->paymentTypeId)) return true;
     return false;
 }
 

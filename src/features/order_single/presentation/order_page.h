@@ -45,7 +45,6 @@ namespace tovix::order_single {
 using Permissions = QMap<QString, PermissionEntity>;
 
 // The QR payment service's payment type: its orders are neither edited nor deleted.
-inline const QString kTovixPayPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 
 bool isPaidWithTovixPay(const OrderEntity& order);
 // A fiscal log counted once, or a QR payment, locks editing and deletion.

@@ -368,25 +368,10 @@ QCoro::Task<QList<PaymentTypeEntity>> CompanyPaymentTypesRepositoryImpl::getAllC
     QList<PaymentTypeEntity> out;
     for (const auto& t : stored) {
         PaymentTypeEntity e = paymentTypeEntityOf(t);
-        if (e.paymentTypeId == kTovixPayTypeId) continue;
+        if (isTovixPayPaymentTypeId(e.paymentTypeId)) continue;
         out.push_back(e);
     }
     co_return out;
-}
-
-QCoro::Task<std::optional<CashboxEntity>> OpenCashboxRepositoryImpl::getCashbox(QString cashboxId) {
-    CashboxDao dao(*db_);
-    auto reading = dao.get(cashboxId);
-    const std::optional<CashboxSnapshot> stored = co_await std::move(reading);
-    if (!stored) co_return std::nullopt;
-    CashboxEntity e;
-    e.id = stored->cashbox.id;
-    e.companyId = stored->cashbox.companyId;
-    e.shopId = stored->cashbox.shopId;
-    e.name = stored->cashbox.name;
-    e.chequeId = stored->cashbox.chequeId;
-    if (stored->cashbox.ePos) e.ePos = *stored->cashbox.ePos;
-    co_return e;
 }
 
 }  // namespace tovix::payment

@@ -74,13 +74,4 @@ private:
     std::shared_ptr<TovixSqliteDatabase> db_;
 };
 
-class OpenCashboxRepositoryImpl final : public OpenCashboxRepository {
-public:
-    explicit OpenCashboxRepositoryImpl(std::shared_ptr<TovixSqliteDatabase> db) : db_(std::move(db)) {}
-    QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString cashboxId) override;
-
-private:
-    std::shared_ptr<TovixSqliteDatabase> db_;
-};
-
 }  // namespace tovix::payment

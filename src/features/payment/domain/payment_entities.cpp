@@ -4,7 +4,7 @@
 namespace tovix::payment {
 
 bool isTovixPay(const PaymentTypeEntity& type) {
-    return type.paymentTypeId == kTovixPayTypeId;
+    return isTovixPayPaymentTypeId(type.paymentTypeId);
 }
 bool isDebt(const PaymentTypeEntity& type) {
     return type.id == kDebtId;
@@ -13,7 +13,7 @@ bool isBalance(const PaymentTypeEntity& type) {
     return type.id == kBalanceId;
 }
 bool isCash(const PaymentTypeEntity& type) {
-    return type.name == kCashName;
+    return isCashPaymentTypeName(type.name);
 }
 
 QString tovixPayAvailabilityKey(TovixPayAvailability availability) {
@@ -116,7 +116,7 @@ QList<ParentPaymentEntity> toParentPayments(const QList<OrderPaymentEntity>& pay
 
 bool isFullyPaidByTovixPay(const QList<ParentPaymentEntity>& payments) {
     if (payments.isEmpty()) return false;
-    return std::all_of(payments.begin(), payments.end(), [](const auto& p) { return p.paymentTypeId == kTovixPayTypeId; });
+    return std::all_of(payments.begin(), payments.end(), [](const auto& p) { return isTovixPayPaymentTypeId(p.paymentTypeId); });
 }
 
 }  // namespace tovix::payment

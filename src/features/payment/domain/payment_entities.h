@@ -18,13 +18,9 @@
 
 namespace tovix::payment {
 
-inline const QString kTovixPayTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
-inline const QString kHiddenBaseTypeA = QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80");
-inline const QString kHiddenBaseTypeB = QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2");
 inline const QString kDebtId = QStringLiteral("debt");
 inline const QString kBalanceId = QStringLiteral("balance");
 inline const QString kGiftCardId = QStringLiteral("gift_card");
-inline const QString kCashName = QStringLiteral("Наличные");
 
 bool isTovixPay(const PaymentTypeEntity& type);
 bool isDebt(const PaymentTypeEntity& type);

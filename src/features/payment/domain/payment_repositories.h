@@ -120,12 +120,6 @@ public:
     virtual QCoro::Task<QList<PaymentTypeEntity>> getAllCompanyPaymentTypes() = 0;
 };
 
-class OpenCashboxRepository {
-public:
-    virtual ~OpenCashboxRepository() = default;
-    virtual QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString cashboxId) = 0;
-};
-
 class TovixPayOnboardingRepository {
 public:
     virtual ~TovixPayOnboardingRepository() = default;

@@ -1,5 +1,7 @@
 #include "features/payment/presentation/make_payment_bloc.h"
 
+#include "features/open_cashbox/open_cashbox_bloc.h"
+
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/network/error/error_model.h"
@@ -184,7 +186,7 @@ void MakePaymentBloc::applyCashChange(MakePaymentState& s) {
 QList<PaymentTypeEntity> MakePaymentBloc::initializePaymentTypes(const QList<PaymentTypeEntity>& companyTypes) const {
     QList<PaymentTypeEntity> out;
     for (const auto& type : companyTypes) {
-        if (type.paymentTypeId == kHiddenBaseTypeA || type.paymentTypeId == kHiddenBaseTypeB) continue;
+        if (isHiddenBasePaymentTypeId(type.paymentTypeId)) continue;
         if (type.dontShowInMakePayment == true || type.isActive != true) continue;
         // The on-account entry is the controller's own (below): a company type on the debt base
         // would show it twice and, chosen, be paid as money with no debt behind it.
@@ -212,13 +214,13 @@ PaymentSelection MakePaymentBloc::seedParentPayments(const QList<PaymentTypeEnti
     seeded = 0;
     if (!setup_.isReturn) return seeds;
     const bool anyTovix = std::any_of(setup_.parentPayments.begin(), setup_.parentPayments.end(),
-                                      [](const auto& p) { return p.paymentTypeId == kTovixPayTypeId; });
+                                      [](const auto& p) { return isTovixPayPaymentTypeId(p.paymentTypeId); });
     if (!anyTovix) return seeds;
     QList<ParentPaymentEntity> ordered;
     for (const auto& p : setup_.parentPayments)
-        if (p.paymentTypeId == kTovixPayTypeId) ordered << p;
+        if (isTovixPayPaymentTypeId(p.paymentTypeId)) ordered << p;
     for (const auto& p : setup_.parentPayments)
-        if (p.paymentTypeId != kTovixPayTypeId) ordered << p;
+        if (!isTovixPayPaymentTypeId(p.paymentTypeId)) ordered << p;
     for (const auto& p : ordered) {
         auto it = std::find_if(offered.begin(), offered.end(), [&](const auto& t) { return t.id == p.companyPaymentTypeId; });
         if (it == offered.end()) continue;
@@ -229,7 +231,7 @@ PaymentSelection MakePaymentBloc::seedParentPayments(const QList<PaymentTypeEnti
         if (amount <= 0) continue;
         PaymentTypeEntity type = *it;
         type.initialAmount = amount;
-        const bool tovix = p.paymentTypeId == kTovixPayTypeId;
+        const bool tovix = isTovixPayPaymentTypeId(p.paymentTypeId);
         type.isEditable = !tovix;
         type.isRemovable = !tovix;
         seeds.put(type, amount);

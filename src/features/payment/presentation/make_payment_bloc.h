@@ -17,6 +17,9 @@
 namespace tovix {
 class LocalStorage;
 class ReceiptLogoLoader;
+namespace open_cashbox {
+class OpenCashboxRepository;
+}  // namespace open_cashbox
 }
 
 namespace tovix::payment {
@@ -124,7 +127,8 @@ struct MakePaymentServices {
     std::shared_ptr<CompanyPaymentTypesRepository> paymentTypes;
     std::shared_ptr<TovixPayOnboardingRepository> onboarding;
     std::shared_ptr<TovixPayRepository> tovixPay;
-    std::shared_ptr<OpenCashboxRepository> cashboxes;
+    // The stored cash box, for the fiscal module's test.
+    std::shared_ptr<open_cashbox::OpenCashboxRepository> cashboxes;
     std::shared_ptr<PaymentConnectivity> connectivity;
     std::shared_ptr<LocalStorage> settings;
     // Reads the template's downloaded logo for the on-screen receipt, as the printed one does.

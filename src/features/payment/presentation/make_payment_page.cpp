@@ -228,14 +228,25 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         types_->setObjectName(QStringLiteral("paymentTypes"));
         connect(types_, &PaymentTypesWidget::selected, this, [this](const PaymentTypeEntity& type) { onSelectPayment(type); });
         right->addWidget(types_);
-        auto* selectedHolder = new TapSink(body);
-        selectedHolder->setObjectName(QStringLiteral("selectedPaymentTypes"));
-        selectedGrid_ = new QGridLayout(selectedHolder);
-        selectedGrid_->setContentsMargins(0, 0, 0, 0);
-        selectedGrid_->setHorizontalSpacing(8);
-        selectedGrid_->setVerticalSpacing(8);
-        for (int c = 0; c < 3; ++c) selectedGrid_->setColumnStretch(c, 1);
-        right->addWidget(selectedHolder);
+        selected_ = new SelectedPaymentTypesWidget(keyboard_.get(), refund_, !refund_, currencyOf(settings_), body);
+        connect(selected_, &SelectedPaymentTypesWidget::changed, this, [this](const PaymentTypeEntity& type, double v) { bloc_->add(UpdatePaymentEvent{type, v}); });
+        connect(selected_, &SelectedPaymentTypesWidget::removed, this, [this](const PaymentTypeEntity& type, double v) {
+            if (refund_ && isBalance(type)) return;
+            if (isDebt(type)) {
+                bloc_->add(DeleteDebtEvent{inputs_.order.orderId.value_or(QString())});
+            } else {
+                bloc_->add(DeletePaymentEvent{type, v});
+            }
+        });
+        connect(selected_, &SelectedPaymentTypesWidget::editDebt, this, [this](const PaymentTypeEntity& type) { onEditDebt(type); });
+        connect(selected_, &SelectedPaymentTypesWidget::readyForKeys, this, [this](SelectedPaymentTypeTile* tile) {
+            if (!awaitingField_) return;
+            awaitingField_ = false;
+            fieldWait_->stop();
+            handTypedKeysTo(tile->field());
+        });
+        connect(selected_, &SelectedPaymentTypesWidget::tileAdded, this, [this](SelectedPaymentTypeTile* tile) { tile->field()->installEventFilter(this); });
+        right->addWidget(selected_);
         right->addStretch(1);
     }
 
@@ -254,9 +265,8 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
 MakePaymentPage::~MakePaymentPage() {
     stateSub_ = {};
     keyboardSub_ = {};
-    // Tiles unregister from the registry as they go: remove them while it lives.
-    for (auto& [id, tile] : selected_) delete tile;
-    selected_.clear();
+    // Its cards unregister from the registry as they go: remove them while it lives.
+    delete std::exchange(selected_, nullptr);
     bloc_->close();
     keyboard_->close();
 }
@@ -287,9 +297,7 @@ QWidget* MakePaymentPage::payButton() const {
 }
 
 QList<SelectedPaymentTypeTile*> MakePaymentPage::selectedTiles() const {
-    QList<SelectedPaymentTypeTile*> out;
-    for (const auto& [id, tile] : selected_) out << tile;
-    return out;
+    return selected_ ? selected_->tiles() : QList<SelectedPaymentTypeTile*>{};
 }
 
 bool MakePaymentPage::isEposLocked() const {
@@ -376,68 +384,11 @@ void MakePaymentPage::showReceiptOrKeypad() {
     if (!left_) return;
     const auto& k = keyboard_->state();
     left_->setCurrentIndex(k.isKeyboardVisible ? 1 : 0);
-    for (const auto& [id, tile] : selected_) tile->setHighlighted(k.isKeyboardVisible && k.activeFieldId == tile->fieldId());
+    selected_->showActiveField(k.isKeyboardVisible, k.activeFieldId);
 }
 
 void MakePaymentPage::rebuildSelected(const MakePaymentState& s) {
-    QStringList ids;
-    for (const auto& [type, amount] : s.selectedPaymentTypes) ids << type.id.value_or(QString());
-    // Tiles are keyed by id: a kept one keeps its field; a gone one goes.
-    for (auto it = selected_.begin(); it != selected_.end();) {
-        if (!ids.contains(it->first)) {
-            it->second->hide();
-            it->second->deleteLater();
-            it = selected_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    int index = 0;
-    for (const auto& [type, amount] : s.selectedPaymentTypes) {
-        const QString id = type.id.value_or(QString());
-        auto found = std::find_if(selected_.begin(), selected_.end(), [&](const auto& e) { return e.first == id; });
-        SelectedPaymentTypeTile* tile = nullptr;
-        if (found == selected_.end()) {
-            const bool last = index == s.selectedPaymentTypes.size() - 1;
-            tile = new SelectedPaymentTypeTile(type, amount, refund_, last, !refund_, keyboard_.get(), currencyOf(settings_),
-                                               selectedGrid_->parentWidget());
-            const PaymentTypeEntity key = type;
-            connect(tile, &SelectedPaymentTypeTile::changed, this, [this, key](double v) { bloc_->add(UpdatePaymentEvent{key, v}); });
-            connect(tile, &SelectedPaymentTypeTile::removed, this, [this, key](double v) {
-                if (refund_ && isBalance(key)) return;
-                if (isDebt(key)) {
-                    bloc_->add(DeleteDebtEvent{inputs_.order.orderId.value_or(QString())});
-                } else {
-                    bloc_->add(DeletePaymentEvent{key, v});
-                }
-            });
-            connect(tile, &SelectedPaymentTypeTile::editDebt, this, [this, key] { onEditDebt(key); });
-            connect(tile, &SelectedPaymentTypeTile::readyForKeys, this, [this, tile] {
-                if (!awaitingField_) return;
-                awaitingField_ = false;
-                fieldWait_->stop();
-                handTypedKeysTo(tile->field());
-            });
-            tile->field()->installEventFilter(this);
-            selected_.push_back({id, tile});
-        } else {
-            tile = found->second;
-            tile->setAmount(amount);
-        }
-        selectedGrid_->addWidget(tile, index / 3, index % 3);
-        ++index;
-    }
-    // Empty dashed places for the types not chosen yet.
-    for (auto* p : placeholders_) p->deleteLater();
-    placeholders_.clear();
-    const int free = int(s.paymentTypes.size()) - int(s.selectedPaymentTypes.size());
-    for (int i = 0; i < free; ++i, ++index) {
-        auto* place = new DashedBorder(nullptr, selectedGrid_->parentWidget());
-        place->setObjectName(QStringLiteral("selectedPaymentPlaceholder"));
-        place->setFixedHeight(SelectedPaymentTypeTile::kHeight);
-        selectedGrid_->addWidget(place, index / 3, index % 3);
-        placeholders_ << place;
-    }
+    selected_->setInputs(s.paymentTypes, s.selectedPaymentTypes);
     showReceiptOrKeypad();
 }
 

@@ -176,9 +176,7 @@ private:
     PricesSection* prices_ = nullptr;
     QWidget* pricesHolder_ = nullptr;
     PaymentTypesWidget* types_ = nullptr;
-    QGridLayout* selectedGrid_ = nullptr;
-    QList<QWidget*> placeholders_;
-    QList<std::pair<QString, SelectedPaymentTypeTile*>> selected_;
+    SelectedPaymentTypesWidget* selected_ = nullptr;
     QWidget* spinner_ = nullptr;
 };
 

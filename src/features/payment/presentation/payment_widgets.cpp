@@ -4,6 +4,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "core/shared_ui/keyboard/screen_key_input.h"
 #include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovix::payment {
@@ -258,7 +260,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(const PaymentTypeEntity& type, 
     field_->setReadOnly(!editable);
     input->setText(formatNumber(limit_));
     column->addWidget(field_);
-    if (type.paymentTypeId == kHiddenBaseTypeA || type.paymentTypeId == kHiddenBaseTypeB) {
+    if (isHiddenBasePaymentTypeId(type.paymentTypeId)) {
         auto* out = new QLabel(Translator::instance().tr(QStringLiteral("MAKE_PAYMENT_OUT_OF_AMOUNT"), {},
                                                          {{QStringLiteral("amount"), formatWithCurrency(limit_, currency_)}}),
                                this);
@@ -398,6 +400,89 @@ void SelectedPaymentTypeTile::setAmount(double amount) {
         setMarked(true);
         committed_ = amount;
     }
+}
+
+// ---- chosen payment types' grid ----
+
+SelectedPaymentTypesWidget::SelectedPaymentTypesWidget(ScreenKeyboardListenerBloc* keyboard, bool refund, bool withEditDebt, const QString& currency,
+                                                       QWidget* parent)
+    : QWidget(parent), keyboard_(keyboard), refund_(refund), withEditDebt_(withEditDebt), currency_(currency) {
+    setObjectName(QStringLiteral("selectedPaymentTypes"));
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(8);
+    grid_->setVerticalSpacing(16);
+    for (int c = 0; c < 3; ++c) grid_->setColumnStretch(c, 1);
+}
+
+SelectedPaymentTypesWidget::~SelectedPaymentTypesWidget() {
+    // Cards unregister from the registry as they go: remove them while it lives.
+    for (auto& [id, tile] : tiles_) delete tile;
+    tiles_.clear();
+}
+
+QList<SelectedPaymentTypeTile*> SelectedPaymentTypesWidget::tiles() const {
+    QList<SelectedPaymentTypeTile*> out;
+    for (const auto& [id, tile] : tiles_) out << tile;
+    return out;
+}
+
+void SelectedPaymentTypesWidget::setInputs(const QList<PaymentTypeEntity>& offered, const PaymentSelection& chosen) {
+    QStringList ids;
+    for (const auto& [type, amount] : chosen) ids << type.id.value_or(QString());
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        if (!ids.contains(it->first)) {
+            it->second->hide();
+            it->second->deleteLater();
+            it = tiles_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int index = 0;
+    for (const auto& [type, amount] : chosen) {
+        const QString id = type.id.value_or(QString());
+        auto found = std::find_if(tiles_.begin(), tiles_.end(), [&](const auto& e) { return e.first == id; });
+        SelectedPaymentTypeTile* tile = nullptr;
+        if (found == tiles_.end()) {
+            const bool last = index == chosen.size() - 1;
+            tile = new SelectedPaymentTypeTile(type, amount, refund_, last, withEditDebt_, keyboard_.data(), currency_, this);
+            const PaymentTypeEntity key = type;
+            connect(tile, &SelectedPaymentTypeTile::changed, this, [this, key](double v) { Q_EMIT changed(key, v); });
+            connect(tile, &SelectedPaymentTypeTile::removed, this, [this, key](double v) { Q_EMIT removed(key, v); });
+            connect(tile, &SelectedPaymentTypeTile::editDebt, this, [this, key] { Q_EMIT editDebt(key); });
+            connect(tile, &SelectedPaymentTypeTile::readyForKeys, this, [this, tile] { Q_EMIT readyForKeys(tile); });
+            tiles_.push_back({id, tile});
+            Q_EMIT tileAdded(tile);
+        } else {
+            tile = found->second;
+            tile->setAmount(amount);
+        }
+        grid_->addWidget(tile, index / 3, index % 3);
+        tile->show();
+        ++index;
+    }
+    const int free = std::clamp(int(offered.size()) - int(chosen.size()), 0, int(offered.size()));
+    while (placeholders_.size() > free) delete placeholders_.takeLast();
+    while (placeholders_.size() < free) {
+        auto* place = new DashedBorder(nullptr, this);
+        place->setObjectName(QStringLiteral("selectedPaymentPlaceholder"));
+        place->setFixedHeight(SelectedPaymentTypeTile::kHeight);
+        placeholders_ << place;
+    }
+    for (auto* place : std::as_const(placeholders_)) {
+        grid_->addWidget(place, index / 3, index % 3);
+        place->show();
+        ++index;
+    }
+}
+
+void SelectedPaymentTypesWidget::showActiveField(bool keyboardVisible, const std::optional<QString>& activeFieldId) {
+    for (const auto& [id, tile] : tiles_) tile->setHighlighted(keyboardVisible && activeFieldId == tile->fieldId());
+}
+
+void SelectedPaymentTypesWidget::mousePressEvent(QMouseEvent* e) {
+    e->accept();
 }
 
 // ---- fiscal-receipt check box ----

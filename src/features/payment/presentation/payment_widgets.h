@@ -146,6 +146,45 @@ private:
     bool highlighted_ = false;
 };
 
+// The chosen payment types, three to a row in the order chosen, each a SelectedPaymentTypeTile,
+// then a dashed place for each offered type not chosen yet. Cards are kept by the type's id, so
+// the card being typed in keeps its field, focus and caret while the amounts change. The payment
+// page and the order editor show this one grid.
+class SelectedPaymentTypesWidget : public QWidget {
+    Q_OBJECT
+public:
+    // `withEditDebt`: the debt line carries the pencil that edits the debt.
+    SelectedPaymentTypesWidget(ScreenKeyboardListenerBloc* keyboard, bool refund, bool withEditDebt, const QString& currency = QStringLiteral("UZS"),
+                               QWidget* parent = nullptr);
+    ~SelectedPaymentTypesWidget() override;
+    void setInputs(const QList<PaymentTypeEntity>& offered, const PaymentSelection& chosen);
+    QList<SelectedPaymentTypeTile*> tiles() const;
+    const QList<QWidget*>& placeholders() const { return placeholders_; }
+    // The card whose field the keypad types into is drawn highlighted.
+    void showActiveField(bool keyboardVisible, const std::optional<QString>& activeFieldId);
+
+Q_SIGNALS:
+    void changed(const PaymentTypeEntity& type, double amount);
+    void removed(const PaymentTypeEntity& type, double amount);
+    void editDebt(const PaymentTypeEntity& type);
+    // A new card's field took the keys as the newest chosen type.
+    void readyForKeys(SelectedPaymentTypeTile* tile);
+    void tileAdded(SelectedPaymentTypeTile* tile);
+
+protected:
+    // A tap between the cards is theirs, not the page's below (it would close the keypad).
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    QPointer<ScreenKeyboardListenerBloc> keyboard_;
+    bool refund_;
+    bool withEditDebt_;
+    QString currency_;
+    QGridLayout* grid_ = nullptr;
+    QList<std::pair<QString, SelectedPaymentTypeTile*>> tiles_;
+    QList<QWidget*> placeholders_;
+};
+
 // The round check box of the fiscal receipt with its label; greyed and inert when locked.
 class FiscalReceiptCheck : public QAbstractButton {
     Q_OBJECT

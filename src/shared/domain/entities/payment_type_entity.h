@@ -37,4 +37,20 @@ inline size_t qHash(const PaymentTypeEntity& p, size_t seed = 0) noexcept {
     return hashOf(p) ^ seed;
 }
 
+// The payment types the payment rules know by identity, whichever screen or store tests them:
+// the QR payment service's base type, the two base types no payment screen offers, and cash,
+// known by its name (it carries the change).
+inline const QString kTovixPayPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
+inline const QString kCashPaymentTypeName = QStringLiteral("Наличные");
+
+inline bool isTovixPayPaymentTypeId(const std::optional<QString>& paymentTypeId) {
+    return paymentTypeId == kTovixPayPaymentTypeId;
+}
+inline bool isHiddenBasePaymentTypeId(const std::optional<QString>& paymentTypeId) {
+    return paymentTypeId == QLatin1String("86eb2a13-0a4e-410f-8bfd-759427b11a80") || paymentTypeId == QLatin1String("5070b973-97a7-4400-8263-edf5f8b224e2");
+}
+inline bool isCashPaymentTypeName(const std::optional<QString>& name) {
+    return name == kCashPaymentTypeName;
+}
+
 }  // namespace tovix

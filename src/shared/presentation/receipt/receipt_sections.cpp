@@ -1,4 +1,5 @@
 #include "shared/presentation/receipt/receipt_sections.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/database_sqlite/models/payment_takings.h"
 #include "core/localization/translator.h"
@@ -204,7 +205,7 @@ BlockPtr paymentsSection(const ReceiptFaces& faces, const QString& currency, con
     QList<OrderPaymentEntity> payments;
     if (order.orderDetail && order.orderDetail->orderPayments) payments = *order.orderDetail->orderPayments;
     for (const auto& p : std::as_const(payments)) {
-        const bool cash = p.companyPaymentType && p.companyPaymentType->name == QStringLiteral("Наличные");
+        const bool cash = p.companyPaymentType && isCashPaymentTypeName(p.companyPaymentType->name);
         if (!cash || !(orZero(p.returnedAmount) > 0)) continue;
         OrderPaymentEntity change = p;
         change.companyPaymentType->name = tr(QStringLiteral("RECEIPT_CHANGE"));

@@ -1,4 +1,5 @@
 #include "shared/presentation/widgets/totals_panels.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/layout/flow_layout.h"
@@ -22,7 +23,6 @@ const QColor kMuted(0x82, 0x82, 0x82);
 const QColor kGreen(0x6F, 0xCF, 0x97);
 const QColor kAlertRed(0xEB, 0x57, 0x57);
 const QColor kValueBlue(0x49, 0x93, 0xDD);
-const QString kTovixPayId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 
 void colour(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
@@ -105,7 +105,7 @@ QList<PaymentsSection::Tile> PaymentsSection::tilesOf(const OrderEntity& order, 
         Tile t;
         t.title = p.companyPaymentType ? p.companyPaymentType->name.value_or(QString()) : QString();
         t.value = formatMoneyWithCurrency(p.paidAmount.value_or(0), currency);
-        t.tovixPay = p.companyPaymentType && p.companyPaymentType->paymentTypeId == kTovixPayId;
+        t.tovixPay = p.companyPaymentType && isTovixPayPaymentTypeId(p.companyPaymentType->paymentTypeId);
         out.append(t);
     }
     if (detail && detail->withCashback.value_or(0) > 0) {
@@ -123,7 +123,7 @@ QList<PaymentsSection::Tile> PaymentsSection::tilesOf(const OrderEntity& order, 
     }
     double change = 0;
     for (const auto& p : payments) {
-        if (p.companyPaymentType && p.companyPaymentType->name == QStringLiteral("Наличные")) change = p.returnedAmount.value_or(0);
+        if (p.companyPaymentType && isCashPaymentTypeName(p.companyPaymentType->name)) change = p.returnedAmount.value_or(0);
     }
     if (change > 0) out.append({tovix::tr(QStringLiteral("PAYMENT_CHANGE")), formatMoneyWithCurrency(change, currency), true});
     return out;

@@ -1,4 +1,5 @@
 #include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
@@ -11,8 +12,6 @@ namespace tovix::grocery {
 
 namespace {
 
-const QString kGroceryCashPaymentHidden1 = QStringLiteral("86eb2a13-0a4e-410f-8bfd-759427b11a80");
-const QString kGroceryCashPaymentHidden2 = QStringLiteral("5070b973-97a7-4400-8263-edf5f8b224e2");
 
 constexpr auto kGroceryQuietTime = std::chrono::milliseconds(300);
 
@@ -22,7 +21,7 @@ QList<PaymentTypeEntity> quickPaymentOptions(const QList<PaymentTypeEntity>& typ
     QList<PaymentTypeEntity> out;
     for (const auto& t : types) {
         const QString typeId = t.paymentTypeId.value_or(QString());
-        if (typeId == kGroceryCashPaymentHidden1 || typeId == kGroceryCashPaymentHidden2) continue;
+        if (isHiddenBasePaymentTypeId(typeId)) continue;
         if (t.dontShowInMakePayment == true || t.isActive != true) continue;
         if (t.isCashPaymentType == true || typeId == kUzcardPaymentTypeId || typeId == kHumoPaymentTypeId) out.push_back(t);
     }

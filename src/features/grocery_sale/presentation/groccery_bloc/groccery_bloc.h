@@ -64,7 +64,6 @@ struct GrocerySession {
 };
 
 // Payment types never offered as quick options.
-inline const QString kTovixPayPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 inline const QString kUzcardPaymentTypeId = QStringLiteral("a0ed9cff-9576-432f-849b-7bbcc2fed641");
 inline const QString kHumoPaymentTypeId = QStringLiteral("f0ed9cff-9576-432f-849b-7bbcc2fed646");
 // Cash, Uzcard and Humo types that are active and shown on the payment page.

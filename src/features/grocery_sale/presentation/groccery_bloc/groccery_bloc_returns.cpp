@@ -3,6 +3,7 @@
 // order before payment or parking.
 
 #include "core/local_source/local_storage.h"
+#include "shared/domain/entities/payment_type_entity.h"
 #include "core/services/logging/log.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/presentation/groccery_bloc/groccery_bloc.h"
@@ -88,7 +89,7 @@ QCoro::Task<void> GrocceryBloc::onCreateReturnSale(CreateReturnSaleEvent event, 
         const bool fullyPaid = sale::SaleBloc::isFullyPaidByTovixPay(order);
         double refundable = 0;
         for (const auto& p : payments) {
-            if (p.paymentTypeId == kTovixPayPaymentTypeId) refundable += p.paidAmount;
+            if (isTovixPayPaymentTypeId(p.paymentTypeId)) refundable += p.paidAmount;
         }
         const QString orderId = order.id.value_or(QString());
         auto returned = deps_.sales->getReturnedDebtAmount(orderId);

@@ -1,4 +1,5 @@
 #include "features/new_sale/presentation/pages/sale_page_rules.h"
+#include "shared/domain/entities/payment_type_entity.h"
 
 #include "features/payment/domain/parent_payments.h"
 
@@ -69,7 +70,7 @@ double tovixPayRefundableAmount(const sale::SaleState& s) {
     if (!s.returnOrder.orderDetail || !s.returnOrder.orderDetail->orderPayments) return 0;
     double sum = 0;
     for (const auto& p : *s.returnOrder.orderDetail->orderPayments) {
-        if (p.companyPaymentType && p.companyPaymentType->paymentTypeId == kTovixPayPaymentTypeId) sum += p.paidAmount.value_or(0);
+        if (p.companyPaymentType && isTovixPayPaymentTypeId(p.companyPaymentType->paymentTypeId)) sum += p.paidAmount.value_or(0);
     }
     return sum;
 }

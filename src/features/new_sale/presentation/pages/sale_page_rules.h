@@ -15,7 +15,6 @@ inline const QString kUncountedProductTypeId = QString::fromLatin1(kProductTypeS
 // A product never treated as out of stock when picked among several for one barcode.
 inline const QString kNeverOutOfStockProductTypeId = QString::fromLatin1(kProductTypeKit);
 // The payment service's QR payment type.
-inline const QString kTovixPayPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 
 bool countsAsOutOfStock(const sale::SaleProductEntity& product, bool allowNegativeBalance);
 

@@ -1,4 +1,5 @@
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc_internal.h"
+#include "shared/domain/entities/payment_type_entity.h"
 #include "features/shared/gcc_workarounds.h"
 
 #include "core/local_source/local_storage.h"
@@ -220,7 +221,7 @@ std::optional<PaymentTypeEntity> SaleBloc::resolveCashPaymentType(const QList<Pa
     QList<PaymentTypeEntity> candidates;
     for (const auto& t : types) {
         const auto id = t.paymentTypeId.value_or(QString());
-        if (id == QLatin1String("86eb2a13-0a4e-410f-8bfd-759427b11a80") || id == QLatin1String("5070b973-97a7-4400-8263-edf5f8b224e2")) continue;
+        if (isHiddenBasePaymentTypeId(id)) continue;
         if (t.dontShowInMakePayment.value_or(false) || !t.isActive.value_or(false)) continue;
         candidates.append(t);
     }

@@ -13,7 +13,6 @@ inline QCoro::Task<void> nothing() { co_return; }
 
 inline const QString kPercentage = QStringLiteral("PERCENTAGE");
 inline const QString kCurrency = QStringLiteral("CURRENCY");
-inline const QString kTovixPayPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
 
 inline bool permissionActive(const PermissionMap& permissions, const QString& slug) {
     auto it = permissions.constFind(slug);
