@@ -17,6 +17,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
+#include "support/ui_settle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -463,6 +464,45 @@ TEST(ProductImportListFilter, TheKitsPickersEditTheFilterAndTheStatusIsAPill) {
     EXPECT_EQ(model.data(model.index(0, statusColumn), ProductImportTableModel::kPillColourRole).value<QColor>(), QColor(0x22, 0xC5, 0x5E));
     EXPECT_EQ(model.data(model.index(0, statusColumn), Qt::BackgroundRole).value<QColor>(), QColor(0xF9, 0xF9, 0xF9)) << "the cell keeps the stripe";
     EXPECT_FALSE(model.data(model.index(0, 1), ProductImportTableModel::kPillColourRole).isValid());
+}
+
+// The document list marks a document's sending before its name with the kit's status icon: the
+// dots turn while it is on its way, the green check once the server has it; the tooltip says so.
+TEST(ProductImportDocumentList, TheSyncIconBeforeANameTurnsWhileTheDocumentIsSent) {
+    ProductImportTable table;
+    ProductImportSummaryEntity sending;
+    sending.document.id = QStringLiteral("d1");
+    sending.document.name = QStringLiteral("Morning delivery");
+    sending.document.status = ProductImportStatus::accepted;
+    ProductImportSummaryEntity sent = sending;
+    sent.document.id = QStringLiteral("d2");
+    sent.document.serverConfirmedAtMs = 1;
+    table.tableModel()->setRows({sending, sent}, {}, QStringLiteral("UZS"), {});
+    table.resize(1300, 400);
+    table.show();
+    const int name = 1;
+    const auto iconBox = [&](int row) {
+        tovix::test::settleWidgets();
+        const QRect cell = table.visualRect(table.model()->index(row, name));
+        return table.viewport()->grab(QRect(cell.left(), cell.top(), 28, cell.height())).toImage();
+    };
+    const auto count = [](const QImage& image, bool (*ink)(const QColor&)) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += ink(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto dots = [](const QColor& c) { return c.blue() < 245 && c.blue() - c.red() > 60; };
+    const auto check = [](const QColor& c) { return c.green() - c.red() > 40 && c.green() - c.blue() > 20; };
+
+    const QImage first = iconBox(0);
+    EXPECT_GT(count(first, dots), 4) << "the dots before the name of a document on its way";
+    EXPECT_EQ(table.model()->index(0, name).data(Qt::ToolTipRole).toString(), tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED")));
+    // The turn is what is shown: a later picture of the same row differs.
+    EXPECT_TRUE(tovix::test::waitUntil([&] { return iconBox(0) != first; })) << "the dots turn";
+    EXPECT_GT(count(iconBox(1), check), 4) << "the check before a sent document's name";
+    EXPECT_EQ(count(iconBox(1), dots), 0);
+    EXPECT_EQ(table.model()->index(1, name).data(Qt::ToolTipRole).toString(), tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED")));
 }
 
 }  // namespace
