@@ -4,7 +4,6 @@
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/styles/app_icons.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,18 +16,13 @@ constexpr int kBadge = 48;
 
 StatsWidget::StatsWidget(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("salesTile"));
-    setStyleSheet(QStringLiteral("#salesTile{background:white;border-radius:16px;}"
+    setStyleSheet(QStringLiteral("#salesTile{background:white;border:1px solid #EAEDF2;border-radius:16px;}"
                                  "QLabel#salesTileTitle{font-size:15px;color:#616161;}"
                                  "QLabel#salesTileValue{font-size:24px;font-weight:600;color:#1F78FF;}"
                                  "QLabel#salesTileUnit{font-size:14px;color:#1F78FF;}"
                                  "QLabel#salesTileBadge{background:#E8F1FF;border-radius:24px;}"
                                  "QLabel#salesTileLineLabel{font-size:12px;color:#616161;}"
                                  "QLabel#salesTileLineValue{font-size:14px;font-weight:600;color:#1F78FF;}"));
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 20));
-    setGraphicsEffect(shadow);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
