@@ -16,6 +16,7 @@
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include "coro_test.h"
+#include "ui_settle.h"
 #include "shipped_texts.h"
 
 #include <QApplication>
@@ -210,6 +211,48 @@ TEST_F(AllSalesPageTest, SearchFromTheArgumentAndStatisticsTiles) {
     EXPECT_FALSE(page->printButton()->isVisible());
     // Without "orders" the period stays.
     EXPECT_EQ(page->titleBar()->openPicker(), nullptr);
+}
+
+// Each statistics tile is the history's tile: its title, the figure with its unit, the blue
+// circle of its icon, a dashed rule and under it each line's label with its value in blue.
+TEST_F(AllSalesPageTest, TheStatisticsTilesCarryTheirIconTheirRuleAndBlueFigures) {
+    auto page = make();
+    repo->permissions.listeners.notify(salesRights({"orders"}));
+    ASSERT_TRUE(waitUntil([&] { return page->statsTexts(0).value(1) != QStringLiteral("—"); }));
+    tovix::test::settleWidgets();
+    const auto blueInk = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.blue() > 200 && c.blue() - c.red() > 80 ? 1 : 0;
+            }
+        return n;
+    };
+    const struct {
+        const char* title;
+        qsizetype lines;
+    } tiles[] = {{"ALL_SALES_STATS_ALL_TRANSACTIONS", 4}, {"ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS", 6}};
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(tiles[t].title);
+        StatsWidget* tile = page->statsTile(t);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->titleLabel()->text(), tovix::tr(QString::fromLatin1(tiles[t].title)));
+        EXPECT_EQ(tile->statistics().icon, QStringLiteral("ic_stats"));
+        ASSERT_FALSE(tile->badge()->pixmap().isNull()) << "the icon's circle";
+        EXPECT_GT(blueInk(tile->badge()), 20) << "the icon is blue";
+        EXPECT_TRUE(tile->rule()->isVisible()) << "the dashed rule";
+        EXPECT_GT(blueInk(tile->valueLabel()), 20) << "the figure is blue";
+        ASSERT_EQ(tile->statistics().children.size(), tiles[t].lines);
+        for (int k = 0; k < tiles[t].lines; ++k) {
+            const auto [label, value] = tile->line(k);
+            EXPECT_EQ(label->text(), tile->statistics().children[k].label);
+            EXPECT_EQ(value->text(), tile->statistics().children[k].value);
+            EXPECT_GT(value->geometry().top(), label->geometry().top()) << "the value under its label";
+            EXPECT_GT(blueInk(value), 10) << "the line's value is blue";
+        }
+    }
 }
 
 // The side panel and the title's count show a dash, and the pager no page of the period before,

@@ -7,6 +7,7 @@
 #include "features/product_import/presentation/pages/product_import_draft_page.h"
 #include "features/product_import/presentation/pages/product_import_page.h"
 #include "features/product_import/presentation/widgets/product_import_draft_table.h"
+#include "features/product_import/presentation/widgets/product_import_filter_parts.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
@@ -17,6 +18,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "support/coro_test.h"
+#include "support/ui_settle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -463,6 +465,101 @@ TEST(ProductImportListFilter, TheKitsPickersEditTheFilterAndTheStatusIsAPill) {
     EXPECT_EQ(model.data(model.index(0, statusColumn), ProductImportTableModel::kPillColourRole).value<QColor>(), QColor(0x22, 0xC5, 0x5E));
     EXPECT_EQ(model.data(model.index(0, statusColumn), Qt::BackgroundRole).value<QColor>(), QColor(0xF9, 0xF9, 0xF9)) << "the cell keeps the stripe";
     EXPECT_FALSE(model.data(model.index(0, 1), ProductImportTableModel::kPillColourRole).isValid());
+}
+
+// The document list marks a document's sending before its name with the kit's status icon: the
+// dots turn while it is on its way, the green check once the server has it; the tooltip says so.
+TEST(ProductImportDocumentList, TheSyncIconBeforeANameTurnsWhileTheDocumentIsSent) {
+    ProductImportTable table;
+    ProductImportSummaryEntity sending;
+    sending.document.id = QStringLiteral("d1");
+    sending.document.name = QStringLiteral("Morning delivery");
+    sending.document.status = ProductImportStatus::accepted;
+    ProductImportSummaryEntity sent = sending;
+    sent.document.id = QStringLiteral("d2");
+    sent.document.serverConfirmedAtMs = 1;
+    table.tableModel()->setRows({sending, sent}, {}, QStringLiteral("UZS"), {});
+    table.resize(1300, 400);
+    table.show();
+    const int name = 1;
+    const auto iconBox = [&](int row) {
+        tovix::test::settleWidgets();
+        const QRect cell = table.visualRect(table.model()->index(row, name));
+        return table.viewport()->grab(QRect(cell.left(), cell.top(), 28, cell.height())).toImage();
+    };
+    const auto count = [](const QImage& image, bool (*ink)(const QColor&)) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += ink(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto dots = [](const QColor& c) { return c.blue() < 245 && c.blue() - c.red() > 60; };
+    const auto check = [](const QColor& c) { return c.green() - c.red() > 40 && c.green() - c.blue() > 20; };
+
+    const QImage first = iconBox(0);
+    EXPECT_GT(count(first, dots), 4) << "the dots before the name of a document on its way";
+    EXPECT_EQ(table.model()->index(0, name).data(Qt::ToolTipRole).toString(), tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED")));
+    // The turn is what is shown: a later picture of the same row differs.
+    EXPECT_TRUE(tovix::test::waitUntil([&] { return iconBox(0) != first; })) << "the dots turn";
+    EXPECT_GT(count(iconBox(1), check), 4) << "the check before a sent document's name";
+    EXPECT_EQ(count(iconBox(1), dots), 0);
+    EXPECT_EQ(table.model()->index(1, name).data(Qt::ToolTipRole).toString(), tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED")));
+}
+
+// Both filter panels are built of the same parts and act alike: the outlined box, the supply-sum
+// range grouped while typed, Apply only once something differs, Enter in the range applies it,
+// and Reset empties the range and applies nothing.
+TEST(ProductImportFilterPanels, BothPanelsAreTheSamePartsAndTheirRangesActAlike) {
+    struct Panel {
+        std::unique_ptr<QWidget> widget;
+        QLineEdit* from;
+        QLineEdit* to;
+        CustomButton* apply;
+        CustomButton* reset;
+    };
+    QList<std::pair<std::optional<double>, std::optional<double>>> applied;
+    const std::function<Panel()> makers[] = {
+        [&] {
+            auto* list = new ProductImportListFilterPanel({}, {});
+            list->onApply = [&applied](const ProductImportListFilterEntity& f) { applied.push_back({f.supplySumFrom, f.supplySumTo}); };
+            auto* range = list->findChild<ProductImportSumRangeField*>();
+            return Panel{std::unique_ptr<QWidget>(list), range ? range->fromField() : nullptr, range ? range->toField() : nullptr, list->applyButton(),
+                         list->resetButton()};
+        },
+        [&] {
+            auto* draft = new ProductImportDraftFilterPanel(std::nullopt, std::nullopt);
+            draft->onApply = [&applied](std::optional<double> from, std::optional<double> to) { applied.push_back({from, to}); };
+            return Panel{std::unique_ptr<QWidget>(draft), draft->fromField(), draft->toField(), draft->applyButton(), draft->resetButton()};
+        }};
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m == 0 ? "the document list's panel" : "a draft's panel");
+        applied.clear();
+        Panel panel = makers[m]();
+        panel.widget->resize(900, 400);
+        panel.widget->show();
+        ASSERT_NE(panel.widget->findChild<ProductImportFilterBox*>(), nullptr) << "the outlined box";
+        ASSERT_NE(panel.from, nullptr);
+        EXPECT_EQ(panel.from->objectName(), QStringLiteral("product-import-filter-sum-from"));
+        EXPECT_EQ(panel.to->objectName(), QStringLiteral("product-import-filter-sum-to"));
+        EXPECT_TRUE(panel.apply->isDisabledLook());
+        EXPECT_TRUE(panel.reset->isDisabledLook());
+        QTest::mouseClick(panel.apply, Qt::LeftButton);
+        EXPECT_TRUE(applied.isEmpty()) << "a disabled Apply does nothing";
+
+        QTest::keyClicks(panel.from, "250000");
+        EXPECT_EQ(panel.from->text(), QStringLiteral("250 000"));
+        EXPECT_FALSE(panel.apply->isDisabledLook());
+        EXPECT_FALSE(panel.reset->isDisabledLook());
+        QTest::keyClick(panel.to, Qt::Key_Return);
+        ASSERT_EQ(applied.size(), 1) << "Enter in the range applies it";
+        EXPECT_EQ(applied[0].first, 250000.0);
+        EXPECT_EQ(applied[0].second, std::nullopt);
+
+        QTest::mouseClick(panel.reset, Qt::LeftButton);
+        ASSERT_EQ(applied.size(), 2);
+        EXPECT_EQ(applied[1], (std::pair<std::optional<double>, std::optional<double>>{}));
+        EXPECT_TRUE(panel.from->text().isEmpty()) << "the reset empties the range";
+    }
 }
 
 }  // namespace

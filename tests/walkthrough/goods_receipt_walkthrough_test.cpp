@@ -224,6 +224,21 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     EXPECT_EQ(serverPrice("supply_price"), 1500.0);
     shot(QStringLiteral("goods_synced"));
 
+    // The document list's filter: the outlined box of the goods receipt's filter parts; a sum typed
+    // and Enter apply it, the reset clears it.
+    QTest::mouseClick(list->filtersButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list->filterPanel() && list->filterPanel()->isVisible(); }, 5s)) << "the filter panel opens";
+    QTest::mouseClick(list->filterPanel()->sumFromField(), Qt::LeftButton);
+    QTest::keyClicks(list->filterPanel()->sumFromField(), QStringLiteral("50000"));
+    shot(QStringLiteral("goods_list_filter"));
+    QTest::keyClick(list->filterPanel()->sumFromField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return list->bloc()->state().filter.supplySumFrom == 50000.0; }, 5s)) << "Enter applies the sum";
+    ASSERT_TRUE(waitUntil([&] { return list->filterPanel() && !list->filterPanel()->resetButton()->isDisabledLook(); }, 5s));
+    QTest::mouseClick(list->filterPanel()->resetButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !list->bloc()->state().filter.supplySumFrom.has_value() && list->bloc()->state().imports.size() == 1; }, 5s))
+        << "the reset clears the filter";
+    if (list->filterPanel() && list->filterPanel()->isVisible()) QTest::mouseClick(list->filtersButton(), Qt::LeftButton);
+
     // The next product sync keeps them: a new draft offers the product at the prices received.
     ASSERT_TRUE(waitUntil([&] { return list->bloc()->state().imports.size() == 1 && list->bloc()->state().imports[0].document.serverConfirmedAtMs.has_value(); }, 30s))
         << "the server confirms the document";

@@ -15,6 +15,8 @@
 #include "features/create_product/presentation/pages/edit_product_page.h"
 #include "features/create_product/presentation/sheets/create_product_sheet.h"
 #include "features/create_product/presentation/sheets/link_barcode_sheet.h"
+#include "features/catalog/presentation/pages/catalog_page.h"
+#include "features/catalog/presentation/widgets/product_table.h"
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 #include "features/gs1_snapshot/data/gs1_snapshot_sync_service.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListView>
 
 namespace tovix::app {
@@ -288,6 +291,22 @@ TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTh
     };
     ASSERT_TRUE(waitUntil(parked, 60s)) << "the refused creation waits for a correction";
 
+    // The catalogue marks the refused product in front of its name, and follows its sending.
+    auto* catalogue = qobject_cast<catalog::CatalogPage*>(openFromNavigation(QStringLiteral("MENU_PRODUCTS"), QStringLiteral("MENU_CATALOG"), routes::catalog));
+    ASSERT_NE(catalogue, nullptr);
+    QTest::mouseClick(catalogue->searchField(), Qt::LeftButton);
+    QTest::keyClicks(catalogue->searchField(), kCreatedOffline);
+    const auto shownStatus = [catalogue]() -> std::optional<OutboundEntityStatus> {
+        auto* model = catalogue->table()->model();
+        for (int row = 0; row < model->products().size(); ++row)
+            if (model->products().at(row).barcode == kCreatedOffline) return model->syncStatusOf(row);
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownStatus() == OutboundEntityStatus::failed; }, 15s))
+        << "the warning before the refused product's name; shown: " << (shownStatus() ? int(*shownStatus()) : -1) << " of "
+        << catalogue->table()->model()->products().size() << " rows";
+    shot(QStringLiteral("editor_offline_refused_in_catalogue"));
+
     // The edit page corrects the SKU; the creation goes back in line and reaches the server.
     auto editing = create_product::showEditProductFlow(&window_, productId, repository, storage());
     create_product::EditProductPage* edit = nullptr;
@@ -310,6 +329,7 @@ TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTh
         },
         60s))
         << "the corrected product reaches the server";
+    ASSERT_TRUE(waitUntil([&] { return shownStatus() == OutboundEntityStatus::synced; }, 15s)) << "the check before the sent product's name";
     shot(QStringLiteral("editor_edit_saved"));
 }
 

@@ -6,6 +6,7 @@
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
 #include "app/route/arguments/all_sales_page_argument.h"
+#include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -45,6 +46,7 @@ QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString ord
     in.sync = optionalOf<order_single::OrderSyncCommands>(c);
     in.customers = optionalOf<CustomerSearchRepository>(c);
     in.createCustomer = customerRegistration(c);
+    in.productDetails = productDetailsFlowOf(c);
     if (auto analytics = optionalOf<AnalyticsService>(c)) in.analytics = [analytics](const QString& e) { analytics->sendEvent(e); };
     if (storage) {
         in.companyId = storage->companyId();

@@ -26,15 +26,31 @@ std::shared_ptr<T> catalogOptional(di::Container& c) {
     return c.isRegistered<T>() ? c.get<T>() : nullptr;
 }
 
+
+}  // namespace
+
+catalog::ProductDetailsFlowServices productDetailsFlowOf(di::Container& c) {
+    catalog::ProductDetailsFlowServices flow;
+    if (!c.isRegistered<TovixSqliteDatabase>() || !c.isRegistered<LocalStorage>()) return flow;
+    catalog::CatalogStores stores{c.get<TovixSqliteDatabase>(), c.get<LocalStorage>(), catalogOptional<OutboundStatusSnapshots>(c)};
+    flow.repository = catalog::CatalogRepositoryImpl::create(stores);
+    flow.storage = stores.storage;
+    flow.openEditProduct = editProductFlowOf(c);
+    flow.openPriceTags = priceTagPrintOpenerOf(c);
+    return flow;
+}
+
+namespace {
+
 QWidget* catalogRoutePage(AppRouter&, const std::any& extra) {
     auto& c = getIt();
-    if (!c.isRegistered<TovixSqliteDatabase>() || !c.isRegistered<LocalStorage>()) return nullptr;
-    catalog::CatalogStores stores{c.get<TovixSqliteDatabase>(), c.get<LocalStorage>(), catalogOptional<OutboundStatusSnapshots>(c)};
+    catalog::ProductDetailsFlowServices details = productDetailsFlowOf(c);
+    if (!details.canOpen()) return nullptr;
     catalog::CatalogPage::Services services;
-    services.repository = catalog::CatalogRepositoryImpl::create(stores);
-    services.storage = stores.storage;
-    services.openEditProduct = editProductFlowOf(c);
-    services.openPriceTags = priceTagPrintOpenerOf(c);
+    services.repository = details.repository;
+    services.storage = details.storage;
+    services.openEditProduct = details.openEditProduct;
+    services.openPriceTags = details.openPriceTags;
     // The label-scale upload keeps its values in the credential store.
     services.scales = c.isRegistered<SecureStorageService>() ? catalogOptional<scales::ShtrihScalesRepository>(c) : nullptr;
     services.xlsx = std::make_shared<catalog::GenerateXlsxForCatalogTable>(

@@ -78,7 +78,9 @@ public:
         });
     }
 
-    QCoro::Task<UserEntity> getUserSelf() override { co_return UserEntity{}; }
+    // The signed-in user a single read answers with.
+    UserEntity self;
+    QCoro::Task<UserEntity> getUserSelf() override { co_return UserEntity(self); }
     QCoro::Task<CompanyCurrencyEntity> getCompanyCurrency() override { co_return CompanyCurrencyEntity(currency); }
 
     QCoro::Task<CatalogProductsPageEntity> getProductsPage(CatalogSearchFilter filter) override {

@@ -16,6 +16,7 @@
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "support/coro_test.h"
+#include "support/ui_settle.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,8 +43,11 @@ struct CatalogTableWidgetTest : ::testing::Test {
     std::unique_ptr<CatalogPage> page;
     std::shared_ptr<std::optional<QString>> editOutcome = std::make_shared<std::optional<QString>>();
     QStringList edited;
+    // The outbound queue's statuses, as the page finds them when it is built.
+    std::shared_ptr<EntityStatusFeed> queue = std::make_shared<EntityStatusFeed>();
 
     void SetUp() override {
+        EntityStatusSources::setSource([queue = queue] { return queue; });
         CatalogPage::Services services;
         services.repository = repository;
         services.openEditProduct = [outcome = editOutcome, this](QString id) -> QCoro::Task<std::optional<QString>> {
@@ -57,6 +61,12 @@ struct CatalogTableWidgetTest : ::testing::Test {
         tea.additionalBarcodes = {QStringLiteral("a1"), QStringLiteral("a2")};
         tea.mainImageUrl = QStringLiteral("https://127.0.0.1:9/tea.png");
         repository->productsById.insert(tea.id, tea);
+        // Created here, not yet confirmed by the server.
+        CatalogProductEntity jam;
+        jam.id = QStringLiteral("p1");
+        jam.name = QStringLiteral("Jam");
+        jam.createdOffline = true;
+        repository->productsById.insert(jam.id, jam);
         services.scales = std::make_shared<test::FakeScalesRepository>();
         services.xlsx = std::make_shared<test::FakeXlsx>();
         services.timings.pageDebounce = 10ms;
@@ -82,6 +92,7 @@ struct CatalogTableWidgetTest : ::testing::Test {
         shop.id = QStringLiteral("s1");
         shop.name = QStringLiteral("North");
         user.shops = {shop};
+        repository->self = user;
         repository->users->notify(user);
         ASSERT_TRUE(waitUntil([&] { return table()->model()->rowCount() > 0 && table()->model()->columnCount() > 2; }));
     }
@@ -257,6 +268,51 @@ TEST_F(CatalogTableWidgetTest, WhileALaterPageLoadsTheVeilTakesTheTapsMeantForTh
     EXPECT_FALSE(page->loadingOverlay()->cover()->isVisible());
     clickTheFirstBarcode();
     ASSERT_TRUE(waitUntil([&] { return flashes().contains(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND")); }));
+}
+
+// A product created here shows the queue's status in front of its name: the turning dots while it
+// is sent, the green check once it went, the warning when it was refused; its tooltip says the
+// same. A product from the server shows none.
+TEST_F(CatalogTableWidgetTest, AnOfflineProductsSyncIconFollowsTheQueueAsItIsSent) {
+    const int name = columnOf(CatalogTableColumnTypes::name);
+    ASSERT_GE(name, 0);
+    // Pixels of one ink in the room before the name: the blue dots (lighter than the name's blue),
+    // the green check or the dark triangle.
+    using Ink = bool (*)(const QColor&);
+    const Ink dots = [](const QColor& c) { return c.blue() < 245 && c.blue() - c.red() > 60; };
+    const Ink check = [](const QColor& c) { return c.green() - c.red() > 40 && c.green() - c.blue() > 20; };
+    const Ink dark = [](const QColor& c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; };
+    const auto inkBeforeTheName = [&](Ink ink) {
+        QTableView* view = table()->view();
+        view->scrollTo(table()->model()->index(1, name));
+        tovix::test::settleWidgets();
+        const QRect cell = view->visualRect(table()->model()->index(1, name));
+        const QImage image = view->viewport()->grab(QRect(cell.left(), cell.top(), 28, cell.height())).toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += ink(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const struct {
+        OutboundEntityStatus status;
+        const char* tooltip;
+        Ink ink;
+    } steps[] = {{OutboundEntityStatus::sending, "FILTER_SYNC_STATUS_NOT_SYNCED", dots},
+                 {OutboundEntityStatus::synced, "FILTER_SYNC_STATUS_SYNCED", check},
+                 {OutboundEntityStatus::failed, "FILTER_SYNC_STATUS_ERROR", dark}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.tooltip);
+        EntityStatusSnapshot snapshot(QDateTime::currentDateTimeUtc());
+        snapshot.set(OutboundEntityKind::product, QStringLiteral("p1"), step.status);
+        queue->publish(snapshot);
+        const QModelIndex jam = table()->model()->index(1, name);
+        ASSERT_TRUE(waitUntil([&] { return jam.data(Qt::ToolTipRole).toString() == tovix::tr(QString::fromLatin1(step.tooltip)); }));
+        EXPECT_GT(inkBeforeTheName(step.ink), 4) << "the status icon before the name";
+        if (step.ink != dots) {
+            EXPECT_EQ(inkBeforeTheName(dots), 0) << "the dots gave way";
+        }
+        EXPECT_TRUE(table()->model()->index(0, name).data(Qt::ToolTipRole).toString().isEmpty());
+    }
 }
 
 // The product was created here and its sending failed: the user edits it from its details and

@@ -6,6 +6,10 @@
 #include "features/order_single/presentation/order_page.h"
 #include "order_fakes.h"
 
+#include "../catalog/catalog_fakes.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
+#include "features/catalog/presentation/widgets/product_details_sheet.h"
+
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/phone/phone_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
@@ -73,11 +77,13 @@ OrderEntity pageSale(const QString& id) {
 
 class OrderPageTest : public ::testing::Test {
 protected:
-    void open(Permissions permissions = {{QStringLiteral("order-delete"), granted()}}) {
+    void open(Permissions permissions = {{QStringLiteral("order-delete"), granted()}}, catalog::ProductDetailsFlowServices productDetails = {}) {
         repo = std::make_shared<FakeOrderRepository>();
         sync = std::make_shared<FakeOrderSync>();
         sync->statuses[QStringLiteral("o1")] = status;
+        sync->productConflicts = productConflicts;
         OrderPageInputs in;
+        in.productDetails = std::move(productDetails);
         in.orderId = QStringLiteral("o1");
         in.permissions = std::move(permissions);
         in.repository = repo;
@@ -91,6 +97,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order == o && page->bloc()->state().productConflictsChecked; }));
     }
     OutboundEntityStatus status = OutboundEntityStatus::notQueued;
+    QList<ProductConflictOffer> productConflicts;
     std::shared_ptr<FakeOrderRepository> repo;
     std::shared_ptr<FakeOrderSync> sync;
     std::unique_ptr<OrderPage> page;
@@ -252,6 +259,85 @@ TEST_F(OrderPageTest, ASuccessfulDeletionClosesThePageWithDeleted) {
     ASSERT_TRUE(waitUntil([&] { return closes.count() == 1; }));
     EXPECT_EQ(closes.at(0).at(0).value<std::optional<QString>>(), QStringLiteral("deleted"));
     EXPECT_TRUE(waitUntil([&] { return page->bloc()->state().deleteOrderStatus == SubmissionStatus::initial; }));
+}
+
+// The order waits on a product created here whose sending was refused: a tap on its name in the
+// conflict card opens the product's details; edited there, the page says so, and a deleted product
+// closes the page with "deleted". Without the catalogue right the name is plain text.
+TEST_F(OrderPageTest, AConflictingProductOpensFromTheErrorCardAndItsEditOutcomeReachesThePage) {
+    auto feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSources::setSource([feed] { return feed; });
+    EntityStatusSnapshot refused(QDateTime::currentDateTimeUtc());
+    refused.set(OutboundEntityKind::product, QStringLiteral("p1"), OutboundEntityStatus::failed);
+    feed->publish(refused);
+    auto catalogue = std::make_shared<catalog::test::FakeCatalogRepository>();
+    catalog::CatalogProductDetailsEntity details;
+    details.id = QStringLiteral("p1");
+    details.name = QStringLiteral("Tea");
+    details.createdOffline = true;
+    catalogue->details = details;
+    catalogue->syncRecord = catalog::ProductSyncRecordEntity{QStringLiteral("p1"), true, std::nullopt};
+    QStringList edited;
+    auto outcome = std::make_shared<QString>();
+    catalog::ProductDetailsFlowServices flow;
+    flow.repository = catalogue;
+    flow.openEditProduct = [&edited, outcome](QString id) -> QCoro::Task<std::optional<QString>> {
+        edited << id;
+        co_return std::optional<QString>(*outcome);
+    };
+    PermissionEntity edit = granted();
+    edit.slug = catalog::catalog_permissions::productEdit;
+    const Permissions rights{{QStringLiteral("catalog-operations"), granted()}, {catalog::catalog_permissions::productEdit, edit}};
+    status = OutboundEntityStatus::blockedByConflict;
+    productConflicts = {ProductConflictOffer{QStringLiteral("op1"), QStringLiteral("p1"), QStringLiteral("Tea"), std::nullopt, std::nullopt}};
+    const auto sheet = [&]() -> catalog::ProductDetailsSheet* {
+        for (auto* s : page->window()->findChildren<catalog::ProductDetailsSheet*>())
+            if (s->isVisible()) return s;
+        return nullptr;
+    };
+    const auto flashes = [&] {
+        QStringList out;
+        for (auto* f : page->window()->findChildren<AppFlashBar*>()) out << f->message();
+        return out;
+    };
+    const auto tapTheName = [&] {
+        auto* card = page->cardView(0);
+        auto* table = card ? card->findChild<QTableView*>(QStringLiteral("syncErrorCardTable")) : nullptr;
+        ASSERT_NE(table, nullptr) << "the conflict card lists the product";
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+    };
+
+    const struct {
+        const char* outcome;
+        const char* flash;
+        bool closes;
+    } cases[] = {{"saved", "PRODUCT_EDIT_SAVED", false}, {"deleted", "PRODUCT_DELETED", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        *outcome = QString::fromLatin1(c.outcome);
+        open(rights, flow);
+        deliver(pageSale(QStringLiteral("o1")));
+        ASSERT_EQ(page->cards().size(), 1);
+        QSignalSpy closes(page.get(), &OrderPage::closeRequested);
+        tapTheName();
+        ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->editButton(); })) << "the product's details with their edit action";
+        EXPECT_EQ(sheet()->product().id, QStringLiteral("p1"));
+        QTest::mouseClick(sheet()->editButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return flashes().contains(tovix::tr(QString::fromLatin1(c.flash))); }));
+        EXPECT_TRUE(waitUntil([&] { return sheet() == nullptr; })) << "the details closed";
+        EXPECT_EQ(closes.count(), c.closes ? 1 : 0);
+        if (c.closes) {
+            EXPECT_EQ(closes.at(0).at(0).value<std::optional<QString>>(), QStringLiteral("deleted"));
+        }
+    }
+    EXPECT_EQ(edited, (QStringList{QStringLiteral("p1"), QStringLiteral("p1")}));
+
+    open({}, flow);
+    deliver(pageSale(QStringLiteral("o1")));
+    tapTheName();
+    tovix::test::pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(sheet(), nullptr) << "without the catalogue right the name opens nothing";
+    EntityStatusSources::setSource({});
 }
 
 TEST(ChangeClientSheet, AppliesOnlyAChosenCustomerAndShowsTheDeletedOneAsTheOrderKeptIt) {

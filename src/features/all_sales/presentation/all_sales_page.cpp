@@ -182,10 +182,6 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     setObjectName(QStringLiteral("allSalesPage"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#allSalesPage { background: #F5F7FA; }"
-                                 "#salesTile { background: white; border-radius: 16px; }"
-                                 "#salesTileTitle { color: #616161; }"
-                                 "#salesTileValue { color: #1F78FF; font-size: 24px; font-weight: 600; }"
-                                 "#salesTileLine { color: #616161; font-size: 12px; }"
                                  "QListView#salesOrders { background: transparent; border: none; outline: none; }"));
     const QDateTime now = ShopClock::now();
     AllSalesBloc::Deps deps;
@@ -332,29 +328,8 @@ AllSalesPage::AllSalesPage(AllSalesPageInputs inputs, Services services, QWidget
     connect(print_, &CustomButton::clicked, this, [this] { openReport(); });
     side->addWidget(print_);
     for (int t = 0; t < 2; ++t) {
-        auto* tile = new QFrame(sideBox);
-        tile->setObjectName(QStringLiteral("salesTile"));
-        auto* grid = new QGridLayout(tile);
-        grid->setContentsMargins(16, 16, 16, 16);
-        auto* title = new QLabel(tile);
-        title->setObjectName(QStringLiteral("salesTileTitle"));
-        title->setWordWrap(true);
-        auto* value = new QLabel(tile);
-        value->setObjectName(QStringLiteral("salesTileValue"));
-        grid->addWidget(title, 0, 0, 1, 2);
-        grid->addWidget(value, 1, 0, 1, 2);
-        QList<QLabel*> lines;
-        const int count = t == 0 ? 4 : 6;
-        for (int i = 0; i < count; ++i) {
-            auto* line = new QLabel(tile);
-            line->setObjectName(QStringLiteral("salesTileLine"));
-            line->setWordWrap(true);
-            grid->addWidget(line, 2 + i / 2, i % 2);
-            lines.push_back(line);
-        }
-        tileTitle_.push_back(title);
-        tileValue_.push_back(value);
-        tileLines_.push_back(lines);
+        auto* tile = new StatsWidget(sideBox);
+        tiles_.push_back(tile);
         side->addWidget(tile);
     }
     side->addStretch();
@@ -479,36 +454,30 @@ void AllSalesPage::render(const AllSalesState& s) {
     }
     exportProgress_->setVisible(exporting && !empty);
 
-    const auto& st = s.stats;
-    const QString pieces = tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
-    // Figures of another selection are never shown: a dash until the shown one's come.
-    const bool figures = s.statsStatus == SubmissionStatus::success;
-    const QString unknown = QStringLiteral("—");
-    auto n = [&](std::optional<double> v) { return figures ? formatNumber(v.value_or(0)) + QLatin1Char(' ') + pieces : unknown; };
-    auto i = [&](std::optional<qint64> v) { return n(double(v.value_or(0))); };
-    tileTitle_[0]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_ALL_TRANSACTIONS")));
-    tileValue_[0]->setText(i(st.count));
-    const QStringList first4[] = {{QStringLiteral("ALL_SALES_STATS_ONLINE"), i(st.online)},
-                                  {QStringLiteral("ALL_SALES_OFFLINE"), i(st.offline)},
-                                  {QStringLiteral("TRANSACTIONS_SYNCED"), i(st.success)},
-                                  {QStringLiteral("ALL_SALES_STATS_SYNC_ERROR"), i(st.fail)}};
-    for (int k = 0; k < 4; ++k) tileLines_[0][k]->setText(tovix::tr(first4[k][0]) + QLatin1Char('\n') + first4[k][1]);
-    tileTitle_[1]->setText(tovix::tr(QStringLiteral("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS")));
-    tileValue_[1]->setText(i(st.online.value_or(0) + st.success.value_or(0)));
-    const QStringList second6[] = {{QStringLiteral("REPORT_PRODUCTS"), st.productUnits.isEmpty() || !figures ? n(st.productCount) : unitQuantitiesText(st.productUnits)},
-                                   {QStringLiteral("ALL_SALES_STATS_SERVICES"), n(st.serviceCount)},
-                                   {QStringLiteral("ALL_SALES_STATS_RETURNS"), n(st.returnOrderCount)},
-                                   {QStringLiteral("EXCEL_RETURNS_SUM"), figures ? formatWithCurrency(st.returnOrderSum.value_or(0), currency) : unknown},
-                                   {QStringLiteral("ALL_SALES_STATS_EXCHANGES"), n(st.exchangeOrderCount)},
-                                   {QStringLiteral("ALL_SALES_STATS_EXCHANGES_SUM"), figures ? formatWithCurrency(st.exchangeOrderSum.value_or(0), currency) : unknown}};
-    for (int k = 0; k < 6; ++k) tileLines_[1][k]->setText(tovix::tr(second6[k][0]) + QLatin1Char('\n') + second6[k][1]);
+    const QList<Statistics> tiles = ordersStatistics(s.stats, s.statsStatus == SubmissionStatus::success, currency);
+    for (int t = 0; t < tiles_.size() && t < tiles.size(); ++t) tiles_[t]->setStatistics(tiles[t]);
     last_ = s;
 }
 
 QStringList AllSalesPage::statsTexts(int tile) const {
-    QStringList out{tileTitle_[tile]->text(), tileValue_[tile]->text()};
-    for (auto* l : tileLines_[tile]) out.push_back(l->text().replace(QLatin1Char('\n'), QStringLiteral(": ")));
+    const Statistics& shown = tiles_.value(tile)->statistics();
+    QStringList out{shown.title, shown.value + shown.unit};
+    for (const auto& line : shown.children) out.push_back(line.label + QStringLiteral(": ") + line.value);
     return out;
+}
+
+QList<Statistics> ordersStatistics(const OrdersStatsEntity& st, bool figures, const QString& currency) {
+    const QString pieces = QLatin1Char(' ') + tovix::tr(QStringLiteral("TRANSACTIONS_PIECES"));
+    // Figures of another selection are never shown: a dash until the shown one's come.
+    const QString unknown = QStringLiteral("—");
+    auto n = [&](std::optional<double> v) { return figures ? formatNumber(v.value_or(0)) + pieces : unknown; };
+    auto i = [&](std::optional<qint64> v) { return n(double(v.value_or(0))); };
+    auto money = [&](std::optional<double> v) { return figures ? formatWithCurrency(v.value_or(0), currency) : unknown; };
+    auto line = [](const char* key, QString value) { return Statistics::Child{tovix::tr(QString::fromLatin1(key)), std::move(value)}; };
+    const QString icon = QStringLiteral("ic_stats");
+    Statistics all{icon, tovix::tr(QStringLiteral("ALL_SALES_STATS_ALL_TRANSACTIONS")), figures ? formatNumber(double(st.count.value_or(0))) : unknown, figures ? pieces : QString(), {line("ALL_SALES_STATS_ONLINE", i(st.online)), line("ALL_SALES_OFFLINE", i(st.offline)), line("TRANSACTIONS_SYNCED", i(st.success)), line("ALL_SALES_STATS_SYNC_ERROR", i(st.fail))}};
+    Statistics successful{icon, tovix::tr(QStringLiteral("ALL_SALES_STATS_SUCCESSFUL_TRANSACTIONS")), figures ? formatNumber(double(st.online.value_or(0) + st.success.value_or(0))) : unknown, figures ? pieces : QString(), {line("REPORT_PRODUCTS", st.productUnits.isEmpty() || !figures ? n(st.productCount) : unitQuantitiesText(st.productUnits)), line("ALL_SALES_STATS_SERVICES", n(st.serviceCount)), line("ALL_SALES_STATS_RETURNS", n(st.returnOrderCount)), line("EXCEL_RETURNS_SUM", money(st.returnOrderSum)), line("ALL_SALES_STATS_EXCHANGES", n(st.exchangeOrderCount)), line("ALL_SALES_STATS_EXCHANGES_SUM", money(st.exchangeOrderSum))}};
+    return {all, successful};
 }
 
 void AllSalesPage::selectTab(int index) {

@@ -9,6 +9,7 @@
 
 #include "features/all_sales/presentation/all_sales_bloc.h"
 #include "features/all_sales/presentation/all_sales_filter_panel.h"
+#include "features/all_sales/presentation/stats_widget.h"
 #include "core/shared_ui/status/outbound_entity_status.h"
 #include "shared/presentation/widgets/orders/order_item_widget.h"
 
@@ -92,6 +93,10 @@ struct AllSalesPageInputs {
     std::optional<QDateTime> startDate;
 };
 
+// The two tiles beside the list: all transactions, then the successful ones with the goods,
+// returns and exchanges; dashes until the figures of the shown selection have come.
+QList<Statistics> ordersStatistics(const OrdersStatsEntity& stats, bool figures, const QString& currency);
+
 class AllSalesPage : public QWidget {
     Q_OBJECT
 public:
@@ -142,6 +147,7 @@ public:
     QWidget* pagerBar() const { return bar_; }
     // The statistics tiles' texts: title, value, then each line as "label: value".
     QStringList statsTexts(int tile) const;
+    StatsWidget* statsTile(int tile) const { return tiles_.value(tile); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -189,8 +195,7 @@ private:
     DownloadTableButton* download_ = nullptr;
     QLabel* exportProgress_ = nullptr;
     CustomButton* print_ = nullptr;
-    QList<QLabel*> tileTitle_, tileValue_;
-    QList<QList<QLabel*>> tileLines_;
+    QList<StatsWidget*> tiles_;
 };
 
 }  // namespace tovix::all_sales

@@ -5,6 +5,7 @@
 // type with its unit in smaller grey type, a round badge with its icon, a dashed rule and its
 // lines, each a label at the left and a value at the right.
 
+#include "features/all_sales/presentation/stats_widget.h"
 #include "features/clients_debt_module/domain/client_debt_entities.h"
 
 #include <QFrame>
@@ -16,20 +17,8 @@ class QLabel;
 
 namespace tovix::clients_debt {
 
-// One tile: the icon key (the file "<key>.svg" of the icon set), title, value, unit and lines.
-struct Statistics {
-    struct Child {
-        QString label;
-        QString value;
-        bool operator==(const Child&) const = default;
-    };
-    QString icon;
-    QString title;
-    QString value;
-    QString unit;
-    QList<Child> children;
-    bool operator==(const Statistics&) const = default;
-};
+// The sales history's tile model; this page draws it with a tile of its own.
+using all_sales::Statistics;
 
 // The debts tab's two tiles (amounts, then debtors) and the repayments tab's one. Amounts in the
 // default currency head a tile; its lines are in the retail currency.

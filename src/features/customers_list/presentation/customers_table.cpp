@@ -6,6 +6,7 @@
 #include "core/shared_ui/table/table_column_option.h"
 #include "core/shared_ui/table/table_columns_settings_dialog.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/catalog/presentation/widgets/product_sync_indicator.h"
 #include "features/customers_list/domain/customer_display_texts.h"
 
 #include <QEvent>
@@ -173,14 +174,8 @@ QVariant CustomersTableModel::data(const QModelIndex& index, int role) const {
         return cellText(c, column, currency_);
     case Qt::ToolTipRole:
         if (column == CustomersListColumn::fullName) {
-            switch (customerRowStatus(c, snapshot_)) {
-            case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED"));
-            case OutboundEntityStatus::sending:
-            case OutboundEntityStatus::blocked: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED"));
-            case OutboundEntityStatus::failed:
-            case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_ERROR"));
-            case OutboundEntityStatus::notQueued: break;
-            }
+            const QString text = catalog::ProductSyncIndicator::statusText(customerRowStatus(c, snapshot_));
+            if (!text.isEmpty()) return text;
         }
         if (column == CustomersListColumn::groups || column == CustomersListColumn::tags) return customerColumnText(c, column, currency_);
         return {};
@@ -276,12 +271,7 @@ void CustomersTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     QColor ink = kCustomersGrey;
     if (column == CustomersListColumn::fullName) {
         const auto status = OutboundEntityStatus(index.data(CustomersTableModel::StatusRole).toInt());
-        if (status != OutboundEntityStatus::notQueued) {
-            const QRect icon(r.left(), r.center().y() - 10, 20, 20);
-            const double turn = OutboundStatusIcon::spins(status) ? spinners_->turnFor(icon) : 0.0;
-            OutboundStatusIcon::draw(*p, icon, status, turn * 360);
-            r.setLeft(r.left() + 28);
-        }
+        r.setLeft(r.left() + catalog::ProductSyncIndicator::paint(*p, r, status, spinners_));
         ink = canOpen_ ? kCustomersBlue : kCustomersGrey;
     } else if (column == CustomersListColumn::balance) {
         ink = kCustomersBlue;

@@ -494,7 +494,7 @@ void OrderPage::render(const OrderState& state) {
 void OrderPage::renderCards(const OrderState& state) {
     ErrorCardInputs inputs;
     inputs.currency = in_.currency;
-    inputs.canOpenProduct = isActive(in_.permissions, QStringLiteral("catalog-operations")) && bool(in_.openProduct);
+    inputs.canOpenProduct = isActive(in_.permissions, QStringLiteral("catalog-operations")) && in_.productDetails.canOpen();
     inputs.canOpenCatalog = isActive(in_.permissions, QStringLiteral("catalog-operations")) && bool(in_.openSyncErrorProducts);
     inputs.canDelete = canDelete();
     cards_ = isTroubled() ? syncErrorCards(state, state.order, inputs) : QList<ErrorCard>{};
@@ -636,11 +636,11 @@ QCoro::Task<void> OrderPage::print() {
 }
 
 QCoro::Task<void> OrderPage::openProduct(QString productId) {
-    if (!in_.openProduct) co_return;
+    if (!in_.productDetails.canOpen()) co_return;
     QPointer<OrderPage> self(this);
-    auto opening = in_.openProduct(productId);
+    auto opening = catalog::showProductDetailsFlow(this, in_.permissions, std::move(productId), in_.productDetails);
     const std::optional<QString> outcome = co_await std::move(opening);
-    if (!self || !outcome) co_return;
+    if (!self || !outcome || !self->isVisible()) co_return;
     if (*outcome == QStringLiteral("deleted")) {
         self->flash(tovix::tr(QStringLiteral("PRODUCT_DELETED")), false);
         Q_EMIT self->closeRequested(QStringLiteral("deleted"));

@@ -6,6 +6,7 @@
 // details, or, while the server refuses it, its sync errors as cards whose buttons repair it;
 // at the bottom print, edit and delete. Closes with "deleted", "edited" or nothing.
 
+#include "features/catalog/presentation/widgets/product_details_flow.h"
 #include "features/order_single/presentation/order_bloc.h"
 #include "features/order_single/presentation/order_details_section.h"
 #include "features/order_single/presentation/sync_error_cards.h"
@@ -126,8 +127,8 @@ struct OrderPageInputs {
     std::function<std::optional<bool>()> internetConnection;
     // Prints the order's receipt; a failure comes back as a message.
     std::function<QCoro::Task<bool>(OrderEntity)> printReceipt;
-    // Opens the product's details from the error list; answers "deleted", "saved" or nothing.
-    std::function<QCoro::Task<std::optional<QString>>(QString)> openProduct;
+    // What the product details opened from the error list read and offer.
+    catalog::ProductDetailsFlowServices productDetails;
     // Replaces the current page with the catalogue filtered to products with sync errors.
     std::function<void()> openSyncErrorProducts;
     // The change-customer sheet's search; without one the sheet lists nobody.

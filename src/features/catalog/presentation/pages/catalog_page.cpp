@@ -522,58 +522,33 @@ void CatalogPage::takeKeysBack() {
 }
 
 void CatalogPage::openProduct(const QString& productId) {
-    if (productId.isEmpty() || sheet_) return;
-    // Parameters, not captures: the lambda object is gone once this function returns, while the
-    // coroutine frame keeps its own copies of the parameters until the read ends.
-    auto run = [](QPointer<CatalogPage> self, std::shared_ptr<CatalogRepository> repo, QString productId) -> QCoro::Task<void> {
-        std::optional<CatalogProductDetailsEntity> product;
-        CompanyCurrencyEntity currency;
-        try {
-            auto reading = repo->getProductDetails(productId);
-            product = co_await std::move(reading);
-            if (product) {
-                auto currencyReading = repo->getCompanyCurrency();
-                currency = co_await std::move(currencyReading);
-            }
-        } catch (...) {
-            product.reset();
-        }
+    if (productId.isEmpty() || opening_) return;
+    opening_ = true;
+    ProductDetailsFlowServices flow;
+    flow.repository = services_.repository;
+    flow.storage = services_.storage;
+    flow.openPriceTags = services_.openPriceTags;
+    flow.openEditProduct = services_.openEditProduct;
+    auto run = [](QPointer<CatalogPage> self, CatalogPermissions permissions, QString productId, ProductDetailsFlowServices flow) -> QCoro::Task<void> {
+        auto showing = showProductDetailsFlow(self, std::move(permissions), std::move(productId), std::move(flow));
+        const std::optional<QString> outcome = co_await std::move(showing);
         if (!self) co_return;
-        if (!product) {
-            AppFlashBar::show(self, tovix::tr(QStringLiteral("CATALOG_PRODUCT_NOT_FOUND")), FlashBarType::error);
-            co_return;
-        }
-        const CatalogState& s = self->bloc_->state();
-        ProductDetailsContext context;
-        context.shops = s.shops;
-        context.permissions = s.permissions;
-        context.currencyRate = currency.effectiveRate();
-        if (self->services_.storage) {
-            context.retailCurrency = self->services_.storage->retailCurrency();
-            context.supplyCurrency = self->services_.storage->supplyCurrency();
-            context.currentShopId = self->services_.storage->currentShopId().value_or(QString());
-        }
-        context.openPriceTags = self->services_.openPriceTags;
-        context.openEditProduct = self->services_.openEditProduct;
-        auto* sheet = new ProductDetailsSheet(*product, context, repo, self);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        self->sheet_ = sheet;
-        // A closed sheet is gone for the page at once, though its deletion waits for the loop.
-        QObject::connect(sheet, &QDialog::finished, self, [self, sheet] {
-            if (!self) return;
-            if (self->sheet_ == sheet) self->sheet_ = nullptr;
-            self->takeKeysBack();
-        });
-        QObject::connect(sheet, &QDialog::accepted, self, [self, sheet] {
-            // Closed after an edit or a deletion: read the page again and say what happened.
-            if (!self || !sheet->editOutcome() || self->bloc_->isClosed()) return;
-            self->bloc_->add(GetCatalogProductsEvent{self->bloc_->state().filter});
-            const bool deleted = *sheet->editOutcome() == QStringLiteral("deleted");
-            AppFlashBar::show(self, tovix::tr(deleted ? QStringLiteral("PRODUCT_DELETED") : QStringLiteral("PRODUCT_EDIT_SAVED")), FlashBarType::success);
-        });
-        sheet->open();
+        self->opening_ = false;
+        self->takeKeysBack();
+        // Closed after an edit or a deletion: read the page again and say what happened.
+        if (!outcome || self->bloc_->isClosed() || !self->isVisible()) co_return;
+        self->bloc_->add(GetCatalogProductsEvent{self->bloc_->state().filter});
+        const bool deleted = *outcome == QStringLiteral("deleted");
+        AppFlashBar::show(self, tovix::tr(deleted ? QStringLiteral("PRODUCT_DELETED") : QStringLiteral("PRODUCT_EDIT_SAVED")), FlashBarType::success);
     };
-    run(QPointer<CatalogPage>(this), services_.repository, productId);
+    run(QPointer<CatalogPage>(this), bloc_->state().permissions, productId, std::move(flow));
+}
+
+ProductDetailsSheet* CatalogPage::openSheet() const {
+    for (auto* sheet : window()->findChildren<ProductDetailsSheet*>(Qt::FindDirectChildrenOnly)) {
+        if (sheet->isVisible()) return sheet;
+    }
+    return nullptr;
 }
 
 }  // namespace tovix::catalog

@@ -5,6 +5,7 @@
 
 #include "core/async/subscription.h"
 #include "features/catalog/presentation/bloc/catalog_bloc.h"
+#include "features/catalog/presentation/widgets/product_details_flow.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 
 #include <QPointer>
@@ -84,7 +85,7 @@ public:
     // The rows the table keeps room for under the open filter panel.
     static constexpr int kRowsBesideFilter = 5;
     // The details sheet on show, for tests.
-    ProductDetailsSheet* openSheet() const { return sheet_; }
+    ProductDetailsSheet* openSheet() const;
 
     void openProduct(const QString& productId);
     // The label-scale upload sheet over the page.
@@ -138,7 +139,8 @@ private:
     PaginationSortWidget* pageSize_ = nullptr;
     DownloadTableButton* download_ = nullptr;
     scales::ScalesChangedBanner* banner_ = nullptr;
-    QPointer<ProductDetailsSheet> sheet_;
+    // A product's details are being read or shown.
+    bool opening_ = false;
 };
 
 }  // namespace tovix::catalog

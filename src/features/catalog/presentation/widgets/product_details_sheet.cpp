@@ -13,7 +13,9 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/catalog/domain/entities/catalog_entities.h"
 #include "features/catalog/presentation/utils/catalog_helper.h"
+#include "features/catalog/presentation/widgets/additional_barcodes_button.h"
 #include "features/catalog/presentation/widgets/product_details_tables.h"
+#include "features/catalog/presentation/widgets/product_sync_indicator.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -74,10 +76,6 @@ QWidget* infoTile(const QString& labelKey, const QString& value, QWidget* parent
     layout->addWidget(label);
     layout->addWidget(text);
     return tile;
-}
-
-OutboundEntityStatus originStatusOf(const ProductSyncRecordEntity& record) {
-    return record.createdOffline && record.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
 }
 
 }  // namespace
@@ -204,12 +202,10 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
         // The row takes one tile's place: the barcode's tile gives the button its width.
         auto* barcodeTile = infoTile(QStringLiteral("BARCODE"), product_.barcode, row);
         rowLayout->addWidget(barcodeTile, 1);
-        barcodes_ = new QPushButton(QStringLiteral("+%1").arg(product_.additionalBarcodes.size()), row);
-        barcodes_->setObjectName(QStringLiteral("additionalBarcodesButton"));
-        barcodes_->setFixedSize(64, 64);
+        barcodes_ = new AdditionalBarcodesButton(int(product_.additionalBarcodes.size()), AdditionalBarcodesButton::Form::large, row);
         barcodeTile->setMinimumWidth(kInfoTileWidth - barcodes_->width() - rowLayout->spacing());
         row->setMinimumWidth(kInfoTileWidth);
-        connect(barcodes_, &QPushButton::clicked, this, [this] {
+        connect(barcodes_, &QAbstractButton::clicked, this, [this] {
             AdditionalBarcodesSheet::showOver(this, product_.additionalBarcodes, product_.barcode, product_.name, product_.sku);
         });
         rowLayout->addWidget(barcodes_);
@@ -276,7 +272,7 @@ void ProductDetailsSheet::renderSync() {
     QPointer<ProductDetailsSheet> self(this);
     const bool offline = record->createdOffline && product_.createdOffline;
     auto* builder = new OutboundRefusalBuilder(
-        record->productId, OutboundEntityKind::product, originStatusOf(*record),
+        record->productId, OutboundEntityKind::product, ProductSyncIndicator::originStatus(record->createdOffline, record->serverConfirmedAtMs),
         [self, canEdit, offline](OutboundEntityStatus status, const std::optional<QString>& code) -> QWidget* {
             const bool failed = status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
             if (self) {

@@ -5,6 +5,7 @@
 
 #include "core/bloc/controller.h"
 #include "features/catalog/domain/repository/catalog_repository.h"
+#include "features/catalog/presentation/widgets/additional_barcodes_button.h"
 #include "features/catalog/presentation/widgets/additional_barcodes_sheet.h"
 #include "features/catalog/presentation/widgets/product_image_preview.h"
 
@@ -88,7 +89,7 @@ public:
     // Shown only while an offline creation is refused and the user may edit products.
     QAbstractButton* editButton() const { return actions_->hasEditAction() ? actions_->editButton() : nullptr; }
     ProductDetailsActionBar* actionBar() const { return actions_; }
-    QPushButton* barcodesButton() const { return barcodes_; }
+    AdditionalBarcodesButton* barcodesButton() const { return barcodes_; }
     PriceTable* pricesView() const { return prices_; }
     ProductQuantityTable* stocksView() const { return stocks_; }
     // None when the product has no promotion in the user's shops.
@@ -111,7 +112,7 @@ private:
     Subscription cubitSubscription_;
     QWidget* syncBox_ = nullptr;
     ProductDetailsActionBar* actions_ = nullptr;
-    QPushButton* barcodes_ = nullptr;
+    AdditionalBarcodesButton* barcodes_ = nullptr;
     PriceTable* prices_ = nullptr;
     ProductQuantityTable* stocks_ = nullptr;
     ProductPromotionsTable* promotions_ = nullptr;

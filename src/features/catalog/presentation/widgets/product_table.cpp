@@ -10,8 +10,11 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/table/table_columns_settings_dialog.h"
 #include "features/catalog/presentation/utils/catalog_table_options.h"
+#include "features/catalog/presentation/widgets/additional_barcodes_button.h"
 #include "features/catalog/presentation/widgets/additional_barcodes_sheet.h"
 #include "features/catalog/presentation/widgets/product_image_preview.h"
+#include "features/catalog/presentation/widgets/product_sync_indicator.h"
+#include "core/shared_ui/parts/loaders.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -33,27 +36,6 @@ namespace tovix::catalog {
 namespace {
 
 using C = CatalogTableColumnTypes;
-
-QString syncStatusText(OutboundEntityStatus status) {
-    switch (status) {
-    case OutboundEntityStatus::notQueued: return {};
-    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED"));
-    case OutboundEntityStatus::sending:
-    case OutboundEntityStatus::blocked: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED"));
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_ERROR"));
-    }
-    return {};
-}
-
-OutboundEntityStatus rowSyncStatus(const CatalogProductEntity& p) {
-    const OutboundEntityStatus origin = p.createdOffline.value_or(false) && p.serverConfirmedAtMs ? OutboundEntityStatus::synced
-                                                                                                  : OutboundEntityStatus::notQueued;
-    auto reader = EntityStatusSources::reader();
-    if (!reader) return origin;
-    const auto snapshot = reader->current();
-    return snapshot ? snapshot->of(p.id, origin, OutboundEntityKind::product) : origin;
-}
 
 const QColor kTableNegative{0xEB, 0x57, 0x57};
 const QColor kTableCellBorder{0xEA, 0xEA, 0xEA};
@@ -118,36 +100,44 @@ QVariant productTypeIcon(const std::optional<QString>& typeId) {
     return {};
 }
 
-QString extraBarcodesText(int count) { return QStringLiteral("+%1").arg(count); }
-
-// The "+N" of a barcode cell sits at its right end.
-QRect extraBarcodesRectIn(const QRect& cell, int count, const QFontMetrics& metrics) {
-    const int width = metrics.horizontalAdvance(extraBarcodesText(count)) + 16;
-    return QRect(cell.right() - width - 8, cell.center().y() - metrics.height() / 2 - 4, width, metrics.height() + 8);
-}
-
 // Draws the per-shop cells line by line with their marks and a left border, and the "+N" of a
 // barcode cell; every other cell is the grid's own.
 class ProductTableDelegate : public QStyledItemDelegate {
 public:
-    ProductTableDelegate(const ProductTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    ProductTableDelegate(const ProductTableModel* model, QAbstractItemView* view)
+        : QStyledItemDelegate(view), model_(model), spinners_(new PaintedSpinners(view, this)) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const C type = model_->columns().at(index.column()).type;
         if (isPerShopColumn(type)) return paintPerShop(painter, option, index);
+        if (type == C::name) return paintName(painter, option, index);
         const int extra = index.data(ProductTableModel::kExtraBarcodesRole).toInt();
         if (type != C::barcode || extra == 0) return QStyledItemDelegate::paint(painter, option, index);
-        const QRect button = extraBarcodesRectIn(option.rect, extra, option.fontMetrics);
+        const QRect button = AdditionalBarcodesButton::smallRectIn(option.rect, extra, option.fontMetrics);
         QStyleOptionViewItem text(option);
-        text.rect.setRight(button.left() - 4);
+        text.rect.setRight(button.left() - 8);
         QStyledItemDelegate::paint(painter, text, index);
-        painter->save();
-        painter->setPen(AppIcons::kDarkGrey);
-        painter->drawText(button, Qt::AlignCenter, extraBarcodesText(extra));
-        painter->restore();
+        AdditionalBarcodesButton::paint(*painter, button, extra, AdditionalBarcodesButton::Form::small, option.font);
     }
 
 private:
+    // The sync indicator, then the type's mark and the name as the grid draws them.
+    void paintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        const auto status = OutboundEntityStatus(index.data(ProductTableModel::kSyncStatusRole).toInt());
+        if (status == OutboundEntityStatus::notQueued) return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem base(option);
+        initStyleOption(&base, index);
+        base.text.clear();
+        base.icon = QIcon();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
+        const int padding = QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, base.widget) + 1;
+        const int taken = ProductSyncIndicator::paint(*painter, option.rect.adjusted(padding, 0, 0, 0), status, spinners_);
+        QStyleOptionViewItem rest(option);
+        rest.rect.setLeft(option.rect.left() + taken);
+        rest.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
+
     void paintPerShop(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
         QStyleOptionViewItem base(option);
         initStyleOption(&base, index);
@@ -174,6 +164,7 @@ private:
     }
 
     const ProductTableModel* model_;
+    PaintedSpinners* spinners_;
 };
 
 }  // namespace
@@ -210,6 +201,18 @@ void ProductTableModel::setRows(QList<CatalogProductEntity> products, QList<Prod
     context_ = std::move(context);
     texts_ = std::move(texts);
     if (!products_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void ProductTableModel::setSnapshot(std::optional<EntityStatusSnapshot> snapshot) {
+    snapshot_ = std::move(snapshot);
+    const int name = int(std::find_if(columns_.begin(), columns_.end(), [](const ProductTableColumn& c) { return c.type == C::name; }) - columns_.begin());
+    if (!products_.isEmpty() && name < columns_.size()) Q_EMIT dataChanged(index(0, name), index(rowCount() - 1, name));
+}
+
+OutboundEntityStatus ProductTableModel::syncStatusOf(int row) const {
+    if (row < 0 || row >= products_.size()) return OutboundEntityStatus::notQueued;
+    const CatalogProductEntity& p = products_.at(row);
+    return ProductSyncIndicator::statusOf(p.id, p.createdOffline.value_or(false), p.serverConfirmedAtMs, snapshot_);
 }
 
 int ProductTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(products_.size()); }
@@ -252,6 +255,7 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
     case kProductIdRole: return p.id;
     case kImageUrlRole: return p.mainImageUrl.value_or(QString());
     case kExtraBarcodesRole: return col.type == C::barcode ? int(p.additionalBarcodes.size()) : 0;
+    case kSyncStatusRole: return col.type == C::name ? int(syncStatusOf(index.row())) : int(OutboundEntityStatus::notQueued);
     case Qt::ForegroundRole: return toneColor(productCellTone(p, col.type, cellText(index.row(), index.column())));
     case Qt::DecorationRole:
         if (col.type == C::photo) {
@@ -264,7 +268,7 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
         if (col.type == C::name) return productTypeIcon(p.productTypeId);
         return {};
     case Qt::ToolTipRole:
-        if (col.type == C::name) return syncStatusText(rowSyncStatus(p));
+        if (col.type == C::name) return ProductSyncIndicator::statusText(syncStatusOf(index.row()));
         if (isPerShopColumn(col.type)) return legendTooltip();
         return {};
     case Qt::TextAlignmentRole:
@@ -314,6 +318,14 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
     });
     connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, &ProductTableWidget::onSectionMoved);
     view_->setItemDelegate(new ProductTableDelegate(model_, view_));
+    // The indicators follow the outbound queue: each snapshot repaints the names.
+    if (auto reader = EntityStatusSources::reader()) {
+        model_->setSnapshot(reader->current());
+        QPointer<ProductTableModel> model(model_);
+        statuses_ = reader->subscribe([model](const EntityStatusSnapshot& s) {
+            if (model) model->setSnapshot(s);
+        });
+    }
     view_->viewport()->installEventFilter(this);
     // A click acts on what it hits; Enter opens the details, Ctrl+B the barcodes and Ctrl+I the
     // pictures of the current row.
@@ -351,7 +363,7 @@ bool ProductTableWidget::eventFilter(QObject* watched, QEvent* event) {
 QRect ProductTableWidget::extraBarcodesRect(const QModelIndex& index) const {
     const int count = index.isValid() ? index.data(ProductTableModel::kExtraBarcodesRole).toInt() : 0;
     if (count == 0) return {};
-    return extraBarcodesRectIn(view_->visualRect(index), count, view_->fontMetrics());
+    return AdditionalBarcodesButton::smallRectIn(view_->visualRect(index), count, view_->fontMetrics());
 }
 
 void ProductTableWidget::activate(const QModelIndex& index, bool onExtraBarcodes) {

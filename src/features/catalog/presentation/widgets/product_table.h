@@ -5,6 +5,8 @@
 // "+N" of a barcode the product's barcodes, anywhere else the product's details.
 
 #include "features/catalog/presentation/bloc/catalog_bloc.h"
+#include "core/async/subscription.h"
+#include "core/shared_ui/status/outbound_status.h"
 #include "features/catalog/presentation/utils/product_table_cells.h"
 
 #include <QAbstractTableModel>
@@ -25,12 +27,17 @@ public:
     static constexpr int kImageUrlRole = Qt::UserRole + 2;
     // The number of additional barcodes, on the barcode column.
     static constexpr int kExtraBarcodesRole = Qt::UserRole + 3;
+    // The sync status of the row's product, on the name column.
+    static constexpr int kSyncStatusRole = Qt::UserRole + 4;
 
     explicit ProductTableModel(QObject* parent = nullptr);
 
     void setRows(QList<CatalogProductEntity> products, QList<ProductTableColumn> columns, ProductTableContext context);
     const QList<ProductTableColumn>& columns() const { return columns_; }
     const QList<CatalogProductEntity>& products() const { return products_; }
+    // The outbound queue's statuses the names show; none leaves each product at its origin.
+    void setSnapshot(std::optional<EntityStatusSnapshot> snapshot);
+    OutboundEntityStatus syncStatusOf(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,6 +56,7 @@ private:
     QList<QString> texts_;  // row by row
     mutable QHash<QString, QPixmap> images_;
     mutable QSet<QString> requested_;
+    std::optional<EntityStatusSnapshot> snapshot_;
 };
 
 class ProductTableWidget : public QWidget {
@@ -101,6 +109,7 @@ private:
     bool showSupplyPrice_ = false;
     bool moving_ = false;
     QPoint releasedAt_;  // where the last click on the rows ended
+    Subscription statuses_;
 };
 
 }  // namespace tovix::catalog

@@ -16,6 +16,7 @@
 #include "features/product_import/presentation/dialogs/product_import_dialogs.h"
 #include "features/product_import/presentation/sheets/product_import_info_sheet.h"
 #include "features/product_import/presentation/widgets/product_import_draft_table.h"
+#include "features/product_import/presentation/widgets/product_import_filter_parts.h"
 #include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
 
@@ -39,8 +40,6 @@ QPushButton* toolbarButton(const QString& objectName, const QString& icon, const
     b->setMinimumHeight(48);
     return b;
 }
-
-std::optional<double> draftBoundOf(const QString& text) { return typedNumber(text); }
 
 QCoro::Task<void> confirmAccept(QPointer<ProductImportDraftPage> page, ProductImportSummary summary, QString currency) {
     auto asking = showDialogCustom<bool>(page, new ProductImportAcceptDialog(summary, currency));
@@ -441,54 +440,38 @@ ProductImportDraftFilterPanel::ProductImportDraftFilterPanel(std::optional<doubl
     setObjectName(QStringLiteral("productImportDraftFilterPanel"));
     setAttribute(Qt::WA_StyledBackground);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->addWidget(pageLabel(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM")), QStringLiteral("productImportFieldLabel"), this));
-    auto* range = new QHBoxLayout;
-    // Grouped by three while typed, no minus sign.
-    fromField_ = FormattedLineEdit::sumField(false, std::nullopt, this);
-    fromField_->setText(from ? formatNumber(from) : QString());
-    fromField_->setObjectName(QStringLiteral("product-import-filter-sum-from"));
-    fromField_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
-    toField_ = FormattedLineEdit::sumField(false, std::nullopt, this);
-    toField_->setText(to ? formatNumber(to) : QString());
-    toField_->setObjectName(QStringLiteral("product-import-filter-sum-to"));
-    toField_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
-    for (auto* f : {fromField_, toField_}) {
-        f->setMinimumHeight(44);
-        range->addWidget(f, 1);
-        connect(f, &QLineEdit::textEdited, this, [this] {
-            pendingFrom_ = draftBoundOf(fromField_->text());
-            pendingTo_ = draftBoundOf(toField_->text());
-            refresh();
-        });
-        connect(f, &QLineEdit::returnPressed, this, [this] {
-            if (!apply_->isDisabledLook() && onApply) onApply(pendingFrom_, pendingTo_);
-        });
-    }
-    v->addLayout(range);
-    auto* actions = new QHBoxLayout;
-    reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), QColor(0xF1, 0xF5, 0xF9), QColor(0x22, 0x22, 0x22), this);
-    reset_->setObjectName(QStringLiteral("product-import-filter-reset"));
-    apply_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
-    apply_->setObjectName(QStringLiteral("product-import-filter-apply"));
-    for (auto* b : {reset_, apply_}) {
-        b->setFixedHeight(48);
-        actions->addWidget(b, 1);
-    }
-    connect(reset_, &CustomButton::clicked, this, [this] {
-        if (reset_->isDisabledLook()) return;
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* box = new ProductImportFilterBox(this);
+    range_ = new ProductImportSumRangeField;
+    range_->setBounds(from, to);
+    range_->onChanged = [this](std::optional<double> f, std::optional<double> t) {
+        pendingFrom_ = f;
+        pendingTo_ = t;
+        refresh();
+    };
+    range_->onSubmit = [this] {
+        if (actions_->canApply() && onApply) onApply(pendingFrom_, pendingTo_);
+    };
+    box->addPart(new ProductImportFilterField(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM"), range_));
+    actions_ = new ProductImportFilterActions;
+    actions_->onReset = [this] {
         pendingFrom_.reset();
         pendingTo_.reset();
-        fromField_->clear();
-        toField_->clear();
+        range_->setBounds(std::nullopt, std::nullopt);
         if (onApply) onApply(std::nullopt, std::nullopt);
-    });
-    connect(apply_, &CustomButton::clicked, this, [this] {
-        if (!apply_->isDisabledLook() && onApply) onApply(pendingFrom_, pendingTo_);
-    });
-    v->addLayout(actions);
+    };
+    actions_->onApply = [this] {
+        if (onApply) onApply(pendingFrom_, pendingTo_);
+    };
+    box->addPart(actions_);
+    v->addWidget(box);
     refresh();
 }
+
+QLineEdit* ProductImportDraftFilterPanel::fromField() const { return range_->fromField(); }
+QLineEdit* ProductImportDraftFilterPanel::toField() const { return range_->toField(); }
+CustomButton* ProductImportDraftFilterPanel::applyButton() const { return actions_->applyButton(); }
+CustomButton* ProductImportDraftFilterPanel::resetButton() const { return actions_->resetButton(); }
 
 void ProductImportDraftFilterPanel::setApplied(std::optional<double> from, std::optional<double> to) {
     if (from == from_ && to == to_) return;
@@ -496,14 +479,10 @@ void ProductImportDraftFilterPanel::setApplied(std::optional<double> from, std::
     to_ = to;
     pendingFrom_ = from;
     pendingTo_ = to;
-    if (draftBoundOf(fromField_->text()) != from) fromField_->setText(from ? formatNumber(from) : QString());
-    if (draftBoundOf(toField_->text()) != to) toField_->setText(to ? formatNumber(to) : QString());
+    range_->setBounds(from, to);
     refresh();
 }
 
-void ProductImportDraftFilterPanel::refresh() {
-    reset_->setDisabledLook(!from_ && !to_ && !pendingFrom_ && !pendingTo_);
-    apply_->setDisabledLook(pendingFrom_ == from_ && pendingTo_ == to_);
-}
+void ProductImportDraftFilterPanel::refresh() { actions_->setEnabledActions(from_ || to_ || pendingFrom_ || pendingTo_, pendingFrom_ != from_ || pendingTo_ != to_); }
 
 }  // namespace tovix::product_import

@@ -36,6 +36,8 @@ namespace tovix::product_import {
 
 class ProductImportDraftTable;
 class ProductImportDraftFilterPanel;
+class ProductImportFilterActions;
+class ProductImportSumRangeField;
 
 // The price-tag print dialog for the received products and the document's shop. The price-tag
 // feature fills it in; without it the page says the printing is not available.
@@ -139,19 +141,17 @@ public:
 
     std::function<void(std::optional<double>, std::optional<double>)> onApply;
     void setApplied(std::optional<double> from, std::optional<double> to);
-    QLineEdit* fromField() const { return fromField_; }
-    QLineEdit* toField() const { return toField_; }
-    CustomButton* applyButton() const { return apply_; }
-    CustomButton* resetButton() const { return reset_; }
+    QLineEdit* fromField() const;
+    QLineEdit* toField() const;
+    CustomButton* applyButton() const;
+    CustomButton* resetButton() const;
 
 private:
     void refresh();
 
     std::optional<double> from_, to_, pendingFrom_, pendingTo_;
-    QLineEdit* fromField_ = nullptr;
-    QLineEdit* toField_ = nullptr;
-    CustomButton* apply_ = nullptr;
-    CustomButton* reset_ = nullptr;
+    ProductImportSumRangeField* range_ = nullptr;
+    ProductImportFilterActions* actions_ = nullptr;
 };
 
 }  // namespace tovix::product_import

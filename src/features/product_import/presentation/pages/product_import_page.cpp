@@ -13,12 +13,14 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/product_import/presentation/dialogs/product_import_dialogs.h"
 #include "features/product_import/presentation/sheets/product_import_info_sheet.h"
+#include "features/product_import/presentation/widgets/product_import_filter_parts.h"
 #include "features/product_import/presentation/widgets/product_import_placeholders.h"
 #include "features/product_import/presentation/widgets/product_import_table.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,15 +31,6 @@ namespace tovix::product_import {
 
 namespace {
 
-// A bound typed with group blanks; none when blank or not a number.
-std::optional<double> boundOf(const QString& text) {
-    QString t = text;
-    t.remove(QLatin1Char(' '));
-    if (t.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
-}
 
 QCoro::Task<void> askDelete(QPointer<ProductImportPage> page, QString id) {
     if (!page) co_return;
@@ -211,14 +204,19 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
     : QWidget(parent), applied_(applied), picked_(std::move(applied)), shops_(std::move(shops)) {
     setObjectName(QStringLiteral("productImportListFilterPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(16, 16, 16, 16);
-    grid->setSpacing(12);
-    auto field = [&](const QString& key, QWidget* w, int row, int column) {
-        auto* v = new QVBoxLayout;
-        v->addWidget(pageLabel(tovix::tr(key), QStringLiteral("productImportFieldLabel"), this));
-        v->addWidget(w);
-        grid->addLayout(v, row, column);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new ProductImportFilterBox(this);
+    outer->addWidget(box);
+    // Two equal fields side by side.
+    auto pair = [&](ProductImportFilterField* left, ProductImportFilterField* right) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(12);
+        h->addWidget(left, 1);
+        h->addWidget(right, 1);
+        box->addPart(row);
     };
     // The kit's date range: both ends are picked on one calendar; only the reset clears them.
     DateSelectOverlay::Options dateOptions;
@@ -229,7 +227,6 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
     dateOptions.suffix = calendarIcon;
     dates_ = new DateSelectOverlay(dateOptions, this);
     dates_->setObjectName(QStringLiteral("product-import-filter-dates"));
-    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_DATE"), dates_, 0, 0);
     for (const auto& s : shops_) {
         if (!s.id || s.id->isEmpty()) continue;
         shopOptions_.append(Option{*s.id, s.name && !s.name->isEmpty() ? *s.name : *s.id, std::nullopt});
@@ -240,53 +237,35 @@ ProductImportListFilterPanel::ProductImportListFilterPanel(ProductImportListFilt
     shopOptions.hasClear = true;
     shop_ = new SearchOption(shopOptions, this);
     shop_->setObjectName(QStringLiteral("product-import-filter-shop"));
-    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_SHOP"), shop_, 0, 1);
-    auto* sums = new QWidget(this);
-    auto* sumsRow = new QHBoxLayout(sums);
-    sumsRow->setContentsMargins(0, 0, 0, 0);
-    // Grouped by three while typed; no minus sign.
-    sumFrom_ = FormattedLineEdit::sumField(false, std::nullopt, sums);
-    sumTo_ = FormattedLineEdit::sumField(false, std::nullopt, sums);
-    sumFrom_->setObjectName(QStringLiteral("product-import-filter-sum-from"));
-    sumTo_->setObjectName(QStringLiteral("product-import-filter-sum-to"));
-    sumFrom_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_FROM")));
-    sumTo_->setPlaceholderText(tovix::tr(QStringLiteral("FILTER_TO")));
-    for (auto* e : {sumFrom_, sumTo_}) {
-        e->setMinimumHeight(44);
-        sumsRow->addWidget(e, 1);
-        connect(e, &QLineEdit::textEdited, this, [this] {
-            auto next = picked_;
-            next.supplySumFrom = boundOf(sumFrom_->text());
-            next.supplySumTo = boundOf(sumTo_->text());
-            pick(next);
-        });
-    }
-    field(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM"), sums, 1, 0);
+    pair(new ProductImportFilterField(QStringLiteral("PRODUCT_IMPORT_COLUMN_DATE"), dates_),
+         new ProductImportFilterField(QStringLiteral("PRODUCT_IMPORT_COLUMN_SHOP"), shop_));
+    sums_ = new ProductImportSumRangeField;
+    sums_->onChanged = [this](std::optional<double> from, std::optional<double> to) {
+        auto next = picked_;
+        next.supplySumFrom = from;
+        next.supplySumTo = to;
+        pick(next);
+    };
+    sums_->onSubmit = [this] {
+        if (actions_->canApply() && onApply) onApply(picked_);
+    };
     SearchOption::Options statusOptions;
     statusOptions.hint = tovix::tr(QStringLiteral("PRODUCT_IMPORT_FILTER_STATUS_HINT"));
     statusOptions.options = statusOptions_();
     statusOptions.hasClear = true;
     status_ = new SearchOption(statusOptions, this);
     status_->setObjectName(QStringLiteral("product-import-filter-status"));
-    field(QStringLiteral("PRODUCT_IMPORT_COLUMN_STATUS"), status_, 1, 1);
-    auto* actions = new QHBoxLayout;
-    reset_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_RESET_ALL")), QColor(0xF1, 0xF5, 0xF9), QColor(0x22, 0x22, 0x22), this);
-    reset_->setObjectName(QStringLiteral("product-import-filter-reset"));
-    apply_ = new CustomButton(tovix::tr(QStringLiteral("FILTER_APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
-    apply_->setObjectName(QStringLiteral("product-import-filter-apply"));
-    for (auto* b : {reset_, apply_}) {
-        b->setFixedHeight(48);
-        actions->addWidget(b, 1);
-    }
-    grid->addLayout(actions, 2, 0, 1, 2);
-    connect(reset_, &CustomButton::clicked, this, [this] {
-        if (reset_->isDisabledLook()) return;
+    pair(new ProductImportFilterField(QStringLiteral("PRODUCT_IMPORT_SUMMARY_SUPPLY_SUM"), sums_),
+         new ProductImportFilterField(QStringLiteral("PRODUCT_IMPORT_COLUMN_STATUS"), status_));
+    actions_ = new ProductImportFilterActions;
+    actions_->onReset = [this] {
         pick(ProductImportListFilterEntity{});
         if (onApply) onApply(picked_);
-    });
-    connect(apply_, &CustomButton::clicked, this, [this] {
-        if (!apply_->isDisabledLook() && onApply) onApply(picked_);
-    });
+    };
+    actions_->onApply = [this] {
+        if (onApply) onApply(picked_);
+    };
+    box->addPart(actions_);
     connect(dates_, &DateSelectOverlay::rangeSelected, this, [this](QDateTime start, QDateTime end) {
         if (filling_) return;
         auto next = picked_;
@@ -335,8 +314,7 @@ void ProductImportListFilterPanel::pick(ProductImportListFilterEntity next) {
     dates_->setRange(dayOf(picked_.createdFrom), dayOf(picked_.createdTo));
     shop_->setOptions(shopOptions_, shopOption());
     status_->setOptions(statusOptions_(), statusOption());
-    if (boundOf(sumFrom_->text()) != picked_.supplySumFrom) sumFrom_->setText(picked_.supplySumFrom ? formatNumber(picked_.supplySumFrom) : QString());
-    if (boundOf(sumTo_->text()) != picked_.supplySumTo) sumTo_->setText(picked_.supplySumTo ? formatNumber(picked_.supplySumTo) : QString());
+    sums_->setBounds(picked_.supplySumFrom, picked_.supplySumTo);
     filling_ = false;
     refresh();
 }
@@ -365,8 +343,11 @@ std::optional<Option> ProductImportListFilterPanel::statusOption() const {
 
 void ProductImportListFilterPanel::refresh() {
     const ProductImportListFilterEntity none;
-    apply_->setDisabledLook(picked_ == applied_);
-    reset_->setDisabledLook(picked_ == none && applied_ == none);
+    actions_->setEnabledActions(!(picked_ == none && applied_ == none), !(picked_ == applied_));
 }
+
+CustomButton* ProductImportListFilterPanel::applyButton() const { return actions_->applyButton(); }
+CustomButton* ProductImportListFilterPanel::resetButton() const { return actions_->resetButton(); }
+QLineEdit* ProductImportListFilterPanel::sumFromField() const { return sums_->fromField(); }
 
 }  // namespace tovix::product_import

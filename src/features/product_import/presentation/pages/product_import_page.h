@@ -32,6 +32,8 @@ namespace tovix::product_import {
 
 class ProductImportTable;
 class ProductImportListFilterPanel;
+class ProductImportFilterActions;
+class ProductImportSumRangeField;
 
 class ProductImportPage : public QWidget {
 public:
@@ -91,12 +93,12 @@ public:
     void setApplied(const ProductImportListFilterEntity& applied);
     const ProductImportListFilterEntity& picked() const { return picked_; }
     void pick(ProductImportListFilterEntity next);
-    CustomButton* applyButton() const { return apply_; }
-    CustomButton* resetButton() const { return reset_; }
+    CustomButton* applyButton() const;
+    CustomButton* resetButton() const;
     DateSelectOverlay* datesField() const { return dates_; }
     SearchOption* shopField() const { return shop_; }
     SearchOption* statusField() const { return status_; }
-    QLineEdit* sumFromField() const { return sumFrom_; }
+    QLineEdit* sumFromField() const;
 
 private:
     void refresh();
@@ -112,10 +114,8 @@ private:
     DateSelectOverlay* dates_ = nullptr;
     SearchOption* shop_ = nullptr;
     SearchOption* status_ = nullptr;
-    QLineEdit* sumFrom_ = nullptr;
-    QLineEdit* sumTo_ = nullptr;
-    CustomButton* apply_ = nullptr;
-    CustomButton* reset_ = nullptr;
+    ProductImportSumRangeField* sums_ = nullptr;
+    ProductImportFilterActions* actions_ = nullptr;
     bool filling_ = false;
 };
 

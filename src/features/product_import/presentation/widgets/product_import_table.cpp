@@ -1,6 +1,8 @@
 #include "features/product_import/presentation/widgets/product_import_table.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
+#include "features/catalog/presentation/widgets/product_sync_indicator.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/functions/shop_clock.h"
@@ -42,35 +44,21 @@ QColor statusColourOf(ProductImportStatus s) {
     return QColor(0xCF, 0xCF, 0xCF);
 }
 
-QString syncTooltipOf(OutboundEntityStatus s) {
-    switch (s) {
-    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED"));
-    case OutboundEntityStatus::sending:
-    case OutboundEntityStatus::blocked: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED"));
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_ERROR"));
-    case OutboundEntityStatus::notQueued: break;
-    }
-    return {};
-}
-
-QString syncIconOf(OutboundEntityStatus s) {
-    switch (s) {
-    case OutboundEntityStatus::synced: return QStringLiteral("check-circle.svg");
-    case OutboundEntityStatus::sending:
-    case OutboundEntityStatus::blocked: return QStringLiteral("time.svg");
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict: return QStringLiteral("warning_triangular.svg");
-    case OutboundEntityStatus::notQueued: break;
-    }
-    return {};
-}
-
 // The document's name on one line, cut with an ellipsis: the table wraps its other cells, and a
-// long name would run on under the row's bottom edge.
+// long name would run on under the row's bottom edge. The sync indicator stands in front of it.
 class OneLineDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit OneLineDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), spinners_(new PaintedSpinners(view, this)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto status = OutboundEntityStatus(index.data(ProductImportTableModel::kSyncStatusRole).toInt());
+        if (status == OutboundEntityStatus::notQueued) return QStyledItemDelegate::paint(painter, option, index);
+        painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+        const int taken = catalog::ProductSyncIndicator::paint(*painter, option.rect.adjusted(4, 0, 0, 0), status, spinners_);
+        QStyleOptionViewItem rest(option);
+        rest.rect.setLeft(option.rect.left() + taken);
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -78,6 +66,9 @@ protected:
         option->features &= ~QStyleOptionViewItem::WrapText;
         option->textElideMode = Qt::ElideRight;
     }
+
+private:
+    PaintedSpinners* spinners_;
 };
 
 // The status as a fully rounded pill of 128 by 32 with its text in white on the status colour.
@@ -170,12 +161,8 @@ QVariant ProductImportTableModel::data(const QModelIndex& index, int role) const
         return QColor(0x22, 0x22, 0x22);
     }
     if (role == Qt::TextAlignmentRole) return index.column() == cStatus || index.column() == cDelete ? Qt::AlignCenter : int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role == Qt::DecorationRole && index.column() == cName) {
-        const QString icon = syncIconOf(sync);
-        if (!icon.isEmpty()) return AppIcon(icon, 16, 16).icon();
-        return {};
-    }
-    if (role == Qt::ToolTipRole && index.column() == cName) return syncTooltipOf(sync);
+    if (role == kSyncStatusRole) return int(index.column() == cName ? sync : OutboundEntityStatus::notQueued);
+    if (role == Qt::ToolTipRole && index.column() == cName) return catalog::ProductSyncIndicator::statusText(sync);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case cNumber: return d.number < 1 ? QStringLiteral("-") : QString::number(d.number);

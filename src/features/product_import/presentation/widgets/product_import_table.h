@@ -47,6 +47,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     // The status cell's pill colour; the cell itself keeps the row's stripe.
     static constexpr int kPillColourRole = Qt::UserRole + 1;
+    // The document's sync status, on the name column.
+    static constexpr int kSyncStatusRole = Qt::UserRole + 2;
     static constexpr QSize kPillSize{128, 32};
 
     void setRows(QList<ProductImportSummaryEntity> rows, QList<ShopEntity> shops, QString currency,

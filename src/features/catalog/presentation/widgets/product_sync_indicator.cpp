@@ -1,0 +1,40 @@
+#include "features/catalog/presentation/widgets/product_sync_indicator.h"
+
+#include "core/localization/translator.h"
+#include "core/shared_ui/parts/loaders.h"
+
+#include <QPainter>
+
+namespace tovix::catalog {
+
+QString ProductSyncIndicator::statusText(OutboundEntityStatus status) {
+    switch (status) {
+    case OutboundEntityStatus::notQueued: return {};
+    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED"));
+    case OutboundEntityStatus::sending:
+    case OutboundEntityStatus::blocked: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED"));
+    case OutboundEntityStatus::failed:
+    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_ERROR"));
+    }
+    return {};
+}
+
+OutboundEntityStatus ProductSyncIndicator::originStatus(bool createdOffline, std::optional<qint64> serverConfirmedAtMs) {
+    return createdOffline && serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+}
+
+OutboundEntityStatus ProductSyncIndicator::statusOf(const QString& productId, bool createdOffline, std::optional<qint64> serverConfirmedAtMs,
+                                                    const std::optional<EntityStatusSnapshot>& snapshot) {
+    const OutboundEntityStatus origin = originStatus(createdOffline, serverConfirmedAtMs);
+    return snapshot ? snapshot->of(productId, origin, OutboundEntityKind::product) : origin;
+}
+
+int ProductSyncIndicator::paint(QPainter& painter, const QRect& cell, OutboundEntityStatus status, PaintedSpinners* spinners) {
+    if (status == OutboundEntityStatus::notQueued) return 0;
+    const QRect box(cell.left(), cell.center().y() - kBox / 2, kBox, kBox);
+    const double turn = OutboundStatusIcon::spins(status) && spinners ? spinners->turnFor(box) : 0.0;
+    OutboundStatusIcon::draw(painter, box, status, turn * 360);
+    return kBox + kGap;
+}
+
+}  // namespace tovix::catalog
