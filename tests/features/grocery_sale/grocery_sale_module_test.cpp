@@ -8,6 +8,7 @@
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/keyboard_key.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
 #include "core/shared_ui/switches/switches.h"
 #include "call_gate.h"
@@ -405,6 +406,31 @@ TEST_F(GrocerySaleModuleTest, AChequeDiscountIsAppliedAndClearedAndNeedsTheRight
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryChequeDiscountClear")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::none; }));
     EXPECT_TRUE(module->discountSection()->field()->text().isEmpty());
+}
+
+// The point keyed on the main keys stays when the fraction's digits come from the on-screen
+// keys ("12." and then 0 and 5 is 12.05 %, never 125 cut to 100), and each on-screen key on its
+// own keeps the field's rules: digits only, one point.
+TEST_F(GrocerySaleModuleTest, AChequeDiscountsFractionIsKeyedOnTheScreenKeysAfterThePoint) {
+    open();
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p2")) == 1; }));
+    QTest::mouseClick(button(QStringLiteral("grocery_cheque_discount_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), GrocerySaleModule::chequeDiscount);
+    ASSERT_TRUE(waitUntil([&] { return module->keyboard()->isVisible(); }));
+    QLineEdit* field = module->discountSection()->field();
+    QStringList seen;
+    const auto screenKey = [&](const char* k) {
+        QTest::mouseClick(module->keyboard()->key(QString::fromLatin1(k)), Qt::LeftButton);
+        seen << field->text();
+    };
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("12."));
+    screenKey("0");
+    screenKey("5");
+    EXPECT_EQ(seen, (QStringList{"12.0", "12.05"}));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::percent && active().discountValue == 12.05; }));
 }
 
 // A digit of the numeric keypad, typed while no field has the keys, goes into none of the screen's
