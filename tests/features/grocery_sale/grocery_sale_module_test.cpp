@@ -9,6 +9,7 @@
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/keyboard_key.h"
+#include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
 #include "core/shared_ui/switches/switches.h"
 #include "call_gate.h"
@@ -1170,6 +1171,54 @@ TEST(GroceryCartLines, TheCardDrawsThePhotoOrThePlaceholderAndALineAfterTheRetur
     EXPECT_GE(gaps, 18);
     // A sale line has no line under it.
     for (int x = 0; x < 60; ++x) EXPECT_NE(now.pixelColor(x, second.top() + CartLineDelegate::kRowHeight + 4), QColor(0xCF, 0xCF, 0xCF));
+    ImageCache::instance().setFolder({});
+}
+
+// The line sheet's title shows the product's photo 56 across; a tap on it opens the preview of
+// that one photo, and a line without one has only the placeholder, which opens nothing.
+TEST(GroceryLineSheet, TheTitlesPhotoOpensItsPreview) {
+    QTemporaryDir cache;
+    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
+    const QString url = QStringLiteral("http://images.invalid/milk.png");
+    ASSERT_TRUE(QDir().mkpath(ImageCache::instance().folder()));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(ImageCache::instance().fileFor(url), "PNG"));
+    const auto previews = [] {
+        QList<catalog::ProductImagePreview*> shown;
+        for (auto* w : QApplication::topLevelWidgets()) {
+            if (auto* p = qobject_cast<catalog::ProductImagePreview*>(w); p && p->isVisible()) shown << p;
+        }
+        return shown;
+    };
+    for (const std::optional<QString>& image : {std::optional<QString>(url), std::optional<QString>()}) {
+        SCOPED_TRACE(image.value_or(QStringLiteral("none")).toStdString());
+        GroceryCartItemActionSheet::Inputs in;
+        SaleProductEntity product;
+        product.name = QStringLiteral("Milk");
+        product.image = image;
+        in.line.product = product;
+        in.line.price = 1000;
+        in.line.measurementValue = 1;
+        GroceryCartItemActionSheet sheet(in);
+        sheet.show();
+        auto* picture = sheet.findChild<CustomCachedNetworkImage*>(QStringLiteral("groceryItemSheetPicture"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->size(), QSize(56, 56));
+        if (image) {
+            ASSERT_TRUE(waitUntil([&] { return picture->phase() == CustomCachedNetworkImage::Phase::image; }));
+        }
+        QTest::mouseClick(picture, Qt::LeftButton);
+        tovix::test::pumpEvents(std::chrono::milliseconds(20));
+        const auto shown = previews();
+        if (!image) {
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first()->imageCount(), 1);
+        shown.first()->close();
+    }
     ImageCache::instance().setFolder({});
 }
 
