@@ -510,7 +510,7 @@ TEST_F(CatalogWalkthrough, TheColumnSettingsOfTheCatalogueAndOfTheCustomersOpenA
         QPointer<ModalRoute> open(route);
         clickAsAPerson(route, QPoint(8, route->height() / 2));
         ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 5s)) << "a tap beside closes it";
-        QWidget* keys = QApplication::focusWidget();
+        QWidget* keys = keyboardTarget();
         EXPECT_TRUE(keys && page->isAncestorOf(keys)) << "the keys are at " << keyboardFocusName();
     };
     openAndTapBeside(QStringLiteral("column_settings_catalogue"), catalogue, catalogue->findChild<QPushButton*>(QStringLiteral("catalogTableSettingsButton")));

@@ -549,6 +549,7 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         ASSERT_TRUE(waitUntil(offer, 20s)) << "the failed fiscal receipt is explained";
         EXPECT_TRUE(open && open->isVisible()) << "the payment page stays for another try";
         shot(tag + QStringLiteral("_fiscal_refused"));
+        EXPECT_NE(ModalRoute::of(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt"))), nullptr) << "over the dimmed window, as every modal";
         QTest::keyClick(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")), Qt::Key_F9);
     } else if (splitByKeys) {
         QTest::keyClick(keyTarget(), Qt::Key_L);
