@@ -1113,17 +1113,27 @@ TEST_F(GrocerySaleModuleTest, TilePicturesComeOverHttpOrFromTheImageCacheOnly) {
     ImageCache::instance().setFolder({});
 }
 
+// A red photo in an image cache folder of its own, for as long as it lives.
+struct CachedRedPhoto {
+    QTemporaryDir cache;
+    const QString url = QStringLiteral("http://images.invalid/milk.png");
+    bool ready = false;
+    CachedRedPhoto() {
+        ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        ready = QDir().mkpath(ImageCache::instance().folder()) && red.save(ImageCache::instance().fileFor(url), "PNG");
+    }
+    ~CachedRedPhoto() { ImageCache::instance().setFolder({}); }
+};
+
 // The line card shows the product's photo once the image cache has it, the network image's
 // placeholder for a product without one, and a dashed line under the last return line.
 TEST(GroceryCartLines, TheCardDrawsThePhotoOrThePlaceholderAndALineAfterTheReturns) {
-    QTemporaryDir cache;
-    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
     // Cached already: read from the cache folder, never fetched.
-    const QString url = QStringLiteral("http://images.invalid/milk.png");
-    ASSERT_TRUE(QDir().mkpath(ImageCache::instance().folder()));
-    QImage red(8, 8, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(ImageCache::instance().fileFor(url), "PNG"));
+    const CachedRedPhoto cached;
+    ASSERT_TRUE(cached.ready);
+    const QString url = cached.url;
     const auto row = [](const QString& name, std::optional<QString> image, SaleType kind) {
         CartRow r;
         SaleProductEntity product;
@@ -1171,19 +1181,14 @@ TEST(GroceryCartLines, TheCardDrawsThePhotoOrThePlaceholderAndALineAfterTheRetur
     EXPECT_GE(gaps, 18);
     // A sale line has no line under it.
     for (int x = 0; x < 60; ++x) EXPECT_NE(now.pixelColor(x, second.top() + CartLineDelegate::kRowHeight + 4), QColor(0xCF, 0xCF, 0xCF));
-    ImageCache::instance().setFolder({});
 }
 
 // The line sheet's title shows the product's photo 56 across; a tap on it opens the preview of
 // that one photo, and a line without one has only the placeholder, which opens nothing.
 TEST(GroceryLineSheet, TheTitlesPhotoOpensItsPreview) {
-    QTemporaryDir cache;
-    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
-    const QString url = QStringLiteral("http://images.invalid/milk.png");
-    ASSERT_TRUE(QDir().mkpath(ImageCache::instance().folder()));
-    QImage red(8, 8, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(ImageCache::instance().fileFor(url), "PNG"));
+    const CachedRedPhoto cached;
+    ASSERT_TRUE(cached.ready);
+    const QString url = cached.url;
     const auto previews = [] {
         QList<catalog::ProductImagePreview*> shown;
         for (auto* w : QApplication::topLevelWidgets()) {
@@ -1219,7 +1224,6 @@ TEST(GroceryLineSheet, TheTitlesPhotoOpensItsPreview) {
         EXPECT_EQ(shown.first()->imageCount(), 1);
         shown.first()->close();
     }
-    ImageCache::instance().setFolder({});
 }
 
 // The tiles take as many columns as fit and widen to the grid's whole width: no band as wide as
