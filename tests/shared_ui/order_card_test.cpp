@@ -2,6 +2,7 @@
 // two painted in a list, driven with real mouse events.
 
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/widgets/orders/order_card_logic.h"
@@ -533,7 +534,11 @@ TEST_F(LineRowTest, DiscountCornersAndTheMarkingCodesTooltipAboveTheirMark) {
     MarkingCodesDialog* dialog = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (dialog = window->findChild<MarkingCodesDialog*>()) != nullptr; }));
     EXPECT_EQ(dialog->shownCodes(), (QStringList{"0104600439931256", "0104600439931257"}));
-    dialog->reject();
+    // Over the dimmed window as every modal, and a tap beside closes it.
+    QPointer<ModalRoute> route(ModalRoute::of(dialog));
+    ASSERT_TRUE(route) << "a window of its own";
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(test::waitUntil([&] { return route.isNull() || !route->isVisible(); }));
     // Off the mark the bubble goes.
     QTest::mouseMove(view->viewport(), view->visualRect(plain).center());
     EXPECT_TRUE(test::waitUntil([&] { return delegate->markingCodesBubble() == nullptr; }));

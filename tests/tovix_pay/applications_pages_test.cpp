@@ -255,9 +255,21 @@ TEST_F(ApplicationsPagesTest, SettingUpTakesTheSheetThroughItsStepsToTheSuccessV
     QTest::keyClicks(sheet->ikpuField()->input(), QStringLiteral("10202001001000000"));
 
     QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QLatin1String("tovixPayInstallSuccessSheet"); }, 10s));
+    // The success view lies over the sheet in the kit's overlay; only its button closes both.
+    QWidget* success = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        success = sheet->window()->findChild<QWidget*>(QStringLiteral("tovixPayInstallSuccessSheet"));
+        return success && success->isVisible();
+    },
+                          10s));
+    ModalRoute* over = ModalRoute::of(success);
+    ASSERT_NE(over, nullptr);
+    EXPECT_GT(over->barrierColor().alpha(), 0) << "the sheet under it is dimmed";
+    QTest::mouseClick(over, Qt::LeftButton, {}, QPoint(4, 4));
+    pumpEvents(50ms);
+    EXPECT_TRUE(success->isVisible()) << "a tap beside it leaves it open";
     EXPECT_EQ(server->store().payServiceShops[shopId(1)]["paymego_cashbox_id"], "6650a1b2");
-    auto* back = QApplication::activeModalWidget()->findChild<CustomButton*>(QStringLiteral("installSuccessBack"));
+    auto* back = success->findChild<CustomButton*>(QStringLiteral("installSuccessBack"));
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr; }));

@@ -10,6 +10,9 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/table/table_columns_settings_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/customers_list/presentation/customers_list_page.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
@@ -482,6 +485,41 @@ TEST_F(CatalogWalkthrough, TheAdministratorUploadsTheWeighedProductsToTheLabelSc
     shot(QStringLiteral("label_scale_outlined"));
     QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return shown<scales::ScalesUploadSheet>() == nullptr; }, 5s));
+}
+
+// The column settings of the catalogue and of the customers list open alike: over the dimmed
+// window, a tap beside them closes them without a change, and the page has the keys again.
+TEST_F(CatalogWalkthrough, TheColumnSettingsOfTheCatalogueAndOfTheCustomersOpenAlikeOverTheDimmedWindow) {
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("column_settings"));
+    if (HasFatalFailure()) return;
+    firstDownload(QStringLiteral("column_settings"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return !mainPage()->bloc()->state().permissions.isEmpty(); }, 10s));
+    auto* catalogue = openCatalogue(QStringLiteral("column_settings"));
+    ASSERT_NE(catalogue, nullptr);
+    const auto openAndTapBeside = [&](const QString& tag, QWidget* page, QWidget* button) {
+        SCOPED_TRACE(tag.toStdString());
+        clickAsAPerson(button);
+        TableColumnsSettingsDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = shown<TableColumnsSettingsDialog>()) != nullptr; }, 5s));
+        ModalRoute* route = ModalRoute::of(dialog);
+        ASSERT_NE(route, nullptr) << "a window of its own, not the kit's overlay";
+        EXPECT_GT(route->barrierColor().alpha(), 0) << "the window behind is dimmed";
+        EXPECT_EQ(dialog->width(), 784);
+        shot(tag);
+        QPointer<ModalRoute> open(route);
+        clickAsAPerson(route, QPoint(8, route->height() / 2));
+        ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 5s)) << "a tap beside closes it";
+        QWidget* keys = keyboardTarget();
+        EXPECT_TRUE(keys && page->isAncestorOf(keys)) << "the keys are at " << keyboardFocusName();
+    };
+    openAndTapBeside(QStringLiteral("column_settings_catalogue"), catalogue, catalogue->findChild<QPushButton*>(QStringLiteral("catalogTableSettingsButton")));
+    if (HasFatalFailure()) return;
+    router().go(routes::customersList);
+    customers_list::CustomersListPage* customers = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (customers = qobject_cast<customers_list::CustomersListPage*>(router().currentPage())) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return customers->bloc()->state().status == customers_list::CustomersListStatus::loaded; }, 10s));
+    openAndTapBeside(QStringLiteral("column_settings_customers"), customers, customers->findChild<QWidget*>(QStringLiteral("customersColumnSettings")));
 }
 
 }  // namespace

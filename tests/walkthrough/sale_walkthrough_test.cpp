@@ -5,6 +5,7 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -549,6 +550,7 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
         ASSERT_TRUE(waitUntil(offer, 20s)) << "the failed fiscal receipt is explained";
         EXPECT_TRUE(open && open->isVisible()) << "the payment page stays for another try";
         shot(tag + QStringLiteral("_fiscal_refused"));
+        EXPECT_NE(ModalRoute::of(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt"))), nullptr) << "over the dimmed window, as every modal";
         QTest::keyClick(shown<QWidget>(QStringLiteral("payWithoutFiscalReceipt")), Qt::Key_F9);
     } else if (splitByKeys) {
         QTest::keyClick(keyTarget(), Qt::Key_L);
@@ -1024,6 +1026,11 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(firstRow, 0)).center());
     ASSERT_TRUE(waitUntil([&] { return shown<grocery::GroceryCartItemActionSheet>() != nullptr; }, 5s)) << "the line sheet opens";
     auto* sheet = shown<grocery::GroceryCartItemActionSheet>();
+    // The title starts with the product's picture (the placeholder: the demo's products have none).
+    auto* picture = sheet->findChild<CustomCachedNetworkImage*>(QStringLiteral("groceryItemSheetPicture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->size(), QSize(56, 56));
     QTest::keyClick(sheet, Qt::Key_Backspace);
     QTest::keyClick(sheet, Qt::Key_2);
     shot(tag + QStringLiteral("_line_sheet"));

@@ -13,6 +13,7 @@
 #include "core/di/container.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/analytics_service.h"
+#include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/all_sales/data/all_sales_repository_impl.h"
@@ -54,12 +55,11 @@ QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString ord
         in.retailPrecision = int(storage->retailPrecision());
         in.internetConnection = [storage] { return storage->store().getBool(QStringLiteral("internetConnection")); };
     }
-    if (auto printers = optionalOf<PrinterServiceResolver>(c); printers && storage) {
-        in.printReceipt = [printers, storage](OrderEntity order) -> QCoro::Task<bool> {
-            auto printing = printers->resolve()->printOrderReceipt(std::make_shared<const OrderEntity>(order), storage->paperSize(), storage->printer(),
-                                                                   order.id);
-            co_return co_await std::move(printing);
-        };
+    auto guard = optionalOf<PrintJobGuard>(c);
+    auto resolver = optionalOf<PrinterServiceResolver>(c);
+    auto printerSettings = optionalOf<printing::PrinterSettingsRepository>(c);
+    if (guard && resolver && printerSettings) {
+        in.createPrintCubit = [guard, resolver, printerSettings] { return std::make_unique<PrintReceiptCubit>(guard, resolver, printerSettings); };
     }
     if (!in.repository) co_return std::nullopt;
     QPointer<QWidget> host(context);

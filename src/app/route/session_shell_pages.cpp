@@ -35,7 +35,9 @@
 #include "core/services/logging/log.h"
 #include "core/services/session_events.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service.h"
+#include "shared/presentation/print/print_receipt_cubit.h"
 #include "database/app_db.h"
 #include "app/outbound_sync_gateway.h"
 #include "features/clients_debt_module/domain/pending_debt_payments.h"
@@ -258,10 +260,20 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
             co_return QList<main_page::InterruptedSale>(withoutAnswer);
         };
     }
-    if (auto printers = optional<PrinterServiceResolver>(c); printers && storage) {
-        services.printReceipt = [printers, storage](QString orderId) -> QCoro::Task<bool> {
-            auto printing = printers->resolve()->printOrderReceipt(nullptr, storage->paperSize(), storage->printer(), orderId);
-            co_return co_await std::move(printing);
+    auto guard = optional<PrintJobGuard>(c);
+    auto printers = optional<PrinterServiceResolver>(c);
+    auto printerSettings = optional<printing::PrinterSettingsRepository>(c);
+    if (guard && printers && printerSettings) {
+        // Through the guard as every receipt: a receipt already printing is not sent again.
+        services.printReceipt = [guard, printers, printerSettings](QString orderId) -> QCoro::Task<bool> {
+            try {
+                auto printing = PrintReceiptCubit::printGuarded(guard, printers, printerSettings, orderId, nullptr);
+                const std::optional<bool> printed = co_await std::move(printing);
+                co_return printed.value_or(true);
+            } catch (...) {
+                Log::e(QStringLiteral("main page: the receipt could not be printed"), LogError(std::current_exception()));
+            }
+            co_return false;
         };
     }
     // The sync progress follows the dashboard's figures of the shared controllers.

@@ -8,6 +8,8 @@
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/keyboard/keyboard_key.h"
+#include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
 #include "core/shared_ui/switches/switches.h"
 #include "call_gate.h"
@@ -405,6 +407,31 @@ TEST_F(GrocerySaleModuleTest, AChequeDiscountIsAppliedAndClearedAndNeedsTheRight
     QTest::mouseClick(module->findChild<QAbstractButton*>(QStringLiteral("groceryChequeDiscountClear")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::none; }));
     EXPECT_TRUE(module->discountSection()->field()->text().isEmpty());
+}
+
+// The point keyed on the main keys stays when the fraction's digits come from the on-screen
+// keys ("12." and then 0 and 5 is 12.05 %, never 125 cut to 100), and each on-screen key on its
+// own keeps the field's rules: digits only, one point.
+TEST_F(GrocerySaleModuleTest, AChequeDiscountsFractionIsKeyedOnTheScreenKeysAfterThePoint) {
+    open();
+    scan(QStringLiteral("4600002"));
+    ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p2")) == 1; }));
+    QTest::mouseClick(button(QStringLiteral("grocery_cheque_discount_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), GrocerySaleModule::chequeDiscount);
+    ASSERT_TRUE(waitUntil([&] { return module->keyboard()->isVisible(); }));
+    QLineEdit* field = module->discountSection()->field();
+    QStringList seen;
+    const auto screenKey = [&](const char* k) {
+        QTest::mouseClick(module->keyboard()->key(QString::fromLatin1(k)), Qt::LeftButton);
+        seen << field->text();
+    };
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("12."));
+    screenKey("0");
+    screenKey("5");
+    EXPECT_EQ(seen, (QStringList{"12.0", "12.05"}));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return active().discountType == DiscountType::percent && active().discountValue == 12.05; }));
 }
 
 // A digit of the numeric keypad, typed while no field has the keys, goes into none of the screen's
@@ -1086,17 +1113,27 @@ TEST_F(GrocerySaleModuleTest, TilePicturesComeOverHttpOrFromTheImageCacheOnly) {
     ImageCache::instance().setFolder({});
 }
 
+// A red photo in an image cache folder of its own, for as long as it lives.
+struct CachedRedPhoto {
+    QTemporaryDir cache;
+    const QString url = QStringLiteral("http://images.invalid/milk.png");
+    bool ready = false;
+    CachedRedPhoto() {
+        ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        ready = QDir().mkpath(ImageCache::instance().folder()) && red.save(ImageCache::instance().fileFor(url), "PNG");
+    }
+    ~CachedRedPhoto() { ImageCache::instance().setFolder({}); }
+};
+
 // The line card shows the product's photo once the image cache has it, the network image's
 // placeholder for a product without one, and a dashed line under the last return line.
 TEST(GroceryCartLines, TheCardDrawsThePhotoOrThePlaceholderAndALineAfterTheReturns) {
-    QTemporaryDir cache;
-    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
     // Cached already: read from the cache folder, never fetched.
-    const QString url = QStringLiteral("http://images.invalid/milk.png");
-    ASSERT_TRUE(QDir().mkpath(ImageCache::instance().folder()));
-    QImage red(8, 8, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(ImageCache::instance().fileFor(url), "PNG"));
+    const CachedRedPhoto cached;
+    ASSERT_TRUE(cached.ready);
+    const QString url = cached.url;
     const auto row = [](const QString& name, std::optional<QString> image, SaleType kind) {
         CartRow r;
         SaleProductEntity product;
@@ -1144,7 +1181,49 @@ TEST(GroceryCartLines, TheCardDrawsThePhotoOrThePlaceholderAndALineAfterTheRetur
     EXPECT_GE(gaps, 18);
     // A sale line has no line under it.
     for (int x = 0; x < 60; ++x) EXPECT_NE(now.pixelColor(x, second.top() + CartLineDelegate::kRowHeight + 4), QColor(0xCF, 0xCF, 0xCF));
-    ImageCache::instance().setFolder({});
+}
+
+// The line sheet's title shows the product's photo 56 across; a tap on it opens the preview of
+// that one photo, and a line without one has only the placeholder, which opens nothing.
+TEST(GroceryLineSheet, TheTitlesPhotoOpensItsPreview) {
+    const CachedRedPhoto cached;
+    ASSERT_TRUE(cached.ready);
+    const QString url = cached.url;
+    const auto previews = [] {
+        QList<catalog::ProductImagePreview*> shown;
+        for (auto* w : QApplication::topLevelWidgets()) {
+            if (auto* p = qobject_cast<catalog::ProductImagePreview*>(w); p && p->isVisible()) shown << p;
+        }
+        return shown;
+    };
+    for (const std::optional<QString>& image : {std::optional<QString>(url), std::optional<QString>()}) {
+        SCOPED_TRACE(image.value_or(QStringLiteral("none")).toStdString());
+        GroceryCartItemActionSheet::Inputs in;
+        SaleProductEntity product;
+        product.name = QStringLiteral("Milk");
+        product.image = image;
+        in.line.product = product;
+        in.line.price = 1000;
+        in.line.measurementValue = 1;
+        GroceryCartItemActionSheet sheet(in);
+        sheet.show();
+        auto* picture = sheet.findChild<CustomCachedNetworkImage*>(QStringLiteral("groceryItemSheetPicture"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->size(), QSize(56, 56));
+        if (image) {
+            ASSERT_TRUE(waitUntil([&] { return picture->phase() == CustomCachedNetworkImage::Phase::image; }));
+        }
+        QTest::mouseClick(picture, Qt::LeftButton);
+        tovix::test::pumpEvents(std::chrono::milliseconds(20));
+        const auto shown = previews();
+        if (!image) {
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first()->imageCount(), 1);
+        shown.first()->close();
+    }
 }
 
 // The tiles take as many columns as fit and widen to the grid's whole width: no band as wide as

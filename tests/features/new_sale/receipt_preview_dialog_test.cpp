@@ -2,6 +2,7 @@
 
 #include "core/async/completer.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "coro_test.h"
 #include "features/new_sale/presentation/widgets/receipt_preview_dialog.h"
 
@@ -50,6 +51,18 @@ struct Renders {
     }
 };
 
+// The kit's spinner, turning only where it is seen.
+int turningSpinners(const QWidget& dialog) {
+    const auto spinners = dialog.findChildren<AppLoadingIndicator*>();
+    EXPECT_FALSE(spinners.isEmpty());
+    int turning = 0;
+    for (auto* s : spinners) {
+        EXPECT_EQ(s->isAnimating(), s->isVisible());
+        turning += s->isAnimating() ? 1 : 0;
+    }
+    return turning;
+}
+
 TEST(SaleReceiptPreviewDialog, PrintingWaitsForARenderedReceiptAndSurvivesARetry) {
     Renders renders;
     SaleReceiptPreviewDialog dialog(renders.fn(), []() -> QCoro::Task<int> { co_return 58; });
@@ -57,12 +70,14 @@ TEST(SaleReceiptPreviewDialog, PrintingWaitsForARenderedReceiptAndSurvivesARetry
     ASSERT_TRUE(waitUntil([&] { return renders.pending.size() == 1; }));
     EXPECT_EQ(renders.widths.first(), 58);
     EXPECT_EQ(dialog.previewKind(), QStringLiteral("loading"));
+    EXPECT_EQ(turningSpinners(dialog), 1);
     EXPECT_TRUE(dialog.printButton()->isDisabledLook());
     QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog.isVisible()) << "nothing to print yet";
 
     renders.pending.first().complete(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return dialog.previewKind() == QStringLiteral("failed"); }));
+    EXPECT_EQ(turningSpinners(dialog), 0) << "a hidden spinner stands still";
     EXPECT_TRUE(dialog.printButton()->isDisabledLook());
 
     QTest::mouseClick(dialog.retryButton(), Qt::LeftButton);
@@ -71,6 +86,7 @@ TEST(SaleReceiptPreviewDialog, PrintingWaitsForARenderedReceiptAndSurvivesARetry
     renders.pending.last().complete(receiptPdf(2));
     ASSERT_TRUE(waitUntil([&] { return dialog.previewKind() == QStringLiteral("pages"); }));
     EXPECT_EQ(dialog.renderedPages(), 2);
+    EXPECT_EQ(turningSpinners(dialog), 0);
     EXPECT_FALSE(dialog.printButton()->isDisabledLook());
     QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.answer(), true);

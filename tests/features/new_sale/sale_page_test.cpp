@@ -14,6 +14,7 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
 #include "features/payment/payment_fakes.h"
+#include "features/payment/presentation/short_cut_container_widget.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -423,6 +424,28 @@ namespace tovix::new_sale::test {
 namespace {
 
 // The page in its main states, for review: empty, with lines and a customer, the hotkey sheet.
+// The sale screen's key caps are the payment page's: no fill of their own (the pay button's
+// colour shows through its "L"), and a click on one goes to what is under it.
+TEST_F(SalePageFlow, TheKeyCapsAreThePaymentPagesAndOnlyLabel) {
+    openPaying();
+    QMap<QString, payment::ShortCutContainerWidget*> caps;
+    for (auto* cap : window->findChildren<payment::ShortCutContainerWidget*>()) {
+        if (cap->isVisible()) caps.insert(cap->text(), cap);
+    }
+    for (const char* key : {"/", "J", "K", "L", "O"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(caps.contains(QString::fromLatin1(key)));
+        EXPECT_TRUE(caps.value(QString::fromLatin1(key))->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    auto* pay = window->findChild<QWidget*>(QStringLiteral("billing_pay"));
+    ASSERT_TRUE(pay);
+    auto* cap = caps.value(QStringLiteral("L"));
+    const QImage drawn = pay->grab().toImage();
+    const auto at = [&](QPoint p) { return drawn.pixelColor(cap->mapTo(pay, p) * drawn.devicePixelRatio()); };
+    const QColor inside = at(QPoint(3, 5)), beside = at(QPoint(-3, 5));
+    EXPECT_EQ(inside.name(), beside.name()) << "the cap has a fill of its own";
+}
+
 TEST_F(SalePageFlow, RendersTheMainStates) {
     openPaying();
     save(window.get(), QStringLiteral("sale_page_empty"));

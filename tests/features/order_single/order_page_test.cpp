@@ -25,6 +25,7 @@
 #include "core/shared_ui/keyboard/screen_keyboard_listener_bloc.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "core/shared_ui/switches/switches.h"
+#include "call_gate.h"
 #include "coro_test.h"
 
 #include <QApplication>
@@ -75,6 +76,35 @@ OrderEntity pageSale(const QString& id) {
     return o;
 }
 
+// Sends nothing until the test opens its gate; records each job it was given.
+class HeldPrinter : public PrinterService {
+public:
+    struct Job {
+        QString orderId;
+        int paper;
+        QString url;
+    };
+    QList<Job> jobs;
+    tovix::test::Gate gate;
+    bool answer = true;
+    QCoro::Task<bool> printOrderReceipt(std::shared_ptr<const OrderEntity> order, int paper, std::optional<QString> url,
+                                        std::optional<QString> orderId) override {
+        jobs.push_back({orderId.value_or(order && order->id ? *order->id : QString()), paper, url.value_or(QString())});
+        co_await gate.pass();
+        co_return bool(answer);
+    }
+};
+
+class StoredPrinterSettings : public printing::PrinterSettingsRepository {
+public:
+    QCoro::Task<printing::PrintingPreferencesEntity> getPreferences() override {
+        printing::PrintingPreferencesEntity p;
+        p.receiptPrinterUrl = QStringLiteral("printer://counter");
+        p.paperSizeMm = 58;
+        co_return p;
+    }
+};
+
 class OrderPageTest : public ::testing::Test {
 protected:
     void open(Permissions permissions = {{QStringLiteral("order-delete"), granted()}}, catalog::ProductDetailsFlowServices productDetails = {}) {
@@ -88,6 +118,9 @@ protected:
         in.permissions = std::move(permissions);
         in.repository = repo;
         in.sync = sync;
+        in.createPrintCubit = [this] {
+            return std::make_unique<PrintReceiptCubit>(printGuard, std::make_shared<PrinterServiceResolver>(printer), printerSettings);
+        };
         page = std::make_unique<OrderPage>(in);
         page->resize(1152, 800);
         page->show();
@@ -98,6 +131,9 @@ protected:
     }
     OutboundEntityStatus status = OutboundEntityStatus::notQueued;
     QList<ProductConflictOffer> productConflicts;
+    std::shared_ptr<PrintJobGuard> printGuard = std::make_shared<PrintJobGuard>();
+    std::shared_ptr<HeldPrinter> printer = std::make_shared<HeldPrinter>();
+    std::shared_ptr<StoredPrinterSettings> printerSettings = std::make_shared<StoredPrinterSettings>();
     std::shared_ptr<FakeOrderRepository> repo;
     std::shared_ptr<FakeOrderSync> sync;
     std::unique_ptr<OrderPage> page;
@@ -214,6 +250,34 @@ TEST_F(OrderPageTest, AFailedOrderOpensOnItsErrorsAndTheSwitchFlipsToTheDetails)
     EXPECT_FALSE(page->showsErrors());
     EXPECT_EQ(page->width(), OrderPage::kDetailsWidth);
     EXPECT_TRUE(page->printButton()->isVisible());
+}
+
+// The receipt goes through the process-wide guard with the stored printer and paper: a second
+// press (or a print of the same order elsewhere) while it prints sends nothing; once it is done
+// a press prints again, and a refused job is told as a failure.
+TEST_F(OrderPageTest, PrintPressedWhileTheReceiptPrintsSendsOneJob) {
+    open();
+    deliver(pageSale(QStringLiteral("o1")));
+    printer->gate.close();
+    QTest::mouseClick(page->printButton(), Qt::LeftButton);
+    QTest::mouseClick(page->printButton(), Qt::LeftButton);
+    QTest::keyClick(page.get(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return printer->jobs.size() == 1; }));
+    EXPECT_EQ(printer->jobs[0].orderId, QStringLiteral("o1"));
+    EXPECT_EQ(printer->jobs[0].paper, 58);
+    EXPECT_EQ(printer->jobs[0].url, QStringLiteral("printer://counter"));
+    EXPECT_TRUE(printGuard->isQueued(QStringLiteral("receipt:o1")));
+    tovix::test::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_EQ(printer->jobs.size(), 1);
+
+    printer->gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !printGuard->isQueued(QStringLiteral("receipt:o1")); }));
+    QStringList failures;
+    auto listening = page->printCubit()->listen([&](const PrintReceiptState& s) { failures << s.failureKey; });
+    printer->answer = false;
+    QTest::mouseClick(page->printButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return failures.contains(PrintReceiptCubit::kPrintFailed); }));
+    EXPECT_EQ(printer->jobs.size(), 2);
 }
 
 TEST_F(OrderPageTest, ALockedOrderDrawsEditAndDeleteDisabledAndTheirTapsDoNothing) {

@@ -27,6 +27,8 @@ public:
     TableColumnsSettingsDialog(const QString& title, QList<TableColumnOption> columns, QWidget* header = nullptr,
                                bool hasOtherChanges = false, QWidget* parent = nullptr);
 
+    // Its size over the window's overlay: 784 wide, up to 640 high.
+    QSize sizeHint() const override { return {784, 640}; }
     const TableColumnsEditor& editor() const { return editor_; }
     void setHasOtherChanges(bool value);
     CustomButton* applyButton() const { return apply_; }

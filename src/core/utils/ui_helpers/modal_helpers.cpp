@@ -395,9 +395,14 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     surface_ = s;
     auto* layout = new QVBoxLayout(s);
     layout->setContentsMargins(0, 0, 0, 0);
-    content->setParent(s);
+    content->setParent(s, Qt::Widget);
     layout->addWidget(content);
     makeTextSelectable(content);
+    // A kit dialog shown here is part of the overlay, not a window: its accept answers true,
+    // its reject nothing, and either closes the overlay.
+    if (auto* dialog = qobject_cast<QDialog*>(content)) {
+        connect(dialog, &QDialog::finished, this, [this](int code) { close(code == QDialog::Accepted ? QVariant(true) : QVariant()); });
+    }
     window->installEventFilter(this);
     // A centred dialog whose content changes its size (a step of a wizard) stays centred and
     // holds it all.

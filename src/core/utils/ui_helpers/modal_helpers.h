@@ -147,6 +147,7 @@ std::optional<T> modalValue(const QVariant& v) {
     return v.value<T>();
 }
 
+// `child` may be a kit QDialog: it shows inside the overlay, and its accept answers true.
 template <class T = bool>
 QCoro::Task<std::optional<T>> showDialogCustom(QWidget* context, QWidget* child, DialogOptions options = {}) {
     auto waiting = routeResult(openDialog(context, child, options));

@@ -590,17 +590,16 @@ QCoro::Task<void> ApplicationDetailsPage::runOnboarding(ApplicationDetailsState 
     QPointer<TovixPayOnboardingSheet> contentGuard(content);
     QObject::connect(content, &TovixPayOnboardingSheet::submittedSuccessfully, content, [sheet, contentGuard] {
         // The success view sits over the sheet; only its button closes both.
+        if (!contentGuard) return;
         auto* success = new TovixPayInstallSuccessView;
-        QPointer<BarrierSheet> over = new BarrierSheet(sheet ? sheet->window() : nullptr, success, 480, BarrierSheet::Placement::centred, false);
-        over->setObjectName(QStringLiteral("tovixPayInstallSuccessSheet"));
-        QObject::connect(success, &TovixPayInstallSuccessView::closeRequested, over, [over, sheet] {
-            if (over) {
-                over->hide();
-                over->deleteLater();
-            }
+        success->setObjectName(QStringLiteral("tovixPayInstallSuccessSheet"));
+        QObject::connect(success, &TovixPayInstallSuccessView::closeRequested, success, [success, sheet] {
+            closeModal(success);
             if (sheet) sheet->accept();
         });
-        over->open();
+        DialogOptions options;
+        options.barrierDismissible = false;
+        showDialogCustom<bool>(contentGuard.data(), success, options);
     });
     openSheet_ = content;
     auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));

@@ -425,8 +425,7 @@ void CustomersTable::openColumnSettings() {
     for (const auto& s : settingsList_) {
         options.push_back({QVariant(customersListColumnName(s.column)), CustomersListColumnTitle::title(s.column), s.isVisible});
     }
-    auto* dialog = new TableColumnsSettingsDialog(tovix::tr(QStringLiteral("CUSTOMERS_LIST_TABLE_SETTINGS")), options, nullptr, false, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* dialog = new TableColumnsSettingsDialog(tovix::tr(QStringLiteral("CUSTOMERS_LIST_TABLE_SETTINGS")), options);
     dialog->setMaximumHeight(784);
     connect(dialog, &TableColumnsSettingsDialog::applied, this, [this, dialog](const QList<TableColumnOption>& chosen) {
         QList<CustomersListColumnSettingEntity> next;
@@ -436,7 +435,7 @@ void CustomersTable::openColumnSettings() {
         dialog->accept();
         Q_EMIT columnsChanged(next);
     });
-    dialog->open();
+    showDialogCustom<bool>(this, dialog);
 }
 
 void CustomersTable::activate(const QModelIndex& index) {

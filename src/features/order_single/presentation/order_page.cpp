@@ -311,6 +311,12 @@ OrderPage::OrderPage(OrderPageInputs inputs, QWidget* parent) : QWidget(parent),
     setObjectName(QStringLiteral("orderPage"));
     setFocusPolicy(Qt::StrongFocus);
     bloc_ = std::make_unique<OrderBloc>(in_.repository, in_.sync);
+    if (in_.createPrintCubit) printCubit_ = in_.createPrintCubit();
+    if (printCubit_) {
+        printSubscription_ = printCubit_->listen([this](const PrintReceiptState& s) {
+            if (!s.failureKey.isEmpty()) flash(tovix::tr(s.failureKey), true);
+        });
+    }
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(32, 32, 32, 32);
@@ -402,6 +408,8 @@ OrderPage::OrderPage(OrderPageInputs inputs, QWidget* parent) : QWidget(parent),
 OrderPage::~OrderPage() {
     statusSubscription_.cancel();
     stateSubscription_.cancel();
+    printSubscription_.cancel();
+    printCubit_.reset();
     if (bloc_) bloc_->close();
 }
 
@@ -627,12 +635,14 @@ QCoro::Task<void> OrderPage::replaceCustomer() {
     if (self && update) self->bloc_->add(ChangeCustomerOrderEvent{*chosen});
 }
 
+// Under the process-wide guard: a second press while this receipt (or a sale's) prints is
+// dropped or waits its turn; a failure comes back through the print listener.
 QCoro::Task<void> OrderPage::print() {
-    if (!in_.printReceipt) co_return;
-    QPointer<OrderPage> self(this);
-    auto printing = in_.printReceipt(bloc_->state().order);
-    const bool printed = co_await std::move(printing);
-    if (self && !printed) self->flash(tovix::tr(QStringLiteral("PRINT_FAILED")), true);
+    if (!printCubit_) co_return;
+    const OrderEntity order = bloc_->state().order;
+    QPointer<PrintReceiptCubit> cubit(printCubit_.get());
+    auto printing = cubit->printReceipt(order.id, std::make_shared<const OrderEntity>(order));
+    co_await std::move(printing);
 }
 
 QCoro::Task<void> OrderPage::openProduct(QString productId) {

@@ -10,6 +10,7 @@
 #include "features/order_single/presentation/order_bloc.h"
 #include "features/order_single/presentation/order_details_section.h"
 #include "features/order_single/presentation/sync_error_cards.h"
+#include "shared/presentation/print/print_receipt_cubit.h"
 #include "shared/domain/entities/payment_type_entity.h"
 #include "shared/domain/entities/permission_entity.h"
 
@@ -125,8 +126,8 @@ struct OrderPageInputs {
     std::shared_ptr<OrderSyncCommands> sync;
     // The stored "internetConnection": only a stored false counts as offline.
     std::function<std::optional<bool>()> internetConnection;
-    // Prints the order's receipt; a failure comes back as a message.
-    std::function<QCoro::Task<bool>(OrderEntity)> printReceipt;
+    // The page's receipt printing, made when the page starts; none: receipts cannot print.
+    std::function<std::unique_ptr<PrintReceiptCubit>()> createPrintCubit;
     // What the product details opened from the error list read and offer.
     catalog::ProductDetailsFlowServices productDetails;
     // Replaces the current page with the catalogue filtered to products with sync errors.
@@ -149,6 +150,7 @@ public:
     ~OrderPage() override;
 
     OrderBloc* bloc() const { return bloc_.get(); }
+    PrintReceiptCubit* printCubit() const { return printCubit_.get(); }
     // As wide as the page is now: its details or its sync errors.
     QSize sizeHint() const override { return {minimumWidth(), QWidget::sizeHint().height()}; }
     // 0: sync errors, 1: transaction details.
@@ -199,6 +201,8 @@ private:
 
     OrderPageInputs in_;
     bloc::Owned<OrderBloc> bloc_;
+    bloc::Owned<PrintReceiptCubit> printCubit_;
+    Subscription printSubscription_;
     Subscription stateSubscription_;
     Subscription statusSubscription_;
     OutboundEntityStatus status_ = OutboundEntityStatus::notQueued;

@@ -6,6 +6,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -371,13 +372,13 @@ void MakePaymentPage::offerPayWithoutFiscalReceipt(const QString& detail) {
             self->render(self->bloc_->state());
             self->onTapPay();
         },
-        QString(), tovix::tr(QStringLiteral("MAKE_PAYMENT_PAY_WITHOUT_FISCAL")), this);
+        QString(), tovix::tr(QStringLiteral("MAKE_PAYMENT_PAY_WITHOUT_FISCAL")));
     dialog->setObjectName(QStringLiteral("payWithoutFiscalReceipt"));
     auto* key = new QShortcut(QKeySequence(Qt::Key_F9), dialog);
     connect(key, &QShortcut::activated, dialog, [dialog] {
         if (auto* confirm = dialog->confirmButton()) confirm->click();
     });
-    dialog->open();
+    showDialogCustom<bool>(this, dialog);
 }
 
 void MakePaymentPage::showReceiptOrKeypad() {

@@ -63,20 +63,6 @@ AppIcon paymentIcon(const PaymentTypeEntity& type, const QColor& color) {
 
 }  // namespace
 
-// ---- key cap ----
-
-ShortCutContainerWidget::ShortCutContainerWidget(const QString& key, std::optional<QColor> frame, std::optional<QColor> text, QWidget* parent)
-    : QLabel(key, parent) {
-    setObjectName(QStringLiteral("shortCutKey"));
-    setAlignment(Qt::AlignCenter);
-    setMinimumWidth(24);
-    setFixedHeight(24);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral("#shortCutKey{background:transparent;border:1px solid %1;border-bottom-width:2px;border-radius:6px;"
-                                 "color:%2;font-size:12px;font-weight:600;padding:0 5px;}")
-                      .arg(css(frame.value_or(QColor(0xCF, 0xCF, 0xCF))), css(text.value_or(kMuted))));
-}
-
 // ---- payment-type tile ----
 
 PaymentTypeTile::PaymentTypeTile(const PaymentTypeEntity& type, int index, bool showKey, bool disabled, const QString& tooltip,

@@ -6,6 +6,7 @@
 
 #include "core/shared_ui/buttons/widget_button.h"
 #include "features/payment/domain/payment_entities.h"
+#include "features/payment/presentation/short_cut_container_widget.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -26,14 +27,6 @@ class ScreenKeyboardListenerBloc;
 }  // namespace tovix
 
 namespace tovix::payment {
-
-// A key's text in a small framed square; grey text when no colour is given.
-class ShortCutContainerWidget : public QLabel {
-    Q_OBJECT
-public:
-    explicit ShortCutContainerWidget(const QString& key, std::optional<QColor> frame = std::nullopt, std::optional<QColor> text = std::nullopt,
-                                     QWidget* parent = nullptr);
-};
 
 // One payment type: icon, name (and the balance for the customer's balance), the F key and a
 // plus, 48 high. A disabled tile is greyed and does not react.

@@ -52,24 +52,28 @@ QCoro::Task<void> PrintReceiptCubit::afterSale(std::function<QCoro::Task<bool>()
     }
 }
 
+QCoro::Task<std::optional<bool>> PrintReceiptCubit::printGuarded(std::shared_ptr<PrintJobGuard> guard,
+                                                                 std::shared_ptr<PrinterServiceResolver> resolver,
+                                                                 std::shared_ptr<printing::PrinterSettingsRepository> settings,
+                                                                 std::optional<QString> orderId, std::shared_ptr<const OrderEntity> order) {
+    const QString key = receiptPrintJobKey(orderId, order ? order->id : std::nullopt);
+    auto job = [resolver, settings, order, orderId]() -> QCoro::Task<bool> {
+        auto reading = settings->getPreferences();
+        const printing::PrintingPreferencesEntity prefs = co_await std::move(reading);
+        auto service = resolver->resolve();
+        auto printing = service->printOrderReceipt(order, prefs.paperSizeMm, std::optional<QString>(prefs.receiptPrinterUrl), orderId);
+        co_return co_await std::move(printing);
+    };
+    auto running = guard->run(key, job);
+    co_return co_await std::move(running);
+}
+
 QCoro::Task<void> PrintReceiptCubit::printReceipt(std::optional<QString> orderId, std::shared_ptr<const OrderEntity> order) {
     QPointer<PrintReceiptCubit> self(this);
-    auto guard = guard_;
-    auto resolver = resolver_;
-    auto settings = settings_;
-    const QString key = receiptPrintJobKey(orderId, order ? order->id : std::nullopt);
     std::exception_ptr failure;
     std::optional<bool> result;
     try {
-        auto job = [resolver, settings, order, orderId]() -> QCoro::Task<bool> {
-            auto reading = settings->getPreferences();
-            const printing::PrintingPreferencesEntity prefs = co_await std::move(reading);
-            auto service = resolver->resolve();
-            auto printing = service->printOrderReceipt(order, prefs.paperSizeMm,
-                                                       std::optional<QString>(prefs.receiptPrinterUrl), orderId);
-            co_return co_await std::move(printing);
-        };
-        auto running = guard->run(key, job);
+        auto running = printGuarded(guard_, resolver_, settings_, orderId, order);
         result = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();

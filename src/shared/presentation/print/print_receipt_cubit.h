@@ -30,6 +30,14 @@ public:
     QCoro::Task<void> printReceipt(std::optional<QString> orderId, std::shared_ptr<const OrderEntity> order = nullptr);
     QCoro::Task<bool> printsPostponedSale();
 
+    // One receipt under the guard, with the preferences read when the job starts; none when the
+    // same receipt is already waiting or printing. Failures reach the caller. For a screen that
+    // prints without a controller of its own (the main page's interrupted sales).
+    static QCoro::Task<std::optional<bool>> printGuarded(std::shared_ptr<PrintJobGuard> guard,
+                                                         std::shared_ptr<PrinterServiceResolver> resolver,
+                                                         std::shared_ptr<printing::PrinterSettingsRepository> settings,
+                                                         std::optional<QString> orderId, std::shared_ptr<const OrderEntity> order);
+
 private:
     void reportFailure();
 

@@ -12,6 +12,7 @@
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "features/catalog/presentation/widgets/table_settings_dialog.h"
@@ -242,7 +243,7 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
         bloc_->add(UpdateTableOptionsEvent{options, byShops, s.tableSettingsCompanyId, s.tableSettingsShopId});
     });
     connect(table_, &ProductTableWidget::productActivated, this, &CatalogPage::openProduct);
-    connect(table_, &ProductTableWidget::settingsRequested, this, &CatalogPage::openTableSettings);
+    connect(table_, &ProductTableWidget::settingsRequested, this, [this] { openTableSettings(); });
 
     // Pagination bar.
     paginationBar_ = new QWidget(this);
@@ -461,17 +462,21 @@ void CatalogPage::startExport() {
     bloc_->add(DownloadTableEvent{});
 }
 
-void CatalogPage::openTableSettings() {
+QCoro::Task<void> CatalogPage::openTableSettings() {
+    QPointer<CatalogPage> self(this);
     const CatalogState opened = bloc_->state();
-    TableSettingsDialog dialog(opened.tableOptions, opened.showByShops, this);
-    dialog.setMaximumHeight(784);
-    dialog.exec();
-    if (!dialog.result()) return;
-    const CatalogState& now = bloc_->state();
+    auto* dialog = new TableSettingsDialog(opened.tableOptions, opened.showByShops);
+    dialog->setMaximumHeight(784);
+    auto result = std::make_shared<std::optional<TableSettingsResult>>();
+    connect(dialog, &QDialog::accepted, dialog, [dialog, result] { *result = dialog->result(); });
+    auto showing = showDialogCustom<bool>(this, dialog);
+    co_await std::move(showing);
+    if (!self || !*result || !self->bloc_ || self->bloc_->isClosed()) co_return;
+    const CatalogState& now = self->bloc_->state();
     // The layout is stored only for the company and shop it was opened for.
-    if (now.tableSettingsCompanyId != opened.tableSettingsCompanyId || now.tableSettingsShopId != opened.tableSettingsShopId) return;
-    bloc_->add(UpdateTableOptionsEvent{dialog.result()->tableOptions, dialog.result()->showByShops, opened.tableSettingsCompanyId,
-                                       opened.tableSettingsShopId});
+    if (now.tableSettingsCompanyId != opened.tableSettingsCompanyId || now.tableSettingsShopId != opened.tableSettingsShopId) co_return;
+    self->bloc_->add(UpdateTableOptionsEvent{(*result)->tableOptions, (*result)->showByShops, opened.tableSettingsCompanyId,
+                                             opened.tableSettingsShopId});
 }
 
 void CatalogPage::openScalesUpload() {

@@ -101,7 +101,7 @@ private:
     void fitColumnMargins();
     void render(const CatalogState& state);
     void renderTabs(const CatalogState& state);
-    void openTableSettings();
+    QCoro::Task<void> openTableSettings();
     void startExport();
     QString placeholder(const CatalogState& state) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/window_backdrop.h"
@@ -11,6 +12,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
+#include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/domain/number_field.h"
 #include "features/grocery_sale/domain/sum_input_unit.h"
@@ -153,10 +155,18 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     left->setSpacing(16);
     root->addLayout(left, 1);
 
-    // Title: name, codes with the stock, and the removal.
+    // Title: the picture, name, codes with the stock, and the removal.
     auto* titleRow = new QHBoxLayout;
-    auto* names = new QVBoxLayout;
+    titleRow->setSpacing(16);
     const auto& p = line.product;
+    const QString image = p ? p->image.value_or(QString()) : QString();
+    auto* picture = new CustomCachedNetworkImage(image, 56, 56, 24, this);
+    picture->setObjectName(QStringLiteral("groceryItemSheetPicture"));
+    connect(picture, &CustomCachedNetworkImage::tapped, this, [this, image] {
+        if (!image.isEmpty()) catalog::ProductImagePreview::showOver(this, {image});
+    });
+    titleRow->addWidget(picture, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
     auto* name = sheetText(p ? p->name.value_or(QString()) : QString(), 20, true, this);
     name->setObjectName(QStringLiteral("groceryItemSheetName"));
     names->addWidget(name);

@@ -526,9 +526,8 @@ void GrocerySaleModule::onScreenKey(const QString& key) {
         bloc_->add(AddProductByBarcodeEvent{searchField()->text()});
         searchField()->clear();
     } else {
-        QString text = target->text() + key;
-        if (page == chequeDiscount) text = formatNumber(tovix::stringToNum(text).toDouble());
-        target->setText(text);
+        // The field keeps its own rules (digits and one point); a point keyed last stays.
+        target->setText(target->text() + key);
     }
     if (page == products) bloc_->add(SearchGrocceryProductEvent{searchField()->text()});
     searchField()->setFocus();

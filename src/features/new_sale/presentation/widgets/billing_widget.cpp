@@ -6,6 +6,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
+#include "features/payment/presentation/short_cut_container_widget.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -100,7 +101,7 @@ BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), 
     // The label keeps its width; a long total takes a smaller type instead.
     payText_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     payRow->addWidget(payText_);
-    payRow->addWidget(new ShortCutBadge(QStringLiteral("L"), payContent));
+    payRow->addWidget(new payment::ShortCutContainerWidget(QStringLiteral("L"), QColor(Qt::white), QColor(Qt::white), payContent));
     total_ = new PayButtonAmountLabel(payContent);
     total_->setObjectName(QStringLiteral("billing_total"));
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -121,7 +122,7 @@ BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), 
     parkRow->addStretch(1);
     parkText_ = new QLabel(tovix::tr(QStringLiteral("NEW_SALE_POSTPONE")), parkContent);
     parkRow->addWidget(parkText_);
-    parkRow->addWidget(new ShortCutBadge(QStringLiteral("O"), parkContent));
+    parkRow->addWidget(new payment::ShortCutContainerWidget(QStringLiteral("O"), std::nullopt, std::nullopt, parkContent));
     parkRow->addStretch(1);
     auto* park = new WidgetButton(parkContent, this);
     park->setObjectName(QStringLiteral("billing_park"));

@@ -5,6 +5,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
+#include "features/payment/presentation/short_cut_container_widget.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QHBoxLayout>
@@ -76,7 +77,7 @@ CustomerSection::CustomerSection(Options options, QWidget* parent) : QWidget(par
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
     titleRow->addWidget(sectionTitle(tovix::tr(QStringLiteral("ORDER_CLIENT")), this));
-    titleRow->addWidget(new ShortCutBadge(QStringLiteral("J"), this));
+    titleRow->addWidget(new payment::ShortCutContainerWidget(QStringLiteral("J"), std::nullopt, std::nullopt, this));
     titleRow->addStretch(1);
     if (options_.offerRegistration) {
         create_ = new AppTextButton(tovix::tr(QStringLiteral("CREATE")), QColor(0x1F, 0x78, 0xFF), this);

@@ -14,6 +14,7 @@
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
+#include "features/payment/presentation/short_cut_container_widget.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -625,7 +626,7 @@ ProductSearchField::ProductSearchField(Params params, SalePanelServices services
     pressText_ = new QLabel(tovix::tr(QStringLiteral("NEW_SALE_PRESS")), pressHint_);
     pressText_->setStyleSheet(QStringLiteral("color:#9E9E9E;font-size:14px;"));
     pressRow->addWidget(pressText_);
-    pressRow->addWidget(new ShortCutBadge(QStringLiteral("/"), pressHint_));
+    pressRow->addWidget(new payment::ShortCutContainerWidget(QStringLiteral("/"), std::nullopt, std::nullopt, pressHint_));
     pressHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The hint sits inside the field's right end.
     pressHint_->setParent(input_);

@@ -3,6 +3,7 @@
 #include "core/async/async.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "features/new_sale/presentation/widgets/sale_dialog_parts.h"
 
 #include <QBuffer>
@@ -14,7 +15,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -26,35 +26,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 480;
 constexpr int kPreviewWidth = kWidth * 2 / 3;
 constexpr int kPageWidth = kPreviewWidth - 96;
-
-// A spinning arc, 32 across, one turn in 900 ms.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(32, 32);
-        auto* spin = new QVariantAnimation(this);
-        spin->setStartValue(0.0);
-        spin->setEndValue(360.0);
-        spin->setDuration(900);
-        spin->setLoopCount(-1);
-        connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-        spin->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(parts::kAccent, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(3, 3, 26, 26), int(-angle_ * 16), 270 * 16);
-    }
-
-private:
-    double angle_ = 0;
-};
 
 QWidget* centred(QWidget* child, QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -117,7 +88,7 @@ SaleReceiptPreviewDialog::SaleReceiptPreviewDialog(sale::SaleReceiptPreviewCubit
     preview_->setAttribute(Qt::WA_StyledBackground, true);
     preview_->setStyleSheet(QStringLiteral("#receiptPreviewPane { background: #F5F5F5; border-top-left-radius: 24px; border-bottom-left-radius: 24px; }"));
     preview_->setFixedWidth(kPreviewWidth);
-    preview_->addWidget(centred(new Spinner(preview_), preview_));  // 0: loading
+    preview_->addWidget(centred(new AppLoadingIndicator(32, parts::kAccent, preview_), preview_));  // 0: loading
     auto* failed = new QWidget(preview_);
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
@@ -137,8 +108,8 @@ SaleReceiptPreviewDialog::SaleReceiptPreviewDialog(sale::SaleReceiptPreviewCubit
     pages_->setContentsMargins(0, 24, 0, 24);
     scroll->setWidget(pages_);
     scroll->setWidgetResizable(true);
-    preview_->addWidget(scroll);                                    // 2: pages
-    preview_->addWidget(centred(new Spinner(preview_), preview_));  // 3: laying out pages
+    preview_->addWidget(scroll);                                                                    // 2: pages
+    preview_->addWidget(centred(new AppLoadingIndicator(32, parts::kAccent, preview_), preview_));  // 3: laying out pages
     row->addWidget(preview_);
 
     auto* question = new QWidget(this);

@@ -15,6 +15,7 @@
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
+#include "features/payment/presentation/short_cut_container_widget.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QApplication>
@@ -252,7 +253,7 @@ SaleRightPanel::SaleRightPanel(SaleBloc& bloc, SalePanelServices services, QWidg
     auto* discountTitle = new QHBoxLayout();
     discountTitle->setSpacing(8);
     discountTitle->addWidget(sectionTitle(tovix::tr(QStringLiteral("RECEIPT_DISCOUNT")), discountSection_));
-    discountTitle->addWidget(new ShortCutBadge(QStringLiteral("K"), discountSection_));
+    discountTitle->addWidget(new payment::ShortCutContainerWidget(QStringLiteral("K"), std::nullopt, std::nullopt, discountSection_));
     discountTitle->addStretch(1);
     discountLayout->addLayout(discountTitle);
     promo_ = new PromoCodes(discountSection_);

@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -555,10 +556,9 @@ bool ProductItem::editorEvent(QEvent* event, QAbstractItemModel* model, const QS
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const LineRowGeometry g = lineRowGeometry(option, index);
         if (mouse->button() == Qt::LeftButton && !g.qr.isEmpty() && g.qr.adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint())) {
-            auto* dialog = new MarkingCodesDialog(index.data(Qt::DisplayRole).toString(), index.data(OrderLineRowsModel::MarkingCodesRole).toStringList(),
-                                                  view() ? view()->window() : nullptr);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->open();
+            if (!view()) return true;
+            auto* dialog = new MarkingCodesDialog(index.data(Qt::DisplayRole).toString(), index.data(OrderLineRowsModel::MarkingCodesRole).toStringList());
+            showDialogCustom<bool>(view(), dialog);
             return true;
         }
     }
