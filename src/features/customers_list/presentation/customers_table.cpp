@@ -7,6 +7,7 @@
 #include "core/shared_ui/table/table_columns_settings_dialog.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/customers_list/domain/customer_display_texts.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -122,7 +123,7 @@ int customerBadgesShown(const QList<int>& widths, int counterWidth, int availabl
 
 OutboundEntityStatus customerRowStatus(const CustomerListItemEntity& c, const std::optional<EntityStatusSnapshot>& snapshot) {
     if (!c.createdOffline) return OutboundEntityStatus::notQueued;
-    const auto fallback = c.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+    const auto fallback = outboundStatusFromCustomerOrigin(c.createdOffline, c.serverConfirmedAtMs);
     if (!snapshot) return fallback;
     return snapshot->of(c.id, fallback, OutboundEntityKind::customer);
 }

@@ -14,6 +14,7 @@
 #include "features/catalog/domain/entities/catalog_entities.h"
 #include "features/catalog/presentation/utils/catalog_helper.h"
 #include "features/catalog/presentation/widgets/product_details_tables.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -77,7 +78,7 @@ QWidget* infoTile(const QString& labelKey, const QString& value, QWidget* parent
 }
 
 OutboundEntityStatus originStatusOf(const ProductSyncRecordEntity& record) {
-    return record.createdOffline && record.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+    return outboundStatusFromOrderOrigin(record.createdOffline, record.serverConfirmedAtMs);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "features/catalog/presentation/utils/catalog_table_options.h"
 #include "features/catalog/presentation/widgets/additional_barcodes_sheet.h"
 #include "features/catalog/presentation/widgets/product_image_preview.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -47,8 +48,7 @@ QString syncStatusText(OutboundEntityStatus status) {
 }
 
 OutboundEntityStatus rowSyncStatus(const CatalogProductEntity& p) {
-    const OutboundEntityStatus origin = p.createdOffline.value_or(false) && p.serverConfirmedAtMs ? OutboundEntityStatus::synced
-                                                                                                  : OutboundEntityStatus::notQueued;
+    const OutboundEntityStatus origin = outboundStatusFromOrderOrigin(p.createdOffline.value_or(false), p.serverConfirmedAtMs);
     auto reader = EntityStatusSources::reader();
     if (!reader) return origin;
     const auto snapshot = reader->current();
