@@ -212,17 +212,15 @@ QCoro::Task<int> DashboardDbClient::getCustomerCount() {
     co_return 0;
 }
 
-SyncMetadataDashboardSource::SyncMetadataDashboardSource(std::shared_ptr<SyncMetadataDao> dao) : dao_(std::move(dao)) {}
+SyncMetadataDashboardSource::SyncMetadataDashboardSource(std::shared_ptr<SyncMetadataDao> dao,
+                                                         std::function<QCoro::Task<bool>()> initialSyncCompleted)
+    : dao_(std::move(dao)), initialSyncCompleted_(std::move(initialSyncCompleted)) {}
 
 QCoro::Task<bool> SyncMetadataDashboardSource::readInitialSyncCompleted() {
-    std::shared_ptr<SyncMetadataDao> dao = dao_;
-    try {
-        const auto global = co_await dao->readGlobalState();
-        co_return global && global->initialSyncCompleted;
-    } catch (...) {
-        Log::e(QStringLiteral("InboundSyncEngine: reading the first-load flag failed"), std::current_exception());
-    }
-    co_return false;
+    // The engine answers false when the flag cannot be read.
+    if (!initialSyncCompleted_) co_return false;
+    auto reading = initialSyncCompleted_();
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QMap<QString, SyncCursorInfo>>> SyncMetadataDashboardSource::readCursors() {
