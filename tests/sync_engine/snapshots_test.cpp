@@ -177,16 +177,22 @@ protected:
         d.period = std::chrono::hours(1);
         return std::make_shared<InboundSyncEngine>(d);
     }
+    // Starts the engine and runs the first load, which must end complete with every product and
+    // customer of the server.
+    std::shared_ptr<InboundSyncEngine> completeFirstLoad() {
+        auto engine = this->engine();
+        runTask(engine->start());
+        const auto report = runTask(engine->runInitialSync(false), std::chrono::seconds(60));
+        for (const auto& f : report.failures()) ADD_FAILURE() << f.toString().toStdString();
+        EXPECT_TRUE(report.initialSyncCompleted);
+        EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
+        EXPECT_EQ(runTask(customers->count()), qint64(server->store().customers.size()));
+        return engine;
+    }
 };
 
 TEST_F(FirstLoadTest, AFirstLoadAgainstTheDemoServerFillsTheStoreAndCompletes) {
-    auto engine = this->engine();
-    runTask(engine->start());
-    const auto report = runTask(engine->runInitialSync(false), std::chrono::seconds(60));
-    for (const auto& f : report.failures()) ADD_FAILURE() << f.toString().toStdString();
-    EXPECT_TRUE(report.initialSyncCompleted);
-    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
-    EXPECT_EQ(runTask(customers->count()), qint64(server->store().customers.size()));
+    auto engine = completeFirstLoad();
     EXPECT_GT(runTask(orders->count()), 0);
     EXPECT_TRUE(engine->currentProgress().isCompleted);
 
@@ -216,13 +222,7 @@ TEST_F(FirstLoadTest, AFirstLoadWhoseConnectionsAreCutAtFirstCompletesWithoutAFa
     for (const char* path : {"/api/v1/company", "/api/v1/user-self", "/api/v2/product-search/cache", "/api/v1/customer/cache"}) {
         server->faults().addAnswerFault({QString::fromLatin1(path), QStringLiteral("GET"), Mode::dropAfterReading, std::chrono::milliseconds(0), false, 503, 4});
     }
-    auto engine = this->engine();
-    runTask(engine->start());
-    const auto report = runTask(engine->runInitialSync(false), std::chrono::seconds(60));
-    for (const auto& f : report.failures()) ADD_FAILURE() << f.toString().toStdString();
-    EXPECT_TRUE(report.initialSyncCompleted);
-    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
-    EXPECT_EQ(runTask(customers->count()), qint64(server->store().customers.size()));
+    auto engine = completeFirstLoad();
     EXPECT_TRUE(runTask(db->companyDao().get(server->store().companyId)).has_value());
     EXPECT_GE(retryWaits.size(), 8u) << "two retries or more for each cut path";
     runTask(engine->dispose(false));
