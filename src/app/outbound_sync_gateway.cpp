@@ -2,6 +2,7 @@
 
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
+#include "features/sync_engine/domain/outbound_deduplication_keys.h"
 
 #include <QSet>
 
@@ -235,7 +236,7 @@ QCoro::Task<std::optional<CustomerConflictOffer>> OutboundSyncGateway::customerC
     if (customerId.isEmpty()) co_return offer;
     std::exception_ptr failure;
     try {
-        auto looking = queue_->byDeduplicationKey(QStringLiteral("customer:create:") + customerId);
+        auto looking = queue_->byDeduplicationKey(OutboundDeduplicationKeys::customerCreate(customerId));
         const auto op = co_await std::move(looking);
         if (op && op->status == OutboundOperationStatus::failedPermanent) {
             auto asking = customers_->conflictOffer(*op);
@@ -285,7 +286,7 @@ QCoro::Task<QList<ProductConflictOffer>> OutboundSyncGateway::getProductConflict
                     const auto next = co_await std::move(looking);
                     if (next) stack.push_back(*next);
                 } else if (const auto* e = dep.asEntity(); e && e->entityType == OutboundEntityType::product && !offered.contains(e->entityId)) {
-                    auto looking = queue_->byDeduplicationKey(QStringLiteral("product:create:") + e->entityId);
+                    auto looking = queue_->byDeduplicationKey(OutboundDeduplicationKeys::productCreate(e->entityId));
                     const auto create = co_await std::move(looking);
                     if (!create || !create->isProductConflict()) continue;
                     auto asking = products_->getConflictOffer(*create);

@@ -3,6 +3,7 @@
 #include "core/database_sqlite/sql_errors.h"
 #include "core/database_sqlite/statement.h"
 #include "core/services/logging/log.h"
+#include "core/services/logging/network_log_sanitizer.h"
 
 #include <sqlite3.h>
 
@@ -395,7 +396,7 @@ LegacyObjectStore::Txn::~Txn() {
         if (level_ == 0) store_.exec("ROLLBACK");
         else store_.exec(("ROLLBACK TO s" + std::to_string(level_) + "; RELEASE s" + std::to_string(level_)).c_str());
     } catch (const std::exception& e) {
-        Log::w(QStringLiteral("LegacyObjectStore: rollback failed: %1").arg(QString::fromUtf8(e.what())));
+        Log::w(QStringLiteral("LegacyObjectStore: rollback failed: %1").arg(NetworkLogSanitizer::safeError(e)));
     }
 }
 

@@ -114,6 +114,7 @@ protected:
         deps.logos = std::make_shared<net::HttpService>(nullptr, dir.filePath(QStringLiteral("logos")));
         deps.readDeviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("DEVICE-1"); };
         deps.legacy = legacy;
+        deps.retry = retry();
         coordinator = std::make_shared<InboundSyncPersistenceCoordinator>(deps);
         delta = std::make_shared<DeltaResourceRunner>(cursors, clock, coordinator, local, noDelay);
         snapshot = std::make_shared<SnapshotResourceRunner>(cursors, clock, coordinator, noDelay);
@@ -165,6 +166,7 @@ protected:
         d.context = context;
         d.documentsFolder = dir.filePath(QStringLiteral("documents"));
         d.answerLimit = std::chrono::seconds(5);
+        d.retry = retry();
         cache = std::make_shared<InboundCacheDataSource>(d);
         bootstrap = std::make_shared<BootstrapResourceRunner>(cursors, clock, cache, coordinator, local, graph.deltasPagedByPosition(), noDelay);
         return bootstrap;
@@ -182,6 +184,16 @@ protected:
     InboundSyncCursor cursor(SyncResource r) { return runTask(cursors->read(r)); }
 
     static std::chrono::milliseconds noDelay(int) { return std::chrono::milliseconds(0); }
+    // Retries at once, keeping the waits they would have made.
+    InboundRetry retry() {
+        InboundRetry r;
+        r.wait = [this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+            retryWaits.push_back(d);
+            co_return;
+        };
+        return r;
+    }
+    std::vector<std::chrono::milliseconds> retryWaits;
 
     QTemporaryDir dir;
     std::shared_ptr<const SyncClock> clock = std::make_shared<SystemSyncClock>();

@@ -5,6 +5,7 @@
 
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/cheque_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
@@ -157,28 +158,41 @@ TEST_F(RunnerTest, ReceiptLogosGetSafeNamesInsideTheLogoFolder) {
     }
 }
 
-TEST_F(RunnerTest, AFirstLoadAgainstTheDemoServerFillsTheStoreAndCompletes) {
-    connectSocket();
-    makeBootstrap();
-    InboundSyncEngineDeps d;
-    d.clock = clock;
-    d.graph = std::make_shared<const SyncResourceGraph>(InboundSyncResourceRegistry::build());
-    d.cursors = cursors;
-    d.permissions = std::make_shared<SyncPermissionRepositoryImpl>(std::shared_ptr<UserPermissionsDao>(db, &db->userPermissionsDao()), context);
-    auto coord = coordinator;
-    d.readLimits = [coord] { return coord->limits(); };
-    d.runners[SyncWritePolicy::snapshot] = snapshot;
-    d.runners[SyncWritePolicy::delta] = delta;
-    d.runners[SyncWritePolicy::reconcile] = reconcile;
-    d.runners[SyncWritePolicy::bootstrap] = bootstrap;
-    d.period = std::chrono::hours(1);
-    auto engine = std::make_shared<InboundSyncEngine>(d);
-    runTask(engine->start());
-    const auto report = runTask(engine->runInitialSync(false), std::chrono::seconds(60));
-    for (const auto& f : report.failures()) ADD_FAILURE() << f.toString().toStdString();
-    EXPECT_TRUE(report.initialSyncCompleted);
-    EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
-    EXPECT_EQ(runTask(customers->count()), qint64(server->store().customers.size()));
+class FirstLoadTest : public RunnerTest {
+protected:
+    std::shared_ptr<InboundSyncEngine> engine() {
+        connectSocket();
+        makeBootstrap();
+        InboundSyncEngineDeps d;
+        d.clock = clock;
+        d.graph = std::make_shared<const SyncResourceGraph>(InboundSyncResourceRegistry::build());
+        d.cursors = cursors;
+        d.permissions = std::make_shared<SyncPermissionRepositoryImpl>(std::shared_ptr<UserPermissionsDao>(db, &db->userPermissionsDao()), context);
+        auto coord = coordinator;
+        d.readLimits = [coord] { return coord->limits(); };
+        d.runners[SyncWritePolicy::snapshot] = snapshot;
+        d.runners[SyncWritePolicy::delta] = delta;
+        d.runners[SyncWritePolicy::reconcile] = reconcile;
+        d.runners[SyncWritePolicy::bootstrap] = bootstrap;
+        d.period = std::chrono::hours(1);
+        return std::make_shared<InboundSyncEngine>(d);
+    }
+    // Starts the engine and runs the first load, which must end complete with every product and
+    // customer of the server.
+    std::shared_ptr<InboundSyncEngine> completeFirstLoad() {
+        auto engine = this->engine();
+        runTask(engine->start());
+        const auto report = runTask(engine->runInitialSync(false), std::chrono::seconds(60));
+        for (const auto& f : report.failures()) ADD_FAILURE() << f.toString().toStdString();
+        EXPECT_TRUE(report.initialSyncCompleted);
+        EXPECT_EQ(runTask(products->count()), qint64(server->store().products.size()));
+        EXPECT_EQ(runTask(customers->count()), qint64(server->store().customers.size()));
+        return engine;
+    }
+};
+
+TEST_F(FirstLoadTest, AFirstLoadAgainstTheDemoServerFillsTheStoreAndCompletes) {
+    auto engine = completeFirstLoad();
     EXPECT_GT(runTask(orders->count()), 0);
     EXPECT_TRUE(engine->currentProgress().isCompleted);
 
@@ -195,6 +209,22 @@ TEST_F(RunnerTest, AFirstLoadAgainstTheDemoServerFillsTheStoreAndCompletes) {
     // The next periodic pass finds little due and keeps the products.
     const auto periodic = runTask(engine->runPeriodicPass(), std::chrono::seconds(60));
     EXPECT_TRUE(periodic.failures().isEmpty());
+    runTask(engine->dispose(false));
+}
+
+
+// Connections cut after the server read the request, in two snapshots and two cache requests of
+// the first load (the network stack sends a plain read again by itself at most once, so four cuts
+// cost each call two retries or more). The blips are retried within the
+// call; no resource fails and every row arrives.
+TEST_F(FirstLoadTest, AFirstLoadWhoseConnectionsAreCutAtFirstCompletesWithoutAFailure) {
+    using Mode = demo::FaultBook::AnswerFault::Mode;
+    for (const char* path : {"/api/v1/company", "/api/v1/user-self", "/api/v2/product-search/cache", "/api/v1/customer/cache"}) {
+        server->faults().addAnswerFault({QString::fromLatin1(path), QStringLiteral("GET"), Mode::dropAfterReading, std::chrono::milliseconds(0), false, 503, 4});
+    }
+    auto engine = completeFirstLoad();
+    EXPECT_TRUE(runTask(db->companyDao().get(server->store().companyId)).has_value());
+    EXPECT_GE(retryWaits.size(), 8u) << "two retries or more for each cut path";
     runTask(engine->dispose(false));
 }
 

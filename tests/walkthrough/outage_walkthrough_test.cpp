@@ -238,5 +238,36 @@ TEST_F(OutageWalkthrough, TwoSalesWhileTheServiceRefusesConnectionsReachItOnceWh
     sellThrough(QStringLiteral("outage_refused"), Outage::refusesConnections);
 }
 
+// A network blip as the first download begins: the line of the first requests of the company,
+// the own user and the product and customer caches is cut after the server read them. The
+// download completes as if nothing happened: no step fails, the retry button never shows.
+TEST_F(OutageWalkthrough, AFirstDownloadWhoseFirstConnectionsAreCutCompletesWithoutAFailure) {
+    signIn(QStringLiteral("901112233"), QStringLiteral("demo1234"), QStringLiteral("cut_lines"));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) != nullptr; }, 10s)) << "the first download is offered";
+    for (const char* path : {"/api/v1/company", "/api/v1/user-self", "/api/v2/product-search/cache", "/api/v1/customer/cache"}) {
+        demo::FaultBook::AnswerFault cut;
+        cut.path = QString::fromLatin1(path);
+        cut.method = QStringLiteral("GET");
+        cut.mode = demo::FaultBook::AnswerFault::Mode::dropAfterReading;
+        cut.apply = false;
+        cut.remaining = 4;
+        server_->faults().addAnswerFault(cut);
+    }
+    QTest::mouseClick(shown<QWidget>(QStringLiteral("downloadDataDialog"))->findChild<CustomButton*>(QStringLiteral("downloadStart")), Qt::LeftButton);
+    bool failed = false;
+    const auto done = [&] {
+        failed = failed || shown<QWidget>(QStringLiteral("downloadRetry")) != nullptr;
+        return shown<CustomButton>(QStringLiteral("downloadStartWork")) != nullptr;
+    };
+    ASSERT_TRUE(waitUntil(done, 60s)) << "the download finishes";
+    EXPECT_FALSE(failed) << "no step of the download failed";
+    EXPECT_TRUE(server_->faults().toJson()["answer_faults"].empty()) << "every cut was met";
+    shot(QStringLiteral("cut_lines_download_done"));
+    QTest::mouseClick(shown<CustomButton>(QStringLiteral("downloadStartWork")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("downloadDataDialog")) == nullptr; }));
+    shot(QStringLiteral("cut_lines_dashboard"));
+}
+
 }  // namespace
 }  // namespace tovix::app

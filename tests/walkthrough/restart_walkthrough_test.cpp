@@ -23,26 +23,7 @@ using test::pumpEvents;
 using test::waitUntil;
 using walkthrough::ShellWalkthrough;
 
-class RestartWalkthrough : public ShellWalkthrough {
-protected:
-    // A sale paid in cash by F1; returns its id once the next sale has opened.
-    QString payOneSale(new_sale::NewSalePage* page, const QString& barcode) {
-        using View = new_sale::NewSalePage::View;
-        const bool selling = waitUntil([&] { return page->view() == View::body && page->bloc()->state().order.orderId.has_value(); }, 40s);
-        EXPECT_TRUE(selling) << "gate " << page->lastGateReason().toStdString();
-        if (!selling) return {};
-        const QString order = *page->bloc()->state().order.orderId;
-        window_.activateWindow();
-        scan(page, barcode);
-        EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
-        // The cashier's hand from the scanner to F1.
-        pumpEvents(200ms);
-        press(Qt::Key_F1);
-        EXPECT_TRUE(waitUntil([&] { const auto& s = page->bloc()->state(); return s.order.orderId && *s.order.orderId != order; }, 40s))
-            << "F1 pays and the next sale opens";
-        return order;
-    }
-};
+class RestartWalkthrough : public ShellWalkthrough {};
 
 // No credential service at all: the credential store lives in memory and a restart forgets the
 // sign-in, but not the device.
@@ -201,7 +182,7 @@ TEST_F(RestartWithKeyring, APowerCutDuringAnOutageOpensOnTheStoredSignInAndSells
     const QString barcode = pieceBarcode(10);
     ASSERT_FALSE(barcode.isEmpty());
     QStringList paid;
-    paid << payOneSale(page, barcode);
+    paid << payOneSaleByF1(page, barcode);
 
     // The service fails everything, and the power goes while it does.
     demo::FaultBook::Failure outage;
@@ -209,7 +190,7 @@ TEST_F(RestartWithKeyring, APowerCutDuringAnOutageOpensOnTheStoredSignInAndSells
     outage.status = 503;
     outage.remaining = 1000000;
     server_->faults().addFailure(outage);
-    paid << payOneSale(page, barcode);
+    paid << payOneSaleByF1(page, barcode);
     shot(tag + QStringLiteral("_before_the_cut"));
     ASSERT_NO_FATAL_FAILURE(restartProgram());
 
@@ -218,8 +199,8 @@ TEST_F(RestartWithKeyring, APowerCutDuringAnOutageOpensOnTheStoredSignInAndSells
     EXPECT_EQ(getIt().get<SessionScopeController>()->state(), SessionState::active);
     shot(tag + QStringLiteral("_restarted"));
     ASSERT_NO_FATAL_FAILURE(openSalePage(tag + QStringLiteral("_after"), QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
-    paid << payOneSale(page, barcode);
-    paid << payOneSale(page, barcode);
+    paid << payOneSaleByF1(page, barcode);
+    paid << payOneSaleByF1(page, barcode);
     shot(tag + QStringLiteral("_sold_offline"));
     for (const auto& id : paid) ASSERT_FALSE(id.isEmpty());
     for (const auto& id : paid.mid(1)) EXPECT_EQ(uploadsOf(id), 0) << "nothing reached the server during the outage";

@@ -666,6 +666,23 @@ protected:
         return !keys || !new_sale::isEditableText(keys);
     }
 
+    // A sale paid in cash by F1; returns its id once the next sale has opened.
+    QString payOneSaleByF1(new_sale::NewSalePage* page, const QString& barcode) {
+        using View = new_sale::NewSalePage::View;
+        const bool selling = waitUntil([&] { return page->view() == View::body && page->bloc()->state().order.orderId.has_value(); }, 40s);
+        EXPECT_TRUE(selling) << "gate " << page->lastGateReason().toStdString();
+        if (!selling) return {};
+        const QString order = *page->bloc()->state().order.orderId;
+        window_.activateWindow();
+        scan(page, barcode);
+        EXPECT_TRUE(waitUntil([&] { return !page->bloc()->state().order.items.isEmpty(); }, 15s)) << "the scan gives its line";
+        // The cashier's hand from the scanner to F1.
+        pumpEvents(200ms);
+        press(Qt::Key_F1);
+        EXPECT_TRUE(waitUntil([&] { const auto& s = page->bloc()->state(); return s.order.orderId && *s.order.orderId != order; }, 40s))
+            << "F1 pays and the next sale opens";
+        return order;
+    }
     // What a scanner does: the characters in one fast burst, then Enter, handed over at once and
     // stamped with when they were pressed, as the window system stamps them. Unstamped keys would
     // be timed as they are handled: a moment the machine spends elsewhere between two of them would

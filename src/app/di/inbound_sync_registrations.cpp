@@ -41,6 +41,7 @@
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
+#include "network_debugger/features/capture/data/http_logging_interceptor.h"
 #include "tovix_client/applications/applications_api_client.h"
 #include "tovix_client/cashbox/cashbox_api_client.h"
 #include "tovix_client/cheques/cheques_api_client.h"
@@ -136,6 +137,8 @@ void registerInboundSync(Container& c) {
         deps.fetchText = [plain](QString url) { return fetchConfigurationFile(plain, std::move(url)); };
         auto device = c.isRegistered<DeviceInfoService>() ? c.get<DeviceInfoService>() : nullptr;
         deps.readDeviceId = [device]() -> QCoro::Task<QString> { co_return device ? device->readDeviceID() : QString(); };
+        // The traffic log shows the attempts of a retried call as one request.
+        deps.retry.correlation = &network_debugger::NetworkLogRetry::newCorrelation;
         auto coordinator = std::make_shared<InboundSyncPersistenceCoordinator>(deps);
         auto graph = std::make_shared<const SyncResourceGraph>(InboundSyncResourceRegistry::build());
 
@@ -148,6 +151,7 @@ void registerInboundSync(Container& c) {
         cacheDeps.customers = deps.customers;
         cacheDeps.context = context;
         cacheDeps.documentsFolder = documentsFolder();
+        cacheDeps.retry = deps.retry;
         auto cache = std::make_shared<InboundCacheDataSource>(cacheDeps);
 
         InboundSyncEngineDeps e;

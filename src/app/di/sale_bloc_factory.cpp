@@ -39,6 +39,20 @@ QCoro::Task<void> prefetchShops(std::shared_ptr<payment::TovixPayOnboardingRepos
     co_await std::move(fetching);
 }
 
+QCoro::Task<std::optional<QString>> syncCompany(std::shared_ptr<sync::InboundSyncEngine> engine) {
+    auto running = engine->runResource(sync::SyncResource::company);
+    const auto result = co_await std::move(running);
+    if (result.isSuccess()) co_return std::nullopt;
+    co_return result.toString();
+}
+
+QCoro::Task<std::optional<bool>> storedFinancesEnabled(std::shared_ptr<CompanyDao> companies, QString companyId) {
+    auto reading = companies->get(std::move(companyId));
+    const auto company = co_await std::move(reading);
+    if (!company) co_return std::nullopt;
+    co_return std::optional<bool>(company->financesEnabled);
+}
+
 QCoro::Task<bool> syncProductSettings(std::shared_ptr<sync::InboundSyncEngine> engine) {
     auto running = engine->runResource(sync::SyncResource::productSettings);
     const auto result = co_await std::move(running);
@@ -95,6 +109,10 @@ std::unique_ptr<sale::SaleBloc> createSaleBloc(Container& c, bool financesEnable
     if (c.isRegistered<sync::InboundSyncEngine>()) {
         auto engine = c.get<sync::InboundSyncEngine>();
         deps.runProductSettingsSync = [engine] { return syncProductSettings(engine); };
+        deps.runCompanySync = [engine] { return syncCompany(engine); };
+    }
+    if (auto companies = optionalOf<CompanyDao>(c)) {
+        deps.readFinancesEnabled = [companies](QString companyId) { return storedFinancesEnabled(companies, std::move(companyId)); };
     }
     auto paymentTypes = c.get<payment::CompanyPaymentTypesRepository>();
     deps.getCompanyPaymentTypes = [paymentTypes](std::optional<QString> cashboxId) { return paymentTypes->getCompanyPaymentTypes(cashboxId); };

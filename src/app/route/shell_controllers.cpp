@@ -177,7 +177,12 @@ dashboard::DashboardBloc* ShellControllers::dashboardBloc() {
         std::shared_ptr<AnalyticsService> analytics = c.get<AnalyticsService>();
         sendEvent = [analytics](const QString& name, const std::optional<QString>& sub) { analytics->sendEvent(name, sub); };
     }
-    auto sync = std::make_shared<dashboard::SyncMetadataDashboardSource>(c.get<SyncMetadataDao>());
+    std::function<QCoro::Task<bool>()> initialSyncCompleted;
+    if (c.isRegistered<sync::InboundSyncEngine>()) {
+        std::shared_ptr<sync::InboundSyncEngine> engine = c.get<sync::InboundSyncEngine>();
+        initialSyncCompleted = [engine] { return engine->readInitialSyncCompleted(); };
+    }
+    auto sync = std::make_shared<dashboard::SyncMetadataDashboardSource>(c.get<SyncMetadataDao>(), std::move(initialSyncCompleted));
     std::shared_ptr<LocalDataWiper> wiper = c.isRegistered<LocalDataWiper>() ? c.get<LocalDataWiper>() : nullptr;
     dashboard_ = std::make_unique<dashboard::DashboardBloc>(repository, sendEvent, sync, [wiper] { return wipeAndExit(wiper); });
     // The figures follow the outbound queue and the download cursors as they change, so the side

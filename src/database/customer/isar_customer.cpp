@@ -1,5 +1,7 @@
 #include "database/customer/isar_customer.h"
 
+#include "core/value/legacy_sync_status.h"
+
 TOVIX_VALUE_INSTANTIATE(tovix::legacy::IsarCustomer);
 
 namespace tovix::legacy {
@@ -10,7 +12,7 @@ TOVIX_LEGACY_EMBEDDED(RegisteredShop, 1730362804727482527)
 TOVIX_LEGACY_COLLECTION(IsarCustomer, 8715750983423314922)
 
 LegacyFilter IsarCustomerQueryFilter::unsent(const std::optional<QString>& companyId) {
-    LegacyFilter status = LegacyFilter::group(syncStatusEqualTo(QStringLiteral("PROCESS")) || syncStatusEqualTo(QStringLiteral("FAIL")));
+    LegacyFilter status = LegacyFilter::anyOf("syncStatus", legacyUnsentStatuses());
     return companyId ? companyIdEqualTo(*companyId) && status : status;
 }
 

@@ -1,3 +1,4 @@
+#include "core/value/legacy_sync_status.h"
 #include "database/application/isar_application.h"
 #include "database/cashbox/isar_cashbox.h"
 #include "database/client_debt/isar_client_debt.h"
@@ -19,7 +20,7 @@ CustomerSnapshot LegacyCustomerSnapshotMapper::toSqliteSnapshot(const IsarCustom
     CustomerSnapshot out;
     copyDeep(out, c);
     out.createdOffline = presentText(c.syncStatus);
-    const bool unsent = c.syncStatus && (*c.syncStatus == QLatin1String("PROCESS") || *c.syncStatus == QLatin1String("FAIL"));
+    const bool unsent = isLegacyUnsent(c.syncStatus);
     out.serverConfirmedAtMs = unsent ? std::nullopt : std::optional<qint64>(nowMs);
     out.localRevision = 0;
     out.groups.reset();

@@ -22,7 +22,7 @@ namespace tovix::legacy {
 namespace {
 
 LegacyFilter unsentStatusOf(const char* property) {
-    return LegacyFilter::anyOf(property, {QStringLiteral("PROCESS"), QStringLiteral("FAIL")});
+    return LegacyFilter::anyOf(property, legacyUnsentStatuses());
 }
 
 // Any of the three statuses unsent; with `widened`, also an order whose error type is set.

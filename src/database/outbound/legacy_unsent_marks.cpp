@@ -16,14 +16,6 @@ QList<std::int64_t> objectIdsOf(const QSet<QString>& ids) {
 
 }  // namespace
 
-bool isLegacyUnsent(const std::optional<QString>& status) {
-    return status && (*status == QLatin1String("PROCESS") || *status == QLatin1String("FAIL"));
-}
-
-std::optional<QString> settledLegacyStatus(const std::optional<QString>& status) {
-    return isLegacyUnsent(status) ? std::optional<QString>(QStringLiteral("SUCCESS")) : status;
-}
-
 void markLegacyOrdersQueuedInTxn(LegacyObjectStore& store, const QSet<QString>& orderIds) {
     const QList<std::int64_t> keys = objectIdsOf(orderIds);
     if (keys.isEmpty()) return;
@@ -47,7 +39,7 @@ void markLegacyCustomersQueuedInTxn(LegacyObjectStore& store, const QSet<QString
     QList<IsarCustomer> changed;
     for (auto& found : customers.getAll(keys)) {
         if (!found || !found->id || !customerIds.contains(*found->id) || !isLegacyUnsent(found->syncStatus)) continue;
-        found->syncStatus = QStringLiteral("SUCCESS");
+        found->syncStatus = settledLegacyStatus(found->syncStatus);
         found->syncError.reset();
         changed.push_back(std::move(*found));
     }

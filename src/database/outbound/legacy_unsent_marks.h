@@ -1,10 +1,10 @@
 #pragma once
 
-// The unsent marks of legacy orders and customers: "PROCESS" and "FAIL" are unsent, settling
-// turns them into "SUCCESS" and leaves every other value alone. The marks run inside the
-// caller's legacy write transaction; an object whose own id is not one asked for (a hash that
+// Settling the unsent marks of legacy orders and customers (core/value/legacy_sync_status.h).
+// The marks run inside the caller's legacy write transaction; an object whose own id is not one asked for (a hash that
 // hit another object) is left alone.
 
+#include "core/value/legacy_sync_status.h"
 #include "database/legacy_object_store.h"
 
 #include <QSet>
@@ -13,9 +13,6 @@
 #include <optional>
 
 namespace tovix::legacy {
-
-bool isLegacyUnsent(const std::optional<QString>& status);
-std::optional<QString> settledLegacyStatus(const std::optional<QString>& status);
 
 void markLegacyOrdersQueuedInTxn(LegacyObjectStore& store, const QSet<QString>& orderIds);
 void markLegacyCustomersQueuedInTxn(LegacyObjectStore& store, const QSet<QString>& customerIds);

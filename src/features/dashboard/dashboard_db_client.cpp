@@ -11,6 +11,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 namespace tovix::dashboard {
 
@@ -127,7 +128,7 @@ QCoro::Task<SyncSplit> DashboardDbClient::getProductSyncCounts() {
     const QList<ProductSnapshot> rows = co_await products->getAll(ids);
     QList<SplitRecord> records;
     for (const auto& p : rows) {
-        records.push_back({p.product.id, p.product.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
+        records.push_back({p.product.id, outboundStatusFromOrderOrigin(p.product.createdOffline.value_or(false), p.product.serverConfirmedAtMs)});
     }
     co_return countSplit(snapshot, records, OutboundEntityKind::product);
 }
@@ -140,7 +141,7 @@ QCoro::Task<SyncSplit> DashboardDbClient::getCustomerSyncCounts() {
     const QList<CustomerSnapshot> rows = co_await customers->getAll(ids);
     QList<SplitRecord> records;
     for (const auto& c : rows) {
-        records.push_back({c.id.value_or(QString()), c.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
+        records.push_back({c.id.value_or(QString()), outboundStatusFromCustomerOrigin(c.createdOffline, c.serverConfirmedAtMs)});
     }
     co_return countSplit(snapshot, records, OutboundEntityKind::customer);
 }
@@ -155,9 +156,9 @@ QCoro::Task<SyncSplit> DashboardDbClient::getOrderSyncCounts(std::optional<QStri
     QList<SplitRecord> records;
     int listedConfirmed = 0;
     for (const auto& o : figures.listed) {
-        const bool confirmed = o.createdOffline && o.serverConfirmedAtMs.has_value();
-        if (confirmed) ++listedConfirmed;
-        records.push_back({o.orderId, confirmed ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued});
+        const auto origin = outboundStatusFromOrderOrigin(o.createdOffline, o.serverConfirmedAtMs);
+        if (origin == OutboundEntityStatus::synced) ++listedConfirmed;
+        records.push_back({o.orderId, origin});
     }
     SyncSplit split = countSplit(snapshot, records, OutboundEntityKind::order);
     split.synced += figures.confirmedOffline - listedConfirmed;
@@ -211,17 +212,15 @@ QCoro::Task<int> DashboardDbClient::getCustomerCount() {
     co_return 0;
 }
 
-SyncMetadataDashboardSource::SyncMetadataDashboardSource(std::shared_ptr<SyncMetadataDao> dao) : dao_(std::move(dao)) {}
+SyncMetadataDashboardSource::SyncMetadataDashboardSource(std::shared_ptr<SyncMetadataDao> dao,
+                                                         std::function<QCoro::Task<bool>()> initialSyncCompleted)
+    : dao_(std::move(dao)), initialSyncCompleted_(std::move(initialSyncCompleted)) {}
 
 QCoro::Task<bool> SyncMetadataDashboardSource::readInitialSyncCompleted() {
-    std::shared_ptr<SyncMetadataDao> dao = dao_;
-    try {
-        const auto global = co_await dao->readGlobalState();
-        co_return global && global->initialSyncCompleted;
-    } catch (...) {
-        Log::e(QStringLiteral("InboundSyncEngine: reading the first-load flag failed"), std::current_exception());
-    }
-    co_return false;
+    // The engine answers false when the flag cannot be read.
+    if (!initialSyncCompleted_) co_return false;
+    auto reading = initialSyncCompleted_();
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QMap<QString, SyncCursorInfo>>> SyncMetadataDashboardSource::readCursors() {

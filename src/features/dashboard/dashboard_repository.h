@@ -90,15 +90,17 @@ private:
     std::shared_ptr<DashboardDbClient> db_;
 };
 
-// The first-load flag and the cursors straight from the sync metadata store.
+// The first-load flag as the inbound engine answers it, and the cursors from the sync metadata
+// store.
 class SyncMetadataDashboardSource final : public DashboardSyncSource {
 public:
-    explicit SyncMetadataDashboardSource(std::shared_ptr<SyncMetadataDao> dao);
+    SyncMetadataDashboardSource(std::shared_ptr<SyncMetadataDao> dao, std::function<QCoro::Task<bool>()> initialSyncCompleted);
     QCoro::Task<bool> readInitialSyncCompleted() override;
     QCoro::Task<std::optional<QMap<QString, SyncCursorInfo>>> readCursors() override;
 
 private:
     std::shared_ptr<SyncMetadataDao> dao_;
+    std::function<QCoro::Task<bool>()> initialSyncCompleted_;
 };
 
 // The user as the dashboard shows it: the current shop's name from the user's own shop links.

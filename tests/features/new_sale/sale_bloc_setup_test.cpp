@@ -4,7 +4,11 @@
 
 #include "features/new_sale/presentation/blocs/sale_receipt_preview/sale_receipt_preview_cubit.h"
 
+#include "log_capture.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace tovix::sale::test {
 namespace {
@@ -142,6 +146,77 @@ TEST(SaleReceiptPreview, RendersForThePaperWidthAndRetriesAfterAFailure) {
     EXPECT_FALSE(cubit.state().failed);
     EXPECT_EQ(cubit.state().pdf, QByteArray("%PDF-1.4"));
     EXPECT_EQ(widths, (QList<int>{80, 80}));
+}
+
+}  // namespace
+}  // namespace tovix::sale::test
+
+namespace tovix::sale::test {
+namespace {
+
+enum class CompanyRun { succeeds,
+                        blocked,
+                        fails,
+                        hangs };
+
+// Its own frame: a run that outlasts the limit ends after the controller is gone.
+QCoro::Task<std::optional<QString>> companyRun(std::shared_ptr<int> runs, CompanyRun run) {
+    ++*runs;
+    if (run == CompanyRun::fails) throw std::runtime_error("the server answered 503");
+    if (run == CompanyRun::hangs) co_await async::delay(std::chrono::seconds(5));
+    if (run == CompanyRun::blocked) co_return QStringLiteral("blocked by productsDelta");
+    co_return std::nullopt;
+}
+
+// The company read afresh: the stored flag after a run that succeeded, none (and why, in the log)
+// for every other outcome, the 3 s limit included.
+TEST(SaleBlocSetup, TheFinancesFlagIsReadAfreshOnlyAfterACompanyRunThatSucceeded) {
+    tovix::test::LogCapture log;
+    using Run = CompanyRun;
+    const struct {
+        const char* name;
+        const char* online;
+        Run run;
+        std::optional<bool> stored;
+        int runs;
+        std::optional<bool> answer;
+        const char* logged;  // empty: nothing
+    } cases[] = {
+        {"offline", "false", Run::succeeds, true, 0, std::nullopt, ""},
+        {"turned on", "true", Run::succeeds, true, 1, true, ""},
+        {"turned off, online setting absent", nullptr, Run::succeeds, false, 1, false, ""},
+        {"no company stored", "true", Run::succeeds, std::nullopt, 1, std::nullopt, ""},
+        {"blocked", "true", Run::blocked, true, 1, std::nullopt, "company refresh did not complete: blocked by productsDelta"},
+        {"fails", "true", Run::fails, true, 1, std::nullopt, "company refresh failed"},
+        {"no answer in 3 s", "true", Run::hangs, true, 1, std::nullopt, "company refresh failed"},
+    };
+    for (const auto& c : cases) {
+        std::map<QString, QString> rows{{QStringLiteral("userId"), QStringLiteral("u1")}, {QStringLiteral("companyId"), QStringLiteral("co1")}};
+        if (c.online) rows[QStringLiteral("internetConnection")] = QString::fromLatin1(c.online);
+        tovix::test::MemorySettings settings(rows);
+        SaleBlocDeps deps;
+        deps.sales = std::make_shared<FakeSaleRepository>();
+        deps.lookup = std::make_shared<FakeLookup>(std::static_pointer_cast<FakeSaleRepository>(deps.sales));
+        deps.reference = std::make_shared<FakeReference>();
+        deps.discountLimits = std::make_shared<FakeDiscountLimits>();
+        deps.storage = settings.storage;
+        auto runs = std::make_shared<int>(0);
+        deps.runCompanySync = [runs, run = c.run] { return companyRun(runs, run); };
+        QStringList asked;
+        deps.readFinancesEnabled = [&asked, stored = c.stored](QString companyId) -> QCoro::Task<std::optional<bool>> {
+            asked << companyId;
+            co_return stored;
+        };
+        SaleBloc bloc(std::move(deps));
+        const int before = std::strlen(c.logged) ? log.count(QString::fromLatin1(c.logged)) : 0;
+        EXPECT_EQ(runTask(bloc.refreshFinancesEnabled(), std::chrono::seconds(10)), c.answer) << c.name;
+        EXPECT_EQ(*runs, c.runs) << c.name;
+        EXPECT_EQ(asked, c.run == Run::succeeds && c.runs ? QStringList{QStringLiteral("co1")} : QStringList{}) << c.name;
+        if (std::strlen(c.logged)) {
+            EXPECT_EQ(log.count(QString::fromLatin1(c.logged)), before + 1) << c.name;
+        }
+        EXPECT_EQ(bloc.state().financesEnabled, false) << c.name << ": the state follows the stored company, not the refresh";
+    }
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ public:
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation) override { co_return std::nullopt; }
     QCoro::Task<OutboundResult> sendCreate(OutboundOperation op) override {
         sends[op.deduplicationKey] += 1;
+        if (!throwing.isEmpty()) throw std::runtime_error(throwing.toStdString());
         OutboundResult r = OutboundResult::succeeded();
         co_return r;
     }
@@ -94,6 +95,7 @@ public:
     }
     QHash<QString, int> sends;
     int resolved = 0;
+    QString throwing;  // the text of an exception every send throws; empty: none
 };
 
 class FakeProductImportSender : public ProductImportOutboundRepository {

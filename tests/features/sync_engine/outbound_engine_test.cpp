@@ -1,5 +1,7 @@
 #include "outbound_engine_fixture.h"
 
+#include "core/services/logging/network_log_sanitizer.h"
+
 #include "core/services/instance_identity.h"
 #include "features/sync_engine/data/instance_lease_owners.h"
 
@@ -48,6 +50,21 @@ TEST_F(OutboundEngineTest, FailuresClimbTheLadderAndTheOrderGoesOutOnceItPasses)
     clock->advance(std::chrono::hours(1));
     EXPECT_EQ(runTask(engine->runPass())->sent, 0);
     EXPECT_EQ(orders->sends["order:create:o1"], 4);
+}
+
+// What a sender's exception said is kept in the program's safe form: its credentials left out and
+// its length bounded, as the queue's details, "copy all" and the export show it.
+TEST_F(OutboundEngineTest, ASendersExceptionTextIsKeptInItsSafeForm) {
+    enqueue({record("customer:create:c1", K::customerCreate, "c1")});
+    customers->throwing = QStringLiteral("upload refused: Authorization: Bearer eyJhbGciOi.secretpart.sig; ") + QString(5000, QLatin1Char('x'));
+    auto engine = makeEngine();
+    ASSERT_TRUE(runTask(engine->runPass()));
+    const auto op = stored("customer:create:c1");
+    EXPECT_EQ(op.status, S::retryWait);
+    ASSERT_TRUE(op.lastErrorMessage);
+    EXPECT_TRUE(op.lastErrorMessage->startsWith(QStringLiteral("upload refused: ")));
+    EXPECT_FALSE(op.lastErrorMessage->contains(QStringLiteral("secretpart")));
+    EXPECT_LT(op.lastErrorMessage->size(), 2100);
 }
 
 TEST_F(OutboundEngineTest, TheLogGoesOutInTheEntityLaneAndTheCreateFollowsInTheSamePass) {

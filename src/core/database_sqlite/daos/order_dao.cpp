@@ -5,6 +5,7 @@
 #include "core/database_sqlite/daos/order_rewrite.h"
 #include "core/database_sqlite/daos/order_rows.h"
 #include "core/database_sqlite/daos/order_stock_adjuster.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/dao_sql_helpers.h"
 #include "core/database_sqlite/json_list.h"
 #include "core/database_sqlite/query_helpers.h"
@@ -34,7 +35,6 @@ constexpr const char* kOwnedTables[] = {
     "order_skip_field_values", "order_skip_fields", "order_promo_codes"};
 
 constexpr const char* kOrderKindsIn = "('orderCreate', 'orderEdit', 'orderDelete')";
-constexpr const char* kUnresolvedStatusesIn = "('pending', 'running', 'blocked', 'retryWait', 'failedPermanent')";
 constexpr const char* kEscape = " escape '\\'";
 
 constexpr const char* kListedConditions =
@@ -514,7 +514,7 @@ QSet<QString> OrderDao::unresolvedMutationsAmong(sql::Session& s, const QStringL
         const auto found = selectIds(
             s,
             "SELECT DISTINCT \"entity_id\" FROM \"outbound_operations\" WHERE " + inClause("entity_id", chunk.size()) + " AND \"kind\" IN " +
-                kOrderKindsIn + " AND \"status\" IN " + kUnresolvedStatusesIn,
+                kOrderKindsIn + " AND \"status\" IN " + OutboundOperationDao::unresolvedStatusesSqlList(),
             std::vector<sql::SqlValue>(chunk.begin(), chunk.end()));
         for (const auto& id : found) out.insert(id);
     }

@@ -363,6 +363,18 @@ const OutboundStatuses& OutboundOperationDao::unresolvedStatuses() {
     return statuses;
 }
 
+const std::string& OutboundOperationDao::unresolvedStatusesSqlList() {
+    static const std::string list = [] {
+        std::string out = "(";
+        for (const auto status : unresolvedStatuses()) {
+            if (out.size() > 1) out += ", ";
+            out += "'" + nameOf(status).toStdString() + "'";
+        }
+        return out + ")";
+    }();
+    return list;
+}
+
 // ---- writes on the database thread ----
 
 void OutboundOperationDao::appendAll(sql::Session& s, const OutboundRecords& records) {

@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <string>
+
 namespace tovix {
 
 class TovixSqliteDatabase;
@@ -32,6 +34,9 @@ public:
 
     // pending, running, blocked, retryWait, failedPermanent.
     static const OutboundStatuses& unresolvedStatuses();
+    // The same statuses as an SQL list of their names, "('pending', ...)", for queries of other
+    // tables that ask whether work is left in the queue.
+    static const std::string& unresolvedStatusesSqlList();
 
     // ---- writes ----
     QCoro::Task<void> appendAll(OutboundRecords records);

@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/product_pending_work.h"
 
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/query_helpers.h"
 
 namespace tovix {
@@ -7,8 +8,6 @@ namespace tovix {
 QSet<QString> nothingPending(sql::Session&, const QStringList&) { return {}; }
 
 namespace {
-
-constexpr const char* kUnresolved = "('pending', 'running', 'blocked', 'retryWait', 'failedPermanent')";
 
 // The ids that `select` (one placeholder list at its end) answers, 500 ids at a time.
 QSet<QString> selectAmong(sql::Session& s, const std::string& select, const QStringList& ids) {
@@ -29,7 +28,7 @@ QSet<QString> queuedProductCreatesAmong(sql::Session& s, const QStringList& ids)
     return selectAmong(s,
                        std::string("SELECT DISTINCT \"entity_id\" FROM \"outbound_operations\" WHERE \"kind\" = 'productCreate' "
                                    "AND \"status\" IN ") +
-                           kUnresolved + " AND \"entity_id\" IN (",
+                           OutboundOperationDao::unresolvedStatusesSqlList() + " AND \"entity_id\" IN (",
                        ids);
 }
 
@@ -38,7 +37,7 @@ QSet<QString> queuedProductWorkAmong(sql::Session& s, const QStringList& ids) {
     out.unite(selectAmong(s,
                           std::string("SELECT DISTINCT i.\"product_id\" FROM \"product_import_items\" i JOIN \"outbound_operations\" o "
                                       "ON o.\"entity_id\" = i.\"import_id\" WHERE o.\"kind\" = 'productImportAccept' AND o.\"status\" IN ") +
-                              kUnresolved + " AND i.\"product_id\" IN (",
+                              OutboundOperationDao::unresolvedStatusesSqlList() + " AND i.\"product_id\" IN (",
                           ids));
     return out;
 }

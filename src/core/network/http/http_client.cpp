@@ -11,6 +11,8 @@
 #include <QSslError>
 #include <QTimer>
 
+#include <vector>
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -122,8 +124,21 @@ QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, Json body, HeaderList h
     co_return co_await send(std::move(r));
 }
 
+namespace {
+thread_local std::vector<std::pair<QString, std::any>> openExtras;
+}  // namespace
+
+RequestExtrasScope::RequestExtrasScope(QString key, std::any value) { openExtras.emplace_back(std::move(key), std::move(value)); }
+
+RequestExtrasScope::~RequestExtrasScope() { openExtras.pop_back(); }
+
+void RequestExtrasScope::stamp(RequestOptions& request) {
+    for (const auto& [key, value] : openExtras) request.extra.try_emplace(key, value);
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request) {
     auto self = shared_from_this();  // the client outlives every request it runs
+    RequestExtrasScope::stamp(request);
     for (const auto& [name, value] : options_.defaultHeaders) {
         if (!hasHeader(request.headers, name)) request.headers.push_back({name, value});
     }

@@ -28,6 +28,21 @@ struct HttpClientOptions {
     HeaderList defaultHeaders;
 };
 
+// Extras given to every request a client's send() takes in while the scope lives: how a caller
+// that only reaches an API call, not its request, marks the request (the traffic log's grouping
+// of retried attempts). It covers the call's steps up to its first wait, so a request sent after
+// an earlier wait of the call (a body encoded aside) goes unmarked.
+class RequestExtrasScope {
+public:
+    RequestExtrasScope(QString key, std::any value);
+    ~RequestExtrasScope();
+    RequestExtrasScope(const RequestExtrasScope&) = delete;
+    RequestExtrasScope& operator=(const RequestExtrasScope&) = delete;
+
+    // Copies the extras of the scopes open on this thread into the request (its own win).
+    static void stamp(RequestOptions& request);
+};
+
 class HttpClient : public std::enable_shared_from_this<HttpClient> {
 public:
     static std::shared_ptr<HttpClient> create(HttpClientOptions options = {});

@@ -8,6 +8,7 @@
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/catalog/presentation/widgets/product_sync_indicator.h"
 #include "features/customers_list/domain/customer_display_texts.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -123,7 +124,7 @@ int customerBadgesShown(const QList<int>& widths, int counterWidth, int availabl
 
 OutboundEntityStatus customerRowStatus(const CustomerListItemEntity& c, const std::optional<EntityStatusSnapshot>& snapshot) {
     if (!c.createdOffline) return OutboundEntityStatus::notQueued;
-    const auto fallback = c.serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+    const auto fallback = outboundStatusFromCustomerOrigin(c.createdOffline, c.serverConfirmedAtMs);
     if (!snapshot) return fallback;
     return snapshot->of(c.id, fallback, OutboundEntityKind::customer);
 }

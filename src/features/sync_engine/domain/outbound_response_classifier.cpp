@@ -39,20 +39,6 @@ QStringList divergence(const OutboundProductLine& line, const ProductImportItem&
     return fields;
 }
 
-// The "id" of the error's data, else that of its "existing_product"; non-empty text only.
-std::optional<QString> conflictingProductOf(const ProductImportLineError& e) {
-    if (!e.data || !e.data->is_object()) return std::nullopt;
-    auto idIn = [](const Json& j) -> std::optional<QString> {
-        const auto it = j.find("id");
-        if (it == j.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-        return QString::fromStdString(it->get<std::string>());
-    };
-    if (auto id = idIn(*e.data)) return id;
-    const auto existing = e.data->find("existing_product");
-    if (existing != e.data->end() && existing->is_object()) return idIn(*existing);
-    return std::nullopt;
-}
-
 Json optText(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(nullptr); }
 
 }  // namespace
@@ -127,7 +113,7 @@ ProductBatchClassification OutboundResponseClassifier::classifyProductBatch(cons
     QSet<int> marked;
     for (const auto& le : done.lineErrors) {
         if (le.errorCode != QLatin1String("135")) continue;
-        const auto other = conflictingProductOf(le);
+        const auto other = le.conflictingProductId();
         if (!other || !lineOfProduct.contains(*other)) continue;
         marked.insert(int(*le.line));
         marked.insert(lineOfProduct.value(*other));

@@ -84,14 +84,6 @@ std::map<OutboundEntityKey, QString> outboundRefusalCodesByEntityId(const QList<
     return out;
 }
 
-OutboundEntityStatus outboundStatusFromOrderOrigin(bool createdOffline, std::optional<qint64> serverConfirmedAtMs) {
-    return createdOffline && serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
-}
-
-OutboundEntityStatus outboundStatusFromCustomerOrigin(bool createdOffline, std::optional<qint64> serverConfirmedAtMs) {
-    return outboundStatusFromOrderOrigin(createdOffline, serverConfirmedAtMs);
-}
-
 OutboundEntityStatus OutboundStatusSnapshot::of(const std::optional<QString>& entityId, OutboundEntityKind kind, OutboundEntityStatus fallback) const {
     if (!entityId || entityId->isEmpty()) return fallback;
     const auto it = statuses_.find({*entityId, kind});

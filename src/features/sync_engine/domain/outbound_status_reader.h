@@ -8,6 +8,7 @@
 #include "features/sync_engine/domain/models/outbound_operation.h"
 #include "features/sync_engine/domain/repositories/outbound_queue_repository.h"
 #include "features/sync_engine/domain/sync_support.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 #include <QHash>
 
@@ -33,9 +34,6 @@ using OutboundEntityStatuses = std::map<OutboundEntityKey, OutboundEntityStatus>
 OutboundEntityStatus outboundStatusOfOperation(const OutboundOperation& op);
 OutboundEntityStatuses outboundStatusesByEntityId(const QList<OutboundOperation>& operations);
 std::map<OutboundEntityKey, QString> outboundRefusalCodesByEntityId(const QList<OutboundOperation>& operations);
-// For an entity without queue entries: synced when created offline and confirmed since.
-OutboundEntityStatus outboundStatusFromOrderOrigin(bool createdOffline, std::optional<qint64> serverConfirmedAtMs);
-OutboundEntityStatus outboundStatusFromCustomerOrigin(bool createdOffline, std::optional<qint64> serverConfirmedAtMs);
 
 struct OutboundStatusCounts {
     int beingSent = 0;

@@ -1,6 +1,7 @@
 #include "features/sync_engine/domain/outbound_sync_engine.h"
 
 #include "core/debugging/log.h"
+#include "core/services/logging/network_log_sanitizer.h"
 
 #include <QSet>
 #include <QTimer>
@@ -12,16 +13,6 @@ namespace tovix {
 namespace {
 
 const QString kOwner = QStringLiteral("OutboundSyncEngine: ");
-
-QString errorText(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QCoro::Task<void> guarded(std::shared_ptr<OutboundSyncEngine> keepAlive, std::function<QCoro::Task<void>()> work) {
     std::exception_ptr failure;
@@ -474,7 +465,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runEntityLane(QString passI
         }
         if (failure) {
             Log::e(kOwner + QStringLiteral("entity lane failed on ") + claimed->operationId, LogError(failure));
-            auto failing = failWithTransport(*claimed, errorText(failure), &outcome);
+            auto failing = failWithTransport(*claimed, NetworkLogSanitizer::safeError(failure), &outcome);
             co_await std::move(failing);
         }
     }
@@ -549,7 +540,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runTransactionLane(QString 
         }
         if (failure) {
             Log::e(kOwner + QStringLiteral("transaction lane failed on ") + claimed->operationId, LogError(failure));
-            auto failing = failWithTransport(*claimed, errorText(failure), &outcome);
+            auto failing = failWithTransport(*claimed, NetworkLogSanitizer::safeError(failure), &outcome);
             co_await std::move(failing);
         }
     }

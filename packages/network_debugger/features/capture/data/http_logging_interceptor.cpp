@@ -37,6 +37,8 @@ std::shared_ptr<NetworkLogRetry> NetworkLogRetry::of(const net::RequestOptions& 
     return nullptr;
 }
 
+std::pair<QString, std::any> NetworkLogRetry::newCorrelation() { return {extraKey, std::make_shared<NetworkLogRetry>()}; }
+
 void NetworkLogRetry::attach(net::RequestOptions& options, const std::shared_ptr<NetworkLogRetry>& retry) {
     options.extra[extraKey] = retry;
 }

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ public:
             co_return co_await body(retry);
         }
     }
+
+    // The extras that put a request into a new context: for code that reaches the request only
+    // through an API call (net::RequestExtrasScope).
+    static std::pair<QString, std::any> newCorrelation();
 
     // The context carried by a request, if any.
     static std::shared_ptr<NetworkLogRetry> of(const net::RequestOptions& options);

@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 #include <QPainter>
 
@@ -20,7 +21,7 @@ QString ProductSyncIndicator::statusText(OutboundEntityStatus status) {
 }
 
 OutboundEntityStatus ProductSyncIndicator::originStatus(bool createdOffline, std::optional<qint64> serverConfirmedAtMs) {
-    return createdOffline && serverConfirmedAtMs ? OutboundEntityStatus::synced : OutboundEntityStatus::notQueued;
+    return outboundStatusFromOrderOrigin(createdOffline, serverConfirmedAtMs);
 }
 
 OutboundEntityStatus ProductSyncIndicator::statusOf(const QString& productId, bool createdOffline, std::optional<qint64> serverConfirmedAtMs,

@@ -12,8 +12,6 @@ void sendGetHistoryDevice(sale::SaleBloc& bloc, const QString& historyId, qint64
 
 void sendJoinCashboxShift(sale::SaleBloc& bloc, const QString& cashboxId) { bloc.add(sale::JoinCashboxShift{cashboxId}); }
 
-// The controller does not re-read the company's finance flag on demand yet; it follows the
-// stored company record, which the inbound sync keeps current.
-void refreshFinancesEnabled(sale::SaleBloc&) {}
+void refreshFinancesEnabled(sale::SaleBloc& bloc) { bloc.refreshFinancesEnabled(); }
 
 }  // namespace tovix::new_sale

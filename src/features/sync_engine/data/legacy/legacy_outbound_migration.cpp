@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
+#include "core/value/legacy_sync_status.h"
 #include "features/sync_engine/data/datasources/outbound_intent_local_data_source.h"
 #include "features/sync_engine/data/mappers/outbound_record_mapping.h"
 
@@ -17,12 +18,8 @@ using K = OutboundOperationKind;
 
 namespace {
 
-bool unresolved(const std::optional<QString>& status) {
-    return status && (*status == QLatin1String("PROCESS") || *status == QLatin1String("FAIL"));
-}
-
 bool owesCreate(const LegacyUnsentOrder& row, const OrderSnapshot& order) {
-    return unresolved(row.syncStatus) && order.isPaid.value_or(false) && !order.deleted.value_or(false);
+    return legacy::isLegacyUnsent(row.syncStatus) && order.isPaid.value_or(false) && !order.deleted.value_or(false);
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString>& text) {
@@ -184,7 +181,7 @@ QCoro::Task<int> LegacyOutboundMigration::migrate(QString companyId) {
             orderIdsWithIntents.insert(orderId);
         }
         for (const auto kind : {K::orderEdit, K::orderDelete}) {
-            if (!unresolved(kind == K::orderEdit ? u.row.editStatus : u.row.deleteStatus)) continue;
+            if (!legacy::isLegacyUnsent(kind == K::orderEdit ? u.row.editStatus : u.row.deleteStatus)) continue;
             OrderMutationInput in;
             in.companyId = companyId;
             in.deviceId = deviceId;

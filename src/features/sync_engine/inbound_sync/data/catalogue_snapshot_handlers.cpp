@@ -62,7 +62,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCatego
     auto api = deps_.products;
     for (int page = 1; page <= 20 && !complete; ++page) {
         std::function<QCoro::Task<api::products::CategoriesResponse>()> request = [api, companyId, page] { return api->getCategoryTree(companyId, page); };
-        const auto answer = co_await requestSnapshot(request, token);
+        const auto answer = co_await requestSnapshot(request, token, deps_.retry);
         if (expected == 0) expected = answer.count;
         QList<api::products::ProductCategoryDto> fresh;
         for (const auto& top : answer.categories) {
@@ -89,7 +89,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCatego
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncBrands(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::BrandsResponse>()> request = [api] { return api->getBrands(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     QList<BrandSnapshot> rows;
     for (const auto& b : answer.brands) rows.push_back({b.id, b.name, b.companyId, b.logo});
     if (!rows.isEmpty()) co_await deps_.brandDao->putAll(rows);
@@ -99,7 +99,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncBrands
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncSuppliers(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::SuppliersResponse>()> request = [api] { return api->getSuppliers(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     QList<SupplierSnapshot> rows;
     for (const auto& s : answer.suppliers) {
         rows.push_back({s.id, s.externalId, s.companyId, s.name, s.debtValue.toDouble(), s.totalPurchasePrice.toDouble(),
@@ -113,7 +113,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncSuppli
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProductCharacteristics(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::ProductCharacteristicsResponse>()> request = [api] { return api->getProductCharacteristics(true); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     QList<ProductCharacteristicSnapshot> rows;
     for (const auto& c : answer.productCharacteristics) {
         rows.push_back({c.id, c.companyId, c.name, c.systemName, c.isEditable, c.visibleWhenDeleted, c.isDeletable, c.isDynamic, c.type, c.deletedAt});
@@ -125,7 +125,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProduc
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncMeasurementUnits(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::MeasurementUnitsResponse>()> request = [api] { return api->getMeasurementUnits(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     QList<MeasurementUnitSnapshot> rows;
     for (const auto& u : answer.measurementUnits) rows.push_back({u.id, u.name, u.companyId, u.shortName, u.precision, u.isEditable, u.isDefault});
     if (!rows.isEmpty()) co_await deps_.unitDao->putAll(rows);
@@ -135,7 +135,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncMeasur
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncPriceTags(SyncCancellationToken token) {
     auto api = deps_.priceTags;
     std::function<QCoro::Task<api::price_tag::PriceTagsResponse>()> request = [api] { return api->getPriceTags(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     const QDateTime now = QDateTime::currentDateTime();
     QList<PriceTagTemplateRow> rows;
     QSet<QString> seen;
@@ -149,7 +149,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncPriceT
         try {
             const QString id = summary.id;
             std::function<QCoro::Task<api::price_tag::PriceTagDto>()> layout = [api, id] { return api->getPriceTag(id); };
-            const auto tag = co_await requestSnapshot(layout, token);
+            const auto tag = co_await requestSnapshot(layout, token, deps_.retry);
             if (!tag.id.isEmpty()) row.id = tag.id;
             if (!tag.name.isEmpty()) row.name = tag.name;
             row.widthMm = tag.width;

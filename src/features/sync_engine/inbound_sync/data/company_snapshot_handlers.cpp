@@ -98,7 +98,7 @@ bool InboundSyncPersistenceCoordinator::hasAdminRoleName(const QStringList& role
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncUserSelf(SyncCancellationToken token) {
     auto api = deps_.users;
     std::function<QCoro::Task<api::users::UserDto>()> request = [api] { return api->getUserSelf(); };
-    const auto user = co_await requestSnapshot(request, token);
+    const auto user = co_await requestSnapshot(request, token, deps_.retry);
     Log::i(QStringLiteral("[cashbox-gate] sync rewrote the local user: shopId=%1 cashboxId=\"%2\"")
                .arg(user.currentShopId.value_or(QStringLiteral("null")), user.currentCashboxId.value_or(QStringLiteral("null"))));
     const bool ok = co_await deps_.userDao->put(UserDtoSnapshotMapper::toSnapshot(user));
@@ -111,7 +111,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncUserPe
     if (userId.isEmpty()) throw InboundSyncPreconditionException(SyncResource::userPermissions, QStringLiteral("userId is empty"));
     auto api = deps_.users;
     std::function<QCoro::Task<api::users::UserPermissionsResponse>()> request = [api, userId] { return api->getUserPermissions(userId); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     UserPermissionsSnapshot tree;
     tree.userId = answer.userId;
     for (const auto& section : answer.sections.value_or(QList<api::users::SectionDto>{})) {
@@ -130,10 +130,10 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncUserPe
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncUsers(SyncCancellationToken token) {
     auto api = deps_.users;
     std::function<QCoro::Task<api::users::UsersResponse>()> all = [api] { return api->getUsers(1000, std::nullopt); };
-    const auto answer = co_await requestSnapshot(all, token);
+    const auto answer = co_await requestSnapshot(all, token, deps_.retry);
     try {
         std::function<QCoro::Task<api::users::UsersResponse>()> sellers = [api] { return api->getUsers(1000, true); };
-        const auto sellerAnswer = co_await requestSnapshot(sellers, token);
+        const auto sellerAnswer = co_await requestSnapshot(sellers, token, deps_.retry);
         QStringList ids;
         for (const auto& u : sellerAnswer.users.value_or(QList<api::users::UserDto>{})) {
             const QString id = u.id.value_or(QString());
@@ -164,7 +164,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncUsers(
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCompany(SyncCancellationToken token) {
     auto api = deps_.company;
     std::function<QCoro::Task<api::company::CompanyResponse>()> request = [api] { return api->getCompany(); };
-    const auto company = co_await requestSnapshot(request, token);
+    const auto company = co_await requestSnapshot(request, token, deps_.retry);
     try {
         co_await deps_.companyDao->replace(CompanyTableMapper::toTableData(company));
     } catch (...) {
@@ -178,7 +178,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCompan
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCompanyCurrencies(SyncCancellationToken token) {
     auto api = deps_.company;
     std::function<QCoro::Task<api::company::CompanyCurrenciesResponse>()> request = [api] { return api->getCompanyCurrencies(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     CompanyCurrencySnapshot s;
     s.companyId = answer.companyId;
     for (const auto& c : answer.supplyCurrencies.value_or(QList<api::company::SupplyCurrenciesDto>{})) s.supplyCurrencies.push_back({c.type, c.code});
@@ -192,7 +192,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCompan
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncShops(SyncCancellationToken token) {
     auto api = deps_.shops;
     std::function<QCoro::Task<api::shops::ShopsResponse>()> request = [api] { return api->getShops(true, 1000); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     if (!answer.shops) co_return SnapshotPersistResult{0, 0};
     const QString companyId = deps_.context->companyId();
     try {
@@ -212,7 +212,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCompan
     std::function<QCoro::Task<api::company::CompanyPaymentTypeResponse>()> request = [api, companyId] {
         return api->getCompanyPaymentTypes(companyId, 1000);
     };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     if (!answer.companyPaymentTypes) co_return SnapshotPersistResult{0, 0};
     QList<CompanyPaymentTypeSnapshot> rows;
     qint64 position = 0;
@@ -238,7 +238,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCheque
     const QString companyId = requireCompanyId();
     auto api = deps_.cheques;
     std::function<QCoro::Task<api::cheques::ChequeResponse>()> request = [api, companyId] { return api->getCheques(companyId, 1000); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     const auto templates = answer.cheques.value_or(QList<api::cheques::ChequesDto>{});
     if (!deps_.logos && deps_.logosOf) deps_.logos = deps_.logosOf();
     QList<ChequeSnapshot> rows;
@@ -311,7 +311,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCheque
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCashBoxes(SyncCancellationToken token) {
     auto api = deps_.cashboxes;
     std::function<QCoro::Task<api::cashbox::CashBoxesResponse>()> request = [api] { return api->getCashBoxes(1000, std::nullopt); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     if (!answer.cashBoxes) co_return SnapshotPersistResult{0, 0};
     const QString companyId = deps_.context->companyId();
     QList<CashboxSnapshot> rows;
@@ -323,7 +323,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncCashBo
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncApplications(SyncCancellationToken token) {
     auto api = deps_.applications;
     std::function<QCoro::Task<api::applications::ApplicationsResponse>()> request = [api] { return api->getApplications(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     if (!answer.applications) co_return SnapshotPersistResult{0, 0};
     QList<ApplicationTableData> rows;
     for (const auto& a : *answer.applications) rows.push_back(ApplicationEntityMapper::toTableData(ApplicationDtoMapper::toEntity(a)));
@@ -336,7 +336,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncLoyalt
     auto api = deps_.loyalty;
     if (!api || !deps_.loyaltyDao) throw std::runtime_error("the loyalty program store is not available");
     std::function<QCoro::Task<api::loyalty::LoyaltyProgramResponse>()> request = [api] { return api->getLoyaltyProgram(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     LoyaltyProgramSnapshot program;
     program.id = answer.id;
     program.companyId = answer.companyId;

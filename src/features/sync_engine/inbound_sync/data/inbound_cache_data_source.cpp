@@ -315,11 +315,15 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::downloadRemote(SyncReso
     if (!co_await std::move(connecting)) throw InboundSyncCacheTimeoutException(resource);
     QString correlationId;
     try {
-        std::optional<api::BaseResponse> answer;
-        if (resource == SyncResource::productsBootstrap) answer = co_await deps_.products->getProductsCache();
-        else if (resource == SyncResource::ordersBootstrap) answer = co_await deps_.orders->getOrdersCache();
-        else answer = co_await deps_.customers->getCustomersCache();
-        correlationId = answer->message.value_or(QString());
+        std::function<QCoro::Task<api::BaseResponse>()> request = [resource, products = deps_.products, orders = deps_.orders,
+                                                                   customers = deps_.customers] {
+            if (resource == SyncResource::productsBootstrap) return products->getProductsCache();
+            if (resource == SyncResource::ordersBootstrap) return orders->getOrdersCache();
+            return customers->getCustomersCache();
+        };
+        auto requesting = deps_.retry.run<api::BaseResponse>(std::move(request), [token] { return token.isCancelled(); });
+        const api::BaseResponse answer = co_await std::move(requesting);
+        correlationId = answer.message.value_or(QString());
     } catch (const net::HttpError& e) {
         if (e.type == net::HttpErrorType::ConnectionTimeout || e.type == net::HttpErrorType::SendTimeout ||
             e.type == net::HttpErrorType::ReceiveTimeout) {

@@ -4,6 +4,7 @@
 // request answered with a correlation id, the chunk list announced on the websocket under
 // that id, each chunk a JSON file; and the on-disk copies read when the server's cache fails.
 
+#include "features/sync_engine/inbound_sync/data/inbound_retry.h"
 #include "features/sync_engine/inbound_sync/domain/resource_runner.h"
 
 #include <QCoroTask>
@@ -63,6 +64,8 @@ struct CacheDataSourceDeps {
     // hold the on-disk copies; it must be a folder the application owns.
     QString documentsFolder;
     std::chrono::milliseconds answerLimit{240000};
+    // The cache request runs under it.
+    InboundRetry retry;
 };
 
 class InboundCacheDataSource {

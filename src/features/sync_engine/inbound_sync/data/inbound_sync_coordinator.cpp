@@ -241,7 +241,7 @@ QCoro::Task<FetchedProductsPage> InboundSyncPersistenceCoordinator::fetchProduct
     };
     // The server counts in its answer every order of this till acknowledged before this.
     const qint64 askedAtMs = QDateTime::currentMSecsSinceEpoch();
-    auto answer = co_await requestSnapshot(request, token);
+    auto answer = co_await requestSnapshot(request, token, deps_.retry);
     // Records to rows on a pool thread: a page is thousands of products, and the next page is
     // mapped while this one is written.
     auto mapping = async::runInPool([list = answer.products.value_or(QList<api::products::ProductDto>{})] {
@@ -273,7 +273,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistOrdersP
     std::function<QCoro::Task<api::orders::OrderSearchResponse>()> request = [api, companyId, page, size, start, end, last] {
         return api->searchOrders(companyId, page, size, start, end, last, QStringLiteral("true"));
     };
-    auto answer = co_await requestSnapshot(request, token);
+    auto answer = co_await requestSnapshot(request, token, deps_.retry);
     // Records to rows on a pool thread, where the page's records are let go of too.
     auto mapping = async::runInPool([groups = std::move(answer.ordersSortedByDateList)]() mutable {
         std::pair<QList<SyncOrderEntity>, std::optional<QDateTime>> mapped;
@@ -303,7 +303,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDebtsPa
     auto api = deps_.debts;
     const auto last = formatCursor(since);
     std::function<QCoro::Task<api::debts::ClientDebtsResponse>()> request = [api, page, size, last] { return api->getDebts(size, page, last, true); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     const QString companyId = deps_.context->companyId();
     QList<ClientDebtSnapshot> live;
     QStringList removed;
@@ -342,7 +342,7 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistCustome
     std::function<QCoro::Task<api::customers::CustomersResponse>()> request = [api, size, last, lastId] {
         return api->getCustomerChanges(size, last, lastId, true);
     };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     const auto& records = answer.customers;
     if (records.isEmpty()) {
         // A page whose every record was unreadable gives no position to go on from.
@@ -404,7 +404,7 @@ QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcile
             body.page = 1;
             body.limit = chunkSize;
             std::function<QCoro::Task<api::products::ProductsResponse>()> request = [api, body] { return api->getProductsByIds(body); };
-            auto answer = co_await requestSnapshot(request, token);
+            auto answer = co_await requestSnapshot(request, token, deps_.retry);
             // A chunk is hundreds of whole products: read and let go of on a pool thread, not on
             // the thread the sale screen runs on.
             auto picking = async::runInPool([products = std::move(answer.products)]() mutable {
@@ -474,7 +474,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::replaceSna
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncServerUtcTime(SyncCancellationToken token) {
     auto api = deps_.system;
     std::function<QCoro::Task<api::system::ServerUtcTimeResponse>()> request = [api] { return api->getServerUtcTime(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     QString text = answer.currentUtcTime.value_or(QString());
     text.replace(QLatin1Char(' '), QLatin1Char('T'));
     const auto server = SyncTimestampParser::parseUtc(text);
@@ -544,7 +544,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncOrderP
     if (device.isEmpty()) throw InboundSyncPreconditionException(SyncResource::orderPrefix, QStringLiteral("deviceId is not known yet"));
     auto api = deps_.orders;
     std::function<QCoro::Task<api::orders::PrefixResponse>()> request = [api, device] { return api->getOrderPrefix(device); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     co_await deps_.context->storage().setOrderPrefix(answer.prefix.value_or(QString()));
     const qint64 sequence = answer.sequence.value_or(0);
     if (deps_.context->orderSequence() < sequence) co_await deps_.context->storage().setOrderSequence(sequence);
@@ -554,7 +554,7 @@ QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncOrderP
 QCoro::Task<SnapshotPersistResult> InboundSyncPersistenceCoordinator::syncProductSettings(SyncCancellationToken token) {
     auto api = deps_.products;
     std::function<QCoro::Task<api::products::ProductSettingResponse>()> request = [api] { return api->getProductSetting(); };
-    const auto answer = co_await requestSnapshot(request, token);
+    const auto answer = co_await requestSnapshot(request, token, deps_.retry);
     auto& storage = deps_.context->storage();
     co_await storage.setAllowNegativeBalance(answer.allowNegativeBalance);
     co_await storage.setPermitNegativeMarginality(answer.permitNegativeMarginality);

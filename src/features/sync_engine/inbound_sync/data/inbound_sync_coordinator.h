@@ -4,6 +4,7 @@
 // call, the page steps of products, orders, customers and debts, the reconciliation of deleted
 // products, the snapshot handlers, and the local writers behind them.
 
+#include "features/sync_engine/inbound_sync/data/inbound_retry.h"
 #include "features/sync_engine/inbound_sync/data/records/sync_product_records.h"
 #include "features/sync_engine/inbound_sync/domain/sync_types.h"
 
@@ -211,6 +212,8 @@ struct CoordinatorDeps {
     std::shared_ptr<PriceTagTemplateDao> priceTagDao;
     // Downloads the receipt-template logos into the logo folder.
     std::shared_ptr<net::HttpService> logos;
+    // Every server call of a page or snapshot step runs under it.
+    InboundRetry retry;
     std::function<std::shared_ptr<net::HttpService>()> logosOf;  // when logos is not given
     // The configuration file's address (a setting); empty: page sizes stay at their defaults.
     QString configurationUrl;

@@ -2,6 +2,7 @@
 #include "shared/domain/entities/payment_type_entity.h"
 #include "features/shared/gcc_workarounds.h"
 
+#include "core/async/time_limit.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/network/error/error_model.h"
@@ -107,6 +108,29 @@ QCoro::Task<void> SaleBloc::refreshProductSettings() {
     } catch (...) {
         if (self) reportError(std::current_exception());
     }
+}
+
+QCoro::Task<std::optional<bool>> SaleBloc::refreshFinancesEnabled() {
+    if (deps_.storage && deps_.storage->store().getBool(storage_keys::internetConnection) == std::optional<bool>(false)) co_return std::nullopt;
+    if (!deps_.runCompanySync) co_return std::nullopt;
+    // The controller may be gone when the run ends: nothing below reads it.
+    const auto read = deps_.readFinancesEnabled;
+    const QString companyId = deps_.storage ? deps_.storage->companyId() : QString();
+    std::optional<QString> incomplete;
+    std::optional<bool> finances;
+    try {
+        auto running = async::withTimeLimit(deps_.runCompanySync(), kCompanyRefreshLimit);
+        incomplete = co_await std::move(running);
+        if (!incomplete && read) {
+            auto reading = read(companyId);
+            finances = co_await std::move(reading);
+        }
+    } catch (...) {
+        Log::e(QStringLiteral("company refresh failed"), LogError(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (incomplete) Log::w(QStringLiteral("company refresh did not complete: ") + *incomplete);
+    co_return finances;
 }
 
 QCoro::Task<void> SaleBloc::onSetShop(SetShopEvent event, Emitter emit) {

@@ -44,6 +44,10 @@ struct SaleBlocDeps {
     std::function<bool()> quickCreateProductEnabled;  // the flag "sales-quick-create-product"
     std::function<QCoro::Task<void>()> prefetchTovixPayShops;
     std::function<QCoro::Task<bool>()> runProductSettingsSync;  // true when the run succeeded
+    // One run of the company resource: none when it succeeded, else the result's text form.
+    std::function<QCoro::Task<std::optional<QString>>()> runCompanySync;
+    // The stored company's finances flag; none when no such company is stored.
+    std::function<QCoro::Task<std::optional<bool>>(QString companyId)> readFinancesEnabled;
     std::function<QCoro::Task<QList<PaymentTypeEntity>>(std::optional<QString> cashboxId)> getCompanyPaymentTypes;
     bool financesEnabled = false;
     bool isGrocerySale = false;
@@ -71,6 +75,10 @@ public:
     double returnDebtAmount() const { return returnDebtAmount_; }
 
     QCoro::Task<void> refreshProductSettings();
+    // The company's finances flag read afresh from the server (through the stored company, which
+    // the state follows); none when no fresh value could be had. Never fails.
+    QCoro::Task<std::optional<bool>> refreshFinancesEnabled();
+    static constexpr std::chrono::milliseconds kCompanyRefreshLimit{3000};
     // The unsent sales of the company; a failure reaches the caller. All zero without a source.
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts();
     // Resolves once the cart has no change left to make (a scan's line written, the receipt
