@@ -4,11 +4,17 @@
 #include "walkthrough_fixture.h"
 
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
+#include "features/draft_postpone/presentation/blocs/draft_postpone_bloc.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QMap>
+
+#include <optional>
 #include <QPointer>
 
 #include <cstdlib>
@@ -65,6 +71,31 @@ TEST_F(ParkNoticeWalkthrough, TheParkedSalesNoticeShowsWholeAtTheTopOfTheWindow)
     EXPECT_TRUE(page->window()->rect().contains(at)) << "whole inside the window";
     EXPECT_EQ(at.top(), AppFlashBar::kTopMargin) << "32 below the window's top";
     EXPECT_LE(std::abs(at.center().x() - page->window()->rect().center().x()), 1) << "centred in the window, not over the cart";
+
+    // The parked orders' sheet keeps its title and round close button first on either tab, the
+    // drafts' empty one included: a click where the button is closes the sheet.
+    auto* parked = openDraftsAndParked(page);
+    ASSERT_NE(parked, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return parked->bloc()->state().getDraftsStatus == SubmissionStatus::success && parked->bloc()->state().getPostponesStatus == SubmissionStatus::success; }, 10s));
+    auto* close = parked->findChild<QAbstractButton*>(QStringLiteral("draftPostponeClose"));
+    ASSERT_NE(close, nullptr);
+    QMap<int, QRect> closeAt;
+    std::optional<int> emptyTab;
+    for (int turn = 0; turn < 2; ++turn) {
+        settle();
+        closeAt.insert(parked->tab(), inPagesWindow(close));
+        if (parked->emptyNotice()->isVisible()) emptyTab = parked->tab();
+        shot(tag + QStringLiteral("_parked_tab_%1").arg(parked->tab()));
+        keyToTheFocusWindow(Qt::Key_Tab, Qt::ControlModifier);
+        settle();
+    }
+    ASSERT_EQ(closeAt.size(), 2) << "Ctrl+Tab turns the tab";
+    ASSERT_TRUE(emptyTab.has_value()) << "the drafts' tab is empty, the parked one holds the sale";
+    EXPECT_EQ(closeAt.value(0), closeAt.value(1)) << "the close button stays where it is on the empty tab";
+    if (parked->tab() != *emptyTab) keyToTheFocusWindow(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return parked->tab() == *emptyTab; }, 5s));
+    clickAsAPerson(close->window(), closeAt.value(1 - *emptyTab).center());
+    EXPECT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>() == nullptr; }, 5s)) << "a click where the button was closes the sheet";
 }
 
 }  // namespace

@@ -182,6 +182,17 @@ void AppFlashBar::passClickOn(const QPoint& global, Qt::MouseButton button) {
     deleteLater();
     if (!target) return;
     const QPointF local = target->mapFromGlobal(QPointF(global));
+    // The window hands the focus to what a press lands on before the press itself: a field under
+    // the message takes the keys as it would from a click of its own.
+    if (button == Qt::LeftButton) {
+        for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        }
+    }
+    if (!target) return;
     QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), button, button, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     if (!target) return;

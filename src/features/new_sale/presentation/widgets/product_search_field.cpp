@@ -678,9 +678,11 @@ void ProductSearchField::clearText() {
 }
 
 void ProductSearchField::applyEnabled() {
+    const bool wasBlocked = input_->isReadOnly();
     input_->setReadOnly(!params_.enabled);
     // Blocked while it had the caret: nothing can be typed there, the page takes the keys back.
-    if (!params_.enabled && input_->hasFocus()) SaleScreenFocus::instance().requestMainFocus();
+    // Once blocked, a click gives the field the keys again, and it keeps them.
+    if (!params_.enabled && !wasBlocked && input_->hasFocus()) SaleScreenFocus::instance().requestMainFocus();
 }
 
 void ProductSearchField::submit() {
