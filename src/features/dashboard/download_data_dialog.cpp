@@ -132,6 +132,7 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
     failureColumn->addWidget(reason_);
     failureColumn->addWidget(attempts_);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     buttons->addStretch(1);
     // The kit's buttons, as the dialog's other steps have them: retry first, in the brand's blue.
     retry_ = new CustomButton(tovix::tr(QStringLiteral("SYNC_QUEUE_RETRY")), AppIcons::kBrandBlue, Qt::white, failureBox_);
