@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -361,6 +362,27 @@ TEST_F(WidgetTest, AClickOnAFlashBarReachesTheButtonItCovers) {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onCross);
     ASSERT_TRUE(test::waitUntil([&] { return kept.isNull(); }));
     EXPECT_EQ(pressed, 4) << "the kept message's cross closes it alone";
+}
+
+// A field under a message takes the keys from a click through it, as from a click of its own (a
+// message at the top lies over a page's search).
+TEST_F(WidgetTest, AClickOnAFlashBarGivesTheFieldItCoversTheKeys) {
+    showWindow();
+    QApplication::setActiveWindow(window.get());
+    auto* covered = new QLineEdit(window.get());
+    covered->setGeometry(600, 40, 200, 40);
+    covered->show();
+    auto* other = new QLineEdit(window.get());
+    other->setGeometry(40, 400, 200, 40);
+    other->show();
+    other->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return other->hasFocus(); }));
+    QPointer<AppFlashBar> bar = AppFlashBar::show(window.get(), "Shift opened", FlashBarType::success, 600);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->y() == 32; }));
+    const QPoint at = covered->geometry().center();
+    ASSERT_TRUE(bar->geometry().contains(at)) << "the message covers the field";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(window.get(), at));
+    EXPECT_TRUE(covered->hasFocus()) << "the click gave the covered field the keys";
 }
 
 TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {

@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace tovix::app::all_pages {
@@ -356,9 +357,9 @@ protected:
     }
 
     // The note that the device joined the shift shows once the sale screen is back, and once it
-    // has come to rest it lies over none of `inUse`, what the cashier reaches for next. The notes
-    // of `earlier` joins may still be on screen, near their end: they are not this one.
-    void expectTheJoinedNoteBeside(const std::string& screen, const QList<QWidget*>& inUse, const QList<QPointer<AppFlashBar>>& earlier) {
+    // has come to rest it lies where every note does: whole at the top of the window, centred.
+    // The notes of `earlier` joins may still be on screen, near their end: they are not this one.
+    void expectTheJoinedNoteAtTheTop(const std::string& screen, const QList<QPointer<AppFlashBar>>& earlier) {
         const QString text = tovix::tr(QStringLiteral("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS"));
         QPointer<AppFlashBar> note;
         const bool shows = reached([&] {
@@ -372,13 +373,13 @@ protected:
         // Its slide in ends.
         pumpEvents(700ms);
         ASSERT_FALSE(note.isNull()) << screen << ": the note went at once";
-        const QRect at = placeInWindow(note);
-        for (QWidget* w : inUse) {
-            ASSERT_NE(w, nullptr) << screen;
-            if (w->isVisible()) {
-                EXPECT_FALSE(at.intersects(placeInWindow(w))) << screen << ": the note covers " << describe(w).toStdString();
-            }
-        }
+        // In the window of the pages, which the note shares with the page (drawn scaled down on a
+        // smaller screen).
+        const QRect at(note->mapTo(note->window(), QPoint(0, 0)), note->size());
+        const QRect window = note->window()->rect();
+        EXPECT_TRUE(window.contains(at)) << screen << ": the note lies whole inside the window";
+        EXPECT_EQ(at.top(), AppFlashBar::kTopMargin) << screen << ": 32 below the window's top";
+        EXPECT_LE(std::abs(at.center().x() - window.center().x()), 1) << screen << ": centred in the window";
     }
 
     // The side menu's entries for the signed-in user: the program's own menu.
@@ -945,7 +946,7 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
     ASSERT_NO_FATAL_FAILURE(closeAndJoin(
         QStringLiteral("sale"), sale, [&] { clickAsAPerson(sale->body()->leftPanel()->searchBar()->cashboxButton()); }, QStringLiteral("exitCashboxRow")));
     EXPECT_TRUE(reached([&] { return sale->bloc()->state().order.orderId.has_value() && sale->body()->isVisible(); }, 15s)) << "the sale shows its cheque again";
-    ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("sale", {sale->body()->leftPanel()->searchBar()}, notesBefore));
+    ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteAtTheTop("sale", notesBefore));
     shot(tag + QStringLiteral("_sale_again"));
     lookAtThePage(tag + QStringLiteral("_sale_again"));
     Q_UNUSED(before);
@@ -975,10 +976,7 @@ TEST_F(AllPagesWalkthrough, TheShiftClosesAndIsJoinedAgainUnderBothSaleScreens) 
     };
     const bool shows = reached(whole, 15s);
     if (shows) {
-        QList<QWidget*> inUse{module->productsPart()->searchField()};
-        for (const char* name : {"grocery_action_menu_button", "grocery_client_button", "grocery_cheque_discount_button"})
-            inUse << module->findChild<QWidget*>(QString::fromLatin1(name));
-        ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteBeside("quick sale", inUse, notesBefore));
+        ASSERT_NO_FATAL_FAILURE(expectTheJoinedNoteAtTheTop("quick sale", notesBefore));
     }
     shot(tag + QStringLiteral("_quick_again"));
     expectOrKnown(QStringLiteral("grocery_after_shift_change"), shows, "the quick sale shows its cheque, favourites, \"Корзина (0)\" and its number again");

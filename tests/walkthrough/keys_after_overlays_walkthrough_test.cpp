@@ -139,8 +139,9 @@ TEST_F(KeysAfterOverlaysWalkthrough, EscapeInTheSaleScreensCustomerSearchLeavesI
 }
 
 // A return on the fiscal cash box, where the product search is read-only: "/" leaves the keys
-// with the page, so L opens the payment page.
-TEST_F(KeysAfterOverlaysWalkthrough, AReadOnlySearchKeepsNoKeysInAReturnOnAFiscalCashBox) {
+// with the page, a letter typed into the clicked search is lost there, and L then opens the
+// payment page.
+TEST_F(KeysAfterOverlaysWalkthrough, AReadOnlySearchKeepsItsLettersInAReturnOnAFiscalCashBox) {
     const QString tag = QStringLiteral("keys_after_fiscal_return");
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(signedInOn(tag, QStringLiteral("MENU_NEW_SALE"), routes::newSale, page));
@@ -169,6 +170,18 @@ TEST_F(KeysAfterOverlaysWalkthrough, AReadOnlySearchKeepsNoKeysInAReturnOnAFisca
     shot(tag + QStringLiteral("_return_cart"));
     typeText(QStringLiteral("/"));
     EXPECT_FALSE(search->input()->hasFocus()) << "the read-only search keeps no caret";
+    // Clicked, the blocked search keeps its silence and swallows what is typed there, as any
+    // field does: "l" pays nothing. Escape leaves it for the page's keys.
+    clickAsAPerson(search->input());
+    ASSERT_TRUE(waitUntil([&] { return search->input()->hasFocus(); }, 5s)) << "the click gives the field the keys; they are at " << keyboardFocusName();
+    typeText(QStringLiteral("l"));
+    settle();
+    EXPECT_EQ(shown<payment::MakePaymentPage>(), nullptr) << "a letter typed into the blocked search is no page key";
+    EXPECT_TRUE(search->input()->text().isEmpty());
+    EXPECT_EQ(openOverlays(), 0) << "no message, no dialog";
+    shot(tag + QStringLiteral("_blocked_search_typed"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !search->input()->hasFocus(); }, 5s));
     typeText(QStringLiteral("l"));
     EXPECT_TRUE(waitUntil([&] { return shown<payment::MakePaymentPage>() != nullptr; }, 10s)) << "L opens the payment page; the keys were at " << keyboardFocusName();
     shot(tag + QStringLiteral("_payment"));

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tovix::dashboard {
@@ -133,22 +132,24 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
     failureColumn->addWidget(reason_);
     failureColumn->addWidget(attempts_);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     buttons->addStretch(1);
-    retry_ = new QToolButton(failureBox_);
+    // The kit's buttons, as the dialog's other steps have them: retry first, in the brand's blue.
+    retry_ = new CustomButton(tovix::tr(QStringLiteral("SYNC_QUEUE_RETRY")), AppIcons::kBrandBlue, Qt::white, failureBox_);
     retry_->setObjectName(QStringLiteral("downloadRetry"));
-    retry_->setIcon(AppIcon(QStringLiteral("circle-right-arrow.svg"), 16, 16).icon());
-    retry_->setText(tovix::tr(QStringLiteral("SYNC_QUEUE_RETRY")));
-    retry_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    buttons->addWidget(retry_);
-    logs_ = new QToolButton(failureBox_);
+    logs_ = new CustomButton(tovix::tr(QStringLiteral("DOWNLOAD_LOGS")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), failureBox_);
     logs_->setObjectName(QStringLiteral("downloadLogs"));
-    buttons->addWidget(logs_);
-    signOut_ = new QToolButton(failureBox_);
+    // While the logs are exported it says so beside its spinner and takes no second press.
+    logs_->setLabelWhileLoading(true);
+    signOut_ = new CustomButton(tovix::tr(QStringLiteral("LOGOUT")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), failureBox_);
     signOut_->setObjectName(QStringLiteral("downloadSignOut"));
-    signOut_->setText(tovix::tr(QStringLiteral("LOGOUT")));
-    signOut_->setFocusPolicy(Qt::StrongFocus);
     signOut_->hide();
-    buttons->addWidget(signOut_);
+    for (CustomButton* b : {retry_, logs_, signOut_}) {
+        b->setFixedHeight(48);
+        b->setMinimumWidth(160);
+        b->setFocusPolicy(Qt::StrongFocus);
+        buttons->addWidget(b);
+    }
     buttons->addStretch(1);
     failureColumn->addLayout(buttons);
     column->addWidget(failureBox_);
@@ -161,15 +162,13 @@ ProgressWidget::ProgressWidget(std::shared_ptr<FirstLoadProgress> progress, std:
     cornerRow->addWidget(counter_);
     column->addLayout(cornerRow);
 
-    connect(retry_, &QToolButton::clicked, this, [this] {
+    connect(retry_, &QAbstractButton::clicked, this, [this] {
         if (progress_) progress_->retry();
     });
-    connect(logs_, &QToolButton::clicked, this, [this] { downloadLogs(QPointer<ProgressWidget>(this)); });
-    connect(signOut_, &QToolButton::clicked, this, [this] {
+    connect(logs_, &QAbstractButton::clicked, this, [this] { downloadLogs(QPointer<ProgressWidget>(this)); });
+    connect(signOut_, &QAbstractButton::clicked, this, [this] {
         if (signOutAction_) signOutAction_();
     });
-    retry_->setFocusPolicy(Qt::StrongFocus);
-    logs_->setFocusPolicy(Qt::StrongFocus);
     if (!logExport_.chooseSources || !logExport_.shareLogs) logs_->hide();
     if (logExport_.watchFailures) {
         QPointer<ProgressWidget> self(this);
@@ -223,7 +222,7 @@ void ProgressWidget::display(const FirstLoadStatus& status) {
     attempts_->setVisible(status.retryAttempts > 0);
     attempts_->setText(tovix::Translator::instance().tr(QStringLiteral("SYNC_QUEUE_ATTEMPTS"), {QString::number(status.retryAttempts)}));
     logs_->setText(exporting_ ? tovix::tr(QStringLiteral("DOWNLOADING")) : tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
-    logs_->setStyleSheet(exporting_ ? QStringLiteral("color:#9E9E9E;") : QString());
+    logs_->setLoading(exporting_);
 }
 
 QString ProgressWidget::percentText() const { return percent_->text(); }
@@ -239,13 +238,13 @@ QCoro::Task<void> ProgressWidget::downloadLogs(QPointer<ProgressWidget> self) {
     if (!self || self->exporting_) co_return;
     self->exporting_ = true;
     self->logs_->setText(tovix::tr(QStringLiteral("DOWNLOADING")));
-    self->logs_->setStyleSheet(QStringLiteral("color:#9E9E9E;"));
+    self->logs_->setLoading(true);
     const LogExport exporter = self->logExport_;
     const auto clear = [](const QPointer<ProgressWidget>& w) {
         if (!w) return;
         w->exporting_ = false;
         w->logs_->setText(tovix::tr(QStringLiteral("DOWNLOAD_LOGS")));
-        w->logs_->setStyleSheet(QString());
+        w->logs_->setLoading(false);
     };
     std::exception_ptr failure;
     try {

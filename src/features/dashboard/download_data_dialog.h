@@ -20,7 +20,6 @@ class QKeyEvent;
 class QLabel;
 class QShowEvent;
 class QStackedWidget;
-class QToolButton;
 
 namespace tovix {
 class CustomButton;
@@ -56,9 +55,9 @@ public:
     QString reasonText() const;
     QString attemptsText() const;
     bool showsFailure() const;
-    QToolButton* retryButton() const { return retry_; }
-    QToolButton* logButton() const { return logs_; }
-    QToolButton* signOutButton() const { return signOut_; }
+    CustomButton* retryButton() const { return retry_; }
+    CustomButton* logButton() const { return logs_; }
+    CustomButton* signOutButton() const { return signOut_; }
     // A way off the dialog while a failure is shown: the user signs out.
     void setSignOut(std::function<void()> signOut);
     bool isExportingLogs() const { return exporting_; }
@@ -84,9 +83,9 @@ private:
     QLabel* error_ = nullptr;
     QLabel* reason_ = nullptr;
     QLabel* attempts_ = nullptr;
-    QToolButton* retry_ = nullptr;
-    QToolButton* logs_ = nullptr;
-    QToolButton* signOut_ = nullptr;
+    CustomButton* retry_ = nullptr;
+    CustomButton* logs_ = nullptr;
+    CustomButton* signOut_ = nullptr;
     std::function<void()> signOutAction_;
     QLabel* counter_ = nullptr;
 };

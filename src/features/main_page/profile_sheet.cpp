@@ -6,6 +6,7 @@
 
 #include "core/debugging/presentation/diagnostic_export_dialog.h"
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
@@ -21,6 +22,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -65,6 +69,36 @@ QString firstLetter(const std::optional<QString>& s) {
     return s && !s->isEmpty() ? s->left(1).toUpper() : QString();
 }
 
+// The user's picture through the image cache, cut to a rounded square of `side` that it covers,
+// into `label`; `done` says whether it could be shown (an empty address cannot).
+void loadRoundedPicture(QLabel* label, const QString& url, int side, int radius, std::function<void(bool)> done) {
+    QPointer<QLabel> target(label);
+    ImageCache::instance().load(url, label, [target, side, radius, done = std::move(done)](const QImage& image) {
+        if (!target) return;
+        if (image.isNull()) {
+            done(false);
+            return;
+        }
+        const qreal ratio = target->devicePixelRatioF();
+        const QSizeF pixels = QSizeF(side, side) * ratio;
+        const QImage cover = image.scaled(pixels.toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        QPixmap out(pixels.toSize());
+        out.setDevicePixelRatio(ratio);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+        p.setClipPath(clip);
+        const QRectF middle((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2, pixels.width(), pixels.height());
+        p.drawImage(QRectF(0, 0, side, side), cover, middle);
+        p.end();
+        target->setPixmap(out);
+        done(true);
+    });
+}
+
 }  // namespace
 
 // --- profile button -------------------------------------------------------------------------
@@ -80,12 +114,19 @@ ProfileButton::ProfileButton(std::optional<QString> firstName, std::optional<QSt
     shimmer_ = !firstName && !lastName;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
-    // The picture falls back to the initials on a blue circle (no remote image loading here).
+    // The initials on a blue circle until the picture shows, and for good when it cannot.
     auto* avatar = text(initials_, "profileAvatar", this);
     avatar->setFixedSize(32, 32);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background:#4993DD;color:white;border-radius:16px;"));
-    Q_UNUSED(imageUrl);
+    if (!imageUrl.isEmpty()) {
+        loadRoundedPicture(avatar, imageUrl, 32, 16, [this, avatar](bool shown) {
+            if (!shown) return;
+            avatar->setText(QString());
+            avatar->setStyleSheet(QStringLiteral("background:transparent;"));
+            showsPicture_ = true;
+        });
+    }
     row->addWidget(avatar);
     if (expanded) {
         auto* column = new QVBoxLayout;
@@ -182,8 +223,8 @@ ProfileSheet::ProfileSheet(MainBloc* bloc, Services services, QWidget* parent)
     QStringList parts;
     if (user.firstName) parts << *user.firstName;
     if (user.lastName) parts << *user.lastName;
-    // The user block: the picture's place (the picture itself is not fetched here, so its
-    // error outline stands in), the name and the shop in grey.
+    // The user block: the picture (its error outline when it cannot be loaded), the name and the
+    // shop in grey.
     auto* userRow = new QHBoxLayout;
     userRow->setSpacing(12);
     auto* picture = new QLabel(this);
@@ -191,7 +232,10 @@ ProfileSheet::ProfileSheet(MainBloc* bloc, Services services, QWidget* parent)
     picture->setFixedSize(48, 48);
     picture->setAlignment(Qt::AlignCenter);
     picture->setStyleSheet(QStringLiteral("#profileSheetPicture { background: #F5F5F5; border-radius: 16px; }"));
-    picture->setPixmap(AppIcon(QStringLiteral("warning_circular.svg"), 24, 24, QColor(0x98, 0xA2, 0xB3)).pixmap());
+    loadRoundedPicture(picture, user.imageUrl.value_or(QString()), 48, 16, [this, picture](bool shown) {
+        showsPicture_ = shown;
+        if (!shown) picture->setPixmap(AppIcon(QStringLiteral("warning_circular.svg"), 24, 24, QColor(0x98, 0xA2, 0xB3)).pixmap());
+    });
     userRow->addWidget(picture);
     auto* userText = new QVBoxLayout;
     userText->setSpacing(2);

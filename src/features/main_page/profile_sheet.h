@@ -31,6 +31,8 @@ public:
     QString initials() const;
     QString nameText() const;
     bool isShimmering() const { return shimmer_; }
+    // The user's picture shows in place of the initials.
+    bool showsPicture() const { return showsPicture_; }
 
 Q_SIGNALS:
     void tapped();
@@ -42,6 +44,7 @@ private:
     QString initials_;
     QString name_;
     bool shimmer_ = false;
+    bool showsPicture_ = false;
 };
 
 // A light-grey row of the profile sheet: icon, label and a trailing element.
@@ -89,6 +92,8 @@ public:
     ActionTile* changeShopTile() const { return changeShop_; }
     ActionTile* logsTile() const { return logs_; }
     ActionTile* aboutTile() const { return about_; }
+    // The user's picture shows in the user block (its error outline otherwise).
+    bool showsPicture() const { return showsPicture_; }
     QLabel* nameLabel() const { return name_; }
 
     QCoro::Task<void> confirmLogout();
@@ -104,6 +109,7 @@ private:
     ActionTile* about_ = nullptr;
     QLabel* name_ = nullptr;
     bool downloading_ = false;
+    bool showsPicture_ = false;
 };
 
 // One tile a shop; closes with the chosen shop's key.

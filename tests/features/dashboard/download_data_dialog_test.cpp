@@ -152,6 +152,30 @@ TEST_F(DownloadDialogTest, AFailureOffersSigningOut) {
     EXPECT_EQ(signOuts, 2);
 }
 
+// The failure's buttons are the kit's, as the dialog's other steps have them: Tab reaches them in
+// their order, each drawn with its ring, and Enter presses the one reached.
+TEST_F(DownloadDialogTest, TheFailuresButtonsAreTheKitsReachedByTabRingedAndPressedByEnter) {
+    openAtProgress();
+    firstLoad->publish(failedStatus(QStringLiteral("SYNC_OP_ORDERS_BOOTSTRAP"), 3));
+    const QList<CustomButton*> order{progress()->retryButton(), progress()->logButton(), progress()->signOutButton()};
+    for (auto* b : order) ASSERT_TRUE(b->isVisibleTo(progress())) << b->objectName().toStdString();
+    progress()->setFocus();
+    QList<CustomButton*> reached;
+    for (int i = 0; i < 8 && reached.size() < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : progress(), Qt::Key_Tab);
+        auto* keys = qobject_cast<CustomButton*>(QApplication::focusWidget());
+        if (!keys || !order.contains(keys) || reached.contains(keys)) continue;
+        EXPECT_TRUE(keys->showsFocusRing()) << keys->objectName().toStdString() << " is reached without its ring";
+        reached << keys;
+    }
+    EXPECT_EQ(reached, order) << "retry, logs, sign-out";
+    QTest::keyClick(progress()->signOutButton(), Qt::Key_Return);
+    EXPECT_EQ(signOuts, 1);
+    progress()->retryButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(progress()->retryButton(), Qt::Key_Return);
+    EXPECT_EQ(firstLoad->retries, 1);
+}
+
 TEST_F(DownloadDialogTest, ACompletedPassMovesToTheEndWhateverTheCountersSay) {
     DownloadDataDialog::Services s = services();
     QWidget host;

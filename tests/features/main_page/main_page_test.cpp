@@ -6,17 +6,20 @@
 #include "features/main_page/main_page.h"
 #include "features/main_page/profile_sheet.h"
 #include "features/session_fixtures.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
+#include "fake_http_server.h"
 #include "shipped_texts.h"
 #include "window_input.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -238,6 +242,71 @@ TEST(MainPage, TheSignOutQuestionGoesByTabInItsScreenOrderAndItsRingedButtonTake
 
 // "About the program" opens its information over the profile sheet: the logo, the title, the
 // version with its build and the maker's line; its close button and Escape close it again.
+// The user's picture shows on the side menu's button and in the profile sheet; one that cannot
+// be loaded leaves the initials on the button and the error outline in the sheet.
+TEST(MainPage, TheUsersPictureShowsOnTheMenusButtonAndInTheProfileSheet) {
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
+    test::FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.on("GET", "/me.png", [](const test::RecordedRequest&) {
+        QImage image(64, 40, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return test::FakeResponse::text(bytes, 200, "image/png");
+    });
+    server.on("GET", "/gone.png", [](const test::RecordedRequest&) { return test::FakeResponse::text("missing", 404, "text/plain"); });
+    struct Case {
+        const char* name;
+        QString path;
+        bool shows;
+    };
+    for (const Case& c : {Case{"loaded", QStringLiteral("/me.png"), true}, Case{"not found", QStringLiteral("/gone.png"), false},
+                          Case{"no address", QString(), false}}) {
+        SCOPED_TRACE(c.name);
+        ShellFixture f;
+        UserEntity u;
+        u.firstName = QStringLiteral("Ali");
+        u.lastName = QStringLiteral("Valiev");
+        u.shopName = QStringLiteral("Main shop");
+        if (!c.path.isEmpty()) u.imageUrl = server.baseUrl() + c.path;
+        f.repo->user.notify(u);
+        // The button is built anew for each user it shows.
+        const auto button = [&] { return qobject_cast<ProfileButton*>(f.page->profileButton()); };
+        if (c.shows) {
+            ASSERT_TRUE(waitUntil([&] { return button() && button()->showsPicture(); })) << "the button shows the picture";
+        } else {
+            test::pumpEvents(100ms);
+            ASSERT_TRUE(button());
+            EXPECT_FALSE(button()->showsPicture());
+        }
+        auto* avatar = button()->findChild<QLabel*>(QStringLiteral("profileAvatar"));
+        ASSERT_NE(avatar, nullptr);
+        if (c.shows) {
+            EXPECT_TRUE(avatar->text().isEmpty()) << "in place of the initials";
+            const QImage drawn = avatar->pixmap().toImage();
+            EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(Qt::red));
+        } else {
+            EXPECT_EQ(avatar->text(), QStringLiteral("AV")) << "the initials stay";
+        }
+        f.tap(button());
+        auto* sheet = f.shown<ProfileSheet>("profileSheet");
+        ASSERT_NE(sheet, nullptr);
+        auto* picture = sheet->findChild<QLabel*>(QStringLiteral("profileSheetPicture"));
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !picture->pixmap().isNull(); })) << "the picture or its error outline";
+        EXPECT_EQ(sheet->showsPicture(), c.shows);
+        const QImage drawn = picture->pixmap().toImage();
+        const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        EXPECT_EQ(middle == QColor(Qt::red), c.shows) << "the sheet's picture is the user's, or the error outline";
+    }
+    ImageCache::instance().setFolder({});
+}
+
 TEST(MainPage, AboutTheProgramOpensTheInformationDialog) {
     const test::ShippedTextsAndIcons texts;  // the version line is a translated pattern
     ShellFixture f;

@@ -299,6 +299,13 @@ TEST_F(SalePageFlow, ParkedReceiptPrintsOnlyOnceParkedAndTheRestoredOrderIsLocke
     EXPECT_TRUE(waitUntil([&] { return parkedRefusals == 1; }));
     pumpEvents(std::chrono::milliseconds(50));
     EXPECT_FALSE(page->bloc()->state().order.items.contains(QStringLiteral("p3")));
+    // Not parked again: its button is grey, and O neither opens the park sheet nor refuses.
+    EXPECT_FALSE(page->body()->billing()->parkButton()->isEnabled());
+    press(Qt::Key_O, "o");
+    QTest::mouseClick(page->body()->billing()->parkButton(), Qt::LeftButton);
+    pumpEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(parkSheetNotes.size(), 1) << "no park sheet";
+    EXPECT_EQ(parkedRefusals, 1) << "no refusal";
     press(Qt::Key_L, "l");
     ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
     EXPECT_EQ(paymentInputs.last().order.orderId, orderId);

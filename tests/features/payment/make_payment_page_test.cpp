@@ -4,6 +4,7 @@
 
 #include "core/utils/functions/shop_clock.h"
 #include "features/payment/presentation/make_payment_page.h"
+#include "core/shared_ui/focus_ring.h"
 #include "features/payment/presentation/new_debt_page.h"
 #include "payment_fakes.h"
 
@@ -178,6 +179,31 @@ TEST_F(MakePaymentPageTest, TilesKeypadAndPayCoverTheTotal) {
     EXPECT_EQ(*result, QStringLiteral("success"));
     ASSERT_EQ(repository->written.size(), 1);
     EXPECT_EQ(repository->written.front().payments.size(), 2);
+}
+
+// Tab walks the page's controls, each ringed as it is reached (its own ring or the kit's), never
+// the page or its scrolling body, where a ring would frame everything and show nothing.
+TEST_F(MakePaymentPageTest, TabReachesOnlyRingedControls) {
+    installFocusRing();
+    auto page = open();
+    QTest::mouseClick(page->typeTiles()[1], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTiles().size() == 1; }));
+    page->setFocus();
+    int stops = 0;
+    for (int i = 0; i < 6; ++i) {
+        QWidget* before = QApplication::focusWidget();
+        QTest::keyClick(before ? before : page.get(), Qt::Key_Tab);
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr);
+        if (keys == before) break;
+        ++stops;
+        EXPECT_NE(keys, page.get()) << "the page itself is no stop";
+        EXPECT_NE(keys->objectName(), QStringLiteral("paymentScroll")) << "nor its scrolling body";
+        EXPECT_TRUE(keys->property("drawsOwnFocusRing").toBool() || ringedWidget() == keys)
+            << keys->metaObject()->className() << " '" << keys->objectName().toStdString() << "' is reached without a ring";
+    }
+    EXPECT_GT(stops, 0) << "Tab reaches the amount typed";
+    EXPECT_EQ(QApplication::focusWidget(), page->selectedTiles()[0]->field()) << "the card's amount has the keys";
 }
 
 TEST_F(MakePaymentPageTest, CashAboveTheTotalShowsTheChange) {

@@ -2,6 +2,7 @@
 // burst, lines chosen and returned, a parked order opened, taken over and deleted.
 
 #include "coro_test.h"
+#include "ui_settle.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -289,9 +290,19 @@ TEST(DraftPostponePagesTest, AParkedOrderOpensFromItsTabAndIsTakenOverWithItsCus
     page.show();
     ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getDraftsStatus == SubmissionStatus::success; }));
     EXPECT_FALSE(page.emptyNotice()->isHidden()) << "no drafts";
+    // The title and its close button stay first, where they are over rows, also on the empty tab.
+    auto* close = page.findChild<QWidget*>(QStringLiteral("draftPostponeClose"));
+    ASSERT_NE(close, nullptr);
+    const auto closeAt = [&] {
+        tovix::test::settleWidgets();
+        return close->mapTo(&page, QPoint(0, 0));
+    };
+    const QPoint overEmptyTab = closeAt();
     QTest::keyClick(&page, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(page.tab(), 1);
     ASSERT_TRUE(waitUntil([&] { return page.list()->model()->rowCount() == 1 && page.bloc()->state().getPostponesStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(closeAt(), overEmptyTab) << "the close button stays where it was over the empty tab";
+    EXPECT_LE(overEmptyTab.y(), 48) << "in the header at the sheet's top";
     page.list()->setFocus();
     page.list()->setCurrentIndex(page.list()->model()->index(0, 0));
     QTest::keyClick(page.list(), Qt::Key_Return);

@@ -20,13 +20,13 @@ Json list(const QList<Json>& items) {
     return out;
 }
 
-// "product-N.png": a product photo drawn here, one colour per product, so the demo carries no
-// binary assets. Empty for any other name.
-QByteArray productPhoto(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^product-(\\d{1,6})\\.png$"));
+// "product-N.png" and "user-N.png": a product's or a user's photo drawn here, one colour each, so
+// the demo carries no binary assets. Empty for any other name.
+QByteArray drawnPhoto(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^(product|user)-(\\d{1,6})\\.png$"));
     const auto match = pattern.match(name);
     if (!match.hasMatch()) return {};
-    const int n = match.captured(1).toInt();
+    const int n = match.captured(2).toInt() + (match.captured(1) == QLatin1String("user") ? 180 : 0);
     QImage image(240, 240, QImage::Format_RGB32);
     image.fill(QColor::fromHsv((n * 47) % 360, 90, 235));
     QPainter painter(&image);
@@ -339,7 +339,7 @@ void addInspectionRoutes(Router& r, DemoContext& c) {
             res.contentType = it->contentType.isEmpty() ? QByteArray("application/octet-stream") : it->contentType;
             return res;
         }
-        if (const QByteArray photo = productPhoto(name); !photo.isEmpty()) {
+        if (const QByteArray photo = drawnPhoto(name); !photo.isEmpty()) {
             DemoResponse res;
             res.body = photo;
             res.contentType = "image/png";

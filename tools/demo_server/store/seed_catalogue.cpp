@@ -313,6 +313,12 @@ void DemoStore::publishFilesAt(const QString& origin) {
         const std::string path = it->get<std::string>();
         if (path.starts_with(prefix)) *it = s(origin) + path;
     }
+    for (auto& u : users) {
+        const auto it = u.record.find("image_url");
+        if (it == u.record.end() || !it->is_string()) continue;
+        const std::string path = it->get<std::string>();
+        if (path.starts_with(prefix)) *it = s(origin) + path;
+    }
 }
 
 }  // namespace tovix::demo

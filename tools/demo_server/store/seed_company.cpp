@@ -323,6 +323,8 @@ void DemoStore::seedStaff() {
         rec.numOfDevices = Number(5);
         rec.statusId = makeId("user-status");
         rec.isActive = true;
+        // A picture drawn by the server's files route, made absolute once the server has a port.
+        rec.imageUrl = QStringLiteral("/files/user-%1.png").arg(users.size() + 1);
         rec.isImageAvatar = false;
         rec.language = QStringLiteral("ru");
         rec.theme = QStringLiteral("light");

@@ -35,24 +35,13 @@ QString toString(FlashBarType type) {
 AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, int width) {
     QWidget* top = context ? context->window() : nullptr;
     if (!top) return nullptr;
-    auto* bar = new AppFlashBar(top, message, type, width, std::nullopt);
+    auto* bar = new AppFlashBar(top, message, type, width);
     bar->QFrame::show();
     bar->raise();
     return bar;
 }
 
-AppFlashBar* AppFlashBar::showOver(QWidget* area, const QString& message, FlashBarType type, int width) {
-    QWidget* top = area ? area->window() : nullptr;
-    if (!top) return nullptr;
-    // A page between two states (its loader on show for a moment) keeps the area's place.
-    if (area->size().isEmpty()) return show(area, message, type, width);
-    auto* bar = new AppFlashBar(top, message, type, width, QRect(area->mapTo(top, QPoint(0, 0)), area->size()));
-    bar->QFrame::show();
-    bar->raise();
-    return bar;
-}
-
-AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, int width, std::optional<QRect> over)
+AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, int width)
     : QFrame(window), message_(std::move(message)), type_(type) {
     setObjectName(QStringLiteral("appFlashBar"));
     setStyleSheet(QStringLiteral("#appFlashBar { background: white; border-radius: 24px; }"
@@ -109,16 +98,8 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     // A wrapped message of several lines is as tall as its lines at this width (the size hint
     // guesses a wrapped label's height at another width).
     if (layout()->hasHeightForWidth()) resize(width, std::max(height(), layout()->totalHeightForWidth(width)));
-    QPoint end((window->width() - width) / 2, kTopMargin);
+    const QPoint end((window->width() - width) / 2, kTopMargin);
     awayPos_ = QPoint(end.x(), -height());
-    if (over) {
-        // Over the middle of the area, kept inside the window; it slides in a little way only,
-        // so that it passes over nothing on its way.
-        constexpr int kNudge = 24;
-        end = QPoint(std::clamp(over->center().x() - width / 2, 0, std::max(0, window->width() - width)),
-                     std::clamp(over->center().y() - height() / 2, 0, std::max(0, window->height() - height())));
-        awayPos_ = end - QPoint(0, kNudge);
-    }
     auto* slide = new QPropertyAnimation(this, "pos", this);
     slide->setDuration(motionMs(500));
     slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -201,6 +182,17 @@ void AppFlashBar::passClickOn(const QPoint& global, Qt::MouseButton button) {
     deleteLater();
     if (!target) return;
     const QPointF local = target->mapFromGlobal(QPointF(global));
+    // The window hands the focus to what a press lands on before the press itself: a field under
+    // the message takes the keys as it would from a click of its own.
+    if (button == Qt::LeftButton) {
+        for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        }
+    }
+    if (!target) return;
     QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), button, button, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     if (!target) return;

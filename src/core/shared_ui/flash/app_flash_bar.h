@@ -6,10 +6,8 @@
 // card does not remove it.
 
 #include <QFrame>
-#include <QRect>
 #include <QString>
 
-#include <optional>
 
 class QTimer;
 
@@ -30,10 +28,6 @@ public:
 
     // Shows the (already translated) message over the window of `context`.
     static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type, int width = 420);
-    // The same card over the middle of `area` instead of the window's top: for a message that
-    // follows a step which empties a part of the page (the cart after a sale is parked), where
-    // it covers nothing the user needs, while the top holds the search and its buttons.
-    static AppFlashBar* showOver(QWidget* area, const QString& message, FlashBarType type, int width = 420);
 
     // No hiding after 5 s: for a line the next person at the till should still read.
     void keepOn();
@@ -55,8 +49,7 @@ protected:
 private:
     // Hides the message and hands a click at `global` to the widget below it.
     void passClickOn(const QPoint& global, Qt::MouseButton button);
-    // `over`: the rect of the window it is centred on; none: the top of the window.
-    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width, std::optional<QRect> over);
+    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
     QString message_;
     FlashBarType type_;
     QTimer* autoHide_ = nullptr;

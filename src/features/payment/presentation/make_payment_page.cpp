@@ -81,7 +81,9 @@ private:
 MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServices services, MakePaymentPageHooks hooks, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), hooks_(std::move(hooks)), settings_(services.settings) {
     setObjectName(QStringLiteral("makePaymentPage"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keys for its hotkeys but is no stop of Tab: Tab walks its controls,
+    // each ringed where it is reached.
+    setFocusPolicy(Qt::ClickFocus);
     const bool hasItems = !inputs_.order.items.isEmpty();
     if (!inputs_.returnItems.isEmpty()) saleKind_ = hasItems ? SaleKind::exchange : SaleKind::returnSale;
     const double total = inputs_.order.totalPrice ? inputs_.order.totalPrice->toDouble() : 0;
@@ -167,6 +169,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageInputs inputs, MakePaymentServic
         outer->setContentsMargins(0, 0, 0, 0);
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("paymentScroll"));
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

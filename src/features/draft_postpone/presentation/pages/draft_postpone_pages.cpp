@@ -315,6 +315,9 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
 
     empty_ = new EmptyCart(tovix::tr(QStringLiteral("DRAFT_POSTPONE_EMPTY")), {}, false, this);
     root->addWidget(empty_, 1);
+    // The empty notice is at most half the window high: the room it leaves goes below it, so the
+    // header stays first whichever tab shows.
+    root->addStretch(0);
     orders_ = return_exchange::makeOrderList(this, QStringLiteral("draftPostponeOrders"));
     list_ = orders_.list;
     model_ = orders_.model;

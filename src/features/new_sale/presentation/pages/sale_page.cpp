@@ -236,12 +236,15 @@ void NewSalePage::showEvent(QShowEvent* e) {
     focus.setMainFocus(this);
     // The page has the keys from the start: the strip's keys work before any field was used.
     // A window handing its first focus to its first field puts it in the search; that is not
-    // the cashier's choice.
+    // the cashier's choice. Keys left on the menu (its switch after a sheet was closed) would
+    // act there, a Space switching the till off the service.
     QMetaObject::invokeMethod(
         this,
         [this] {
             QWidget* keys = window()->focusWidget();
-            if (!keys || keys == this || keys->objectName() == QLatin1String("sale_search_input")) SaleScreenFocus::instance().requestMainFocus();
+            if (!keys || keys == this || !isAncestorOf(keys) || keys->objectName() == QLatin1String("sale_search_input")) {
+                SaleScreenFocus::instance().requestMainFocus();
+            }
         },
         Qt::QueuedConnection);
     updateScanner();
@@ -651,26 +654,11 @@ void NewSalePage::flash(const QString& message, bool error, int width) {
     AppFlashBar::show(this, message, error ? FlashBarType::error : FlashBarType::success, width);
 }
 
-void NewSalePage::showJoinedNote() { placeJoinedNote(0); }
-
-// Over the cart once the screen just shown is laid out (its cart has no size before); the quick
-// sale shows its loader in place of the cart while it settles its cheques, so the note waits for
-// the cart a little, rather than take the top of the window where the search field comes back.
-void NewSalePage::placeJoinedNote(int waited) {
-    static constexpr int kStepMs = 50;
-    static constexpr int kLongestMs = 3000;
-    QTimer::singleShot(waited == 0 ? 0 : kStepMs, this, [this, waited] {
+// Once the screen just shown has its body (not while it loads).
+void NewSalePage::showJoinedNote() {
+    QTimer::singleShot(0, this, [this] {
         if (!joinedNote_ || view_ != View::body) return;
-        QWidget* cart = nullptr;
-        if (grocery_) cart = grocery_->findChild<QWidget*>(QStringLiteral("groceryCartPart"));
-        else if (body_) cart = body_->leftPanel()->scrollArea();
-        if (grocery_ && cart && !cart->isVisible() && waited < kLongestMs) {
-            placeJoinedNote(waited + kStepMs);
-            return;
-        }
-        const QString text = *std::exchange(joinedNote_, std::nullopt);
-        if (cart && cart->isVisible()) AppFlashBar::showOver(cart, text, FlashBarType::success);
-        else flash(text, false);
+        flash(*std::exchange(joinedNote_, std::nullopt), false);
     });
 }
 

@@ -268,9 +268,8 @@ private:
     void showGate(const sale::SaleState& s);
     void ensureBody();
     void flash(const QString& message, bool error, int width = 420);
-    // Shows `joinedNote_` over the empty cart of the screen just shown.
+    // Shows `joinedNote_` once the screen just shown has its body.
     void showJoinedNote();
-    void placeJoinedNote(int waited);
     void analytics(const QString& name) const;
     QString storedShopId() const;
     bool storedOffline() const;

@@ -85,11 +85,7 @@ void NewSalePage::reactToOrder(const SaleState& s) {
         analytics(QStringLiteral("new_sale_postponed"));
         const QString text = Translator::instance().tr(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {},
                                                        {{QStringLiteral("number"), s.order.orderNumber.value_or(QString())}});
-        // Over the cart the park has just emptied: at the top it would cover the search and its
-        // buttons for the next sale.
-        QWidget* cart = body_ ? body_->leftPanel()->scrollArea() : nullptr;
-        if (cart) AppFlashBar::showOver(cart, text, FlashBarType::success, 500);
-        else flash(text, false, 500);
+        flash(text, false, 500);
         if (printId) onPrint(*printId);
         bloc.add(sale::ClearStateEvent{});
         bloc.add(sale::GetUserSelfEvent{false});

@@ -163,6 +163,7 @@ void BillingWidget::redraw() {
         w->setFill(params_.enabled ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD));
     }
     const bool parkable = params_.enabled && params_.park;
+    park_->setEnabled(parkable);
     parkText_->setStyleSheet(QStringLiteral("font-size:16px;color:%1;").arg(parkable ? QStringLiteral("#1F78FF") : QStringLiteral("#BDBDBD")));
     update();
 }

@@ -679,9 +679,11 @@ void ProductSearchField::clearText() {
 }
 
 void ProductSearchField::applyEnabled() {
+    const bool wasBlocked = input_->isReadOnly();
     input_->setReadOnly(!params_.enabled);
     // Blocked while it had the caret: nothing can be typed there, the page takes the keys back.
-    if (!params_.enabled && input_->hasFocus()) SaleScreenFocus::instance().requestMainFocus();
+    // Once blocked, a click gives the field the keys again, and it keeps them.
+    if (!params_.enabled && !wasBlocked && input_->hasFocus()) SaleScreenFocus::instance().requestMainFocus();
 }
 
 void ProductSearchField::submit() {
@@ -760,10 +762,11 @@ QCoro::Task<void> ProductSearchField::runDialog() {
 
 void ProductSearchField::onKey(int key) {
     auto& focus = SaleScreenFocus::instance();
-    if (key == Qt::Key_Slash && focus.hotkeysEnabled() && isVisible()) {
+    // "/" leads into the search only while it takes typed keys: blocked, it would swallow them.
+    if (key == Qt::Key_Slash && focus.hotkeysEnabled() && isVisible() && !input_->isReadOnly()) {
         input_->setFocus(Qt::ShortcutFocusReason);
         // Already focused, the field gets no focus-in to turn the hotkeys off again.
-        if (input_->hasFocus() && !input_->isReadOnly()) focus.setHotkeysEnabled(false);
+        if (input_->hasFocus()) focus.setHotkeysEnabled(false);
     } else if ((key == Qt::Key_Down || key == Qt::Key_Escape) && input_->hasFocus() && !dialogOpen_) {
         // While the list of hits is open, Down is the list's (it walks the hits). Escape leaves
         // the search for the cart's keys.

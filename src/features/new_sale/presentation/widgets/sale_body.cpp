@@ -48,7 +48,9 @@ void NewSaleBody::render(const sale::SaleState& s) {
     auto params = BillingWidget::fromState(bloc_, services_.currency, services_.retailPrecision);
     params.pay = actions_.pay;
     params.quickCash = s.quickCashPayEnabled() ? actions_.quickCash : std::function<void()>{};
-    params.park = bloc_.calculatePriceReturnItems() == 0 ? actions_.park : std::function<void()>{};
+    // A parked sale taken over is not parked again (its stock would be held twice): the button
+    // is grey and O does nothing.
+    params.park = bloc_.calculatePriceReturnItems() == 0 && !s.isOrderPostpone ? actions_.park : std::function<void()>{};
     billing_->setParams(std::move(params));
 }
 

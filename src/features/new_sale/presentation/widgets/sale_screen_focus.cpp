@@ -39,18 +39,10 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         auto& focus = SaleScreenFocus::instance();
         if (event->type() == QEvent::FocusIn) {
-            // A read-only field (a search blocked for the sale) takes nothing typed: the page's
-            // keys stay on and the page takes the focus back.
-            if (!isEditableText(field_)) {
-                QPointer<QWidget> field(field_);
-                QMetaObject::invokeMethod(
-                    this,
-                    [field] {
-                        if (field && field->hasFocus() && !isEditableText(field)) SaleScreenFocus::instance().requestMainFocus();
-                    },
-                    Qt::QueuedConnection);
-                return false;
-            }
+            // A read-only field (a search blocked for the sale) takes nothing typed but keeps the
+            // focus it was given: the letters typed there are lost in it as in any field, the
+            // page's other keys stay on.
+            if (!isEditableText(field_)) return false;
             focused_ = true;
             focus.setHotkeysEnabled(false);
         } else if (event->type() == QEvent::FocusOut) {
@@ -206,9 +198,10 @@ bool SaleScreenFocus::eventFilter(QObject* watched, QEvent* event) {
     // field's whatever the flag says: the scanner listener hands a held key on to its field after
     // a moment, when the field may have given the focus up to the list of hits meanwhile.
     // A character typed into a text field (or a character key with Ctrl, Alt or Meta: the field's
-    // own shortcut, or nothing) stays with the field or is refused there, whatever field it is.
+    // own shortcut, or nothing) stays with the field or is refused there, whatever field it is,
+    // a read-only one too.
     dispatching_ = true;
-    atPress_ = hotkeysEnabled_ && !isTypingField(target) && !(isEditableText(target) && typesCharacter(key));
+    atPress_ = hotkeysEnabled_ && !isTypingField(target) && !(takesTypedKeys(target).has_value() && typesCharacter(key));
     keyTarget_ = target;
     Q_EMIT keyPressed(key->key(), key->text(), key->modifiers());
     keyTarget_ = nullptr;
