@@ -9,6 +9,8 @@
 #include "log_capture.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -223,6 +225,28 @@ TEST_F(DateSelectTest, ATapOutsideClosesButATapInsideTheCardDoesNot) {
     EXPECT_TRUE(overlay->isOpen());
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(1300, 850));
     EXPECT_FALSE(overlay->isOpen());
+}
+
+// A field at the right of a window that runs past the screen's right edge: the calendar stays
+// on the screen, whole, and still hangs below the field.
+TEST_F(DateSelectTest, TheCalendarStaysOnTheScreenWhereTheWindowRunsPastItsEdge) {
+    auto* row = new QHBoxLayout(window.get());
+    row->addStretch(1);
+    auto* overlay = new DateSelectOverlay({}, window.get());
+    overlay->setFixedWidth(240);
+    row->addWidget(overlay, 0, Qt::AlignTop);
+    const QRect screen = window->screen()->availableGeometry();
+    window->resize(900, 600);
+    window->move(screen.right() + 1 - 500, screen.top());
+    showWindow();
+    QTest::mouseClick(overlay->field()->input(), Qt::LeftButton);
+    ASSERT_TRUE(overlay->isOpen());
+    QWidget* card = overlay->overlay()->card();
+    ASSERT_TRUE(test::waitUntil([&] { return card->height() > 0; }));
+    const QRect onScreen(card->mapToGlobal(QPoint(0, 0)), card->size());
+    EXPECT_GT(card->width(), overlay->width()) << "the calendar is wider than the field";
+    EXPECT_TRUE(screen.contains(onScreen)) << "the calendar runs past the screen: " << onScreen.right() << " > " << screen.right();
+    EXPECT_GT(onScreen.top(), overlay->mapToGlobal(QPoint(0, overlay->height() - 1)).y()) << "below the field";
 }
 
 TEST_F(DateSelectTest, FocusMovingToAnotherFieldClosesTheCalendar) {

@@ -14,6 +14,7 @@
 #include "core/shared_ui/parts/loaders.h"
 
 #include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/search/search_field_with_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -340,6 +342,11 @@ TEST_F(DebtsWalkthrough, TheAdministratorPaysPartOfADebtEditsItAndRepaysInBulk) 
     clickAsAPerson(dueText, QPoint(dueText->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + 4, dueText->height() / 2));
     EXPECT_TRUE(waitUntil([&] { return due->isOpen(); }, 3s));
     EXPECT_EQ(due->calendar()->headerText(), monthTitle(kept)) << "the calendar opens on the debt's own date, past the span too";
+    if (QWidget* card = due->overlay()->card(); card && card->isWindow()) {
+        // A card of its own window over the sheet: on the screen, whole.
+        const QRect onScreen(card->mapToGlobal(QPoint(0, 0)), card->size());
+        EXPECT_TRUE(card->screen()->geometry().contains(onScreen)) << "the due date's calendar runs past the screen's edge: " << onScreen.right();
+    }
     shot(QStringLiteral("debts_edit_due_calendar"));
     const QString span = QStringLiteral("Дата погашения — с %1 по %2 или прежняя, %3")
                              .arg(today.toString(QStringLiteral("dd.MM.yyyy")), today.addDays(365).toString(QStringLiteral("dd.MM.yyyy")),

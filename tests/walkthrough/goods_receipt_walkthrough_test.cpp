@@ -125,11 +125,11 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     // a scaled view, which then holds the application's focus.
     auto* editor = qobject_cast<QLineEdit*>(table->window()->focusWidget());
     ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, "500");
+    QTest::keyClicks(editor, "400");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] {
         const auto& rows = draft->bloc()->state().rows;
-        return !rows.isEmpty() && rows[0].line && rows[0].line->supplyPrice == 1500.0;
+        return !rows.isEmpty() && rows[0].line && rows[0].line->supplyPrice == 1400.0;
     },
                           10s));
     // And the shop's new retail price of it.
@@ -191,10 +191,37 @@ TEST_F(GoodsReceiptWalkthrough, TheStockKeeperReceivesScannedGoodsAndDownloadsTh
     QTest::mouseClick(draft->downloadButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(file + QStringLiteral(".xlsx")); }, 10s));
 
-    // Accept, confirmed in the dialog with its four figures.
-    QTest::mouseClick(draft->acceptButton(), Qt::LeftButton);
+    // The supply price corrected, Enter, and at once two quick clicks on "Принять", as an
+    // impatient person makes them: the confirmation opens on the first and stays for the second.
+    const QModelIndex pricedSupply = [&] {
+        const auto& rows = draft->bloc()->state().rows;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].line && rows[i].line->productId == priced) return table->draftModel()->index(i, supply.column());
+        }
+        return QModelIndex();
+    }();
+    ASSERT_TRUE(pricedSupply.isValid());
+    table->setFocus();
+    table->setCurrentIndex(pricedSupply);
+    QTest::keyClick(table, Qt::Key_1);
+    editor = qobject_cast<QLineEdit*>(table->window()->focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "500");
+    QTest::keyClick(editor, Qt::Key_Return);
+    const auto [acceptWindow, acceptPoint] = windowPointOf(draft->acceptButton(), draft->acceptButton()->rect().center());
+    ASSERT_NE(acceptWindow, nullptr);
+    QTest::mouseDClick(acceptWindow, Qt::LeftButton, {}, acceptPoint);
+    settle();
     QWidget* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<QWidget>(QStringLiteral("productImportAcceptDialog"))) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shown<QWidget>(QStringLiteral("productImportAcceptDialog"))) != nullptr; }, 5s))
+        << "two quick clicks on accept open its confirmation";
+    pumpEvents(200ms);
+    ASSERT_NE(shown<QWidget>(QStringLiteral("productImportAcceptDialog")), nullptr) << "the second click closed the confirmation";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rows = draft->bloc()->state().rows;
+        return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.line && r.line->productId == priced && r.line->supplyPrice == 1500.0; });
+    },
+                          10s));
     shot(QStringLiteral("goods_accept_dialog"));
     auto* confirm = dialog->findChild<CustomButton*>(QStringLiteral("productImportAcceptConfirm"));
     ASSERT_NE(confirm, nullptr);

@@ -31,6 +31,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,17 @@ TEST_F(MarkedGoodsWalkthrough, MarkedGoodsAskTheirCodesOnBothSaleScreensAndTheRe
     ASSERT_GE(row, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
     ASSERT_TRUE(waitUntil([&] { return shown<grocery::GroceryCartItemActionSheet>() != nullptr; }, 5s)) << "the line sheet opens";
+    {
+        // The count in its dashed box and the pencil beside it, in view: how a cashier reaches the
+        // codes (M does the same).
+        auto* sheet = shown<grocery::GroceryCartItemActionSheet>();
+        ASSERT_TRUE(waitUntil([&] { return sheet->editMarkingsButton()->isVisible() && sheet->markedCount()->isVisible(); }, 5s));
+        EXPECT_FALSE(sheet->quantityField()->isVisible());
+        QWidget* pencil = sheet->editMarkingsButton();
+        const QRect onScreen(pencil->mapToGlobal(QPoint(0, 0)), pencil->size());
+        EXPECT_TRUE(pencil->screen()->geometry().contains(onScreen)) << "the pencil is off the screen";
+        shot(tag + QStringLiteral("_quick_pencil"));
+    }
     QTest::keyClick(shown<grocery::GroceryCartItemActionSheet>(), Qt::Key_M);
     ASSERT_TRUE(waitUntil([&] { return (dialog = markingDialog<new_sale::ScanMarkedProductDialog>()) != nullptr; }, 10s)) << "M edits the codes";
     EXPECT_EQ(dialog->codes(), QStringList{fourth});

@@ -11,6 +11,7 @@
 #include "core/shared_ui/keyboard/keyboard_key.h"
 #include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/switches/switches.h"
 #include "call_gate.h"
 #include "drag_drop.h"
@@ -34,6 +35,7 @@
 #include "features/sync_engine/demo_server_client.h"
 #include "server/demo_server.h"
 #include "support/shipped_texts.h"
+#include "support/ui_settle.h"
 #include "tovix_client/bookmarks/bookmarks_api_client.h"
 #include "tovix_client/shared/isolate_compute.h"
 
@@ -48,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -1036,8 +1039,22 @@ TEST_F(GrocerySaleModuleTest, AMarkedLineAsksForItsCodesAndTheSheetsCountReopens
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tovix::test::rowCentre(list, 0));
     GroceryCartItemActionSheet* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
-    EXPECT_TRUE(sheet->quantityField()->isReadOnly());
-    QTest::mouseClick(sheet->quantityField(), Qt::LeftButton);
+    // The count is shown in its dashed box, not keyed, and the pencil beside it is how the
+    // cashier reaches the codes.
+    tovix::test::settleWidgets();
+    EXPECT_FALSE(sheet->quantityField()->isVisible());
+    ASSERT_TRUE(sheet->markedCount()->isVisible());
+    EXPECT_NE(qobject_cast<DashedBorder*>(sheet->markedCount()), nullptr);
+    EXPECT_EQ(sheet->markedCount()->height(), 96);
+    EXPECT_TRUE(QTextDocumentFragment::fromHtml(sheet->markedCountText()->text()).toPlainText().startsWith(QStringLiteral("2 ")))
+        << sheet->markedCountText()->text().toStdString();
+    ASSERT_TRUE(sheet->editMarkingsButton()->isVisible());
+    EXPECT_EQ(sheet->editMarkingsButton()->size(), QSize(96, 96));
+    for (const char* name : {"groceryItemPlus", "groceryItemMinus", "groceryItemMode"}) {
+        auto* w = sheet->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_TRUE(!w || !w->isVisible()) << name << " is shown on a marked line";
+    }
+    QTest::mouseClick(sheet->editMarkingsButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return quantityOf(QStringLiteral("p5")) == 3; }));
     ASSERT_EQ(markingCalls.size(), 2u);
     EXPECT_TRUE(markingCalls[1].second) << "opened to edit";

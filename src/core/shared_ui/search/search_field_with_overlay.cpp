@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -313,8 +314,12 @@ void SearchFieldWithOverlay::place() {
     QWidget* host = windowBelow();
     const bool fitsInside = topLeft.y() + height + kEdge <= window()->height();
     hostedBy(!fitsInside && host);
+    // Inside the screen too, where the window runs past its edge (a window drawn in a scaled
+    // view is inside the view's).
+    const QRect screen = field_->screen() ? field_->screen()->availableGeometry() : QRect();
     if (!ownWindow_) {
-        const int left = std::max(0, std::min(topLeft.x(), window()->width() - width));
+        int left = std::max(0, std::min(topLeft.x(), window()->width() - width));
+        if (screen.isValid() && !window()->graphicsProxyWidget()) left = std::max(0, std::min(left, window()->mapFromGlobal(QPoint(screen.right() + 1 - width, 0)).x()));
         card_->setGeometry(left, topLeft.y(), width, content == 0 ? 0 : height);
         return;
     }
@@ -332,7 +337,8 @@ void SearchFieldWithOverlay::place() {
     const QPoint at = host->mapFromGlobal(field_->mapToGlobal(below));
     height = std::min(height, host->height() - at.y() - kEdge);
     const int left = std::max(0, std::min(at.x(), host->width() - width));
-    const QPoint global = host->mapToGlobal(QPoint(left, at.y()));
+    QPoint global = host->mapToGlobal(QPoint(left, at.y()));
+    if (screen.isValid() && !host->graphicsProxyWidget()) global.setX(std::max(screen.left(), std::min(global.x(), screen.right() + 1 - width)));
     card_->setGeometry(global.x(), global.y(), width, content == 0 ? 0 : std::max(0, height));
     roundByMask();
 }

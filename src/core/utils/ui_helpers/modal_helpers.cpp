@@ -14,12 +14,14 @@
 #include <QEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -140,6 +142,40 @@ QWidget* modalWindowOver(const QWidget* w) {
     if (!window || !window->isVisible() || window->windowModality() == Qt::NonModal || isWithin(own, window)) return nullptr;
     return window;
 }
+
+// The last mouse press the application saw: where and when. A route opened by a click takes it
+// as the press that opened it.
+class PressOrigin : public QObject {
+public:
+    static PressOrigin& instance() {
+        static QPointer<PressOrigin> self;
+        if (!self) {
+            self = new PressOrigin(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(self);
+        }
+        return *self;
+    }
+    std::optional<std::pair<quint64, QPointF>> last() const { return last_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // As the window had it from the display: what it hands on to its widgets (and a scaled
+        // view to the widgets it draws) need not keep the press's time.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+            const auto* press = static_cast<const QMouseEvent*>(event);
+            last_ = std::pair<quint64, QPointF>(press->timestamp(), press->globalPosition());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    using QObject::QObject;
+    std::optional<std::pair<quint64, QPointF>> last_;
+};
+
+// From the application's start, so that it has seen the press that opens the first dialog.
+void watchPresses() { PressOrigin::instance(); }
+Q_COREAPP_STARTUP_FUNCTION(watchPresses)
 
 // Where a key event started and where the keys were then. Qt hands a key its receiver ignored
 // on to the receiver's parents (a field ignores the Return it submitted on), so a parent must
@@ -411,6 +447,7 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     placeSurface();
     show();
     raise();
+    openingPress_ = PressOrigin::instance().last();
     // Content that gave one of its fields the focus while it was shown, or while it was built,
     // keeps it; content that takes the focus by Tab itself (a page with its own keys) gets it;
     // otherwise the route holds it. Either way the keys under it no longer reach the page.
@@ -546,7 +583,15 @@ void ModalRoute::paintEvent(QPaintEvent*) {
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {
-    const bool beside = !surface_->geometry().contains(event->position().toPoint());
+    // The second press of a double-click whose first click opened the route, judged as Qt judges a
+    // double-click: soon after and near the press before it.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const auto now = PressOrigin::instance().last();
+    const bool tailOfTheOpeningClick = !pressed_ && openingPress_ && now && now->first > openingPress_->first &&
+                                       now->first - openingPress_->first < quint64(hints->mouseDoubleClickInterval()) &&
+                                       (now->second - openingPress_->second).manhattanLength() <= hints->mouseDoubleClickDistance();
+    pressed_ = true;
+    const bool beside = !surface_->geometry().contains(event->position().toPoint()) && !tailOfTheOpeningClick;
     if (beside && dismissible_) close();
     // A tap beside a route that stays changes nothing: the keys go back where they were.
     if (beside && !dismissible_) {

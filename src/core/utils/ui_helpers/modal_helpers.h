@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QMargins>
+#include <QPointF>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -80,7 +81,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of the double-click whose first click opened the route lands on its
-    // barrier: it is no tap beside the dialog, and leaves it open.
+    // barrier: it is no tap beside the dialog, and leaves it open. On a real display that press
+    // comes as a plain press before its double-click, so such a press is judged by its time and
+    // place after the press that opened the route.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Tab and Backtab go round the route's own widgets, never on to the page under it.
@@ -99,6 +102,9 @@ private:
     bool dismissible_;
     bool escapeCloses_ = dismissible_;
     bool closing_ = false;
+    // The press of the click that opened the route (its time and place on the screen), if any.
+    std::optional<std::pair<quint64, QPointF>> openingPress_;
+    bool pressed_ = false;
     std::optional<Side> side_;
     std::function<QRect(const QRect&)> placeSheet_;
     QPointer<QPropertyAnimation> motion_;

@@ -9,6 +9,7 @@
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
@@ -216,7 +217,24 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     quantityBox_ = sheetField(QStringLiteral("groceryItemQuantity"), countPage, quantity_);
     countRow->addWidget(minus_);
     countRow->addWidget(quantityBox_, 1);
-    quantity_->installEventFilter(this);
+    // A marked line is counted by its codes: its count is shown, not keyed, and the pencil beside
+    // it opens the codes.
+    markedCountText_ = new QLabel(countPage);
+    markedCountText_->setObjectName(QStringLiteral("groceryItemMarkedCountText"));
+    markedCountText_->setAlignment(Qt::AlignCenter);
+    markedCountText_->setTextFormat(Qt::RichText);
+    markedCount_ = new DashedBorder(markedCountText_, countPage);
+    markedCount_->setObjectName(QStringLiteral("groceryItemMarkedCount"));
+    markedCount_->setFixedHeight(96);
+    countRow->addWidget(markedCount_, 1);
+    auto* pencil = new CircularButton(AppIcons::pen(kSheetAccent, 32), countPage);
+    pencil->setFixedSize(96, 96);
+    pencil->setPadding(32);
+    editMarkings_ = pencil;
+    editMarkings_->setObjectName(QStringLiteral("groceryItemEditMarkings"));
+    editMarkings_->setToolTip(tovix::tr(QStringLiteral("SHARED_MARKING_CODES_TOOLTIP")));
+    connect(editMarkings_, &QAbstractButton::clicked, this, [this] { editMarkings(); });
+    countRow->addWidget(editMarkings_);
     countRow->addWidget(plus_);
     const QString unitName = p && p->measurementUnit ? p->measurementUnit->shortName.value_or(QString()) : QString();
     if (SumInputUnits::isScalableUnit(unitName) && inputs_.scaleReading) {
@@ -477,7 +495,14 @@ void GroceryCartItemActionSheet::render(const GroceryItemInputFieldState& s) {
     const bool whole = !s.isDicimalCount();
     plus_->setVisible(whole && !marked);
     minus_->setVisible(whole && !marked);
-    quantity_->setReadOnly(marked);
+    quantityBox_->setVisible(!marked);
+    markedCount_->setVisible(marked);
+    editMarkings_->setVisible(marked);
+    if (marked) {
+        markedCountText_->setText(QStringLiteral("<span style='font-size:32px;font-weight:600;color:#161616;'>%1</span>"
+                                                 "<span style='font-size:24px;color:#8C8C8C;'> %2</span>")
+                                      .arg(formatNumber(toNumber(s.countText)).toHtmlEscaped(), s.measurementType.toHtmlEscaped()));
+    }
     quantityLine_->setText(formatNumber(s.measureValue() > 0 ? s.measureValue() : toNum(s.countText)) + QLatin1Char(' ') +
                            s.measurementType + QStringLiteral(" × ") + groceryMoney(s.sumUnitPrice(), currency_) + QStringLiteral(" = ") +
                            groceryMoney(s.sumValue(), currency_));
@@ -567,14 +592,6 @@ bool GroceryCartItemActionSheet::marked() const {
 void GroceryCartItemActionSheet::editMarkings() {
     result_ = ItemSheetEditMarkings{};
     accept();
-}
-
-bool GroceryCartItemActionSheet::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == quantity_ && e->type() == QEvent::MouseButtonRelease && marked()) {
-        editMarkings();
-        return true;
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 void GroceryCartItemActionSheet::paintEvent(QPaintEvent*) {

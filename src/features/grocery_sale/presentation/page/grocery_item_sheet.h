@@ -65,6 +65,11 @@ public:
     MultiOptionSwitch* tabSwitch() const { return tabSwitch_; }
     // The quantity or sum, its unit or currency drawn after it.
     SuffixedLineEdit* quantityField() const { return quantity_; }
+    // A marked line's count and the pencil that closes the sheet to edit its marking codes (so
+    // does the key M).
+    QWidget* markedCount() const { return markedCount_; }
+    QLabel* markedCountText() const { return markedCountText_; }
+    QAbstractButton* editMarkingsButton() const { return editMarkings_; }
     QLineEdit* discountField() const;
     QLineEdit* freePriceField() const;
     void chooseTab(int position);
@@ -76,8 +81,6 @@ protected:
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    // A tap on a marked line's count (or the key M) closes the sheet to edit its marking codes.
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void render(const GroceryItemInputFieldState& s);
@@ -114,6 +117,9 @@ private:
     QAbstractButton* plus_ = nullptr;
     QAbstractButton* minus_ = nullptr;
     QAbstractButton* scaleButton_ = nullptr;
+    QWidget* markedCount_ = nullptr;
+    QLabel* markedCountText_ = nullptr;
+    QAbstractButton* editMarkings_ = nullptr;
     CustomTextField* discount_ = nullptr;
     CustomSwitch* discountType_ = nullptr;
     CustomTextField* freePrice_ = nullptr;
