@@ -29,6 +29,8 @@
 #include "coro_test.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -666,6 +668,11 @@ protected:
         page->setTab(1);
     }
     QList<payment::SelectedPaymentTypeTile*> cards() const { return page->selectedTypes()->tiles(); }
+    // The cards as drawn: each one made is on screen.
+    bool shows(int count) const {
+        const auto all = cards();
+        return all.size() == count && std::all_of(all.begin(), all.end(), [](const QWidget* c) { return c->isVisible(); });
+    }
     payment::SelectedPaymentTypeTile* cardOf(const PaymentTypeEntity& type) const {
         for (auto* c : cards())
             if (c->fieldId().contains(type.id.value_or(QString()))) return c;
@@ -679,7 +686,7 @@ protected:
 
 TEST_F(EditOrderPaymentsTest, APaymentGoesByItsMarkAndEachFreeTypeHasADashedPlace) {
     open(1500, {paid(cash, 1000), paid(card, 300, true), paid(click, 200)});
-    ASSERT_TRUE(waitUntil([&] { return cards().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return shows(3); }));
     EXPECT_TRUE(page->selectedTypes()->placeholders().isEmpty()) << "every offered type is chosen";
     EXPECT_EQ(cardOf(card)->removeButton(), nullptr) << "a certificate's payment stays";
     EXPECT_TRUE(cardOf(card)->field()->isReadOnly());
@@ -687,17 +694,16 @@ TEST_F(EditOrderPaymentsTest, APaymentGoesByItsMarkAndEachFreeTypeHasADashedPlac
     ASSERT_NE(mark, nullptr);
     ASSERT_TRUE(mark->isVisible());
     QTest::mouseClick(mark, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return cards().size() == 2 && page->selectedTypes()->placeholders().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return shows(2) && page->selectedTypes()->placeholders().size() == 1 && page->selectedTypes()->placeholders().front()->isVisible(); }));
     EXPECT_FALSE(page->bloc()->state().selectedPaymentTypes.contains(click.id));
     EXPECT_EQ(page->bloc()->state().payAmount, 1300);
-    EXPECT_TRUE(page->selectedTypes()->placeholders().front()->isVisible());
     // The type is offered again and comes back as a fresh card.
     payment::PaymentTypeTile* again = nullptr;
     for (auto* t : page->offeredTypes()->tiles())
         if (!t->isDisabledTile()) again = t;
     ASSERT_NE(again, nullptr);
     QTest::mouseClick(again, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return cards().size() == 3 && page->selectedTypes()->placeholders().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return shows(3) && page->selectedTypes()->placeholders().isEmpty(); }));
 }
 
 TEST_F(EditOrderPaymentsTest, TheOnScreenKeypadTypesIntoTheTappedAmount) {

@@ -445,7 +445,6 @@ void SelectedPaymentTypesWidget::setInputs(const QList<PaymentTypeEntity>& offer
             tile->setAmount(amount);
         }
         grid_->addWidget(tile, index / 3, index % 3);
-        tile->show();
         ++index;
     }
     const int free = std::clamp(int(offered.size()) - int(chosen.size()), 0, int(offered.size()));
@@ -458,7 +457,6 @@ void SelectedPaymentTypesWidget::setInputs(const QList<PaymentTypeEntity>& offer
     }
     for (auto* place : std::as_const(placeholders_)) {
         grid_->addWidget(place, index / 3, index % 3);
-        place->show();
         ++index;
     }
 }
