@@ -200,6 +200,7 @@ TEST_F(CatalogWalkthrough, TheAdministratorBrowsesSearchesFiltersAndOpensAProduc
     pageBar->setValue(pageBar->maximum());
     settle();
     EXPECT_GE(rowsInView(page), std::min<int>(3, view->model()->rowCount())) << "of " << view->model()->rowCount();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << "beside the open panel the table holds its page's rows, the page scrolls to them";
     // The quantity's heading is whole in its column, and at the design's width whole in view (at
     // 1366 px the columns before it fill the table's width, which scrolls sideways).
     const auto quantity = heading(page, tovix::tr(QStringLiteral("QUANTITY")));

@@ -387,6 +387,39 @@ TEST_F(CatalogTableWidgetTest, TheOpenFilterPanelScrollsWithThePageAndLeavesTheP
         EXPECT_TRUE(pageView->rect().contains(inView(page->pagerBar())));
         EXPECT_GE(inView(page->pagerBar()).top(), inView(table()).bottom());
     }
+
+    // A page of ten rows at the smaller screen: beside the open
+    // panel the table holds every row of its page (the column scrolls, not the table), and never
+    // steps aside.
+    repository->total = 30;
+    CatalogSearchFilter ten = page->bloc()->state().filter;
+    ten.page = 1;
+    ten.limit = 10;
+    page->bloc()->add(GetCatalogProductsEvent{ten});
+    ASSERT_TRUE(waitUntil([&] { return table()->model()->rowCount() == 10; }));
+    page->resize(QSize(1114, 768));
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->filterPanel() && page->filterPanel()->isVisible(); }));
+    settle();
+    QTableView* view = table()->view();
+    for (const int at : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(at);
+        settle();
+        ASSERT_TRUE(view->isVisible()) << "the table steps aside at " << at;
+    }
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible() && view->verticalScrollBar()->maximum() > 0) << "the table scrolls inside the page";
+    EXPECT_LE(table()->height(), 10 * 120 + 80);
+    int whole = 0;
+    for (int top = 0; top < bar->maximum() + pageView->height() / 2; top += pageView->height() / 2) {
+        bar->setValue(top);
+        settle();
+        const QRect viewport = inView(view->viewport()).intersected(pageView->rect());
+        for (int row = 0; row < 10; ++row) {
+            const QRect shown = view->visualRect(table()->model()->index(row, 0)).translated(inView(view->viewport()).topLeft());
+            if (viewport.contains(shown)) whole |= 1 << row;
+        }
+    }
+    EXPECT_EQ(whole, (1 << 10) - 1) << "some of the page's rows are never seen whole beside the panel";
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include "core/localization/translator.h"

@@ -230,7 +230,6 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
     stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     // Nor do its pages' least heights (the failure page's texts and button) hold it open.
     stack_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    stack_->installEventFilter(this);
     layout->addWidget(stack_, 1);
 
     connect(table_, &ProductTableWidget::sortRequested, this, [this](const CatalogTableSorting& sorting) {
@@ -323,7 +322,6 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
 }
 
 CatalogPage::~CatalogPage() {
-    stack_->removeEventFilter(this);
     stateSubscription_ = Subscription();
     bloc_->close();
 }
@@ -418,9 +416,13 @@ void CatalogPage::render(const CatalogState& state) {
         filterPanel_ = nullptr;
     }
     if (filterPanel_) {
-        // The rows the table keeps in view beside the open panel: those of the page, up to a few.
-        const int rows = std::clamp(int(state.products.size()), 1, kRowsBesideFilter);
-        stack_->setMinimumHeight(table_->heightForRows(rows));
+        // Beside the open panel the table keeps every row of the page, up to 120 a row and 80 for
+        // the rest; the page's column scrolls to them.
+        const int rows = std::max(1, int(state.products.size()));
+        const QTableView* view = table_->view();
+        const int drawn = view->horizontalHeader()->height() + view->verticalHeader()->length() + view->horizontalScrollBar()->sizeHint().height() +
+                          2 * view->frameWidth() + 2;
+        stack_->setMinimumHeight(std::min(std::max(table_->heightForRows(rows), drawn), rows * 120 + 80));
     }
 
     const bool rows = !state.products.isEmpty();
@@ -491,14 +493,8 @@ void CatalogPage::openScalesUpload() {
         services_.scales);
 }
 
-// Where the open filter panel leaves the table less room than its header, the table steps aside
-// rather than show a sliver of it; it comes back once the panel closes.
 bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
     if (pageScroll_ && watched == pageScroll_->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) fitColumnMargins();
-    if (watched == stack_ && event->type() == QEvent::Resize && table_) {
-        const int header = table_->view()->horizontalHeader()->height();
-        table_->setVisible(stack_->height() >= header + 24);
-    }
     // Ctrl+U in the search opens the label-scale upload, as everywhere on the page, while its
     // button shows: the field does not claim the key.
     if (watched == search_ && event->type() == QEvent::ShortcutOverride && scalesUpload_ && scalesUpload_->isVisible()) {

@@ -82,8 +82,6 @@ public:
     QWidget* pagerBar() const { return paginationBar_; }
     // The page's column scrolls in it where the window is shorter than the column.
     QScrollArea* pageScroll() const { return pageScroll_; }
-    // The rows the table keeps room for under the open filter panel.
-    static constexpr int kRowsBesideFilter = 5;
     // The details sheet on show, for tests.
     ProductDetailsSheet* openSheet() const;
 
