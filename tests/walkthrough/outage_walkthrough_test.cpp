@@ -4,7 +4,8 @@
 // unreachable and that the sales are kept, the open-shift form never shows, and once the service
 // is back both sales reach it once. Before that, the first download's sales step gets 503 while
 // the rest of the service answers: the screen never says that the service answers again while
-// that step is failing.
+// that step is failing. And a blip as the first download begins (the first connections of a few
+// of its reads cut) costs the download nothing.
 
 #include "walkthrough_fixture.h"
 
