@@ -5,7 +5,8 @@
 // is back the red notice goes within seconds and both sales reach it once. Before that, the first
 // download's sales step gets 503 while the rest of the service answers: the download's own line
 // and its retry say so, the red notice goes once the service answers, and nothing says that the
-// service answers again while that step is failing.
+// service answers again while that step is failing. And a blip as the first download begins (the
+// first connections of a few of its reads cut) costs the download nothing.
 
 #include "walkthrough_fixture.h"
 
