@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,31 @@ TEST_F(DraftPageTest, ADoubleClickOnAcceptOpensItsConfirmationOnce) {
     const auto confirmations = page->findChildren<ModalRoute*>();
     ASSERT_EQ(confirmations.size(), 1);
     EXPECT_TRUE(confirmations.first()->isVisible() && !confirmations.first()->isClosing()) << "the second press does not close it";
+    confirmations.first()->close();
+    ASSERT_TRUE(waitUntil([&] { return page->findChildren<ModalRoute*>().isEmpty(); }));
+
+    // Two quick clicks as a display's window hands them on: the second press comes to the
+    // confirmation as a plain press, 160 ms after the first.
+    QWindow* window = page->windowHandle();
+    const auto send = [&](QEvent::Type type, quint64 time) {
+        QMouseEvent e(type, QPointF(at), window->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        e.setTimestamp(time);
+        QCoreApplication::sendEvent(window, &e);
+    };
+    send(QEvent::MouseButtonPress, 5'000'000);
+    send(QEvent::MouseButtonRelease, 5'000'060);
+    ASSERT_TRUE(waitUntil([&] { return page->findChildren<ModalRoute*>().size() == 1; })) << "the first click opens it";
+    send(QEvent::MouseButtonPress, 5'000'160);
+    send(QEvent::MouseButtonRelease, 5'000'220);
+    pumpEvents(20ms);
+    const auto open = page->findChildren<ModalRoute*>();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open.first()->isVisible() && !open.first()->isClosing()) << "the second of two quick clicks closed it";
+    // A tap beside it later is one: it closes.
+    send(QEvent::MouseButtonPress, 5'002'000);
+    send(QEvent::MouseButtonRelease, 5'002'060);
+    EXPECT_TRUE(waitUntil([&] { return page->findChildren<ModalRoute*>().isEmpty() || page->findChildren<ModalRoute*>().first()->isClosing(); }));
 }
 
 // While an export runs a small spinner stands in the download button's icon and more clicks
