@@ -1,7 +1,5 @@
 #include "app/tovix_debug_menu.h"
 
-#include <algorithm>
-
 #include "app/di/injection.h"
 #include "core/debugging/presentation/debug_page_dialog.h"
 #include "core/debugging/presentation/log_viewer_page.h"
@@ -11,7 +9,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/session_scope_controller.h"
 #include "core/shared_ui/buttons/widget_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/debugging/presentation/outbound_sync_queue_dialog.h"
 #include "features/desktop_update/desktop_update_setup.h"
 #include "features/desktop_update/presentation/desktop_update_widgets.h"
@@ -23,7 +21,6 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -185,35 +182,17 @@ void DebugMenuDialog::choose(Entry entry) {
     accept();
 }
 
-void DebugMenuDialog::placeOver(QWidget* window) {
-    adjustSize();
-    if (!window) return;
-    QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(window->mapToGlobal(window->rect().center()));
-    if (const QScreen* screen = window->screen()) {
-        const QRect area = screen->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
-        frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
-    }
-    // The menu's own area is what is centred, whatever frame the platform draws round it.
-    setGeometry(frame);
-}
-
 QCoro::Task<void> showDebugMenu(QWidget* context, DebugMenuServices services) {
-    QPointer<QWidget> window(context ? context->window() : nullptr);
-    QPointer<DebugMenuDialog> menu(new DebugMenuDialog(services, window.data()));
-    // Window-modal over the application's window, which holds every sheet and dialog: none of
-    // them takes a click while the menu is open.
-    menu->placeOver(window.data());
-    co_await awaitDialog(QPointer<QDialog>(menu.data()));
-    std::optional<DebugMenuDialog::Entry> chosen;
-    if (menu) {
-        chosen = menu->chosen();
-        menu->hide();
-        menu->deleteLater();
-    }
+    // Above every sheet and dialog open over the window.
+    QPointer<QWidget> host(context ? topLayerOver(context) : nullptr);
+    if (!host) co_return;
+    auto* menu = new DebugMenuDialog(services);
+    auto chosen = std::make_shared<std::optional<DebugMenuDialog::Entry>>();
+    QObject::connect(menu, &QDialog::accepted, menu, [menu, chosen] { *chosen = menu->chosen(); });
+    auto showing = showDialogCustom<bool>(host.data(), menu);
+    co_await std::move(showing);
     // The target replaces the menu: the shortcut may open a new menu above it.
-    if (chosen) openDebugTarget(window, *chosen, std::move(services));
+    if (*chosen && host) openDebugTarget(host, **chosen, std::move(services));
 }
 
 }  // namespace tovix::app

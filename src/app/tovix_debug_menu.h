@@ -71,8 +71,6 @@ public:
     desktop_update::DesktopUpdateTrackSwitch* trackSwitch() const { return trackSwitch_; }
     std::optional<Entry> chosen() const { return chosen_; }
     void choose(Entry entry);
-    // Sized to its entries and centred over `window`, inside its screen.
-    void placeOver(QWidget* window);
 
 private:
     QList<std::pair<Entry, QAbstractButton*>> entries_;
@@ -80,7 +78,7 @@ private:
     desktop_update::DesktopUpdateTrackSwitch* trackSwitch_ = nullptr;
 };
 
-// Shows the menu over `context`; completes when the menu has closed (its target, if one was
+// Shows the menu over `context` and whatever is open over it; completes when the menu has closed (its target, if one was
 // chosen, is open by then and goes on by itself).
 QCoro::Task<void> showDebugMenu(QWidget* context, DebugMenuServices services);
 

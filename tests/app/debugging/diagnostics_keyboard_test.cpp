@@ -7,6 +7,8 @@
 #include "core/debugging/presentation/log_viewer_page.h"
 #include "core/debugging/presentation/proxy_settings_dialog.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/barrier_sheet.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "features/debugging/presentation/outbound_operation_details_dialog.h"
 #include "features/debugging/presentation/product_conflict_dialog.h"
@@ -28,6 +30,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace tovix::test {
 namespace {
@@ -93,24 +97,73 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensEachEntryByNumberTabOrEnterAndSkipsDi
     }
 }
 
-// Over a side sheet of its own window the menu opens centred over the application's window and
-// modal: the sheet takes no click meanwhile. Its entries open their targets over that window.
-TEST(DiagnosticsKeyboard, TheDebugMenuOpensCentredAndModalOverTheWindowAndItsTargetsOpenThere) {
-    // A window inside the screen, off its centre: the menu keeps to the screen, so a window
-    // reaching past it would move the menu off the window's centre.
+// A window at its size off the screen's centre, shown: the menu must centre on the window.
+void showWindow(QWidget& window) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
     window.setGeometry(screen.adjusted(24, 16, -8, -8));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QDialog sheet(&window, Qt::FramelessWindowHint | Qt::Dialog);
-    sheet.setWindowModality(Qt::ApplicationModal);
-    auto* button = new QPushButton(QStringLiteral("Pay"), &sheet);
-    button->setGeometry(20, 20, 200, 60);
-    sheet.setGeometry(QRect(window.mapToGlobal(QPoint(window.width() * 2 / 3, 0)), QSize(window.width() / 3, window.height())));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// The menu opens over the window, and over a sheet that is a window of its own above the sheet,
+// centred and dimmed; a tap beside it closes it and the field that had the keys has them again.
+TEST(DiagnosticsKeyboard, TheDebugMenuOpensAboveAnOpenSheetAndATapBesideItGivesTheKeysBack) {
+    for (const bool overSheet : {false, true}) {
+        SCOPED_TRACE(overSheet ? "over a sheet" : "over the window");
+        QWidget window;
+        auto* windowField = new QLineEdit(&window);
+        windowField->setGeometry(20, 20, 200, 40);
+        ASSERT_NO_FATAL_FAILURE(showWindow(window));
+        auto* page = new QWidget;
+        auto* sheetField = new QLineEdit(page);
+        sheetField->setGeometry(20, 20, 200, 40);
+        std::unique_ptr<BarrierSheet> sheet;
+        QLineEdit* field = windowField;
+        if (overSheet) {
+            sheet = std::make_unique<BarrierSheet>(&window, page, window.width() / 3, BarrierSheet::Placement::right);
+            sheet->show();
+            QApplication::setActiveWindow(sheet.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+            field = sheetField;
+        } else {
+            delete page;
+        }
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+
+        auto showing = app::showDebugMenu(&window, app::DebugMenuServices{});
+        app::DebugMenuDialog* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = shownWindow<app::DebugMenuDialog>()) != nullptr; }));
+        EXPECT_EQ(menu->window(), overSheet ? static_cast<QWidget*>(sheet.get()) : &window) << "on the top layer";
+        ModalRoute* route = ModalRoute::of(menu);
+        ASSERT_NE(route, nullptr);
+        EXPECT_EQ(modalOver(field), route) << "the field lies under the menu";
+        EXPECT_EQ(route->barrierColor(), ModalRoute::kDialogBarrier);
+        const QPoint offCentre = route->surface()->mapToGlobal(route->surface()->rect().center()) - window.mapToGlobal(window.rect().center());
+        EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+        EXPECT_NE(QApplication::focusWidget(), field) << "the menu has the keys";
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+        EXPECT_TRUE(field->text().isEmpty()) << "a key reached the field under the menu";
+
+        // A tap on the field itself, beside the menu: the menu goes, the field takes no click.
+        QWidget* top = field->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, field->mapTo(top, field->rect().center()));
+        ASSERT_TRUE(waitUntil([&] { return showing.isReady(); })) << "a tap beside the menu closes it";
+        EXPECT_FALSE(shownWindow<app::DebugMenuDialog>());
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the keys are back where they were";
+        QTest::keyClicks(field, "ok");
+        EXPECT_EQ(field->text(), QStringLiteral("ok"));
+    }
+}
+
+// The chosen entry replaces the menu on the layer it lay on: the traffic page over a sheet.
+TEST(DiagnosticsKeyboard, TheDebugMenusTargetOpensOnTheLayerOfTheMenu) {
+    QWidget window;
+    ASSERT_NO_FATAL_FAILURE(showWindow(window));
+    BarrierSheet sheet(&window, new QWidget, window.width() / 3, BarrierSheet::Placement::right);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    QSignalSpy pressed(button, &QPushButton::clicked);
 
     network_debugger::NetworkLogService traffic(nullptr);
     app::DebugMenuServices services;
@@ -120,18 +173,11 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensCentredAndModalOverTheWindowAndItsTar
     auto showing = app::showDebugMenu(&window, services);
     app::DebugMenuDialog* menu = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (menu = shownWindow<app::DebugMenuDialog>()) != nullptr; }));
-    EXPECT_EQ(menu->parentWidget(), &window);
-    const QPoint offCentre = menu->geometry().center() - window.geometry().center();
-    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
-    EXPECT_EQ(QApplication::activeModalWidget(), menu);
-    QTest::mouseClick(sheet.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
-    EXPECT_EQ(pressed.count(), 0) << "the sheet under the menu took the click";
-
     menu->choose(app::DebugMenuDialog::Entry::network);
     network_debugger::NetworkPage* page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = shownWindow<network_debugger::NetworkPage>()) != nullptr; }));
     EXPECT_FALSE(shownWindow<app::DebugMenuDialog>()) << "the page replaced the menu";
-    EXPECT_EQ(page->window()->parentWidget(), &window);
+    EXPECT_EQ(page->window()->parentWidget(), &sheet);
     EXPECT_TRUE(waitUntil([&] { return showing.isReady(); }));
     // Escape first lets go of the chosen request, then closes the page.
     auto request = traffic.begin(QStringLiteral("GET"), QUrl(QStringLiteral("http://127.0.0.1/v1/ping")));

@@ -42,10 +42,13 @@ public:
     ~EnglishTexts() { Translator::instance().load(QStringLiteral("/nonexistent")); }
 };
 
+// The shown dialog of that type, in a window of its own or on the overlay of one.
 template <class D>
 D* openDialog() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) return d;
+        for (auto* d : w->findChildren<D*>())
+            if (d->isVisible()) return d;
     }
     return nullptr;
 }

@@ -12,8 +12,6 @@ namespace tovix {
 
 DebugDialogFrame::DebugDialogFrame(const QString& title, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("debugDialog"));
-    // Its own header and close button stand for a window's title bar.
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setStyleSheet(QStringLiteral("#debugDialog { background: white; border-radius: 24px; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 24);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The frame the diagnostic dialogs share: a white surface with corners of 24, a title row with
+// The body the diagnostic dialogs share, shown on the modal helper's overlay: a title row with
 // the kit's round close button, Escape to close, and Enter (like Space) pressing the focused
 // button.
 

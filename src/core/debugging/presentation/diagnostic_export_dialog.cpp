@@ -2,7 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -68,15 +68,13 @@ void DiagnosticExportDialog::submit() {
 }
 
 QCoro::Task<std::optional<DiagnosticExportSources>> showDiagnosticExportDialog(QWidget* context) {
-    QPointer<DiagnosticExportDialog> dialog(new DiagnosticExportDialog(context ? context->window() : nullptr));
-    const int result = co_await awaitDialog(QPointer<QDialog>(dialog.data()));
-    std::optional<DiagnosticExportSources> chosen;
-    if (dialog) {
-        if (result == QDialog::Accepted) chosen = dialog->chosen();
-        dialog->hide();
-        dialog->deleteLater();
-    }
-    co_return chosen;
+    if (!context) co_return std::nullopt;
+    auto* dialog = new DiagnosticExportDialog;
+    auto chosen = std::make_shared<std::optional<DiagnosticExportSources>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->chosen(); });
+    auto showing = showDialogCustom<bool>(topLayerOver(context), dialog);
+    co_await std::move(showing);
+    co_return *chosen;
 }
 
 QString diagnosticExportFailureText(DiagnosticExportFailure failure, const QString& reason) {

@@ -3,7 +3,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 
@@ -98,19 +98,17 @@ QCoro::Task<void> ProxySettingsDialog::runSave(QPointer<ProxySettingsDialog> sel
         AppFlashBar::show(self, QStringLiteral("Proxy settings could not be saved: ") + NetworkLogSanitizer::safeError(failure), FlashBarType::error);
         co_return;
     }
-    QWidget* host = self->parentWidget();
+    // The window stays when the dialog has gone.
+    QWidget* host = self->window() != self.data() ? self->window() : self->parentWidget();
     self->accept();
     AppFlashBar::show(host ? host : self.data(), QStringLiteral("Proxy settings updated. Restart to apply it to existing connections."),
                       FlashBarType::success);
 }
 
 QCoro::Task<void> showProxySettingsDialog(QWidget* context) {
-    QPointer<QDialog> dialog(new ProxySettingsDialog({}, context ? context->window() : nullptr));
-    co_await awaitDialog(dialog);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
+    if (!context) co_return;
+    auto showing = showDialogCustom<bool>(topLayerOver(context), new ProxySettingsDialog);
+    co_await std::move(showing);
 }
 
 }  // namespace tovix

@@ -620,6 +620,23 @@ QWidget* modalOver(const QWidget* w) {
     return modalWindowOver(w);
 }
 
+QWidget* topLayerOver(QWidget* context) {
+    QWidget* top = windowOf(context);
+    const QRect covered(top->mapToGlobal(QPoint(0, 0)), top->size());
+    // (A modal window inside its own chain ends the walk.)
+    for (int depth = 0; depth < 16; ++depth) {
+        QWidget* over = modalWindowOver(top);
+        if (!over || over->window() == top) break;
+        over = over->window();
+        // A small window (a question, a file chooser) would clip an overlay to its own size.
+        const QRect area(over->mapToGlobal(QPoint(0, 0)), over->size());
+        if (!over->graphicsProxyWidget() && !area.contains(covered.center())) break;
+        if (!over->graphicsProxyWidget() && (area.width() < covered.width() || area.height() < covered.height())) break;
+        top = over;
+    }
+    return top;
+}
+
 QWidget* keysOfModal(QWidget* modal) {
     if (!modal) return nullptr;
     QWidget* keys = modal->focusWidget();

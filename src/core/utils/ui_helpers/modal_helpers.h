@@ -119,6 +119,10 @@ void setModalDefault(QAbstractButton* button);
 // The open dialog or sheet that lies over `w` and takes its keys, or null: an overlay of w's
 // window stacked above it, or a modal window over w's own window.
 QWidget* modalOver(const QWidget* w);
+// The top layer open over `context`'s window: a sheet or dialog that is a window of its own
+// over the whole window (and any such window over that one), else the context's own window. An
+// overlay opened there lies above everything open.
+QWidget* topLayerOver(QWidget* context);
 // The widget inside the dialog or sheet `modal` that has (or is to get) the keys.
 QWidget* keysOfModal(QWidget* modal);
 // Hands the keys to a modal window as it opens, as a desktop activates a dialog: the dialog

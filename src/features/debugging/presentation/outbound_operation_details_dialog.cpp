@@ -2,7 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "features/debugging/presentation/outbound_sync_labels.h"
@@ -205,12 +205,9 @@ void OutboundOperationDetailsDialog::copyAll() {
 }
 
 QCoro::Task<void> showOutboundOperationDetailsDialog(QWidget* context, OutboundQueueItem item) {
-    QPointer<QDialog> dialog(new OutboundOperationDetailsDialog(std::move(item), context ? context->window() : nullptr));
-    co_await awaitDialog(dialog);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
-    }
+    if (!context) co_return;
+    auto showing = showDialogCustom<bool>(topLayerOver(context), new OutboundOperationDetailsDialog(std::move(item)));
+    co_await std::move(showing);
 }
 
 }  // namespace tovix

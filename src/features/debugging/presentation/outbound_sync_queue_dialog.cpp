@@ -1,7 +1,7 @@
 #include "features/debugging/presentation/outbound_sync_queue_dialog.h"
 
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/debugging/presentation/outbound_operation_details_dialog.h"
 #include "features/debugging/presentation/outbound_sync_labels.h"
 #include "features/debugging/presentation/product_conflict_dialog.h"
@@ -383,12 +383,14 @@ QCoro::Task<void> OutboundSyncQueueDialog::openConflict(QPointer<OutboundSyncQue
 }
 
 QCoro::Task<void> showOutboundSyncQueueDialog(QWidget* context, OutboundSyncBloc* bloc, bool mayChangeQueue) {
-    QPointer<QDialog> dialog(new OutboundSyncQueueDialog(bloc, mayChangeQueue, context ? context->window() : nullptr));
-    co_await awaitDialog(dialog);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
+    if (!context) {
+        delete bloc;
+        co_return;
     }
+    auto* dialog = new OutboundSyncQueueDialog(bloc, mayChangeQueue);
+    dialog->setMinimumSize(dialog->size());
+    auto showing = showDialogCustom<bool>(topLayerOver(context), dialog);
+    co_await std::move(showing);
 }
 
 }  // namespace tovix

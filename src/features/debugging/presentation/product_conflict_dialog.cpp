@@ -2,7 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/debugging/presentation/outbound_sync_labels.h"
 
 #include <QHBoxLayout>
@@ -46,24 +46,25 @@ CustomButton* addConflictConfirmActions(DebugDialogFrame* dialog) {
     return confirm;
 }
 
-// Shows a dialog and hands it back while it still exists, with whether it was accepted.
-template <class D>
-QCoro::Task<bool> runConflictDialog(QPointer<D> dialog) {
-    const int result = co_await awaitDialog(QPointer<QDialog>(dialog.data()));
-    co_return result == QDialog::Accepted&& dialog;
+// Shows a dialog over `context` and whatever is open over it; `accepted` reads it as it is
+// accepted, while it still exists. True when it was accepted.
+QCoro::Task<bool> runConflictDialog(QPointer<QWidget> context, QDialog* dialog, std::function<void()> accepted = {}) {
+    if (!context) {
+        delete dialog;
+        co_return false;
+    }
+    auto yes = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [yes, accepted] {
+        *yes = true;
+        if (accepted) accepted();
+    });
+    auto showing = showDialogCustom<bool>(topLayerOver(context.data()), dialog);
+    co_await std::move(showing);
+    co_return *yes;
 }
 
-template <class D>
-void dropConflictDialog(QPointer<D> dialog) {
-    if (!dialog) return;
-    dialog->hide();
-    dialog->deleteLater();
-}
-
-QCoro::Task<bool> confirmConflict(QWidget* context, QString title, QString description) {
-    QPointer<ProductConflictConfirmDialog> dialog(new ProductConflictConfirmDialog(title, description, context ? context->window() : nullptr));
-    const bool yes = co_await runConflictDialog(dialog);
-    dropConflictDialog(dialog);
+QCoro::Task<bool> confirmConflict(QPointer<QWidget> context, QString title, QString description) {
+    const bool yes = co_await runConflictDialog(context, new ProductConflictConfirmDialog(title, description));
     co_return yes;
 }
 
@@ -207,10 +208,10 @@ ProductConflictConfirmDialog::ProductConflictConfirmDialog(const QString& title,
 QCoro::Task<void> showProductConflictDialog(QPointer<OutboundSyncBloc> bloc, QPointer<QWidget> context, OutboundQueueItem item) {
     if (!context) co_return;
     const std::optional<ProductConflictServerCard> card = serverCard(item);
-    QPointer<ProductConflictChoiceDialog> choice(new ProductConflictChoiceDialog(item, card, context->window()));
-    co_await runConflictDialog(choice);
-    const std::optional<ProductConflictResolution> resolution = choice ? choice->chosen() : std::nullopt;
-    dropConflictDialog(choice);
+    auto* choice = new ProductConflictChoiceDialog(item, card);
+    std::optional<ProductConflictResolution> resolution;
+    QObject::connect(choice, &QDialog::finished, choice, [choice, &resolution] { resolution = choice->chosen(); });
+    co_await runConflictDialog(context, choice);
     if (!resolution || !context) co_return;
 
     OutboundSyncConflictResolved event;
@@ -219,19 +220,17 @@ QCoro::Task<void> showProductConflictDialog(QPointer<OutboundSyncBloc> bloc, QPo
     switch (*resolution) {
     case ProductConflictResolution::retryUnchanged: break;
     case ProductConflictResolution::editedLocally: {
-        QPointer<ProductConflictEditDialog> edit(new ProductConflictEditDialog(card, context->window()));
-        const bool confirmed = co_await runConflictDialog(edit);
-        if (edit) {
+        auto* edit = new ProductConflictEditDialog(card);
+        const bool confirmed = co_await runConflictDialog(context, edit, [edit, &event] {
             event.name = trimmedOrNull(edit->nameField()->text());
             event.sku = trimmedOrNull(edit->skuField()->text());
             event.barcode = trimmedOrNull(edit->barcodeField()->text());
-        }
-        dropConflictDialog(edit);
+        });
         if (!confirmed || !context || (!event.name && !event.sku && !event.barcode)) co_return;
         break;
     }
     case ProductConflictResolution::acceptServerProduct: {
-        const bool yes = co_await confirmConflict(context.data(), tovix::tr(QStringLiteral("PRODUCT_CONFLICT_ACCEPT_TITLE")),
+        const bool yes = co_await confirmConflict(context, tovix::tr(QStringLiteral("PRODUCT_CONFLICT_ACCEPT_TITLE")),
                                                   tovix::tr(QStringLiteral("PRODUCT_CONFLICT_ACCEPT_DESCRIPTION")));
         if (!yes || !context) co_return;
         event.name = card ? card->name : std::nullopt;
@@ -245,7 +244,7 @@ QCoro::Task<void> showProductConflictDialog(QPointer<OutboundSyncBloc> bloc, QPo
             const QString impact = productDeletionImpact(bloc->state().items, item);
             if (!impact.isEmpty()) description += QStringLiteral("\n\n") + impact;
         }
-        const bool yes = co_await confirmConflict(context.data(), tovix::tr(QStringLiteral("PRODUCT_CONFLICT_DELETE_TITLE")), description);
+        const bool yes = co_await confirmConflict(context, tovix::tr(QStringLiteral("PRODUCT_CONFLICT_DELETE_TITLE")), description);
         if (!yes) co_return;
         event.cancelDependentTransactions = true;
         break;
