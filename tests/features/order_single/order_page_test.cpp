@@ -110,10 +110,24 @@ public:
 
 class OrderPageTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        EntityStatusSources::setSource([f = feed] { return f; });
+    }
+    void TearDown() override {
+        page.reset();
+        EntityStatusSources::setSource({});
+    }
+    // What the outbound status reader holds besides the order's `status`.
+    void publish() {
+        EntityStatusSnapshot now = snapshot;
+        if (status != OutboundEntityStatus::notQueued) now.set(OutboundEntityKind::order, QStringLiteral("o1"), status);
+        feed->publish(now);
+    }
     void open(Permissions permissions = {{QStringLiteral("order-delete"), granted()}}, catalog::ProductDetailsFlowServices productDetails = {}) {
         repo = std::make_shared<FakeOrderRepository>();
         sync = std::make_shared<FakeOrderSync>();
         sync->statuses[QStringLiteral("o1")] = status;
+        publish();
         sync->productConflicts = productConflicts;
         OrderPageInputs in;
         in.productDetails = std::move(productDetails);
@@ -133,6 +147,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order == o && page->bloc()->state().productConflictsChecked; }));
     }
     OutboundEntityStatus status = OutboundEntityStatus::notQueued;
+    std::shared_ptr<EntityStatusFeed> feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSnapshot snapshot{QDateTime::currentDateTimeUtc()};
     QList<ProductConflictOffer> productConflicts;
     std::shared_ptr<PrintJobGuard> printGuard = std::make_shared<PrintJobGuard>();
     std::shared_ptr<HeldPrinter> printer = std::make_shared<HeldPrinter>();
@@ -225,6 +241,53 @@ TEST_F(OrderPageTest, TheStatusPillShowsTheStatusIconBesideItsText) {
         EXPECT_TRUE(page->statusPillIcon()->isVisible());
         EXPECT_EQ(page->statusPillIcon()->status(), c.status);
     }
+}
+
+// The status follows the outbound status reader while the page is open: the pill's words, the
+// errors with the wider page once the order fails, and back. An order the reader has no record
+// of shows its recorded status: synced once the server confirmed an order made offline.
+TEST_F(OrderPageTest, TheOpenPageFollowsTheOrdersStatusInTheReader) {
+    status = OutboundEntityStatus::sending;
+    open();
+    auto o = pageSale(QStringLiteral("o1"));
+    ErrorEntity e;
+    e.message = QStringLiteral("not enough products for return");
+    o.errors = QList<ErrorEntity>{e};
+    deliver(o);
+    ASSERT_TRUE(page->statusPill()->isVisible());
+    EXPECT_EQ(page->statusPillText()->text(), tovix::tr(QStringLiteral("ORDER_SYNC_IN_PROGRESS")));
+    QSignalSpy widths(page.get(), &OrderPage::widthChanged);
+
+    const struct {
+        OutboundEntityStatus status;
+        const char* pill;  // none: the errors are shown instead
+        int width;
+    } steps[] = {{OutboundEntityStatus::synced, "ORDER_SYNC_SUCCESS", OrderPage::kDetailsWidth},
+                 {OutboundEntityStatus::failed, nullptr, OrderPage::kErrorsWidth},
+                 {OutboundEntityStatus::sending, "ORDER_SYNC_IN_PROGRESS", OrderPage::kDetailsWidth}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(int(step.status));
+        status = step.status;
+        publish();
+        EXPECT_EQ(page->status(), step.status);
+        EXPECT_EQ(page->statusPill()->isVisible(), step.pill != nullptr);
+        if (step.pill) {
+            EXPECT_EQ(page->statusPillText()->text(), tovix::tr(QString::fromLatin1(step.pill)));
+        }
+        EXPECT_EQ(page->showsErrors(), step.pill == nullptr);
+        EXPECT_EQ(page->width(), step.width);
+    }
+    EXPECT_EQ(widths.count(), 2) << "to the errors' width and back";
+
+    status = OutboundEntityStatus::notQueued;
+    publish();
+    EXPECT_FALSE(page->statusPill()->isVisible()) << "no record, nothing recorded";
+    o.createdOffline = true;
+    o.serverConfirmedAtMs = 1700000000000;
+    deliver(o);
+    ASSERT_TRUE(page->statusPill()->isVisible());
+    EXPECT_EQ(page->statusPillText()->text(), tovix::tr(QStringLiteral("ORDER_SYNC_SUCCESS")));
+    EXPECT_EQ(page->statusPillIcon()->status(), OutboundEntityStatus::synced);
 }
 
 TEST_F(OrderPageTest, AFailedOrderOpensOnItsErrorsAndTheSwitchFlipsToTheDetails) {
@@ -332,11 +395,7 @@ TEST_F(OrderPageTest, ASuccessfulDeletionClosesThePageWithDeleted) {
 // conflict card opens the product's details; edited there, the page says so, and a deleted product
 // closes the page with "deleted". Without the catalogue right the name is plain text.
 TEST_F(OrderPageTest, AConflictingProductOpensFromTheErrorCardAndItsEditOutcomeReachesThePage) {
-    auto feed = std::make_shared<EntityStatusFeed>();
-    EntityStatusSources::setSource([feed] { return feed; });
-    EntityStatusSnapshot refused(QDateTime::currentDateTimeUtc());
-    refused.set(OutboundEntityKind::product, QStringLiteral("p1"), OutboundEntityStatus::failed);
-    feed->publish(refused);
+    snapshot.set(OutboundEntityKind::product, QStringLiteral("p1"), OutboundEntityStatus::failed);
     auto catalogue = std::make_shared<catalog::test::FakeCatalogRepository>();
     catalog::CatalogProductDetailsEntity details;
     details.id = QStringLiteral("p1");
@@ -404,7 +463,6 @@ TEST_F(OrderPageTest, AConflictingProductOpensFromTheErrorCardAndItsEditOutcomeR
     tapTheName();
     tovix::test::pumpEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(sheet(), nullptr) << "without the catalogue right the name opens nothing";
-    EntityStatusSources::setSource({});
 }
 
 TEST(ChangeClientSheet, AppliesOnlyAChosenCustomerAndShowsTheDeletedOneAsTheOrderKeptIt) {

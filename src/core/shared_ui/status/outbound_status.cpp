@@ -197,8 +197,14 @@ void OutboundStatusBuilder::refresh() {
     });
 }
 
+OutboundEntityStatus OutboundStatusBuilder::statusIn(const std::optional<EntityStatusSnapshot>& snapshot,
+                                                     const std::optional<QString>& entityId, OutboundEntityKind kind,
+                                                     OutboundEntityStatus fallback) {
+    return snapshot ? snapshot->of(entityId, fallback, kind) : fallback;
+}
+
 void OutboundStatusBuilder::build(const EntityStatusSnapshot& snapshot) {
-    shown_ = snapshot.of(entityId_, fallback_, kind_);
+    shown_ = statusIn(snapshot, entityId_, kind_, fallback_);
     replaceContent(this, content_, builder_ ? builder_(shown_, snapshot) : nullptr);
 }
 

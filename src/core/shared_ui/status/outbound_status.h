@@ -110,6 +110,11 @@ public:
     OutboundStatusBuilder(std::optional<QString> entityId, OutboundEntityKind kind, OutboundEntityStatus fallback,
                           Builder builder, QWidget* parent = nullptr);
 
+    // The entity's status in the reader's latest snapshot, the fallback without one or without a
+    // record of the entity: what the builder hands on, and what a painted list row shows.
+    static OutboundEntityStatus statusIn(const std::optional<EntityStatusSnapshot>& snapshot, const std::optional<QString>& entityId,
+                                         OutboundEntityKind kind, OutboundEntityStatus fallback);
+
     OutboundEntityStatus shownStatus() const { return shown_; }
     bool isSubscribed() const { return subscription_.isActive(); }
     QWidget* content() const { return content_; }

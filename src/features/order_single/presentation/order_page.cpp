@@ -18,12 +18,14 @@
 #include "features/new_sale/presentation/widgets/customer_section.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
 #include "features/sync_engine/domain/outbound_status_reader.h"
+#include "shared/domain/models/order_outbound_status.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -397,16 +399,14 @@ OrderPage::OrderPage(OrderPageInputs inputs, QWidget* parent) : QWidget(parent),
 
     connect(this, &OrderPage::openProductRequested, this, [this](const QString& id) { openProduct(id); });
     stateSubscription_ = bloc_->listen([this](const OrderState& s) { onState(s); });
-    statusSubscription_ = in_.sync->watchStatuses({{in_.orderId, OutboundEntityKind::order}}, [this](const QList<OutboundEntityStatus>&) {
-        render(bloc_->state());
-    });
     bloc_->watchOrder(in_.orderId);
     bloc_->add(GetCompany{in_.companyId});
     render(bloc_->state());
 }
 
 OrderPage::~OrderPage() {
-    statusSubscription_.cancel();
+    delete statusWatch_;
+    statusWatch_ = nullptr;
     stateSubscription_.cancel();
     printSubscription_.cancel();
     printCubit_.reset();
@@ -444,10 +444,8 @@ void OrderPage::onState(const OrderState& state) {
 
 void OrderPage::render(const OrderState& state) {
     const OrderEntity& order = state.order;
-    const QString id = order.id.value_or(in_.orderId);
-    const auto recorded = outboundStatusFromOrderOrigin(order.createdOffline, order.serverConfirmedAtMs);
-    status_ = in_.sync->orderStatus(id);
-    if (status_ == OutboundEntityStatus::notQueued) status_ = recorded;
+    const auto recorded = recordedOutboundStatus(order);
+    if (!followingStatus_ && (!statusWatch_ || recorded != recorded_)) followStatus(recorded);
 
     // The keys stay with the page when what had them is hidden or disabled below (the error
     // cards' side once the sale is accepted): Escape and Ctrl+Tab must still reach it.
@@ -497,6 +495,26 @@ void OrderPage::render(const OrderState& state) {
     }
     rendered_ = state;
     if (isVisible() && (hadKeys ? !hasKeys() : window()->focusWidget() == nullptr)) setFocus(Qt::OtherFocusReason);
+}
+
+// The builder hands the status at once and on every snapshot; the page is drawn again with it
+// unless it is the page's own drawing that made the builder.
+void OrderPage::followStatus(OutboundEntityStatus recorded) {
+    const QScopedValueRollback<bool> following(followingStatus_, true);
+    recorded_ = recorded;
+    delete statusWatch_;
+    statusWatch_ = new OutboundStatusBuilder(
+        in_.orderId, OutboundEntityKind::order, recorded,
+        [this](OutboundEntityStatus status, const EntityStatusSnapshot&) -> QWidget* {
+            status_ = status;
+            if (!followingStatus_) {
+                const QScopedValueRollback<bool> drawing(followingStatus_, true);
+                render(bloc_->state());
+            }
+            return nullptr;
+        },
+        this);
+    statusWatch_->hide();
 }
 
 void OrderPage::renderCards(const OrderState& state) {

@@ -33,6 +33,7 @@ class QScrollArea;
 namespace tovix {
 class CustomButton;
 class CustomSwitch;
+class OutboundStatusBuilder;
 class OutboundStatusIcon;
 class CustomerSearch;
 class CustomerSearchRepository;
@@ -191,6 +192,7 @@ protected:
 
 private:
     void render(const OrderState& state);
+    void followStatus(OutboundEntityStatus recorded);
     void renderCards(const OrderState& state);
     void onState(const OrderState& state);
     bool canDelete() const;
@@ -204,8 +206,11 @@ private:
     bloc::Owned<PrintReceiptCubit> printCubit_;
     Subscription printSubscription_;
     Subscription stateSubscription_;
-    Subscription statusSubscription_;
+    // Hands the order's status on; made again when the order's recorded status changes.
+    OutboundStatusBuilder* statusWatch_ = nullptr;
+    OutboundEntityStatus recorded_ = OutboundEntityStatus::notQueued;
     OutboundEntityStatus status_ = OutboundEntityStatus::notQueued;
+    bool followingStatus_ = false;
     int selectedView_ = 0;
     QList<ErrorCard> cards_;
     QList<QWidget*> cardViews_;

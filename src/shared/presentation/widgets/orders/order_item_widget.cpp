@@ -141,8 +141,7 @@ void OrderItemWidget::follow(const EntityStatusSnapshot& snapshot) {
 }
 
 OutboundEntityStatus OrderItemWidget::statusOf(const OrderEntity& order) const {
-    const OutboundEntityStatus recorded = recordedOutboundStatus(order);
-    return snapshot_ ? snapshot_->of(order.id, recorded, OutboundEntityKind::order) : recorded;
+    return OutboundStatusBuilder::statusIn(snapshot_, order.id, OutboundEntityKind::order, recordedOutboundStatus(order));
 }
 
 std::optional<OrderCardFace> OrderItemWidget::faceAt(const QModelIndex& index) const {
