@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -455,6 +456,37 @@ TEST_F(WidgetTest, AnAlertOpenedFromScaledPagesHasNoTitleBarAndItsLongLabelIsWho
     EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(Qt::white)) << "the frame's white is lost with the name";
     EXPECT_GT(dialog->confirmButton()->width(), dialog->confirmButton()->labelWidth()) << "the label is cut";
     dialog->reject();
+}
+
+// A field given the keys while it is built, before it shows (as a payment's amount is), draws
+// its focused box once it shows, and the control that had the keys drops them, in a wide window
+// and in one drawn scaled down alike.
+TEST_F(WidgetTest, AFieldGivenTheKeysBeforeItShowsDrawsItsFocusedBox) {
+    for (const QSize size : {QSize(1440, 900), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        auto* pages = new QWidget;
+        auto* column = new QVBoxLayout(pages);
+        auto* before = new CustomTextField(pages);
+        column->addWidget(before);
+        ScalingBox box(pages);
+        box.resize(size);
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        before->input()->setFocus(Qt::OtherFocusReason);
+        test::pumpEvents(std::chrono::milliseconds(20));
+        auto* holder = new QWidget;
+        auto* field = new CustomTextField(holder);
+        (new QVBoxLayout(holder))->addWidget(field);
+        column->addWidget(holder);
+        ASSERT_FALSE(field->isVisible()) << "the layout shows it later";
+        field->input()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(test::waitUntil([&] { return field->isVisible(); }));
+        test::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_TRUE(field->input()->hasFocus());
+        EXPECT_EQ(field->findChild<QWidget*>(QStringLiteral("fieldBox"))->property("state").toString(), QStringLiteral("focused"));
+        EXPECT_EQ(before->findChild<QWidget*>(QStringLiteral("fieldBox"))->property("state").toString(), QStringLiteral("enabled"));
+    }
 }
 
 // Drawn scaled down, a sheet's lists, scroll areas and tiles must hide the pages under the sheet

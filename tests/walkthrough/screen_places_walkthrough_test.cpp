@@ -3,6 +3,7 @@
 
 #include "walkthrough_fixture.h"
 
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/focus_ring.h"
 #include "features/grocery_sale/presentation/page/grocery_sale_module.h"
 #include "features/main_page/main_page.h"
@@ -82,15 +83,27 @@ TEST_F(ScreenPlacesWalkthrough, ASaleScreenOpenedFromTheMenuHasTheKeysWhereverTh
 }
 
 // Tab on the payment page reaches only what it rings: the amount typed, never the page or its
-// scrolling body.
+// scrolling body. A field of the kit rings by its box, so the box is what must show it, also in
+// the scaled window, where the sheet's window is activated again under the field.
 TEST_F(ScreenPlacesWalkthrough, TabOnThePaymentPageRingsWhatItReaches) {
     const QString tag = QStringLiteral("places_payment_tab");
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(onASaleWithOneScannedLine(tag, page));
     QPointer<payment::MakePaymentPage> payment;
     key(Qt::Key_L);
-    ASSERT_NO_FATAL_FAILURE(chooseCashOnThePaymentPage(payment));
-    ASSERT_TRUE(payment);
+    ASSERT_TRUE(waitUntil([&] { return (payment = shown<payment::MakePaymentPage>()) && !payment->typeTiles().isEmpty(); }, 15s)) << "the payment page opens";
+    if (payment->selectedTiles().isEmpty()) {
+        key(Qt::Key_F1);
+        ASSERT_TRUE(waitUntil([&] { return payment && payment->selectedTiles().size() == 1; }, 10s)) << "F1 chooses cash";
+    }
+    ASSERT_TRUE(waitUntil([&] { return payment && payment->payEnabled(); }, 10s)) << "cash covers the total";
+    // The box of the kit's field around the widget with the keys, if it lies in one.
+    const auto boxAround = [](QWidget* w) -> QWidget* {
+        for (QWidget* up = w; up; up = up->parentWidget()) {
+            if (auto* field = qobject_cast<CustomTextField*>(up)) return field->findChild<QWidget*>(QStringLiteral("fieldBox"));
+        }
+        return nullptr;
+    };
     int stops = 0;
     QWidget* last = nullptr;
     for (int i = 0; i < 6; ++i) {
@@ -103,6 +116,13 @@ TEST_F(ScreenPlacesWalkthrough, TabOnThePaymentPageRingsWhatItReaches) {
         EXPECT_TRUE(payment->isAncestorOf(keys)) << "Tab stays on the page: " << keyboardFocusName();
         EXPECT_NE(keys->objectName(), QStringLiteral("paymentScroll")) << "the scrolling body is no stop";
         EXPECT_TRUE(keys->property("drawsOwnFocusRing").toBool() || ringedWidget() == keys) << keyboardFocusName() << " is reached without a ring";
+        if (QWidget* box = boxAround(keys)) {
+            // Once the window is at rest: a late activation must not take the ring off.
+            test::pumpEvents(300ms);
+            settle();
+            EXPECT_TRUE(keys->hasFocus()) << keyboardFocusName();
+            EXPECT_EQ(box->property("state").toString(), QStringLiteral("focused")) << "the box of " << keyboardFocusName() << " draws no ring";
+        }
         shot(tag + QStringLiteral("_tab_%1").arg(i + 1));
     }
     EXPECT_GT(stops, 0) << "Tab reaches the cash amount";

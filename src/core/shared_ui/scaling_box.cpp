@@ -259,6 +259,12 @@ bool ScalingBox::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (event->type() == QEvent::Hide && watched->isWidgetType()) modals_.removeAll(static_cast<QWidget*>(watched));
+    if (proxy_ && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::FocusIn) toldFocus_ = w;
+        else if (event->type() == QEvent::FocusOut && toldFocus_ == w) toldFocus_ = nullptr;
+        else if (event->type() == QEvent::Show) tellTheFocusWhenShown(w);
+    }
     // Nothing in the scene blocks the pages under a modal window, as a window system blocks the
     // windows under a modal dialog: a click beside it would make the pages the active panel and
     // take the keys. Such a press goes nowhere, and a key finds the keys on the modal window.
@@ -342,6 +348,24 @@ void ScalingBox::giveTheModalTheKeys() {
     if (focused && (focused == own || own->isAncestorOf(focused))) return;
     scene->setActivePanel(own);
     if (QWidget* keys = keysOfModal(modal)) keys->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// In a window drawn in the scene a widget is its window's active one only while it is shown: one
+// given the keys before it shows (a field focused as it is built) takes them without a focus-in,
+// and the one that had them hears no focus-out. A wide window tells both at once. Told as it
+// shows instead, a field draws its ring and its caret, and the other drops its own.
+void ScalingBox::tellTheFocusWhenShown(QWidget* shown) {
+    if (shown == toldFocus_ || shown->isWindow() || shown->window()->focusWidget() != shown || !shown->hasFocus()) return;
+    const QGraphicsProxyWidget* own = shown->window()->graphicsProxyWidget();
+    if (!own || !view_ || own->scene() != view_->scene()) return;
+    const auto tell = [](QWidget* w, QEvent::Type type) {
+        QPointer<QWidget> alive(w);
+        QFocusEvent event(type, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(w, &event);
+        if (alive) QCoreApplication::sendEvent(alive->style(), &event);
+    };
+    if (QWidget* before = toldFocus_; before && !before->hasFocus()) tell(before, QEvent::FocusOut);
+    tell(shown, QEvent::FocusIn);
 }
 
 void ScalingBox::release() {

@@ -49,6 +49,7 @@ private:
     // A press, double click or wheel at a point of the scene outside that modal window.
     bool landsBesideTheModal(const QEvent* event);
     void giveTheModalTheKeys();
+    void tellTheFocusWhenShown(QWidget* shown);
     void embed();
     void release();
 
@@ -59,6 +60,8 @@ private:
     // The modal windows the pages opened in the scene, in the order they showed; a window drops
     // out as it hides or goes.
     QList<QPointer<QWidget>> modals_;
+    // The page widget told last that it has the keys, until it is told it lost them.
+    QPointer<QWidget> toldFocus_;
     QBrush background_;
     qreal scale_ = 1.0;
     bool relayoutQueued_ = false;
