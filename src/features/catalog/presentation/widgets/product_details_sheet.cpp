@@ -16,6 +16,7 @@
 #include "features/catalog/presentation/widgets/additional_barcodes_button.h"
 #include "features/catalog/presentation/widgets/product_details_tables.h"
 #include "features/catalog/presentation/widgets/product_sync_indicator.h"
+#include "shared/domain/models/outbound_entity_status.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -272,7 +273,7 @@ void ProductDetailsSheet::renderSync() {
     QPointer<ProductDetailsSheet> self(this);
     const bool offline = record->createdOffline && product_.createdOffline;
     auto* builder = new OutboundRefusalBuilder(
-        record->productId, OutboundEntityKind::product, ProductSyncIndicator::originStatus(record->createdOffline, record->serverConfirmedAtMs),
+        record->productId, OutboundEntityKind::product, outboundStatusFromOrderOrigin(record->createdOffline, record->serverConfirmedAtMs),
         [self, canEdit, offline](OutboundEntityStatus status, const std::optional<QString>& code) -> QWidget* {
             const bool failed = status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
             if (self) {

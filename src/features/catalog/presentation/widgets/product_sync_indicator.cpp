@@ -20,13 +20,9 @@ QString ProductSyncIndicator::statusText(OutboundEntityStatus status) {
     return {};
 }
 
-OutboundEntityStatus ProductSyncIndicator::originStatus(bool createdOffline, std::optional<qint64> serverConfirmedAtMs) {
-    return outboundStatusFromOrderOrigin(createdOffline, serverConfirmedAtMs);
-}
-
 OutboundEntityStatus ProductSyncIndicator::statusOf(const QString& productId, bool createdOffline, std::optional<qint64> serverConfirmedAtMs,
                                                     const std::optional<EntityStatusSnapshot>& snapshot) {
-    const OutboundEntityStatus origin = originStatus(createdOffline, serverConfirmedAtMs);
+    const OutboundEntityStatus origin = outboundStatusFromOrderOrigin(createdOffline, serverConfirmedAtMs);
     return snapshot ? snapshot->of(productId, origin, OutboundEntityKind::product) : origin;
 }
 

@@ -27,8 +27,6 @@ public:
 
     // The tooltip: empty while not queued.
     static QString statusText(OutboundEntityStatus status);
-    // Synced once the server confirmed what was created here; not queued otherwise.
-    static OutboundEntityStatus originStatus(bool createdOffline, std::optional<qint64> serverConfirmedAtMs);
     // The status of a product in `snapshot`, from its origin where the snapshot does not know it.
     static OutboundEntityStatus statusOf(const QString& productId, bool createdOffline, std::optional<qint64> serverConfirmedAtMs,
                                          const std::optional<EntityStatusSnapshot>& snapshot);
