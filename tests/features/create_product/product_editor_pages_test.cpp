@@ -5,6 +5,7 @@
 #include "core/network/error/error_model.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/create_product/presentation/dialogs/unknown_barcode_dialogs.h"
 #include "features/create_product/presentation/pages/edit_product_page.h"
@@ -69,6 +70,13 @@ protected:
             return found != nullptr;
         });
         return found;
+    }
+    // Without waiting: how many of them show now.
+    template <class W>
+    int showing() const {
+        int n = 0;
+        for (W* w : window->findChildren<W*>()) n += w->isVisible() ? 1 : 0;
+        return n;
     }
 };
 
@@ -318,6 +326,105 @@ TEST_F(EditorScreens, FullLayoutSendsEveryShopPhotosAndAFormattedDescription) {
     EXPECT_EQ(v.shopStocks.size(), 2);
     EXPECT_EQ(repo->creates[0].photos.size(), 2);
     EXPECT_EQ(v.description, QStringLiteral("<h2>Fresh</h2><p><strong>cold</strong></p>"));
+}
+
+// The compact layout ends with the expand button and the full form's header carries the collapse
+// button; Tab reaches each, Space and Return press it as a click does, and collapsing empties the
+// other shop's stock that only the full form shows.
+TEST_F(EditorScreens, ExpandAndCollapseButtonsSwitchTheLayoutByClickAndByKeys) {
+    repo->shops = {{QStringLiteral("shop-1"), QStringLiteral("Main")}, {QStringLiteral("shop-2"), QStringLiteral("Second")}};
+    auto opening = CreateProductSheet::open(window.get(), QStringLiteral("478"), QStringLiteral("shop-1"), std::nullopt, sheetServices(repo, nullptr));
+    auto* sheet = shown<CreateProductSheet>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().referencesStatus == S::success; }));
+    auto* expand = shown<ProductExpandButton>("productExpand");
+    ASSERT_TRUE(expand);
+    EXPECT_EQ(expand->text(), tr(QStringLiteral("EXPAND_FIELDS")));
+    EXPECT_EQ(expand->height(), 56);
+    EXPECT_EQ(expand->width(), fieldOf(sheet->nameInput())->width()) << "as wide as the form";
+    EXPECT_EQ(showing<ProductChevronButton>(), 0) << "no collapse while compact";
+    QLineEdit* stock = sheet->stockInput(QStringLiteral("shop-1"));
+    stock->setFocus();
+    QTest::keyClick(stock, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expand) << "Tab goes on from the last field to the button";
+    QTest::mouseClick(expand, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isFullLayout() && sheet->fullLayout() && sheet->fullLayout()->isVisible(); }));
+
+    auto* collapse = shown<ProductChevronButton>("productCollapse");
+    ASSERT_TRUE(collapse);
+    EXPECT_EQ(collapse->text(), tr(QStringLiteral("COLLAPSE_FIELDS")));
+    EXPECT_EQ(collapse->size(), QSize(196, 48));
+    EXPECT_EQ(showing<ProductExpandButton>(), 0) << "no expand while full";
+    QTest::keyClicks(sheet->stockInput(QStringLiteral("shop-2")), QStringLiteral("3"));
+    collapse->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(collapse, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isFullLayout() && shown<ProductExpandButton>("productExpand"); }));
+    EXPECT_TRUE(sheet->stockInput(QStringLiteral("shop-2"))->text().isEmpty());
+
+    expand = shown<ProductExpandButton>("productExpand");
+    expand->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(expand, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isFullLayout() && shown<ProductChevronButton>("productCollapse"); }));
+    QTest::mouseClick(shown<ProductChevronButton>("productCollapse"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isFullLayout(); }));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
+}
+
+// Online the category box ends with a full-width add button with a plus, and the optional-field
+// card holds a 220 wide add button; each does its action, by click or by keys. Offline neither is
+// offered.
+TEST_F(EditorScreens, CategoryAndOptionalFieldAddButtonsDoTheirActionsOnlineOnly) {
+    repo->tree = {{QStringLiteral("c1"), QStringLiteral("Drinks"), std::nullopt, 0}};
+    auto services = sheetServices(repo, nullptr);
+    services.askFieldName = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(QStringLiteral(" Colour ")); };
+    auto opening = CreateProductSheet::open(window.get(), QStringLiteral("478"), QStringLiteral("shop-1"), std::nullopt, services);
+    auto* sheet = shown<CreateProductSheet>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->bloc()->state().referencesStatus == S::success; }));
+    QTest::keyClick(sheet, Qt::Key_F4);
+    ASSERT_TRUE(waitUntil([&] { return sheet->fullLayout() && sheet->fullLayout()->isVisible(); }));
+
+    auto* categories = shown<CategorySection>();
+    ASSERT_TRUE(categories);
+    ProductGrayButton* addCategory = categories->addButton();
+    ASSERT_TRUE(addCategory);
+    EXPECT_EQ(addCategory->text(), tr(QStringLiteral("ADD_NEW_CATEGORY")));
+    ASSERT_TRUE(addCategory->appIcon());
+    EXPECT_EQ(addCategory->appIcon()->file(), QStringLiteral("plus.svg"));
+    EXPECT_EQ(addCategory->height(), 56);
+    EXPECT_EQ(addCategory->width(), categories->search()->width()) << "as wide as the box's search field";
+    QTest::mouseClick(addCategory, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* flash : window->findChildren<AppFlashBar*>())
+            if (flash->message() == tr(QStringLiteral("FEATURE_NOT_AVAILABLE_YET"))) return true;
+        return false;
+    }));
+
+    auto* characteristics = shown<ProductCharacteristicsSection>();
+    ASSERT_TRUE(characteristics);
+    ProductGrayButton* addField = characteristics->addFieldButton();
+    ASSERT_TRUE(addField);
+    EXPECT_EQ(addField->text(), tr(QStringLiteral("ADD_FIELD")));
+    EXPECT_EQ(addField->size(), QSize(220, 56));
+    addField->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(addField, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& fields = sheet->bloc()->state().customFields;
+        return !fields.isEmpty() && fields.last().name == QStringLiteral("Colour");
+    }));
+
+    repo->online = false;
+    repo->connectivity.notify(false);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->bloc()->state().isOnline; }));
+    pumpEvents(50ms);
+    characteristics = shown<ProductCharacteristicsSection>();
+    ASSERT_TRUE(characteristics);
+    EXPECT_EQ(characteristics->addFieldButton(), nullptr);
+    ASSERT_TRUE(characteristics->categories());
+    EXPECT_EQ(characteristics->categories()->addButton(), nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return opening.isReady(); }));
 }
 
 OfflineProductEntity parked() {

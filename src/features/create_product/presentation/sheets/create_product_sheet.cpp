@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextDocument>
@@ -294,10 +293,10 @@ void CreateProductSheet::resize() {
 QWidget* CreateProductSheet::buildHeader(const CreateProductState& s) {
     QList<QWidget*> actions;
     if (full_) {
-        auto* collapse = new QPushButton(QStringLiteral("› ") + tovix::tr(QStringLiteral("COLLAPSE_FIELDS")));
+        // Later: collapsing builds the form again, this button included.
+        auto* collapse = new ProductChevronButton(tovix::tr(QStringLiteral("COLLAPSE_FIELDS")),
+                                                  [this] { QTimer::singleShot(0, this, [this] { this->collapse(); }); });
         collapse->setObjectName(QStringLiteral("productCollapse"));
-        collapse->setFixedSize(196, 48);
-        connect(collapse, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { this->collapse(); }); });
         actions.push_back(collapse);
     }
     create_ = new CustomButton(tovix::tr(QStringLiteral("CREATE")), kSheetBlue, Qt::white);
@@ -330,10 +329,8 @@ QWidget* CreateProductSheet::buildMini(const CreateProductState& s) {
     const ProductPriceInputs prices = priceInputs(s.errorSupply, s.errorRetail, services_.storage.get());
     column->addWidget(productPricesRow(prices, page));
     column->addWidget(productStockField(stocks_.value(shopId_), s.errorQuantity, unit_ ? unit_->shortName : QString(), page));
-    auto* expandButton = new QPushButton(QStringLiteral("‹ ") + tovix::tr(QStringLiteral("EXPAND_FIELDS")), page);
+    auto* expandButton = new ProductExpandButton([this] { QTimer::singleShot(0, this, [this] { expand(); }); }, page);
     expandButton->setObjectName(QStringLiteral("productExpand"));
-    expandButton->setMinimumHeight(56);
-    connect(expandButton, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { expand(); }); });
     column->addWidget(expandButton);
     column->addStretch(1);
     layout_ = nullptr;

@@ -16,7 +16,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -200,11 +199,9 @@ CategorySection::CategorySection(const CategoryInputs& in, QWidget* parent) : QW
     list_->viewport()->installEventFilter(this);
     inner->addWidget(list_);
     if (in.onAddCategory) {
-        auto* add = new QPushButton(QStringLiteral("+ ") + tovix::tr(QStringLiteral("ADD_NEW_CATEGORY")), box);
-        add->setObjectName(QStringLiteral("productAddCategory"));
-        auto onAdd = in.onAddCategory;
-        connect(add, &QPushButton::clicked, this, [onAdd] { onAdd(); });
-        inner->addWidget(add);
+        add_ = new ProductGrayButton(tovix::tr(QStringLiteral("ADD_NEW_CATEGORY")), in.onAddCategory, AppIcons::plus(AppIcons::kBrandBlue, 24), 0, true, box);
+        add_->setObjectName(QStringLiteral("productAddCategory"));
+        inner->addWidget(add_);
     }
     column->addWidget(box);
 }
@@ -476,18 +473,14 @@ ProductCharacteristicsSection::ProductCharacteristicsSection(const ProductCharac
         card->setAttribute(Qt::WA_StyledBackground);
         card->setStyleSheet(QStringLiteral("#productOptionalFieldCard { border: 2px dashed #EAEAEA; border-radius: 24px; }"));
         auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(24, 16, 24, 16);
+        row->setContentsMargins(24, 24, 24, 24);
         auto* texts = new QLabel(QStringLiteral("<b>") + tovix::tr(QStringLiteral("OPTIONAL_FIELD_TITLE")).toHtmlEscaped() + QStringLiteral("</b><br>") +
                                      tovix::tr(QStringLiteral("OPTIONAL_FIELD_SUBTITLE")).toHtmlEscaped(),
                                  card);
         texts->setTextFormat(Qt::RichText);
         row->addWidget(texts, 1);
-        addField_ = new QPushButton(QStringLiteral("+ ") + tovix::tr(QStringLiteral("ADD_FIELD")), card);
+        addField_ = new ProductGrayButton(tovix::tr(QStringLiteral("ADD_FIELD")), in.onAddCustomField, std::nullopt, 220, false, card);
         addField_->setObjectName(QStringLiteral("productAddField"));
-        addField_->setFixedWidth(220);
-        addField_->setMinimumHeight(56);
-        auto onAdd = in.onAddCustomField;
-        connect(addField_, &QPushButton::clicked, this, [onAdd] { onAdd(); });
         row->addWidget(addField_);
         column->addWidget(card);
     }

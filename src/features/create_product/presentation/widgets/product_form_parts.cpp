@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -29,6 +30,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tovix::create_product {
 
@@ -158,6 +162,75 @@ void ProductPillToggle::keyPressEvent(QKeyEvent* e) {
     }
     QAbstractButton::keyPressEvent(e);
 }
+
+ProductGrayButton::ProductGrayButton(const QString& label, std::function<void()> onTap, std::optional<AppIcon> icon, int width, bool fullWidth,
+                                     QWidget* parent)
+    : CustomButton(label, QColor(0xF5, 0xF5, 0xF5), AppIcons::kBrandBlue, parent), icon_(std::move(icon)) {
+    if (fullWidth) {
+        setFixedHeight(56);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedSize(width, 56);
+    }
+    connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+}
+
+QFont ProductGrayButton::labelFont() const {
+    QFont f = font();
+    f.setPixelSize(16);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QSize ProductGrayButton::sizeHint() const {
+    const int iconWidth = icon_ ? 24 + 8 : 0;
+    return {int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text()))) + iconWidth + 48, 56};
+}
+
+void ProductGrayButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const QColor fill(0xF5, 0xF5, 0xF5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isDown() ? fill.darker(106) : fill);
+    p.drawRoundedRect(r, 16, 16);
+    const QFont f = labelFont();
+    const QFontMetricsF metrics(f);
+    const double iconSide = icon_ ? 24 : 0;
+    const double gap = icon_ ? 8 : 0;
+    // A label too long for the box loses its end, never the icon.
+    const double room = std::max(0.0, r.width() - 32 - iconSide - gap);
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, room);
+    const double labelWidth = std::min(room, metrics.horizontalAdvance(shown));
+    const double left = r.center().x() - (iconSide + gap + labelWidth) / 2;
+    if (icon_) {
+        const QRectF box(left, r.center().y() - iconSide / 2, iconSide, iconSide);
+        QPixmap picture = icon_->pixmap(box.size(), devicePixelRatioF());
+        if (mirrored_) picture = picture.transformed(QTransform().scale(-1, 1));
+        p.drawPixmap(box, picture, QRectF(picture.rect()));
+    }
+    p.setFont(f);
+    p.setPen(AppIcons::kBrandBlue);
+    p.drawText(QRectF(left + iconSide + gap, r.top(), labelWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    if (showsFocusRing()) {
+        p.setPen(QPen(AppIcons::kBrandBlue, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 15, 15);
+    }
+}
+
+ProductChevronButton::ProductChevronButton(const QString& label, std::function<void()> onTap, QWidget* parent)
+    : ProductGrayButton(label, std::move(onTap), AppIcons::chevronLeft(24), 196, false, parent) {
+    // The kit has the left chevron only.
+    setIconMirrored(true);
+    setFixedSize(196, 48);
+}
+
+ProductExpandButton::ProductExpandButton(std::function<void()> onTap, QWidget* parent)
+    : ProductGrayButton(tovix::tr(QStringLiteral("EXPAND_FIELDS")), std::move(onTap), AppIcons::chevronLeft(24), 0, true, parent) {}
 
 ProductFullLayout::ProductFullLayout(QWidget* header, QList<QWidget*> sections, QWidget* body, bool fullScreen, QWidget* parent)
     : QWidget(parent), fullScreen_(fullScreen), sections_(std::move(sections)) {

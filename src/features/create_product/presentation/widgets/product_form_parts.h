@@ -4,6 +4,7 @@
 // no values: the host owns every text field (a kit field it parents), flag and selection, lays
 // them out through these parts and hears every change through the actions it passes.
 
+#include "core/shared_ui/buttons/custom_button.h"
 #include "features/create_product/domain/entities/product_card_entities.h"
 #include "shared/presentation/submission_status.h"
 
@@ -81,6 +82,43 @@ protected:
 private:
     bool value_;
     std::function<void(bool)> onChange_;
+};
+
+// A 56 high light grey rounded box with a blue label after an optional blue icon, centred;
+// `width` wide unless `fullWidth`. Keys and focus as the kit's buttons: Tab reaches it, Space
+// presses it, and so does Return once Tab has reached it.
+class ProductGrayButton : public CustomButton {
+    Q_OBJECT
+public:
+    ProductGrayButton(const QString& label, std::function<void()> onTap, std::optional<AppIcon> icon = std::nullopt, int width = 0,
+                      bool fullWidth = false, QWidget* parent = nullptr);
+    const std::optional<AppIcon>& appIcon() const { return icon_; }
+    // The icon is drawn turned over left to right.
+    bool iconMirrored() const { return mirrored_; }
+    QSize sizeHint() const override;
+
+protected:
+    void setIconMirrored(bool mirrored) { mirrored_ = mirrored; }
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QFont labelFont() const;
+    std::optional<AppIcon> icon_;
+    bool mirrored_ = false;
+};
+
+// 196 by 48, a blue right chevron before the label.
+class ProductChevronButton : public ProductGrayButton {
+    Q_OBJECT
+public:
+    ProductChevronButton(const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+};
+
+// Full width, a blue left chevron before "EXPAND_FIELDS".
+class ProductExpandButton : public ProductGrayButton {
+    Q_OBJECT
+public:
+    explicit ProductExpandButton(std::function<void()> onTap, QWidget* parent = nullptr);
 };
 
 // Header, a rule, then the navigator beside the scrolling sections (or a placeholder body).
@@ -337,6 +375,8 @@ public:
     QLineEdit* search() const { return search_; }
     QListView* list() const { return list_; }
     const CategoryListModel& model() const { return *model_; }
+    // Null when adding a category is not offered.
+    ProductGrayButton* addButton() const { return add_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -346,6 +386,7 @@ private:
     QLineEdit* search_ = nullptr;
     QListView* list_ = nullptr;
     CategoryListModel* model_ = nullptr;
+    ProductGrayButton* add_ = nullptr;
 };
 
 // The description box: the format toolbar over an editor that takes only the toolbar's formats,
@@ -395,7 +436,7 @@ public:
     MultiSelectableSearch* supplierField() const { return supplier_; }
     CategorySection* categories() const { return categories_; }
     ProductDescriptionEditor* description() const { return description_; }
-    QPushButton* addFieldButton() const { return addField_; }
+    ProductGrayButton* addFieldButton() const { return addField_; }
     QList<ProductCustomFieldSelect*> customFields() const { return fields_; }
 
 private:
@@ -403,7 +444,7 @@ private:
     MultiSelectableSearch* supplier_ = nullptr;
     CategorySection* categories_ = nullptr;
     ProductDescriptionEditor* description_ = nullptr;
-    QPushButton* addField_ = nullptr;
+    ProductGrayButton* addField_ = nullptr;
     QList<ProductCustomFieldSelect*> fields_;
 };
 
