@@ -197,12 +197,14 @@ void ProductGrayButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(isDown() ? fill.darker(106) : fill);
     p.drawRoundedRect(r, 16, 16);
-    const QFont f = labelFont();
-    const QFontMetricsF metrics(f);
     const double iconSide = icon_ ? 24 : 0;
     const double gap = icon_ ? 8 : 0;
-    // A label too long for the box loses its end, never the icon.
-    const double room = std::max(0.0, r.width() - 32 - iconSide - gap);
+    const double room = std::max(0.0, r.width() - 24 - iconSide - gap);
+    // A label too long for the box is drawn smaller, down to 13 pixels, and only then loses its
+    // end; the icon stays.
+    QFont f = labelFont();
+    while (f.pixelSize() > 13 && QFontMetricsF(f).horizontalAdvance(text()) > room) f.setPixelSize(f.pixelSize() - 1);
+    const QFontMetricsF metrics(f);
     const QString shown = metrics.elidedText(text(), Qt::ElideRight, room);
     const double labelWidth = std::min(room, metrics.horizontalAdvance(shown));
     const double left = r.center().x() - (iconSide + gap + labelWidth) / 2;
