@@ -4,6 +4,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "features/catalog/presentation/widgets/product_image_preview.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +25,18 @@ QRectF coverSource(const QSizeF& image, const QSizeF& box) {
     const qreal scale = std::max(box.width() / image.width(), box.height() / image.height());
     const QSizeF taken(box.width() / scale, box.height() / scale);
     return QRectF(QPointF((image.width() - taken.width()) / 2, (image.height() - taken.height()) / 2), taken);
+}
+
+// Drawn once a size and density: a page of rows without pictures draws it in every row.
+QPixmap placeholderIcon(double side, qreal devicePixelRatio) {
+    static QHash<QString, QPixmap> drawn;
+    const QString key = AppIcon::folder() + QLatin1Char('|') + QString::number(side) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    auto it = drawn.constFind(key);
+    if (it == drawn.constEnd()) {
+        const AppIcon icon = AppIcons::image(QColor(0xCF, 0xCF, 0xCF), side);
+        it = drawn.insert(key, icon.pixmap(icon.size(), devicePixelRatio));
+    }
+    return *it;
 }
 
 }  // namespace
@@ -64,11 +77,9 @@ void ProductImageContainer::paint(QPainter& p, const QRectF& box, Phase phase, c
     } else {
         p.fillPath(rounded, kContainerFill);
         if (phase == Phase::placeholder) {
-            const double side = std::min({box.width(), box.height(), kPlaceholderIcon});
-            const AppIcon icon = AppIcons::image(QColor(0xCF, 0xCF, 0xCF), side);
-            const QSizeF s = icon.size();
-            const QRectF at(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height());
-            p.drawPixmap(at.toRect(), icon.pixmap(s, devicePixelRatio));
+            const QPixmap icon = placeholderIcon(std::min({box.width(), box.height(), kPlaceholderIcon}), devicePixelRatio);
+            const QSizeF s = icon.deviceIndependentSize();
+            p.drawPixmap(QRectF(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height()).toRect(), icon);
         }
     }
     p.setPen(QPen(kContainerBorder, 1));
