@@ -8,8 +8,8 @@
 namespace tovix::catalog {
 
 CatalogSearchBar::CatalogSearchBar(QWidget* parent) : PageSearchBar(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")), {}, parent) {
-    setObjectName(QStringLiteral("catalogSearchBar"));
-    input()->setObjectName(QStringLiteral("catalogSearch"));
+    // The field keeps the kit's own names, which its style is keyed on.
+    setObjectName(QStringLiteral("catalogSearch"));
     filterButton()->setObjectName(QStringLiteral("catalogFilterButton"));
     connect(input(), &QLineEdit::textEdited, this, &CatalogSearchBar::queryEdited);
 }

@@ -84,8 +84,7 @@ ProductImportPage::ProductImportPage(Services services, QWidget* parent) : QWidg
 
     auto* tools = new QHBoxLayout;
     search_ = new PageSearchBar(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SEARCH_HINT")), {}, content);
-    search_->setObjectName(QStringLiteral("productImportSearchBar"));
-    searchField()->setObjectName(QStringLiteral("productImportSearch"));
+    search_->setObjectName(QStringLiteral("productImportSearch"));
     connect(searchField(), &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(ProductImportListSearchChanged{t}); });
     search_->filterButton()->setObjectName(QStringLiteral("productImportFiltersButton"));
     connect(search_, &PageSearchBar::filterTapped, this, [this] { toggleFilters(); });
