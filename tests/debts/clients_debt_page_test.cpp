@@ -1097,6 +1097,38 @@ TEST_F(ClientsDebtPageTest, AClickOpensTheCardsDetailsAndOnItsActionThePayment) 
     EXPECT_EQ(window.findChild<QWidget*>("debtDetailsSheet"), nullptr) << "the action pays without the details";
 }
 
+// The debt sheets take the width they want (768 the details, 1152 the repayment), or the
+// window's where that is narrower.
+TEST_F(ClientsDebtPageTest, EachSheetTakesItsWidthOrTheWindowsWhereItIsNarrower) {
+    storeAnnLeesDebt(155000, 62000);
+    const struct {
+        int window;
+        int details;
+        int payment;
+    } cases[] = {{1440, 768, 1152}, {1000, 768, 1000}, {700, 700, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        window.resize(c.window, 900);
+        auto* page = show();
+        QWidget* details = openFirstCard(page);
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->width(), c.details);
+        QPointer<QWidget> closing(details);
+        closeModal(details);
+        ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+
+        page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+        QTest::keyClick(page, Qt::Key_P, Qt::ControlModifier);
+        QWidget* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = window.findChild<QWidget*>("debtPaymentSheet")) && payment->isVisible(); }));
+        EXPECT_EQ(payment->width(), c.payment);
+        closing = payment;
+        closeModal(payment);
+        ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+        delete page;
+    }
+}
+
 // A user without the debt right sees the debts but is offered neither repayment nor editing:
 // not on the card, not as the bulk repayment, not in the details, not by the keys.
 TEST_F(ClientsDebtPageTest, WithoutTheDebtRightNoRepaymentOrEditIsOffered) {

@@ -402,6 +402,32 @@ TEST(ProductImportTableLayout, GrowingColumnsShareTheSpareWidth) {
     EXPECT_EQ(noSupplier[0], 320 + (1600 - draftTableWidthOf({320, 150, 180, 110, 180})));
 }
 
+// The search row is the list pages' bar: the search icon before the field with the receipts'
+// hint, a search set by the controller shown in the field, and the filter button beside it turning
+// its chevron while the panel is open.
+TEST(ProductImportListPage, TheSearchBarShowsItsIconAndHintAndItsFilterButtonFollowsThePanel) {
+    auto repo = std::make_shared<FakeProductImportRepository>();
+    ProductImportPage::Services services;
+    services.repository = repo;
+    ProductImportPage page(std::move(services));
+    page.resize(1440, 900);
+    page.show();
+    QLineEdit* field = page.searchField();
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("PRODUCT_IMPORT_SEARCH_HINT"));
+    EXPECT_FALSE(field->hasFocus()) << "the field does not take the keys by itself";
+    auto* icon = page.findChild<QLabel*>(QStringLiteral("searchIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_LT(icon->mapTo(&page, QPoint()).x(), field->mapTo(&page, QPoint()).x()) << "the icon stands before the text";
+    page.bloc()->add(ProductImportListSearchChanged{QStringLiteral("May")});
+    ASSERT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("May"); }));
+
+    EXPECT_FALSE(page.filtersButton()->isOpen());
+    QTest::mouseClick(page.filtersButton(), Qt::LeftButton);
+    EXPECT_TRUE(page.filterPanel() && page.filtersButton()->isOpen());
+    QTest::mouseClick(page.filtersButton(), Qt::LeftButton);
+    EXPECT_TRUE(!page.filterPanel() && !page.filtersButton()->isOpen());
+}
+
 TEST(ProductImportListPage, ANarrowedEmptyListSaysNothingWasFound) {
     auto repo = std::make_shared<FakeProductImportRepository>();
     ProductImportPage::Services services;

@@ -1,7 +1,7 @@
 #pragma once
 
-// A catalogue repository whose answers the test sets, counts or holds back, and a label-scale
-// store in memory.
+// A catalogue repository whose answers the test sets, counts or holds back, a label-scale
+// store in memory, and a product picture in the image cache.
 
 #include "call_gate.h"
 #include "core/async/completer.h"
@@ -9,7 +9,13 @@
 #include "features/catalog/domain/repository/catalog_repository.h"
 #include "features/catalog/presentation/bloc/catalog_bloc.h"
 
+#include "core/shared_ui/buttons/cached_network_image.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <memory>
@@ -203,5 +209,32 @@ public:
         co_return co_await generateAndDownloadExcel(s.rows, s.columns, s.perShop);
     }
 };
+
+// A picture three times as wide as high, blue, red and green from left to right, in an image
+// cache folder of its own for the test's life: a box it covers shows red alone, a box it is
+// stretched into shows all three.
+class StripedPicture {
+public:
+    StripedPicture() {
+        ImageCache::instance().setFolder(dir_.path());
+        QImage image(30, 10, QImage::Format_RGB32);
+        for (int x = 0; x < 30; ++x)
+            for (int y = 0; y < 10; ++y) image.setPixelColor(x, y, x < 10 ? Qt::blue : x < 20 ? Qt::red
+                                                                                              : Qt::green);
+        path_ = QDir(dir_.path()).filePath(QStringLiteral("striped.png"));
+        image.save(path_);
+    }
+    ~StripedPicture() { ImageCache::instance().setFolder({}); }
+    QString path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+// Near enough to a colour, after antialiasing and smoothing.
+inline bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+}
 
 }  // namespace tovix::catalog::test

@@ -14,8 +14,10 @@
 #include "core/shared_ui/switches/switches.h"
 #include "features/catalog/data/mappers/catalog_mappers.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
+#include "features/catalog/presentation/widgets/product_image_container.h"
 #include "features/catalog/presentation/widgets/table_settings_dialog.h"
 #include "support/coro_test.h"
+#include "support/shipped_texts.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -75,6 +77,59 @@ TEST(CatalogSheetsTest, TheDescriptionLoadsNothingAndTheBarcodesSheetListsTheMai
     EXPECT_EQ(barcodes->page()->width(), AdditionalBarcodesSheet::kWidth) << "the barrier covers the window, the page keeps its width";
     EXPECT_EQ(barcodes->subtitle(), QStringLiteral("Tea / T-1"));
     barcodes->close();
+}
+
+// The details' header shows the product's picture covering its 64 box with round corners, and a
+// click on it opens the picture over the window; without a picture the box shows the picture icon
+// and a click opens nothing.
+TEST(CatalogSheetsTest, TheDetailsPictureCoversItsBoxAndOnlyAPictureOpensThePreview) {
+    tovix::test::ShippedTextsAndIcons icons;
+    test::StripedPicture picture;
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    CatalogProductDetailsEntity product;
+    product.id = QStringLiteral("p1");
+    product.name = QStringLiteral("Tea");
+    product.mainImageUrl = picture.path();
+    {
+        ProductDetailsSheet sheet(product, ProductDetailsContext{}, std::make_shared<test::FakeCatalogRepository>(), &window);
+        sheet.show();
+        auto* box = sheet.findChild<ProductImageContainer*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->size(), QSize(64, 64));
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return box->phase() == ProductImageContainer::Phase::image; }));
+        const QImage drawn = box->grab().toImage();
+        EXPECT_TRUE(test::near(drawn.pixelColor(6, 32), Qt::red)) << "cut to the box, not stretched";
+        EXPECT_TRUE(test::near(drawn.pixelColor(57, 32), Qt::red));
+        EXPECT_FALSE(test::near(drawn.pixelColor(1, 1), Qt::red)) << "the corner is round";
+        QTest::mouseClick(box, Qt::LeftButton);
+        ProductImagePreview* preview = nullptr;
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return (preview = qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget())) != nullptr; }));
+        EXPECT_EQ(preview->imageCount(), 1);
+        preview->close();
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return QApplication::activeModalWidget() == &sheet; }));
+    }
+    product.mainImageUrl.clear();
+    ProductDetailsSheet sheet(product, ProductDetailsContext{}, std::make_shared<test::FakeCatalogRepository>(), &window);
+    sheet.show();
+    auto* box = sheet.findChild<ProductImageContainer*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->phase(), ProductImageContainer::Phase::placeholder);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), &sheet) << "no picture, no preview";
+}
+
+// The details sheet is as wide as the design asks, or as the window where that is narrower.
+TEST(CatalogSheetsTest, TheDetailsSheetTakesTheWindowsWidthWhereItIsNarrower) {
+    const std::pair<int, int> cases[] = {{1440, 768}, {768, 768}, {700, 700}};
+    for (const auto& [windowWidth, sheetWidth] : cases) {
+        QWidget window;
+        window.resize(windowWidth, 700);
+        ProductDetailsSheet sheet(CatalogProductDetailsEntity{}, ProductDetailsContext{}, std::make_shared<test::FakeCatalogRepository>(), &window);
+        EXPECT_EQ(sheet.page()->width(), sheetWidth) << "in a window " << windowWidth << " wide";
+    }
 }
 
 // The value the sheet's information tile of that label shows.

@@ -14,8 +14,10 @@
 #include "core/shared_ui/status/outbound_status.h"
 #include "features/catalog/presentation/pages/catalog_page.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
+#include "features/catalog/presentation/widgets/catalog_search_bar.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "support/coro_test.h"
+#include "support/shipped_texts.h"
 #include "support/ui_settle.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -223,6 +226,80 @@ TEST_F(CatalogTableWidgetTest, APictureOrAPlusNOpensItsViewerAndAnyOtherClickThe
     QTest::keyClick(table()->view(), Qt::Key_B, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([] { return qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget()) != nullptr; }));
     QApplication::activeModalWidget()->close();
+}
+
+// The photo column draws each product's picture in the middle of its cell, in a 48 box with round
+// corners that the picture covers (cut, not stretched); a product without one shows the picture
+// icon in the light box, and a click on it opens no preview.
+TEST_F(CatalogTableWidgetTest, ThePhotoColumnCoversARoundedBoxWithThePictureOrShowsThePlaceholder) {
+    tovix::test::ShippedTextsAndIcons icons;
+    test::StripedPicture picture;
+    CatalogProductEntity bread;
+    bread.id = QStringLiteral("p2");
+    bread.name = QStringLiteral("Bread");
+    bread.mainImageUrl = picture.path();
+    repository->productsById.insert(bread.id, bread);
+    page->bloc()->add(GetCatalogProductsEvent{page->bloc()->state().filter});
+    ASSERT_TRUE(waitUntil([&] { return table()->model()->products().value(2).mainImageUrl == picture.path(); }));
+
+    const int photo = columnOf(CatalogTableColumnTypes::photo);
+    ASSERT_GE(photo, 0);
+    QTableView* view = table()->view();
+    const auto boxOf = [&](int row) {
+        const QModelIndex index = table()->model()->index(row, photo);
+        view->scrollTo(index);
+        const QRect cell = view->visualRect(index);
+        return QRect(cell.center().x() + 1 - 24, cell.center().y() + 1 - 24, 48, 48);
+    };
+    const auto pixel = [&](QPoint at) { return view->viewport()->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0); };
+
+    const QRect withPicture = boxOf(2);
+    ASSERT_TRUE(waitUntil([&] { return test::near(pixel(withPicture.center()), Qt::red); })) << "the picture is drawn";
+    EXPECT_TRUE(test::near(pixel(QPoint(withPicture.left() + 4, withPicture.center().y())), Qt::red)) << "cut to the box, not stretched";
+    EXPECT_TRUE(test::near(pixel(QPoint(withPicture.right() - 4, withPicture.center().y())), Qt::red));
+    EXPECT_FALSE(test::near(pixel(withPicture.topLeft() + QPoint(1, 1)), Qt::red)) << "the corner is round";
+    EXPECT_FALSE(test::near(pixel(QPoint(withPicture.left() - 3, withPicture.center().y())), Qt::red)) << "the box is 48 wide";
+
+    const QRect without = boxOf(1);
+    const QImage drawn = view->viewport()->grab(without).toImage();
+    int icon = 0;
+    for (int y = 12; y < 36; ++y)
+        for (int x = 12; x < 36; ++x) icon += qGray(drawn.pixel(x, y)) < 0xE4 ? 1 : 0;
+    EXPECT_GT(icon, 20) << "the picture icon in the middle";
+    EXPECT_TRUE(test::near(drawn.pixelColor(4, 24), QColor(0xF5, 0xF5, 0xF5))) << "the light box";
+
+    const QModelIndex none = table()->model()->index(1, photo);
+    clickCell(none, view->visualRect(none).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget()), nullptr) << "no picture, no preview";
+}
+
+// The search row is the list pages' bar: the search icon before the field with the product
+// search's hint, typing reads the first page of ten of the text, and the filter button beside it
+// turns its chevron while the panel is open, by its own click or by the keys.
+TEST_F(CatalogTableWidgetTest, TheSearchBarShowsItsIconAndHintSearchesAsTypedAndItsFilterButtonFollowsThePanel) {
+    CatalogSearchBar* bar = page->searchBar();
+    QLineEdit* field = page->searchField();
+    auto* icon = bar->findChild<QLabel*>(QStringLiteral("searchIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_LT(icon->mapTo(bar, QPoint()).x(), field->mapTo(bar, QPoint()).x()) << "the icon stands before the text";
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("SEARCH_PRODUCT_HINT"));
+    EXPECT_TRUE(bar->isAncestorOf(page->filterButton()));
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("te"));
+    ASSERT_TRUE(waitUntil([&] {
+        const CatalogSearchFilter& f = page->bloc()->state().filter;
+        return f.query == QStringLiteral("te") && f.page == 1 && f.limit == 10;
+    }));
+
+    EXPECT_FALSE(page->filterButton()->isOpen());
+    QTest::mouseClick(page->filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->filterPanel() && page->filterButton()->isOpen(); }));
+    QTest::keyClick(field, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !page->filterPanel() && !page->filterButton()->isOpen(); }));
+    EXPECT_EQ(field->text(), QStringLiteral("te")) << "the typed text stays";
 }
 
 // While a later page loads the rows stay under the veil, which takes every tap: a click on a

@@ -24,6 +24,7 @@
 #include "core/utils/input_formatter/formatted_line_edit.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "shared/presentation/widgets/select/search_option.h"
+#include "features/clients_debt_module/presentation/client_debt_size_helper.h"
 #include "features/clients_debt_module/presentation/customers_with_debt_cubit.h"
 #include "features/clients_debt_module/presentation/debt_details_bloc.h"
 #include "features/clients_debt_module/presentation/debt_editing_bloc.h"
@@ -90,8 +91,7 @@ QWidget* sheetRoot(QWidget*& content, QVBoxLayout*& body) {
 
 SheetOptions debtSheetOptions(QWidget* context, int wanted) {
     SheetOptions o;
-    const int screen = context && context->window() ? context->window()->width() : wanted;
-    o.width = std::min(wanted, screen);
+    o.width = ClientDebtSizeHelper::getSheetWidth(context, wanted);
     o.radius = 0;
     return o;
 }

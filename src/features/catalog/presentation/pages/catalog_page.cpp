@@ -8,12 +8,14 @@
 #include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/buttons/widget_button.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/catalog/presentation/widgets/catalog_filter_panel.h"
+#include "features/catalog/presentation/widgets/catalog_search_bar.h"
 #include "features/catalog/presentation/widgets/product_table.h"
 #include "features/catalog/presentation/widgets/table_settings_dialog.h"
 #include "features/scales/presentation/widgets/scales_changed_banner.h"
@@ -66,10 +68,9 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
         "QLabel#pageTitle{font-size:28px;font-weight:700;color:#222222;}"
         "QPushButton#catalogTab{min-height:40px;border:1px solid #E0E0E0;border-radius:10px;padding:0 14px;background:white;font-size:15px;}"
         "QPushButton#catalogTab:checked{background:#1F78FF;color:white;border-color:#1F78FF;}"
-        "QLineEdit#catalogSearch{min-height:44px;padding:0 14px;border:1px solid #E0E0E0;border-radius:12px;font-size:16px;background:white;}"
-        "QPushButton#catalogFilterButton,QPushButton#catalogStatsToggle,QPushButton#catalogDownload,QPushButton#catalogStatsRetry,"
+        "QPushButton#catalogStatsToggle,QPushButton#catalogDownload,QPushButton#catalogStatsRetry,"
         "QPushButton#catalogProductsRetry{min-height:44px;padding:0 16px;border:1px solid #E0E0E0;border-radius:12px;background:white;font-size:15px;}"
-        "QPushButton#catalogFilterButton:hover,QPushButton#catalogStatsToggle:hover,QPushButton#catalogDownload:hover{border-color:#1F78FF;}"
+        "QPushButton#catalogStatsToggle:hover,QPushButton#catalogDownload:hover{border-color:#1F78FF;}"
         "#catalogStatsTile{border:1px solid #E0E0E0;border-radius:16px;background:white;}"
         "QLabel#catalogStatsValue{font-size:20px;font-weight:700;color:#1F78FF;}"
         "QPushButton#catalogTableSettingsButton{min-height:40px;padding:0 14px;border:1px solid #E0E0E0;border-radius:10px;background:white;"
@@ -166,11 +167,8 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
 
     // Search bar.
     auto* searchRow = new QHBoxLayout;
-    search_ = new QLineEdit(this);
-    search_->setObjectName(QStringLiteral("catalogSearch"));
-    search_->setPlaceholderText(tovix::tr(QStringLiteral("SEARCH_PRODUCT_HINT")));
-    search_->setClearButtonEnabled(true);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    search_ = new CatalogSearchBar(this);
+    connect(search_, &CatalogSearchBar::queryEdited, this, [this](const QString& text) {
         CatalogSearchFilter f = bloc_->state().filter;
         f.query = text;
         f.page = 1;
@@ -178,12 +176,9 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
         bloc_->add(GetCatalogProductsEvent{f});
     });
     // The field's own Ctrl+U (clear to the line's start) would take the upload's key.
-    search_->installEventFilter(this);
+    searchField()->installEventFilter(this);
+    connect(search_, &PageSearchBar::filterTapped, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
     searchRow->addWidget(search_, 1);
-    filterButton_ = new FilterButton(this);
-    filterButton_->setObjectName(QStringLiteral("catalogFilterButton"));
-    connect(filterButton_, &QAbstractButton::clicked, this, [this] { bloc_->add(OpenCatalogFilterEvent{}); });
-    searchRow->addWidget(filterButton_);
     layout->addLayout(searchRow);
 
     // Body.
@@ -282,7 +277,7 @@ CatalogPage::CatalogPage(Services services, QWidget* parent) : QWidget(parent), 
 
     // Keyboard: the search, the filter, the figures and paging without the mouse.
     auto* focusSearch = new QShortcut(QKeySequence(QKeySequence::Find), this);
-    connect(focusSearch, &QShortcut::activated, this, [this] { search_->setFocus(); });
+    connect(focusSearch, &QShortcut::activated, this, [this] { searchField()->setFocus(); });
     // Ctrl+U: the label-scale upload, while its button shows.
     auto* scalesUpload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_U), this);
     connect(scalesUpload, &QShortcut::activated, this, [this] {
@@ -325,6 +320,10 @@ CatalogPage::~CatalogPage() {
     stateSubscription_ = Subscription();
     bloc_->close();
 }
+
+QLineEdit* CatalogPage::searchField() const { return search_->input(); }
+
+FilterButton* CatalogPage::filterButton() const { return search_->filterButton(); }
 
 QString CatalogPage::placeholder(const CatalogState& state) const {
     return state.statisticsStatus == SubmissionStatus::failure ? QStringLiteral("—") : QStringLiteral("…");
@@ -387,8 +386,8 @@ void CatalogPage::render(const CatalogState& state) {
     statsFailure_->setVisible(state.statisticsError.has_value());
     if (state.statisticsError) statsFailureText_->setText(tovix::tr(*state.statisticsError));
 
-    if (search_->text() != state.filter.query.value_or(QString()) && !search_->hasFocus()) search_->setText(state.filter.query.value_or(QString()));
-    filterButton_->setOpen(state.isFilterOpen);
+    if (search_->text() != state.filter.query.value_or(QString()) && !searchField()->hasFocus()) search_->setText(state.filter.query.value_or(QString()));
+    search_->setFilterOpen(state.isFilterOpen);
     closeFilter_->setEnabled(state.isFilterOpen);
     if (state.isFilterOpen && !filterPanel_) {
         QPointer<CatalogBloc> bloc = bloc_;
@@ -397,7 +396,7 @@ void CatalogPage::render(const CatalogState& state) {
             bloc->add(GetCatalogProductsEvent{f});
             bloc->add(OpenCatalogFilterEvent{});
         });
-        filterPanel_->setKeysHome([this](QWidget* button) { handKeysHomeBeforeHiding(button, {table_, search_}); });
+        filterPanel_->setKeysHome([this](QWidget* button) { handKeysHomeBeforeHiding(button, {table_, searchField()}); });
         filterPanel_->setAutoFillBackground(false);
         auto* box = qobject_cast<QVBoxLayout*>(column_->layout());
         box->insertWidget(box->indexOf(stack_), filterPanel_);
@@ -410,7 +409,7 @@ void CatalogPage::render(const CatalogState& state) {
         // window without scrolling.
         stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         stack_->setMinimumHeight(0);
-        handKeysHomeBeforeHiding(filterPanel_, {table_, search_});
+        handKeysHomeBeforeHiding(filterPanel_, {table_, searchField()});
         filterPanel_->hide();
         filterPanel_->deleteLater();
         filterPanel_ = nullptr;
@@ -497,7 +496,7 @@ bool CatalogPage::eventFilter(QObject* watched, QEvent* event) {
     if (pageScroll_ && watched == pageScroll_->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) fitColumnMargins();
     // Ctrl+U in the search opens the label-scale upload, as everywhere on the page, while its
     // button shows: the field does not claim the key.
-    if (watched == search_ && event->type() == QEvent::ShortcutOverride && scalesUpload_ && scalesUpload_->isVisible()) {
+    if (watched == searchField() && event->type() == QEvent::ShortcutOverride && scalesUpload_ && scalesUpload_->isVisible()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_U)) {
             event->ignore();

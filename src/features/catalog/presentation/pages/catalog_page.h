@@ -38,6 +38,7 @@ class ScalesUploadButton;
 namespace tovix::catalog {
 
 class CatalogFilterPanel;
+class CatalogSearchBar;
 class ProductTableWidget;
 
 class CatalogPage : public QWidget {
@@ -59,8 +60,9 @@ public:
 
     CatalogBloc* bloc() const { return bloc_; }
     ProductTableWidget* table() const { return table_; }
-    QLineEdit* searchField() const { return search_; }
-    FilterButton* filterButton() const { return filterButton_; }
+    CatalogSearchBar* searchBar() const { return search_; }
+    QLineEdit* searchField() const;
+    FilterButton* filterButton() const;
     QPushButton* statsButton() const { return statsButton_; }
     DownloadTableButton* downloadButton() const { return download_; }
     // The veil over the rows while a later page loads.
@@ -120,8 +122,7 @@ private:
     QList<QPushButton*> tabs_;
     QWidget* statsFailure_ = nullptr;
     QLabel* statsFailureText_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    FilterButton* filterButton_ = nullptr;
+    CatalogSearchBar* search_ = nullptr;
     CatalogFilterPanel* filterPanel_ = nullptr;
     // Escape closes the open filter panel; off while it is closed, so Escape stays the sheets'.
     QShortcut* closeFilter_ = nullptr;

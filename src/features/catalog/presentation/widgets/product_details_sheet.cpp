@@ -4,7 +4,6 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/parts/decorations.h"
@@ -15,7 +14,9 @@
 #include "features/catalog/presentation/utils/catalog_helper.h"
 #include "features/catalog/presentation/widgets/additional_barcodes_button.h"
 #include "features/catalog/presentation/widgets/product_details_tables.h"
+#include "features/catalog/presentation/widgets/product_image_container.h"
 #include "features/catalog/presentation/widgets/product_sync_indicator.h"
+#include "features/clients_debt_module/presentation/client_debt_size_helper.h"
 #include "shared/domain/models/outbound_entity_status.h"
 
 #include <QApplication>
@@ -49,12 +50,6 @@ protected:
 };
 
 constexpr int kInfoTileWidth = 312;
-
-// As wide as the design asks, or the window where it is narrower.
-int sheetWidth(const QWidget* parent) {
-    const QWidget* window = parent ? parent->window() : nullptr;
-    return window ? std::min(768, window->width()) : 768;
-}
 
 QLabel* detailsHeading(const QString& key, QWidget* parent) {
     auto* heading = new QLabel(tovix::tr(key), parent);
@@ -104,7 +99,7 @@ QString productSyncErrorKey(const std::optional<QString>& code) {
 
 ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context,
                                          std::shared_ptr<CatalogRepository> repository, QWidget* parent)
-    : BarrierSheet(parent ? parent->window() : nullptr, new QWidget, sheetWidth(parent), Placement::right),
+    : BarrierSheet(parent ? parent->window() : nullptr, new QWidget, clients_debt::ClientDebtSizeHelper::getSheetWidth(parent, 768), Placement::right),
       product_(std::move(product)),
       context_(std::move(context)) {
     setObjectName(QStringLiteral("productDetailsSheet"));
@@ -126,11 +121,7 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
 
     // Header.
     auto* header = new QHBoxLayout;
-    auto* image = new CustomCachedNetworkImage(product_.mainImageUrl, 64, 64, 24, body);
-    connect(image, &CustomCachedNetworkImage::tapped, this, [this] {
-        if (!product_.mainImageUrl.isEmpty()) ProductImagePreview::showOver(this, {product_.mainImageUrl});
-    });
-    header->addWidget(image);
+    header->addWidget(new ProductImageContainer(product_.mainImageUrl, 64, 64, body));
     auto* titles = new QVBoxLayout;
     auto* name = new ElidedLabel(product_.name, body);
     name->setObjectName(QStringLiteral("productDetailsName"));

@@ -12,11 +12,14 @@
 #include "features/catalog/presentation/utils/catalog_table_options.h"
 #include "features/catalog/presentation/widgets/additional_barcodes_button.h"
 #include "features/catalog/presentation/widgets/additional_barcodes_sheet.h"
+#include "features/catalog/presentation/widgets/product_image_container.h"
 #include "features/catalog/presentation/widgets/product_image_preview.h"
 #include "features/catalog/presentation/widgets/product_sync_indicator.h"
 #include "core/shared_ui/parts/loaders.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPixmap>
 #include <QIcon>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,6 +42,12 @@ using C = CatalogTableColumnTypes;
 
 const QColor kTableNegative{0xEB, 0x57, 0x57};
 const QColor kTableCellBorder{0xEA, 0xEA, 0xEA};
+constexpr int kTablePhotoSide = 48;
+
+QRectF photoBoxIn(const QRect& cell) {
+    const int side = std::min({kTablePhotoSide, cell.width(), cell.height()});
+    return QRectF(cell.center().x() + 1 - side / 2, cell.center().y() + 1 - side / 2, side, side);
+}
 
 QColor toneColor(ProductCellTone tone) {
     switch (tone) {
@@ -105,11 +114,15 @@ QVariant productTypeIcon(const std::optional<QString>& typeId) {
 class ProductTableDelegate : public QStyledItemDelegate {
 public:
     ProductTableDelegate(const ProductTableModel* model, QAbstractItemView* view)
-        : QStyledItemDelegate(view), model_(model), spinners_(new PaintedSpinners(view, this)) {}
+        : QStyledItemDelegate(view),
+          model_(model),
+          spinners_(new PaintedSpinners(view, this)),
+          pictures_(this, QSize(2 * kTablePhotoSide, 2 * kTablePhotoSide), Qt::KeepAspectRatioByExpanding) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const C type = model_->columns().at(index.column()).type;
         if (isPerShopColumn(type)) return paintPerShop(painter, option, index);
+        if (type == C::photo) return paintPhoto(painter, option, index);
         if (type == C::name) return paintName(painter, option, index);
         const int extra = index.data(ProductTableModel::kExtraBarcodesRole).toInt();
         if (type != C::barcode || extra == 0) return QStyledItemDelegate::paint(painter, option, index);
@@ -121,6 +134,18 @@ public:
     }
 
 private:
+    // The cell's ground, then the picture's box in its middle.
+    void paintPhoto(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyleOptionViewItem base(option);
+        initStyleOption(&base, index);
+        base.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
+        const QString url = index.data(ProductTableModel::kImageUrlRole).toString();
+        const QRectF box = photoBoxIn(option.rect);
+        const qreal dpr = base.widget ? base.widget->devicePixelRatioF() : 1.0;
+        ProductImageContainer::paint(*painter, box, pictures_.phase(url), pictures_.image(url).value_or(QImage()), dpr);
+    }
+
     // The sync indicator, then the type's mark and the name as the grid draws them.
     void paintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
         const auto status = OutboundEntityStatus(index.data(ProductTableModel::kSyncStatusRole).toInt());
@@ -165,6 +190,7 @@ private:
 
     const ProductTableModel* model_;
     PaintedSpinners* spinners_;
+    PaintedNetworkImages pictures_;
 };
 
 }  // namespace
@@ -224,23 +250,6 @@ QVariant ProductTableModel::headerData(int section, Qt::Orientation orientation,
     return {};
 }
 
-void ProductTableModel::requestImage(const QString& url) const {
-    if (requested_.contains(url)) return;
-    requested_.insert(url);
-    auto* self = const_cast<ProductTableModel*>(this);
-    ImageCache::instance().load(url, self, [self, url](const QImage& image) {
-        if (image.isNull()) return;
-        self->images_.insert(url, QPixmap::fromImage(image.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        for (int r = 0; r < self->products_.size(); ++r) {
-            if (self->products_.at(r).mainImageUrl == url) {
-                for (int c = 0; c < self->columns_.size(); ++c) {
-                    if (self->columns_.at(c).type == C::photo) Q_EMIT self->dataChanged(self->index(r, c), self->index(r, c));
-                }
-            }
-        }
-    });
-}
-
 QString ProductTableModel::cellText(int row, int column) const {
     if (row < 0 || row >= products_.size() || column < 0 || column >= columns_.size()) return {};
     return texts_.at(row * columns_.size() + column);
@@ -258,13 +267,6 @@ QVariant ProductTableModel::data(const QModelIndex& index, int role) const {
     case kSyncStatusRole: return col.type == C::name ? int(syncStatusOf(index.row())) : int(OutboundEntityStatus::notQueued);
     case Qt::ForegroundRole: return toneColor(productCellTone(p, col.type, cellText(index.row(), index.column())));
     case Qt::DecorationRole:
-        if (col.type == C::photo) {
-            const QString url = p.mainImageUrl.value_or(QString());
-            if (url.isEmpty()) return {};
-            // An icon, drawn at the view's icon size, which follows the rows' height.
-            if (auto it = images_.constFind(url); it != images_.constEnd()) return QIcon(*it);
-            requestImage(url);
-        }
         if (col.type == C::name) return productTypeIcon(p.productTypeId);
         return {};
     case Qt::ToolTipRole:
@@ -296,7 +298,8 @@ ProductTableWidget::ProductTableWidget(QWidget* parent) : QWidget(parent) {
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setIconSize(QSize(kPhotoSize, kPhotoSize));
+    // The type's mark before a name.
+    view_->setIconSize(QSize(18, 18));
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setSectionsMovable(true);
     view_->horizontalHeader()->setSectionsClickable(true);
@@ -442,8 +445,6 @@ void ProductTableWidget::fitRows() {
     vertical->setMinimumSectionSize(std::min(height, vertical->minimumSectionSize()));
     vertical->setDefaultSectionSize(height);
     vertical->setMinimumSectionSize(height);
-    const int icon = std::min(kPhotoSize, height - 16);
-    view_->setIconSize(QSize(icon, icon));
 }
 
 int ProductTableWidget::lowestRowHeight() const {

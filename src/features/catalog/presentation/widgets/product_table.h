@@ -10,8 +10,6 @@
 #include "features/catalog/presentation/utils/product_table_cells.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
-#include <QPixmap>
 #include <QTableView>
 
 namespace tovix::catalog {
@@ -48,14 +46,10 @@ public:
     QString cellText(int row, int column) const;
 
 private:
-    void requestImage(const QString& url) const;
-
     QList<CatalogProductEntity> products_;
     QList<ProductTableColumn> columns_;
     ProductTableContext context_;
     QList<QString> texts_;  // row by row
-    mutable QHash<QString, QPixmap> images_;
-    mutable QSet<QString> requested_;
     std::optional<EntityStatusSnapshot> snapshot_;
 };
 
@@ -91,7 +85,6 @@ private:
     static constexpr int kRowHeight = 120;
     static constexpr int kHeaderHeight = 64;  // three lines of a heading
     static constexpr int kLowestRowHeight = 64;
-    static constexpr int kPhotoSize = 96;
 
     void fitRows();
     int lowestRowHeight() const;

@@ -5,7 +5,9 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
+#include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
@@ -54,6 +56,10 @@ QCoro::Task<void> askNewDraft(QPointer<ProductImportPage> page, QString name, QS
 
 }  // namespace
 
+QLineEdit* ProductImportPage::searchField() const { return search_->field()->input(); }
+
+FilterButton* ProductImportPage::filtersButton() const { return search_->filterButton(); }
+
 QString ProductImportPage::draftName(const QDateTime& now) {
     return Translator::instance().tr(QStringLiteral("PRODUCT_IMPORT_DRAFT_NAME"),
                                      {ShopClock::wallClock(now).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"))});
@@ -77,17 +83,12 @@ ProductImportPage::ProductImportPage(Services services, QWidget* parent) : QWidg
     body->addWidget(pageLabel(tovix::tr(QStringLiteral("MENU_PRODUCT_IMPORT")), QStringLiteral("productImportTitle"), content));
 
     auto* tools = new QHBoxLayout;
-    search_ = new QLineEdit(content);
+    search_ = new PageSearchBar(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SEARCH_HINT")), {}, content);
     search_->setObjectName(QStringLiteral("productImportSearch"));
-    search_->setPlaceholderText(tovix::tr(QStringLiteral("PRODUCT_IMPORT_SEARCH_HINT")));
-    search_->addAction(AppIcon(QStringLiteral("search.svg"), 18, 18).icon(), QLineEdit::LeadingPosition);
-    search_->setMinimumHeight(48);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(ProductImportListSearchChanged{t}); });
+    connect(searchField(), &QLineEdit::textEdited, this, [this](const QString& t) { bloc_->add(ProductImportListSearchChanged{t}); });
+    search_->filterButton()->setObjectName(QStringLiteral("productImportFiltersButton"));
+    connect(search_, &PageSearchBar::filterTapped, this, [this] { toggleFilters(); });
     tools->addWidget(search_, 1);
-    filters_ = new FilterButton(content);
-    filters_->setObjectName(QStringLiteral("productImportFiltersButton"));
-    connect(filters_, &QAbstractButton::clicked, this, [this] { toggleFilters(); });
-    tools->addWidget(filters_);
     create_ = new CustomButton(tovix::tr(QStringLiteral("PRODUCT_IMPORT_CREATE")), QColor(0x1F, 0x78, 0xFF), Qt::white, content);
     create_->setObjectName(QStringLiteral("productImportCreate"));
     create_->setFixedSize(220, 48);
@@ -146,9 +147,9 @@ ProductImportPage::~ProductImportPage() {
 void ProductImportPage::render(const ProductImportListState& s) {
     if (!s.failureKey.isEmpty()) AppFlashBar::show(this, tovix::tr(s.failureKey), FlashBarType::error);
     if (s.createdDraft) openDocument(*s.createdDraft);
-    if (search_->text() != s.search) {
-        search_->setText(s.search);
-        search_->setCursorPosition(int(s.search.size()));
+    if (searchField()->text() != s.search) {
+        searchField()->setText(s.search);
+        searchField()->setCursorPosition(int(s.search.size()));
     }
     create_->setLoading(s.isCreating);
     const bool none = s.imports.isEmpty();
@@ -174,13 +175,13 @@ void ProductImportPage::toggleFilters() {
         panel_->hide();
         panel_->deleteLater();
         panel_ = nullptr;
-        filters_->setOpen(false);
+        search_->setFilterOpen(false);
         return;
     }
     panel_ = new ProductImportListFilterPanel(bloc_->state().filter, bloc_->state().shops, this);
     panel_->onApply = [this](const ProductImportListFilterEntity& f) { bloc_->add(ProductImportListFilterApplied{f}); };
     panelHolder_->addWidget(panel_);
-    filters_->setOpen(true);
+    search_->setFilterOpen(true);
 }
 
 void ProductImportPage::openDocument(const ProductImportEntity& document) {

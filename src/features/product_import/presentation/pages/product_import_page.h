@@ -23,6 +23,7 @@ namespace tovix {
 class CustomButton;
 class FilterButton;
 class DateSelectOverlay;
+class PageSearchBar;
 class SearchOption;
 class PaginationWidget;
 class PaginationSortWidget;
@@ -50,9 +51,9 @@ public:
     ~ProductImportPage() override;
 
     ProductImportListBloc* bloc() const { return bloc_.get(); }
-    QLineEdit* searchField() const { return search_; }
+    QLineEdit* searchField() const;
     CustomButton* createButton() const { return create_; }
-    FilterButton* filtersButton() const { return filters_; }
+    FilterButton* filtersButton() const;
     ProductImportTable* table() const { return table_; }
     ProductImportListFilterPanel* filterPanel() const { return panel_; }
 
@@ -71,8 +72,7 @@ private:
     bloc::Owned<ProductImportListBloc> bloc_;
     std::optional<Subscription> stateSubscription_;
     std::optional<Subscription> statusSubscription_;
-    QLineEdit* search_ = nullptr;
-    FilterButton* filters_ = nullptr;
+    PageSearchBar* search_ = nullptr;
     CustomButton* create_ = nullptr;
     QVBoxLayout* panelHolder_ = nullptr;
     ProductImportListFilterPanel* panel_ = nullptr;
