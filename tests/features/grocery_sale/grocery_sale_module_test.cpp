@@ -102,6 +102,19 @@ public:
     bool failLookups = false;
 };
 
+// One tea of a sold order, as a return takes it back.
+OrderItemEntity oneTeaSold() {
+    OrderItemEntity item;
+    item.productId = QStringLiteral("p1");
+    item.measurementValue = 1;
+    item.price = 1000;
+    item.totalPrice = 1000;
+    ProductEntity product;
+    product.id = QStringLiteral("p1");
+    item.product = product;
+    return item;
+}
+
 template <class T>
 T* openDialog() {
     for (auto* w : QApplication::topLevelWidgets()) {
@@ -659,15 +672,7 @@ TEST_F(GrocerySaleModuleTest, EachReturnTabPaysWithItsOwnSoldReceiptAlsoAfterARe
         OrderDetailEntity detail;
         detail.loyaltyPayment = loyalty;
         o.orderDetail = detail;
-        OrderItemEntity item;
-        item.productId = QStringLiteral("p1");
-        item.measurementValue = 1;
-        item.price = 1000;
-        item.totalPrice = 1000;
-        ProductEntity product;
-        product.id = QStringLiteral("p1");
-        item.product = product;
-        return new_sale::ReturnChoice{o, {item}};
+        return new_sale::ReturnChoice{o, {oneTeaSold()}};
     };
     choices = {sold(QStringLiteral("sold-a"), QStringLiteral("1000000011"), QStringLiteral("6"), 200),
                sold(QStringLiteral("sold-b"), QStringLiteral("1000000012"), QStringLiteral("8"), 0)};
@@ -1476,15 +1481,7 @@ TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
         OrderDetailEntity detail;
         detail.customerId = QStringLiteral("c1");
         o.orderDetail = detail;
-        OrderItemEntity item;
-        item.productId = QStringLiteral("p1");
-        item.measurementValue = 1;
-        item.price = 1000;
-        item.totalPrice = 1000;
-        ProductEntity product;
-        product.id = QStringLiteral("p1");
-        item.product = product;
-        choice = new_sale::ReturnChoice{o, {item}};
+        choice = new_sale::ReturnChoice{o, {oneTeaSold()}};
     }
     open(true, [&](GroceryModuleServices& services) {
         services.callbacks.panels.openReturnExchange = [&](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {

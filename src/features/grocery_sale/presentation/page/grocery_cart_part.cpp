@@ -83,6 +83,13 @@ QString groceryMeasure(double value, const SaleOrderItemEntity& line) {
     return text;
 }
 
+QFont groceryFont(const QFont& base, int pixels, bool bold) {
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
 // ---- model ----
 
 QVariant CartLinesModel::data(const QModelIndex& index, int role) const {
@@ -185,20 +192,13 @@ CartLineFigures cartLineFigures(const CartRow& r, const QString& currency) {
     return out;
 }
 
-QFont cartFont(const QFont& base, int pixels, bool bold) {
-    QFont f = base;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 // The room the figures take: the name and the codes have the rest of the card.
 int figuresWidth(const CartLineFigures& t, const QFont& base) {
-    const int top = QFontMetrics(cartFont(base, 14, false)).horizontalAdvance(t.quantity + t.price);
-    int bottom = QFontMetrics(cartFont(base, 15, true)).horizontalAdvance(t.amount);
+    const int top = QFontMetrics(groceryFont(base, 14, false)).horizontalAdvance(t.quantity + t.price);
+    int bottom = QFontMetrics(groceryFont(base, 15, true)).horizontalAdvance(t.amount);
     if (t.kind != DiscountType::none) {
-        bottom += QFontMetrics(cartFont(base, 12, false)).horizontalAdvance(t.gross) + 8;
-        bottom += QFontMetrics(cartFont(base, 12, true)).horizontalAdvance(t.label) + 12 + 8;
+        bottom += QFontMetrics(groceryFont(base, 12, false)).horizontalAdvance(t.gross) + 8;
+        bottom += QFontMetrics(groceryFont(base, 12, true)).horizontalAdvance(t.label) + 12 + 8;
     } else if (t.free) {
         bottom += 6 + 14;
     }
@@ -266,7 +266,7 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const TextRects rects = textRects(option, r, currency_);
     const QRect texts = rects.texts;
     const int rightWidth = rects.figures.width();
-    p->setFont(cartFont(option.font, 15, true));
+    p->setFont(groceryFont(option.font, 15, true));
     p->setPen(lit ? kCartAccent : QColor(0x33, 0x33, 0x33));
     p->drawText(rects.name, Qt::AlignLeft | Qt::AlignBottom, p->fontMetrics().elidedText(name, Qt::ElideRight, texts.width()));
     f.setBold(false);

@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/grocery_sale/presentation/page/grocery_parts.h"
 #include "features/grocery_sale/presentation/page/grocery_search_highlight.h"
 
 #include <QAbstractButton>
@@ -21,13 +22,6 @@ const QColor kCustomerCardGrey{0x82, 0x82, 0x82};
 const QColor kCustomerCardFill{0xF5, 0xF5, 0xF5};
 const QColor kCustomerCardFillLighter{0xFB, 0xFB, 0xFB};
 const QColor kCustomerCardLine{0xE0, 0xE0, 0xE0};
-
-QFont customerCardFont(const QFont& base, int pixels, bool bold) {
-    QFont f = base;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 // The red cross at the card's right end, behind a thin line; the card lightens while the
 // pointer is over it.
@@ -125,8 +119,8 @@ void GroceryCustomerCard::paint(QPainter& p, const QRect& rect, const QFont& fon
     p.drawPixmap(icon.adjusted(10, 10, -10, -10), AppIcons::profile(kCustomerCardAccent, iconSide - 20).pixmap(QSizeF(iconSide - 20, iconSide - 20), p.device()->devicePixelRatioF()));
 
     // The balance on the right, with the room it needs up to two fifths of the card.
-    const QFont labelFont = customerCardFont(font, 13, false);
-    const QFont amountFont = customerCardFont(font, 15, true);
+    const QFont labelFont = groceryFont(font, 13, false);
+    const QFont amountFont = groceryFont(font, 15, true);
     const QString label = tovix::tr(QStringLiteral("GROCERY_CUSTOMER_BALANCE"));
     const QString amount = formatNumber(look.customer.balance ? look.customer.balance->toDouble() : 0.0) + QLatin1Char(' ') + look.currency;
     const int textsLeft = icon.right() + 1 + 12;
@@ -147,8 +141,8 @@ void GroceryCustomerCard::paint(QPainter& p, const QRect& rect, const QFont& fon
 
     // The name over the phone, as many name lines as the card's height leaves beside the phone.
     const QRect texts(textsLeft, inner.top(), std::max(1, balance.left() - 12 - textsLeft), inner.height());
-    const QFont nameFont = customerCardFont(font, 15, true);
-    const QFont phoneFont = customerCardFont(font, 13, false);
+    const QFont nameFont = groceryFont(font, 15, true);
+    const QFont phoneFont = groceryFont(font, 13, false);
     const QString name = nameOf(look.customer);
     const QString phone = phoneOf(look.customer);
     const int nameSpacing = QFontMetrics(nameFont).lineSpacing();

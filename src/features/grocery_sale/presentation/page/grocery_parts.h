@@ -57,6 +57,8 @@ class GroceryCustomerCard;
 
 // Money as the grocery screen writes it: the amount, a space and the retail currency.
 QString groceryMoney(double value, const QString& currency);
+// `base` at `pixels` high, bold or not.
+QFont groceryFont(const QFont& base, int pixels, bool bold);
 // A quantity with its unit's precision and short name.
 QString groceryMeasure(double value, const SaleOrderItemEntity& line);
 // The side pages' header: a round button (named `name`) on the left, then a title over a
