@@ -124,11 +124,13 @@ void GroceryCustomerCard::paint(QPainter& p, const QRect& rect, const QFont& fon
     const QString label = tovix::tr(QStringLiteral("GROCERY_CUSTOMER_BALANCE"));
     const QString amount = formatNumber(look.customer.balance ? look.customer.balance->toDouble() : 0.0) + QLatin1Char(' ') + look.currency;
     const int textsLeft = icon.right() + 1 + 12;
-    const int balanceWidth = std::min(std::max(QFontMetrics(labelFont).horizontalAdvance(label), QFontMetrics(amountFont).horizontalAdvance(amount)),
+    // Measured on the device drawn on: a scaled page paints on one whose metrics differ.
+    auto* device = p.device();
+    const int balanceWidth = std::min(std::max(QFontMetrics(labelFont, device).horizontalAdvance(label), QFontMetrics(amountFont, device).horizontalAdvance(amount)) + 1,
                                       (inner.right() - textsLeft) * 2 / 5);
     const QRect balance(inner.right() - balanceWidth + 1, inner.top(), balanceWidth, inner.height());
-    const int labelHeight = QFontMetrics(labelFont).lineSpacing();
-    const int amountHeight = QFontMetrics(amountFont).lineSpacing();
+    const int labelHeight = QFontMetrics(labelFont, device).lineSpacing();
+    const int amountHeight = QFontMetrics(amountFont, device).lineSpacing();
     const int balanceTop = balance.center().y() - (labelHeight + amountHeight) / 2 + 1;
     p.setFont(labelFont);
     p.setPen(kCustomerCardGrey);
@@ -145,11 +147,11 @@ void GroceryCustomerCard::paint(QPainter& p, const QRect& rect, const QFont& fon
     const QFont phoneFont = groceryFont(font, 13, false);
     const QString name = nameOf(look.customer);
     const QString phone = phoneOf(look.customer);
-    const int nameSpacing = QFontMetrics(nameFont).lineSpacing();
-    const int phoneSpacing = QFontMetrics(phoneFont).lineSpacing();
-    const int phoneLines = phone.isEmpty() ? 0 : highlightedLineCount(phoneFont, phone, texts.width(), 1);
+    const int nameSpacing = QFontMetrics(nameFont, device).lineSpacing();
+    const int phoneSpacing = QFontMetrics(phoneFont, device).lineSpacing();
+    const int phoneLines = phone.isEmpty() ? 0 : highlightedLineCount(phoneFont, phone, texts.width(), 1, device);
     const int nameRoom = std::clamp((texts.height() - phoneLines * phoneSpacing) / nameSpacing, 1, 3);
-    const int nameLines = highlightedLineCount(nameFont, name, texts.width(), nameRoom);
+    const int nameLines = highlightedLineCount(nameFont, name, texts.width(), nameRoom, device);
     const int used = nameLines * nameSpacing + phoneLines * phoneSpacing;
     const int top = texts.top() + std::max(0, (texts.height() - used) / 2);
     p.setFont(nameFont);

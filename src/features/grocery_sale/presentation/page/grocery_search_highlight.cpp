@@ -15,10 +15,11 @@ struct HighlightLine {
     QString text;
 };
 
-QList<HighlightLine> highlightLines(const QFont& font, const QString& text, int width, int maxLines) {
+// Measured on the device drawn on: a scaled page paints on one whose metrics differ.
+QList<HighlightLine> highlightLines(const QFont& font, const QString& text, int width, int maxLines, QPaintDevice* device) {
     QList<HighlightLine> out;
     if (text.isEmpty() || maxLines <= 0) return out;
-    QTextLayout wrap(text, font);
+    QTextLayout wrap(text, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     wrap.setTextOption(option);
@@ -28,7 +29,7 @@ QList<HighlightLine> highlightLines(const QFont& font, const QString& text, int 
         if (out.size() == maxLines) {
             // More than fits: the last line takes the rest and is cut.
             auto& last = out.last();
-            last.text = QFontMetrics(font).elidedText(text.mid(last.start), Qt::ElideRight, width);
+            last.text = QFontMetrics(font, device).elidedText(text.mid(last.start), Qt::ElideRight, width);
             break;
         }
         out.push_back({line.textStart(), text.mid(line.textStart(), line.textLength())});
@@ -48,17 +49,17 @@ QList<std::pair<qsizetype, qsizetype>> searchMatches(const QString& text, const 
     return out;
 }
 
-int highlightedLineCount(const QFont& font, const QString& text, int width, int maxLines) {
-    return int(highlightLines(font, text, width, maxLines).size());
+int highlightedLineCount(const QFont& font, const QString& text, int width, int maxLines, QPaintDevice* device) {
+    return int(highlightLines(font, text, width, maxLines, device).size());
 }
 
 void highlightSearchText(QPainter& p, const QRect& rect, const QString& text, const QString& query, const QColor& normal,
                          const QColor& highlight, int maxLines) {
     const QFont font = p.font();
     const auto matches = searchMatches(text, query);
-    const int spacing = QFontMetrics(font).lineSpacing();
+    const int spacing = QFontMetrics(font, p.device()).lineSpacing();
     qreal y = rect.top();
-    for (const auto& line : highlightLines(font, text, rect.width(), maxLines)) {
+    for (const auto& line : highlightLines(font, text, rect.width(), maxLines, p.device())) {
         // Each line in its own layout, its part of every match in the highlight colour.
         QList<QTextLayout::FormatRange> formats;
         QTextLayout::FormatRange all;

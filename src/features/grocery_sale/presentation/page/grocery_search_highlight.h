@@ -10,6 +10,7 @@
 
 class QColor;
 class QFont;
+class QPaintDevice;
 class QPainter;
 class QRect;
 
@@ -19,8 +20,9 @@ namespace tovix::grocery {
 // not overlapping; none for an empty query.
 QList<std::pair<qsizetype, qsizetype>> searchMatches(const QString& text, const QString& query);
 
-// The lines `text` takes when wrapped in `width` with `font`, at most `maxLines`.
-int highlightedLineCount(const QFont& font, const QString& text, int width, int maxLines);
+// The lines `text` takes when wrapped in `width` with `font` on `device` (the screen when null),
+// at most `maxLines`.
+int highlightedLineCount(const QFont& font, const QString& text, int width, int maxLines, QPaintDevice* device = nullptr);
 
 // Draws `text` from the top left of `rect` with the painter's font, wrapped on at most
 // `maxLines` lines (the last cut with an ellipsis): the matches of `query` in `highlight`, the
