@@ -199,8 +199,9 @@ void CustomersModel::setCustomers(QList<CustomerEntity> customers) {
 GroceryCustomerCardDelegate::GroceryCustomerCardDelegate(QString currency, std::function<QString()> searchText, QObject* parent)
     : QStyledItemDelegate(parent), currency_(std::move(currency)), searchText_(std::move(searchText)) {}
 
-QSize GroceryCustomerCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), GroceryCustomerCard::kHeight + kGap);
+// No width of its own: the list lays each card across its whole width, so it never scrolls sideways.
+QSize GroceryCustomerCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return QSize(0, GroceryCustomerCard::kHeight + kGap);
 }
 
 void GroceryCustomerCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
