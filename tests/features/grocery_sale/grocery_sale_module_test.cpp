@@ -1460,6 +1460,14 @@ TEST_F(GrocerySaleModuleTest, TheClientSearchMarksTheTypedTextAndTheCartsCardDet
     EXPECT_EQ(module->leftPage(), GrocerySaleModule::client);
     EXPECT_TRUE(active().hasCustomer());
 
+    // The pointer over the cross lightens the card, and leaving it brings the fill back.
+    const auto fill = [&] { return card->grab().toImage().pixelColor(8, card->height() / 2); };
+    const QColor plain = fill();
+    QTest::mouseMove(card->removeButton(), card->removeButton()->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return fill().lightness() > plain.lightness(); }));
+    QTest::mouseMove(card, QPoint(40, card->height() / 2));
+    EXPECT_TRUE(waitUntil([&] { return fill() == plain; }));
+
     QTest::mouseClick(card->removeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !active().hasCustomer(); }));
     EXPECT_TRUE(waitUntil([&] { return !card->isVisible(); }));
