@@ -5,6 +5,8 @@
 #include "core/database_sqlite/daos/app_settings_dao.h"
 #include "core/database_sqlite/daos/hydrated_state_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/localization/translator.h"
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -23,6 +25,7 @@
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
 #include "features/grocery_sale/data/grocery_repository_impl.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
+#include "features/grocery_sale/presentation/page/grocery_customer_card.h"
 #include "features/grocery_sale/presentation/page/grocery_favorites_editor.h"
 #include "features/grocery_sale/presentation/page/grocery_item_sheet.h"
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
@@ -47,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
@@ -97,6 +101,19 @@ public:
     tovix::test::Gate gate;
     bool failLookups = false;
 };
+
+// One tea of a sold order, as a return takes it back.
+OrderItemEntity oneTeaSold() {
+    OrderItemEntity item;
+    item.productId = QStringLiteral("p1");
+    item.measurementValue = 1;
+    item.price = 1000;
+    item.totalPrice = 1000;
+    ProductEntity product;
+    product.id = QStringLiteral("p1");
+    item.product = product;
+    return item;
+}
 
 template <class T>
 T* openDialog() {
@@ -655,15 +672,7 @@ TEST_F(GrocerySaleModuleTest, EachReturnTabPaysWithItsOwnSoldReceiptAlsoAfterARe
         OrderDetailEntity detail;
         detail.loyaltyPayment = loyalty;
         o.orderDetail = detail;
-        OrderItemEntity item;
-        item.productId = QStringLiteral("p1");
-        item.measurementValue = 1;
-        item.price = 1000;
-        item.totalPrice = 1000;
-        ProductEntity product;
-        product.id = QStringLiteral("p1");
-        item.product = product;
-        return new_sale::ReturnChoice{o, {item}};
+        return new_sale::ReturnChoice{o, {oneTeaSold()}};
     };
     choices = {sold(QStringLiteral("sold-a"), QStringLiteral("1000000011"), QStringLiteral("6"), 200),
                sold(QStringLiteral("sold-b"), QStringLiteral("1000000012"), QStringLiteral("8"), 0)};
@@ -1352,6 +1361,154 @@ TEST_F(GrocerySaleModuleTest, TheLoaderStandsInForTheBodyUntilTheChequesAreSettl
         EXPECT_TRUE(waitUntil([&] { return module->searchField()->hasFocus(); })) << "the caret is back in the search";
         module.reset();
     }
+}
+
+// Where the search marks a customer card: the pixels that differ from the same card painted
+// without a search text on the list's background, and whether each of them is in the accent blue.
+struct CardMarks {
+    int count = 0;
+    int notBlue = 0;
+    int top = 1 << 20;
+    int bottom = -1;
+    int middle() const { return (top + bottom) / 2; }
+};
+CardMarks marksOn(const QImage& shown, const QRect& card, const CustomerEntity& customer, const QFont& font) {
+    QImage plain(shown.size(), shown.format());
+    plain.fill(shown.pixelColor(card.center().x(), card.bottom() + GroceryCustomerCardDelegate::kGap / 2));
+    {
+        QPainter p(&plain);
+        GroceryCustomerCard::paint(p, card, font, {customer, QString(), QStringLiteral("UZS")});
+    }
+    CardMarks out;
+    for (int y = card.top(); y <= card.bottom(); ++y) {
+        for (int x = card.left(); x <= card.right(); ++x) {
+            const QColor now = shown.pixelColor(x, y);
+            if (now == plain.pixelColor(x, y)) continue;
+            ++out.count;
+            if (now.blue() <= now.red()) ++out.notBlue;
+            out.top = std::min(out.top, y - card.top());
+            out.bottom = std::max(out.bottom, y - card.top());
+        }
+    }
+    return out;
+}
+
+void putCustomers(TovixSqliteDatabase& db) {
+    const auto customer = [](const char* id, const char* first, const char* last, QList<QString> phones, double balance) {
+        CustomerSnapshot c;
+        c.id = QString::fromUtf8(id);
+        c.firstName = QString::fromUtf8(first);
+        c.lastName = QString::fromUtf8(last);
+        if (!phones.isEmpty()) c.phoneNumbers = std::move(phones);
+        c.balance = balance;
+        return c;
+    };
+    ASSERT_TRUE(runTask(CustomerDao(db).importAll({customer("c1", "ANNA", "Karimova", {QStringLiteral("+998901122334")}, 15000),
+                                                   customer("c2", "Ivan", "Bannaev", {}, -2500)})));
+}
+
+// The search's rows are customer cards with the typed text marked in the name or the phone,
+// whatever its case; the arrows and Enter attach one, and the cart's card then detaches it.
+TEST_F(GrocerySaleModuleTest, TheClientSearchMarksTheTypedTextAndTheCartsCardDetachesTheCustomer) {
+    putCustomers(*db);
+    open();
+    QTest::mouseClick(button(QStringLiteral("grocery_client_button")), Qt::LeftButton);
+    ASSERT_EQ(module->leftPage(), GrocerySaleModule::client);
+    auto* section = module->clientSection();
+    auto* list = section->list();
+    const auto rowsMarks = [&](const QString& query, int expectedRows) {
+        section->field()->clear();
+        QTest::keyClicks(section->field(), query);
+        std::vector<CardMarks> out;
+        if (!waitUntil([&] { return list->isVisible() && list->model()->rowCount() == expectedRows; })) return out;
+        const QImage shown = list->viewport()->grab().toImage();
+        const auto& results = state().clientSearchResults;
+        for (int i = 0; i < expectedRows; ++i) {
+            QRect card = list->visualRect(list->model()->index(i, 0));
+            card.setHeight(GroceryCustomerCard::kHeight);
+            out.push_back(marksOn(shown, card, results[i], list->font()));
+        }
+        return out;
+    };
+    const auto byName = rowsMarks(QStringLiteral("an"), 2);
+    ASSERT_EQ(byName.size(), 2u);
+    for (const auto& m : byName) {
+        EXPECT_GT(m.count, 20) << "\"an\" is marked in ANNA and in Ivan Bannaev";
+        EXPECT_EQ(m.notBlue, 0);
+    }
+    ASSERT_EQ(state().clientSearchResults.front().id, std::optional<QString>(QStringLiteral("c1")));
+    const auto byPhone = rowsMarks(QStringLiteral("1122"), 1);
+    ASSERT_EQ(byPhone.size(), 1u);
+    EXPECT_GT(byPhone[0].count, 20);
+    EXPECT_EQ(byPhone[0].notBlue, 0);
+    EXPECT_LT(byName[0].bottom, byPhone[0].middle()) << "ANNA's name is marked above her phone";
+    EXPECT_GT(byPhone[0].top, byName[0].middle());
+
+    // Down from the query into the list, Enter there attaches the marked customer.
+    QTest::keyClick(section->field(), Qt::Key_Down);
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return active().customer.id == std::optional<QString>(QStringLiteral("c1")); }));
+    auto* card = module->cart()->customerCard();
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    EXPECT_EQ(card->height(), GroceryCustomerCard::kHeight);
+    ASSERT_NE(card->removeButton(), nullptr) << "a sale cheque's customer can be removed";
+
+    // A tap on the card elsewhere opens the client page and keeps the customer.
+    ASSERT_EQ(module->leftPage(), GrocerySaleModule::products) << "attaching goes back to the products";
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() / 2));
+    EXPECT_EQ(module->leftPage(), GrocerySaleModule::client);
+    EXPECT_TRUE(active().hasCustomer());
+
+    // The pointer over the cross lightens the card, and leaving it brings the fill back.
+    const auto fill = [&] { return card->grab().toImage().pixelColor(8, card->height() / 2); };
+    const QColor plain = fill();
+    QTest::mouseMove(card->removeButton(), card->removeButton()->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return fill().lightness() > plain.lightness(); }));
+    QTest::mouseMove(card, QPoint(40, card->height() / 2));
+    EXPECT_TRUE(waitUntil([&] { return fill() == plain; }));
+
+    QTest::mouseClick(card->removeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !active().hasCustomer(); }));
+    EXPECT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+    EXPECT_EQ(module->leftPage(), GrocerySaleModule::client) << "the remove button is not a tap on the card";
+}
+
+// A return keeps the sold order's customer: its card shows them with no remove button, and a
+// tap where that button would be is a tap on the card.
+TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
+    putCustomers(*db);
+    std::optional<new_sale::ReturnChoice> choice;
+    {
+        auto stored = openOrder(QStringLiteral("sold"), {line(QStringLiteral("sold-l"), QStringLiteral("p1"), 1000, 2)});
+        stored.isPaid = true;
+        write(stored);
+        OrderEntity o;
+        o.id = QStringLiteral("sold");
+        o.orderType = QStringLiteral("SALE");
+        OrderDetailEntity detail;
+        detail.customerId = QStringLiteral("c1");
+        o.orderDetail = detail;
+        choice = new_sale::ReturnChoice{o, {oneTeaSold()}};
+    }
+    open(true, [&](GroceryModuleServices& services) {
+        services.callbacks.panels.openReturnExchange = [&](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
+            auto next = std::exchange(choice, std::nullopt);
+            co_return next;
+        };
+    });
+    QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+    QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return active().saleType == SaleType::returnSale && active().hasCustomer(); }));
+    auto* card = module->cart()->customerCard();
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    EXPECT_EQ(card->customer().firstName, std::optional<QString>(QStringLiteral("ANNA")));
+    EXPECT_EQ(card->removeButton(), nullptr);
+    if (module->leftPage() == GrocerySaleModule::client) QTest::mouseClick(button(QStringLiteral("grocery_client_button")), Qt::LeftButton);
+    ASSERT_NE(module->leftPage(), GrocerySaleModule::client);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() - GroceryCustomerCard::kRemoveWidth / 2, card->height() / 2));
+    EXPECT_EQ(module->leftPage(), GrocerySaleModule::client);
+    EXPECT_TRUE(active().hasCustomer());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/domain/sum_input_unit.h"
+#include "features/grocery_sale/presentation/page/grocery_customer_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,7 @@ QLabel* cartLabel(const QString& t, int px, bool bold, QWidget* parent, const QC
     return l;
 }
 
-// A small card in the cart (note, cheque discount, customer): texts, a remove button, and a tap
+// A small card in the cart (note, cheque discount): texts, a remove button, and a tap
 // on the rest that opens the page that edits it.
 class CartInfoCard : public QFrame {
 public:
@@ -80,6 +81,13 @@ QString groceryMeasure(double value, const SaleOrderItemEntity& line) {
     QString text = formatMeasure(value, unit ? unit->precision : std::nullopt);
     if (unit && unit->shortName && !unit->shortName->isEmpty()) text += QLatin1Char(' ') + *unit->shortName;
     return text;
+}
+
+QFont groceryFont(const QFont& base, int pixels, bool bold) {
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
 }
 
 // ---- model ----
@@ -184,20 +192,13 @@ CartLineFigures cartLineFigures(const CartRow& r, const QString& currency) {
     return out;
 }
 
-QFont cartFont(const QFont& base, int pixels, bool bold) {
-    QFont f = base;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 // The room the figures take: the name and the codes have the rest of the card.
 int figuresWidth(const CartLineFigures& t, const QFont& base) {
-    const int top = QFontMetrics(cartFont(base, 14, false)).horizontalAdvance(t.quantity + t.price);
-    int bottom = QFontMetrics(cartFont(base, 15, true)).horizontalAdvance(t.amount);
+    const int top = QFontMetrics(groceryFont(base, 14, false)).horizontalAdvance(t.quantity + t.price);
+    int bottom = QFontMetrics(groceryFont(base, 15, true)).horizontalAdvance(t.amount);
     if (t.kind != DiscountType::none) {
-        bottom += QFontMetrics(cartFont(base, 12, false)).horizontalAdvance(t.gross) + 8;
-        bottom += QFontMetrics(cartFont(base, 12, true)).horizontalAdvance(t.label) + 12 + 8;
+        bottom += QFontMetrics(groceryFont(base, 12, false)).horizontalAdvance(t.gross) + 8;
+        bottom += QFontMetrics(groceryFont(base, 12, true)).horizontalAdvance(t.label) + 12 + 8;
     } else if (t.free) {
         bottom += 6 + 14;
     }
@@ -265,7 +266,7 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const TextRects rects = textRects(option, r, currency_);
     const QRect texts = rects.texts;
     const int rightWidth = rects.figures.width();
-    p->setFont(cartFont(option.font, 15, true));
+    p->setFont(groceryFont(option.font, 15, true));
     p->setPen(lit ? kCartAccent : QColor(0x33, 0x33, 0x33));
     p->drawText(rects.name, Qt::AlignLeft | Qt::AlignBottom, p->fontMetrics().elidedText(name, Qt::ElideRight, texts.width()));
     f.setBold(false);
@@ -481,19 +482,13 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     connect(discountRemove, &QAbstractButton::clicked, this, [this] { bloc_.add(RemoveChequeDiscountEvent{}); });
     discountCard_ = discountCard;
 
-    auto* customerCard = new CartInfoCard(
-        QStringLiteral("groceryCustomerCard"), [this] { if (callbacks_.selectPage) callbacks_.selectPage(1); }, this);
-    auto* customerLayout = new QHBoxLayout(customerCard);
-    customerName_ = cartLabel({}, 15, true, customerCard);
-    customerName_->setWordWrap(true);
-    customerLayout->addWidget(customerName_, 1);
-    customerRemove_ = removeButton(QStringLiteral("groceryCustomerRemove"), customerCard);
-    customerLayout->addWidget(customerRemove_);
-    connect(customerRemove_, &QAbstractButton::clicked, this, [this] {
-        const auto* c = state_.activeCheque();
-        bloc_.add(RemoveClientEvent{c ? c->chequeId : QString()});
-    });
-    customerCard_ = customerCard;
+    customerCard_ = new GroceryCustomerCard(
+        {}, QString(), [this](const CustomerEntity&) { if (callbacks_.selectPage) callbacks_.selectPage(1); },
+        [this] {
+            const auto* c = state_.activeCheque();
+            bloc_.add(RemoveClientEvent{c ? c->chequeId : QString()});
+        },
+        SaleType::sale, currency_, this);
     root->addWidget(noteCard_);
     root->addWidget(discountCard_);
     root->addWidget(customerCard_);
@@ -576,7 +571,7 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     if (!cheque) {
         model_->setRows({});
         for (auto* w : {tabRow_, static_cast<QWidget*>(returnTitle_), static_cast<QWidget*>(issueTitle_), noteCard_, discountCard_,
-                        customerCard_, bottom_, empty_}) {
+                        static_cast<QWidget*>(customerCard_), bottom_, empty_}) {
             w->hide();
         }
         title_->setText(QString());
@@ -633,13 +628,7 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     discountPercent_->setText(formatNumber(GrocceryHelper::calculatePercentage(before, total)) + QStringLiteral("%"));
     discountAmount_->setText(formatNumber(before - total) + QLatin1Char(' ') + currency_);
     customerCard_->setVisible(cheque->hasCustomer());
-    if (cheque->hasCustomer()) {
-        const auto& c = cheque->customer;
-        QString name = (c.firstName.value_or(QString()) + QLatin1Char(' ') + c.lastName.value_or(QString())).trimmed();
-        if (c.phoneNumbers && !c.phoneNumbers->isEmpty()) name += QStringLiteral("\n") + c.phoneNumbers->front();
-        customerName_->setText(name);
-        customerRemove_->setVisible(cheque->saleType == SaleType::sale);
-    }
+    if (cheque->hasCustomer()) customerCard_->setCustomer(cheque->customer, cheque->saleType);
 
     QList<CartRow> rows;
     rows.reserve(cheque->returnItems.size() + cheque->items.size());

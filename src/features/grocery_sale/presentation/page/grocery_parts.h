@@ -52,8 +52,13 @@ class ReceiptPrintModeSetting;
 
 namespace tovix::grocery {
 
+class CustomersModel;
+class GroceryCustomerCard;
+
 // Money as the grocery screen writes it: the amount, a space and the retail currency.
 QString groceryMoney(double value, const QString& currency);
+// `base` at `pixels` high, bold or not.
+QFont groceryFont(const QFont& base, int pixels, bool bold);
 // A quantity with its unit's precision and short name.
 QString groceryMeasure(double value, const SaleOrderItemEntity& line);
 // The side pages' header: a round button (named `name`) on the left, then a title over a
@@ -195,6 +200,7 @@ public:
     QLabel* total() const { return total_; }
     QAbstractButton* payButton() const;
     MultiOptionSwitch* paymentSwitch() const { return paymentSwitch_; }
+    GroceryCustomerCard* customerCard() const { return customerCard_; }
 
 private:
     void onPay();
@@ -222,9 +228,7 @@ private:
     QWidget* discountCard_ = nullptr;
     QLabel* discountPercent_ = nullptr;
     QLabel* discountAmount_ = nullptr;
-    QWidget* customerCard_ = nullptr;
-    QLabel* customerName_ = nullptr;
-    QAbstractButton* customerRemove_ = nullptr;
+    GroceryCustomerCard* customerCard_ = nullptr;
     QWidget* empty_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptySubtitle_ = nullptr;
@@ -346,19 +350,6 @@ private:
 };
 
 // ---- client section ----
-
-class CustomersModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(customers_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override;
-    void setCustomers(QList<CustomerEntity> customers);
-    const CustomerEntity& customer(int i) const { return customers_[i]; }
-
-private:
-    QList<CustomerEntity> customers_;
-};
 
 class GroceryClientSection : public QWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
+#include "features/grocery_sale/presentation/page/grocery_search_highlight.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,33 +34,6 @@ int hotKeyOf(std::optional<int> index, const SaleProductEntity& product, const Q
         if ((b.id && b.id == product.id) || (product.barcode && b.barcode == product.barcode && !product.barcode->isEmpty())) return i + 1;
     }
     return 13;
-}
-
-void drawHighlighted(QPainter* p, const QRect& r, const QString& text, const QString& needle, const QColor& color, int flags) {
-    if (needle.isEmpty() || !text.contains(needle, Qt::CaseInsensitive)) {
-        p->setPen(color);
-        p->drawText(r, flags, text);
-        return;
-    }
-    // Drawn part by part on one line: the matches in blue.
-    int x = r.left();
-    qsizetype from = 0;
-    const auto& fm = p->fontMetrics();
-    while (from < text.size()) {
-        const qsizetype at = text.indexOf(needle, from, Qt::CaseInsensitive);
-        const qsizetype end = at < 0 ? text.size() : at;
-        const QString plain = text.mid(from, end - from);
-        p->setPen(color);
-        p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignTop, plain);
-        x += fm.horizontalAdvance(plain);
-        if (at < 0) break;
-        const QString hit = text.mid(at, needle.size());
-        p->setPen(kTileAccent);
-        p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignTop, hit);
-        x += fm.horizontalAdvance(hit);
-        from = at + needle.size();
-        if (x >= r.right()) break;
-    }
 }
 
 void drawKeyCap(QPainter* p, const QPoint& at, int number) {
@@ -288,7 +262,7 @@ void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont&
     p->setFont(f);
     QRect nameRect(inner.left(), avatar.bottom() + 6, inner.width(), 18);
     for (const QString& line : lines) {
-        drawHighlighted(p, nameRect, line, needle, Qt::black, Qt::AlignLeft | Qt::AlignTop);
+        highlightSearchText(*p, nameRect, line, needle, Qt::black, kTileAccent, 1);
         nameRect.translate(0, 18);
     }
     f.setBold(false);
@@ -298,7 +272,7 @@ void ProductTileDelegate::paintTile(QPainter* p, const QRect& rect, const QFont&
     QString priceLine;
     QColor priceColor = kTileAccent;
     if (t.kind == ProductTile::product) {
-        drawHighlighted(p, second, t.item.barcode.value_or(QString()), needle, QColor(0x6F, 0x6F, 0x6F), Qt::AlignLeft | Qt::AlignTop);
+        highlightSearchText(*p, second, t.item.barcode.value_or(QString()), needle, QColor(0x6F, 0x6F, 0x6F), kTileAccent, 1);
         const bool wholesale = wholesale_ && wholesale_() && t.item.wholesalePrice.value_or(0) > 0;
         const double price = wholesale ? *t.item.wholesalePrice : t.item.retailPrice.value_or(0);
         priceLine = formatNumber(price) + QLatin1Char(' ') + currency_;

@@ -12,6 +12,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/app_settings/app_settings_cubit.h"
 #include "features/grocery_sale/domain/number_field.h"
+#include "features/grocery_sale/presentation/page/grocery_customer_card.h"
 #include "features/printer_settings/equipment_settings_page.h"
 
 #include <QGridLayout>
@@ -117,28 +118,7 @@ QCoro::Task<void> showScaleDisconnectedDialog(QWidget* parent) {
 
 // ---- client section ----
 
-QVariant CustomersModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= customers_.size()) return {};
-    const auto& c = customers_[index.row()];
-    if (role == Qt::DisplayRole) {
-        QString text = (c.firstName.value_or(QString()) + QLatin1Char(' ') + c.lastName.value_or(QString())).trimmed();
-        if (c.phoneNumbers && !c.phoneNumbers->isEmpty()) text += QStringLiteral("\n") + c.phoneNumbers->front();
-        text += QStringLiteral("\n") + tovix::tr(QStringLiteral("GROCERY_CUSTOMER_BALANCE")) + QStringLiteral(": ") +
-                formatNumber(c.balance ? c.balance->toDouble() : 0.0);
-        return text;
-    }
-    if (role == Qt::SizeHintRole) return QSize(0, 80);
-    return {};
-}
-
-void CustomersModel::setCustomers(QList<CustomerEntity> customers) {
-    if (customers == customers_) return;
-    beginResetModel();
-    customers_ = std::move(customers);
-    endResetModel();
-}
-
-GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callbacks callbacks, QWidget* parent)
+GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString currency, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), bloc_(bloc), callbacks_(std::move(callbacks)) {
     setObjectName(QStringLiteral("groceryClientSection"));
     auto* root = new QVBoxLayout(this);
@@ -166,10 +146,12 @@ GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callback
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("groceryClientList"));
     list_->setModel(model_);
-    list_->setSpacing(4);
+    list_->setItemDelegate(new GroceryCustomerCardDelegate(
+        currency, [this] { return query_->text(); }, list_));
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setStyleSheet(QStringLiteral("QListView::item{background:#F5F5F5;border-radius:16px;padding:8px;}"
-                                        "QListView::item:selected{background:#E8F1FF;color:#1F78FF;}"));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setUniformItemSizes(true);
     root->addWidget(list_, 1);
     loader_ = new MainLoader(this);
     loader_->hide();
@@ -185,6 +167,8 @@ GroceryClientSection::GroceryClientSection(GrocceryBloc& bloc, QString, Callback
 
     connect(query_, &QLineEdit::textChanged, this, [this](const QString& text) {
         bloc_.add(SearchGroceryClientEvent{text});
+        // The rows shown mark the new text until its results come.
+        list_->viewport()->update();
         clear_->setVisible(!text.isEmpty());
         add_->setVisible(!text.isEmpty());
     });
