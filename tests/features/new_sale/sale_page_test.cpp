@@ -512,6 +512,31 @@ TEST_F(SalePageFlow, ItsSheetsDimThePageAndATapBesideGivesThePageItsKeysBack) {
     }
 }
 
+// A person types a word into the search: its first letter opens the list over the page, and a
+// letter the scanner listener still held for the page's field comes before the ones typed into
+// the list after it.
+TEST_F(SalePageFlow, LettersTypedAsTheSearchListOpensKeepTheirOrder) {
+    openPaying();
+    press(Qt::Key_Slash, "/");
+    auto* input = page->body()->leftPanel()->searchBar()->searchField()->input();
+    ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+    press(Qt::Key_G, "g");
+    now += 100;
+    QTest::keyClick(input, 'r');  // held back for one gap, as any key typed on the page
+    // The typing pause ends while the listener still holds it.
+    page->body()->leftPanel()->searchBar()->searchField()->openDialog();
+    ProductSearchDialog* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = window->findChild<ProductSearchDialog*>()) && list->field()->hasFocus(); }));
+    now += 20;
+    QTest::keyClick(list->field(), 'e');
+    now += 100;
+    QTest::keyClick(list->field(), 'e');
+    pumpEvents(std::chrono::milliseconds(100));
+    EXPECT_EQ(list->field()->text(), QStringLiteral("gree"));
+    QTest::keyClick(list->field(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<ProductSearchDialog*>() == nullptr || !window->findChild<ProductSearchDialog*>()->isVisible(); }));
+}
+
 TEST_F(SalePageFlow, RendersTheMainStates) {
     openPaying();
     save(window.get(), QStringLiteral("sale_page_empty"));
