@@ -74,7 +74,11 @@ TEST(KitHeaderButtons, EachSheetsCloseOrBackIsTheKitsRoundButtonAndClosesItByCli
              return asQDialog(new catalog::ProductDetailsSheet(product, catalog::ProductDetailsContext{},
                                                                std::make_shared<catalog::test::FakeCatalogRepository>(), w));
          }},
-        {"hotkeys", "hotkeySheetClose", [](QWidget* w) { return asQDialog(new new_sale::HotkeySheetWidget(288, w)); }},
+        {"hotkeys", "hotkeySheetClose",
+         [](QWidget* w) {
+             auto task = new_sale::HotkeySheetWidget::open(w, 288);
+             return awaited(std::move(task), test::shownUnder<new_sale::HotkeySheetWidget>(w));
+         }},
         {"profile", "sheetClose", [](QWidget* w) { return asDialog(w, new main_page::ProfileSheet(nullptr, {})); }},
         {"change of shop", "sheetClose",
          [](QWidget* w) { return asDialog(w, new main_page::ChangeShopSheet({Option{QStringLiteral("s1"), QStringLiteral("Main")}}, {})); }},

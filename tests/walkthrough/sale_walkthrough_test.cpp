@@ -14,12 +14,14 @@
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/page/page_header.h"
 #include "features/payment/presentation/payment_widgets.h"
 #include "core/shared_ui/print/receipt_printing.h"
 #include "features/new_sale/presentation/widgets/billing_widget.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
+#include "features/new_sale/presentation/widgets/hotkey_header_widget.h"
 #include "features/new_sale/presentation/widgets/receipt_preview_dialog.h"
 #include "features/new_sale/presentation/widgets/sale_body.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
@@ -408,6 +410,26 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.totalPrice.value_or(0).toDouble() < undiscounted; }, 10s))
         << "the discount lowers the total; " << page->bloc()->state().errorMessage.toStdString();
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::ProductDiscountPage>() == nullptr; }, 5s));
+
+    // The keys' sheet rises over the cart and dims the page; a tap beside it closes it, and the
+    // cart's arrow keys work again.
+    ASSERT_NE(page->body()->hotkeyHeader(), nullptr);
+    clickAsAPerson(page->body()->hotkeyHeader()->openButton());
+    QPointer<new_sale::HotkeySheetWidget> keysSheet;
+    ASSERT_TRUE(waitUntil([&] { return (keysSheet = shown<new_sale::HotkeySheetWidget>()) != nullptr; }, 5s)) << "the hotkey sheet opens";
+    shot(tag + QStringLiteral("_hotkey_sheet"));
+    ModalRoute* keysRoute = ModalRoute::of(keysSheet);
+    ASSERT_NE(keysRoute, nullptr);
+    EXPECT_EQ(keysRoute->window(), page->window()) << "over the sale page, in its window";
+    clickAsAPerson(keysRoute, QPoint(keysRoute->width() / 2, 8));
+    ASSERT_TRUE(waitUntil([&] { return !keysSheet || !keysSheet->isVisible(); }, 5s)) << "a tap beside the sheet closes it";
+    {
+        auto* cart = page->body()->leftPanel();
+        const int selected = cart->selectedIndex();
+        const bool last = selected == int(page->bloc()->state().order.items.size()) - 1;
+        press(last ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_TRUE(waitUntil([&] { return cart->selectedIndex() != selected; }, 5s)) << "the page has the keys again: " << keyboardFocusName();
+    }
 
     // A customer found by name in the right panel.
     const Json& someone = server_->store().customers.first();

@@ -5,17 +5,21 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "support/coro_test.h"
+#include "support/ui_settle.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace tovix::new_sale::test {
 namespace {
 
 using namespace std::chrono_literals;
+using tovix::test::runTask;
+using tovix::test::settleWidgets;
 
 struct Settled {
     QString unit;
@@ -150,10 +154,7 @@ sale::SaleOrderItemEntity lineOf(double unitPrice, double quantity, std::optiona
 
 TEST(SaleDiscountSheet, AnEmptyOrZeroUnitPriceChangesNothing) {
     // A line of 2 at 900: switching to a unit price with an empty field must not make it free.
-    QWidget parent;
-    parent.resize(1390, 900);
-    parent.show();
-    ProductDiscountPage sheet(lineOf(900, 2), {15, 30, 50, 75}, QStringLiteral("UZS"), &parent);
+    ProductDiscountPage sheet(lineOf(900, 2), {15, 30, 50, 75}, QStringLiteral("UZS"));
     sheet.show();
     ASSERT_TRUE(sheet.controls());
     EXPECT_TRUE(sheet.controls()->field()->text().isEmpty());
@@ -163,14 +164,14 @@ TEST(SaleDiscountSheet, AnEmptyOrZeroUnitPriceChangesNothing) {
     EXPECT_FALSE(sheet.result()) << "no answer: the line stays as it is";
     EXPECT_EQ(sheet.result(), std::nullopt);
 
-    ProductDiscountPage zero(lineOf(900, 2), {}, QStringLiteral("UZS"), &parent);
+    ProductDiscountPage zero(lineOf(900, 2), {}, QStringLiteral("UZS"));
     zero.show();
     zero.controls()->switchUnit();
     QTest::keyClicks(zero.controls()->field(), QStringLiteral("0"));
     QTest::keyClick(zero.controls()->field(), Qt::Key_Return);
     EXPECT_FALSE(zero.result());
 
-    ProductDiscountPage typed(lineOf(900, 2), {}, QStringLiteral("UZS"), &parent);
+    ProductDiscountPage typed(lineOf(900, 2), {}, QStringLiteral("UZS"));
     typed.show();
     typed.controls()->switchUnit();
     QTest::keyClicks(typed.controls()->field(), QStringLiteral("800"));
@@ -180,10 +181,7 @@ TEST(SaleDiscountSheet, AnEmptyOrZeroUnitPriceChangesNothing) {
 }
 
 TEST(SaleDiscountSheet, OpensOnTheLinesDiscountAndRefusesABadFreePrice) {
-    QWidget parent;
-    parent.resize(1390, 900);
-    parent.show();
-    ProductDiscountPage currency(lineOf(1000, 2, kCurrency, 10), {}, QStringLiteral("UZS"), &parent);
+    ProductDiscountPage currency(lineOf(1000, 2, kCurrency, 10), {}, QStringLiteral("UZS"));
     currency.show();
     EXPECT_EQ(currency.controls()->unit(), kCurrency);
     EXPECT_EQ(currency.controls()->field()->text(), QStringLiteral("1 000"));
@@ -191,7 +189,7 @@ TEST(SaleDiscountSheet, OpensOnTheLinesDiscountAndRefusesABadFreePrice) {
     auto free = lineOf(500, 1);
     free.product->freePrice = true;
     free.freePrice = true;
-    ProductDiscountPage sheet(free, {}, QStringLiteral("UZS"), &parent);
+    ProductDiscountPage sheet(free, {}, QStringLiteral("UZS"));
     sheet.show();
     ASSERT_TRUE(sheet.isFreeMode());
     ASSERT_TRUE(sheet.freePriceField());
@@ -200,7 +198,7 @@ TEST(SaleDiscountSheet, OpensOnTheLinesDiscountAndRefusesABadFreePrice) {
         sheet.apply();
         EXPECT_FALSE(sheet.result()) << bad.toStdString();
     }
-    EXPECT_GE(parent.findChildren<AppFlashBar*>().size() + sheet.findChildren<AppFlashBar*>().size(), 1);
+    EXPECT_GE(sheet.findChildren<AppFlashBar*>().size(), 1);
     sheet.freePriceField()->setText(QStringLiteral("650"));
     QTest::keyClick(sheet.freePriceField(), Qt::Key_Return);
     ASSERT_TRUE(sheet.result());
@@ -221,15 +219,18 @@ TEST(SaleDiscountSheet, APercentageTypedAbove100IsCutAndItsWarningOutlastsTheShe
         QWidget parent;
         parent.resize(1390, 900);
         parent.show();
-        ProductDiscountPage sheet(lineOf(900, 2), {}, QStringLiteral("UZS"), &parent);
-        sheet.show();
-        QApplication::setActiveWindow(&sheet);
-        sheet.controls()->field()->setFocus();
-        QTest::keyClicks(sheet.controls()->field(), QStringLiteral("150"));
-        EXPECT_EQ(sheet.controls()->field()->text(), QStringLiteral("100"));
-        answer(sheet);
-        ASSERT_TRUE(sheet.result());
-        EXPECT_EQ(*sheet.result(), (ProductDiscountResult{kPercentage, 100, std::nullopt}));
+        QApplication::setActiveWindow(&parent);
+        auto answering = ProductDiscountPage::open(&parent, lineOf(900, 2), {}, QStringLiteral("UZS"));
+        QPointer<ProductDiscountPage> sheet = parent.findChild<ProductDiscountPage*>();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->controls()->field()->hasFocus(); }));
+        QTest::keyClicks(sheet->controls()->field(), QStringLiteral("150"));
+        EXPECT_EQ(sheet->controls()->field()->text(), QStringLiteral("100"));
+        answer(*sheet);
+        const auto result = runTask(std::move(answering));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, (ProductDiscountResult{kPercentage, 100, std::nullopt}));
+        ASSERT_TRUE(waitUntil([&] { return !sheet; })) << "the sheet is gone";
         const auto shown = parent.findChildren<AppFlashBar*>(Qt::FindDirectChildrenOnly);
         ASSERT_EQ(shown.size(), 1) << "the warning stays where the cashier looks once the sheet is gone";
         EXPECT_EQ(shown.first()->message(), tovix::tr(QStringLiteral("GROCERY_DISCOUNT_MAX_PERCENT")));
@@ -273,11 +274,8 @@ TEST_F(SaleLineDiscountStore, ADiscountWithinTheLimitIsAppliedAndOneBelowCostIsR
     QTest::keyClicks(sheet->controls()->field(), QStringLiteral("5"));
     {
         // The panels with the sheet open, for review.
-        QPixmap shot = window->grab();
-        QPainter painter(&shot);
-        painter.fillRect(shot.rect(), QColor(0, 0, 0, 77));
-        painter.drawPixmap(shot.width() - ProductDiscountPage::kWidth, 0, sheet->panel()->grab());
-        painter.end();
+        settleWidgets();
+        const QPixmap shot = window->grab();
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gallery/sale_panels"));
         QDir().mkpath(folder);
         ASSERT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("left_panel_discount_sheet.png"))));

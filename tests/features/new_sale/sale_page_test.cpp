@@ -20,6 +20,8 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/scaling_box.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "support/ui_settle.h"
 
 #include <QAbstractButton>
 #include <QGraphicsProxyWidget>
@@ -207,12 +209,7 @@ TEST_F(SalePageFlow, LineDiscountWithinTheLimitAndBeyondIt) {
         if (page->body()->leftPanel()->selectedIndex() < 0) press(Qt::Key_Down);
         press(Qt::Key_S, "s");
         ProductDiscountPage* sheet = nullptr;
-        waitUntil([&] {
-            for (auto* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<ProductDiscountPage*>(w); d && d->isVisible()) sheet = d;
-            }
-            return sheet != nullptr;
-        });
+        waitUntil([&] { return (sheet = window->findChild<ProductDiscountPage*>()) && sheet->isVisible(); });
         if (!sheet) return nullptr;
         auto* field = sheet->controls()->field();
         field->setFocus();
@@ -453,6 +450,93 @@ TEST_F(SalePageFlow, TheKeyCapsAreThePaymentPagesAndOnlyLabel) {
     EXPECT_EQ(inside.name(), beside.name()) << "the cap has a fill of its own";
 }
 
+// The line's discount, the search list and the hotkey sheet lie over the sale page inside its
+// window and dim it; a tap beside one closes it and the page's keys work again at once.
+TEST_F(SalePageFlow, ItsSheetsDimThePageAndATapBesideGivesThePageItsKeysBack) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    auto* left = page->body()->leftPanel();
+    const QRect area = window->rect();
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<QWidget*()> shown;
+        double dimming;
+        // Where the sheet stands once in place, in the window.
+        std::function<QRect()> place;
+    };
+    const std::vector<Case> cases = {
+        {"line discount", [&] { press(Qt::Key_S, "s"); }, [&] { return window->findChild<ProductDiscountPage*>(); }, 0.32,
+         [&] { return QRect(area.width() - ProductDiscountPage::kWidth, 0, ProductDiscountPage::kWidth, area.height()); }},
+        {"search list",
+         [&] {
+             press(Qt::Key_Slash, "/");
+             press(Qt::Key_T, "t");
+         },
+         [&] { return window->findChild<ProductSearchDialog*>(); }, 0.30, [&] { return area; }},
+        {"hotkeys", [&] { QTest::mouseClick(page->body()->hotkeyHeader()->openButton(), Qt::LeftButton); },
+         [&] { return window->findChild<HotkeySheetWidget*>(); }, 0.32,
+         [&] {
+             const int height = std::min(HotkeySheetWidget::kMaxHeight, area.height());
+             return QRect(288, area.height() - height, area.width() - 288 - HotkeySheetWidget::kRightInset, height);
+         }},
+    };
+    const QPoint beside(10, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (left->selectedIndex() < 0) press(Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return left->selectedIndex() == 0; }));
+        tovix::test::settleWidgets();
+        const QColor before = window->grab().toImage().pixelColor(beside);
+        c.open();
+        QPointer<QWidget> sheet;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = c.shown()) && sheet->isVisible(); })) << "opens inside the sale window";
+        ModalRoute* route = ModalRoute::of(sheet);
+        ASSERT_NE(route, nullptr);
+        tovix::test::settleWidgets();
+        EXPECT_EQ(route->surface()->geometry(), c.place());
+        const QColor after = window->grab().toImage().pixelColor(beside);
+        for (const auto& [was, is] : {std::pair{before.red(), after.red()}, {before.green(), after.green()}, {before.blue(), after.blue()}})
+            EXPECT_NEAR(is, was * (1 - c.dimming), 3) << "the page behind is dimmed";
+        save(window.get(), QStringLiteral("sale_page_over_") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        QWidget* under = window->childAt(beside);
+        ASSERT_NE(under, nullptr);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.get(), beside));
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); })) << "a tap beside closes it";
+        EXPECT_EQ(lineCount(), 1) << "and changes nothing";
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page && SaleScreenFocus::instance().hotkeysEnabled(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no one") << " has the keys";
+        press(Qt::Key_Up);
+        EXPECT_TRUE(waitUntil([&] { return left->selectedIndex() == -1; })) << "the page's arrow keys move the selection again";
+    }
+}
+
+// A person types a word into the search: its first letter opens the list over the page, and a
+// letter the scanner listener still held for the page's field comes before the ones typed into
+// the list after it.
+TEST_F(SalePageFlow, LettersTypedAsTheSearchListOpensKeepTheirOrder) {
+    openPaying();
+    press(Qt::Key_Slash, "/");
+    auto* input = page->body()->leftPanel()->searchBar()->searchField()->input();
+    ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+    press(Qt::Key_G, "g");
+    now += 100;
+    QTest::keyClick(input, 'r');  // held back for one gap, as any key typed on the page
+    // The typing pause ends while the listener still holds it.
+    page->body()->leftPanel()->searchBar()->searchField()->openDialog();
+    ProductSearchDialog* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = window->findChild<ProductSearchDialog*>()) && list->field()->hasFocus(); }));
+    now += 20;
+    QTest::keyClick(list->field(), 'e');
+    now += 100;
+    QTest::keyClick(list->field(), 'e');
+    pumpEvents(std::chrono::milliseconds(100));
+    EXPECT_EQ(list->field()->text(), QStringLiteral("gree"));
+    QTest::keyClick(list->field(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<ProductSearchDialog*>() == nullptr || !window->findChild<ProductSearchDialog*>()->isVisible(); }));
+}
+
 TEST_F(SalePageFlow, RendersTheMainStates) {
     openPaying();
     save(window.get(), QStringLiteral("sale_page_empty"));
@@ -463,17 +547,12 @@ TEST_F(SalePageFlow, RendersTheMainStates) {
     auto* header = page->body()->hotkeyHeader();
     ASSERT_TRUE(header);
     QTest::mouseClick(header->openButton(), Qt::LeftButton);
-    HotkeySheetWidget* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (auto* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<HotkeySheetWidget*>(w); d && d->isVisible()) sheet = d;
-        }
-        return sheet != nullptr;
-    }));
+    QPointer<HotkeySheetWidget> sheet;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<HotkeySheetWidget*>()) && sheet->isVisible(); }));
     EXPECT_TRUE(sheet->rows().contains(QStringLiteral("NEW_SALE_HOTKEY_DELETE_PRODUCT: D")));
     save(window.get(), QStringLiteral("sale_page_hotkey_sheet"));
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
 }
 
 }  // namespace

@@ -153,9 +153,10 @@ protected:
         return sum;
     }
 
+    // A shown T: a window of its own, or a dialog or sheet inside a window.
     template <class T>
     static T* topLevel() {
-        for (auto* w : QApplication::topLevelWidgets()) {
+        for (auto* w : QApplication::allWidgets()) {
             if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
         }
         return nullptr;

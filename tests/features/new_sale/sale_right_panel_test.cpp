@@ -588,7 +588,7 @@ TEST_F(SaleRightPanelStore, EveryKeyOfTheUserGuidesSaleRowsDoesWhatTheRowSays) {
                                                  {QString(QChar(0x2193)), QStringLiteral("Down")},
                                                  {QString(QChar(0x2190)), QStringLiteral("Left")},
                                                  {QString(QChar(0x2192)), QStringLiteral("Right")}};
-    HotkeySheetWidget sheet(288, window.get());
+    HotkeySheetWidget sheet;
     for (auto* cap : sheet.findChildren<KeyCap*>()) {
         const QString name = capNames.contains(cap->text()) ? capNames.at(cap->text()) : cap->text();
         if (name == QStringLiteral("Enter")) continue;  // the search's own key, in its list's row

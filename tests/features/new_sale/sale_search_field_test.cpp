@@ -156,62 +156,35 @@ TEST_F(SaleSearchFieldStore, TextGoneOrThePageLeftBeforeThePauseOpensNoList) {
     EXPECT_FALSE(topLevel<ProductSearchDialog>()) << "the page left";
 }
 
-// The list opens as a window of its own, which the window system activates a moment later: the
-// letters typed meanwhile still reach the sale window, which the list blocks. They belong to the
-// search, in order, not to nobody.
-TEST_F(SaleSearchFieldStore, LettersTypedWhileTheListsWindowOpensAreKept) {
+// The list lies inside the sale window and takes its keys as it opens: the letters, arrows and
+// Return the window gets right after it are the list's, in order, and the page under it gets none.
+TEST_F(SaleSearchFieldStore, KeysTheWindowGetsAsTheListOpensAreTheLists) {
     build();
     QTest::keyClicks(input, QStringLiteral("t"));
     auto* dialog = waitDialog();
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
-    // The window system has not moved the keys yet: the sale window and its field still have
-    // them (offscreen, the dialog's window is active at once).
-    window->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return !dialog->isActiveWindow(); }));
-    input->setFocus();
+    EXPECT_EQ(dialog->window(), window.get()) << "an overlay of the sale window, no window of its own";
     QWindow* sale = window->windowHandle();
     ASSERT_NE(sale, nullptr);
-    for (const QString& letter : {QStringLiteral("e"), QStringLiteral("a")}) {
-        const Qt::Key key = letter == QStringLiteral("e") ? Qt::Key_E : Qt::Key_A;
-        QTest::sendKeyEvent(QTest::Press, sale, key, letter, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, sale, key, letter, Qt::NoModifier);
-    }
-    dialog->activateWindow();  // now the window system hands the dialog the keys
-    ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow(); }));
-    EXPECT_EQ(dialog->field()->text(), QStringLiteral("tea"));
-    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 2; })) << "the search ran on the whole word";
-    QTest::keyClicks(dialog->field(), QStringLiteral("x"));
-    EXPECT_EQ(dialog->field()->text(), QStringLiteral("teax")) << "typing goes on in the dialog";
-}
-
-// Down and Return pressed before the window system moved the keys to the list's window reach the
-// sale window's field: they walk the list there too, never leave the search or look up a code.
-TEST_F(SaleSearchFieldStore, ArrowsAndReturnBeforeTheListsWindowIsActiveStillWalkTheList) {
-    build();
-    QTest::keyClicks(input, QStringLiteral("tea"));
-    auto* dialog = waitDialog();
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && dialog->rows().size() == 2; }));
-    window->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return !dialog->isActiveWindow(); }));
-    input->setFocus();
-    QWindow* sale = window->windowHandle();
-    ASSERT_NE(sale, nullptr);
-    const auto press = [&](Qt::Key key) {
-        QTest::sendKeyEvent(QTest::Press, sale, key, QString(), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, sale, key, QString(), Qt::NoModifier);
+    const auto press = [&](Qt::Key key, const QString& text = {}) {
+        QTest::sendKeyEvent(QTest::Press, sale, key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, sale, key, text, Qt::NoModifier);
     };
+    press(Qt::Key_E, QStringLiteral("e"));
+    press(Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("tea"));
+    EXPECT_EQ(input->text(), QStringLiteral("t")) << "nothing typed under the list";
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 2; })) << "the search ran on the whole word";
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     ASSERT_EQ(dialog->marked(), 1);
     press(Qt::Key_Up);
     ASSERT_EQ(dialog->marked(), 0);
-    EXPECT_TRUE(input->hasFocus()) << "the search keeps the keys for the list";
     const QString id = dialog->rows().at(0)->product().id.value_or(QString());
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return storedQuantity(id) == 1; })) << "Return adds the marked hit";
     EXPECT_EQ(analytics.count(QStringLiteral("new_sale_scan_product")), 0) << "no code looked up";
+    EXPECT_EQ(bloc->state().order.items.size(), 1) << "the arrows moved no cart line, Return added one hit";
 }
 
 // The hits walked by keys: Down and Up mark a row, Return adds the marked one; a further word

@@ -1,10 +1,8 @@
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/layout/flow_layout.h"
@@ -12,6 +10,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/text_input_formatter.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
@@ -20,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -289,71 +287,56 @@ bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
 
 double ProductDiscountPage::baseUnitPrice(const SaleOrderItemEntity& line) { return sale::SaleBloc::baseUnitPrice(line); }
 
-ProductDiscountPage::ProductDiscountPage(SaleOrderItemEntity line, QList<double> presets, QString currency, QWidget* parent,
-                                         std::function<void(const QString&)> sendAnalytics)
-    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog),
-      line_(std::move(line)),
-      presets_(std::move(presets)),
-      currency_(std::move(currency)),
-      sendAnalytics_(std::move(sendAnalytics)) {
+ProductDiscountPage::ProductDiscountPage(SaleOrderItemEntity line, QList<double> presets, QString currency,
+                                         std::function<void(const QString&)> sendAnalytics, QWidget* parent)
+    : QWidget(parent), line_(std::move(line)), presets_(std::move(presets)), currency_(std::move(currency)), sendAnalytics_(std::move(sendAnalytics)) {
     setObjectName(QStringLiteral("product_discount_sheet"));
-    if (parent) drawOverWindow(this, parent);
-    setModal(true);
     const double quantity = line_.measurementValue.value_or(0).toDouble();
     currentUnitPrice_ = quantity != 0 ? line_.totalPrice.value_or(0).toDouble() / quantity : 0;
     unit_ = line_.discountUnit.value_or(kPercentage);
     if (unit_.isEmpty()) unit_ = kPercentage;
     value_ = unit_ == kPercentage ? line_.discountPercent.value_or(0).toDouble() : currentUnitPrice_;
     mode_ = line_.product && line_.product->freePrice.value_or(false) ? QStringLiteral("free") : QString();
-
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addStretch(1);
-    panel_ = new QWidget(this);
-    panel_->setObjectName(QStringLiteral("product_discount_panel"));
-    panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#product_discount_panel{background:white;}"));
-    panel_->setFixedWidth(kWidth);
-    outer->addWidget(panel_);
+    setFixedWidth(kWidth);
     buildBody();
 }
 
 ProductDiscountPage::~ProductDiscountPage() { detachChildren(this); }
 
-void ProductDiscountPage::showEvent(QShowEvent* e) {
-    if (auto* w = parentWidget()) setGeometry(w->window()->geometry());
-    QDialog::showEvent(e);
-}
-
-void ProductDiscountPage::mousePressEvent(QMouseEvent* e) {
-    if (!panel_->geometry().contains(e->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(e);
+QCoro::Task<std::optional<ProductDiscountResult>> ProductDiscountPage::open(QWidget* context, SaleOrderItemEntity line, QList<double> presets,
+                                                                            QString currency, std::function<void(const QString&)> sendAnalytics) {
+    SheetOptions options;
+    options.width = kWidth;
+    auto showing = showModalSheet<ProductDiscountResult>(
+        context,
+        [line = std::move(line), presets = std::move(presets), currency = std::move(currency), sendAnalytics = std::move(sendAnalytics)] {
+            return new ProductDiscountPage(line, presets, currency, sendAnalytics);
+        },
+        options);
+    co_return co_await std::move(showing);
 }
 
 void ProductDiscountPage::flashError(const QString& key) { AppFlashBar::show(window(), tovix::tr(key), FlashBarType::error, 500); }
 
 void ProductDiscountPage::buildBody() {
-    auto* column = new QVBoxLayout(panel_);
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 32, 24, 24);
     column->setSpacing(16);
     const auto product = line_.product.value_or(sale::SaleProductEntity{});
     const bool freeProduct = product.freePrice.value_or(false);
 
     auto* head = new QHBoxLayout();
-    auto* picture = new QLabel(panel_);
+    auto* picture = new QLabel(this);
     picture->setFixedSize(48, 48);
     picture->setAlignment(Qt::AlignCenter);
     picture->setStyleSheet(QStringLiteral("background:#EAEAEA;border-radius:12px;"));
     picture->setPixmap(AppIcons::image(QColor(0xBD, 0xBD, 0xBD), 24).pixmap());
     head->addWidget(picture);
     auto* names = new QVBoxLayout();
-    auto* name = new QLabel(product.name.value_or(QString()), panel_);
+    auto* name = new QLabel(product.name.value_or(QString()), this);
     name->setWordWrap(true);
     name->setStyleSheet(QStringLiteral("font-size:16px;font-weight:600;"));
-    auto* price = new QLabel(formatWithCurrency(line_.price.value_or(0).toDouble(), currency_), panel_);
+    auto* price = new QLabel(formatWithCurrency(line_.price.value_or(0).toDouble(), currency_), this);
     price->setObjectName(QStringLiteral("product_discount_price"));
     price->setStyleSheet(QStringLiteral("font-size:16px;color:%1;").arg(freeProduct ? QStringLiteral("#FB923C") : QStringLiteral("#1F78FF")));
     names->addWidget(name);
@@ -362,17 +345,17 @@ void ProductDiscountPage::buildBody() {
     column->addLayout(head);
 
     if (freeProduct) {
-        modeSwitch_ = new CustomSwitch(tovix::tr(QStringLiteral("FREE_PRICE")), tovix::tr(QStringLiteral("MANUAL_DISCOUNT")), panel_);
+        modeSwitch_ = new CustomSwitch(tovix::tr(QStringLiteral("FREE_PRICE")), tovix::tr(QStringLiteral("MANUAL_DISCOUNT")), this);
         modeSwitch_->setObjectName(QStringLiteral("free_price_switch"));
         modeSwitch_->setSecondSelected(!isFreeMode());
         modeSwitch_->setFixedHeight(48);
         connect(modeSwitch_, &CustomSwitch::tapped, this, &ProductDiscountPage::toggleMode);
         column->addWidget(modeSwitch_);
     }
-    title_ = new QLabel(panel_);
+    title_ = new QLabel(this);
     title_->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;"));
     column->addWidget(title_);
-    body_ = new QWidget(panel_);
+    body_ = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(body_);
@@ -380,16 +363,16 @@ void ProductDiscountPage::buildBody() {
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), panel_);
+    auto* cancel = new CustomButton(tovix::tr(QStringLiteral("CANCEL")), QColor(0xF5, 0xF5, 0xF5), QColor(0x16, 0x16, 0x16), this);
     cancel->setObjectName(QStringLiteral("product_discount_cancel"));
-    auto* applyButton = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, panel_);
+    auto* applyButton = new CustomButton(tovix::tr(QStringLiteral("APPLY")), QColor(0x1F, 0x78, 0xFF), Qt::white, this);
     applyButton->setObjectName(QStringLiteral("product_discount_apply"));
     cancel->setMinimumHeight(56);
     applyButton->setMinimumHeight(56);
     buttons->addWidget(cancel, 1);
     buttons->addWidget(applyButton, 1);
     column->addLayout(buttons);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     connect(applyButton, &QAbstractButton::clicked, this, [this] {
         // While the field still has the focus, settle what is typed as leaving it would.
         if (!isFreeMode() && controls_ && controls_->field()->hasFocus()) controls_->commit();
@@ -464,7 +447,7 @@ void ProductDiscountPage::apply(std::optional<QString> text) {
         const double value = typed().value_or(value_);
         // A unit price of 0 is never meant: an empty or 0 "CURRENCY" value changes nothing.
         if (unit_ == kCurrency && (value <= 0 || (controls_ && controls_->field()->text().trimmed().isEmpty()))) {
-            reject();
+            closeModal(this);
             return;
         }
         if (unit_ == kPercentage && value > 100) {
@@ -484,16 +467,7 @@ void ProductDiscountPage::apply(std::optional<QString> text) {
 
 void ProductDiscountPage::answer(ProductDiscountResult r) {
     result_ = std::move(r);
-    // A warning on show (the percentage typed above 100 and cut to it) would go with the sheet the
-    // moment Enter answers: it stays over the window the sheet was opened from, as the receipt
-    // discount's warning does.
-    if (QWidget* opener = parentWidget()) {
-        for (const AppFlashBar* bar : findChildren<AppFlashBar*>()) {
-            if (bar->isVisible() && !bar->isDismissing() && bar->type() == FlashBarType::error)
-                AppFlashBar::show(opener->window(), bar->message(), bar->type(), bar->width());
-        }
-    }
-    accept();
+    closeModal(this, QVariant::fromValue(*result_));
 }
 
 // --- the flow from a line's price ---
@@ -510,17 +484,11 @@ QCoro::Task<void> openLineDiscount(QWidget* parent, QPointer<sale::SaleBloc> blo
         if (services.showEditDisabledPostpone) co_await services.showEditDisabledPostpone(parent);
         co_return;
     }
-    QPointer<ProductDiscountPage> sheet =
-        new ProductDiscountPage(line, discountPresets(bloc->state()), services.currency, parent, services.sendAnalytics);
-    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
-    const int code = co_await awaitDialog(QPointer<QDialog>(sheet.data()));
-    // The page takes the keys again, also when drawn scaled, where the closed sheet took the
-    // scene's focus with it.
+    auto showing = ProductDiscountPage::open(parent, line, discountPresets(bloc->state()), services.currency, services.sendAnalytics);
+    const std::optional<ProductDiscountResult> result = co_await std::move(showing);
+    // The page has the keys again: L pays, S opens the next line's discount.
     if (guard) SaleScreenFocus::instance().requestMainFocus();
-    if (!sheet) co_return;
-    const auto result = sheet->result();
-    sheet->deleteLater();
-    if (code != QDialog::Accepted || !result || !bloc) co_return;
+    if (!result || !bloc) co_return;
     const QString productId = line.productId.value_or(QString());
     if (!result->freePrice || *result->freePrice <= 0) {
         bloc->add(sale::SetDiscountEvent{result->unit, result->value, productId});

@@ -12,7 +12,6 @@
 #include "features/new_sale/presentation/widgets/sale_panel_services.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -111,29 +110,28 @@ struct ProductDiscountResult {
 
 // The side sheet of one cart line, 384 wide at the right edge. A click outside closes it
 // without an answer.
-class ProductDiscountPage : public QDialog {
+class ProductDiscountPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 384;
 
-    ProductDiscountPage(sale::SaleOrderItemEntity line, QList<double> presets, QString currency, QWidget* parent = nullptr,
-                        std::function<void(const QString&)> sendAnalytics = {});
+    ProductDiscountPage(sale::SaleOrderItemEntity line, QList<double> presets, QString currency,
+                        std::function<void(const QString&)> sendAnalytics = {}, QWidget* parent = nullptr);
+
+    // Slides the sheet in over `context`'s window; its answer, none when it was dismissed.
+    static QCoro::Task<std::optional<ProductDiscountResult>> open(QWidget* context, sale::SaleOrderItemEntity line, QList<double> presets,
+                                                                  QString currency, std::function<void(const QString&)> sendAnalytics = {});
 
     std::optional<ProductDiscountResult> result() const { return result_; }
     bool isFreeMode() const { return mode_ == QStringLiteral("free"); }
     DiscountControls* controls() const { return controls_; }
     QLineEdit* freePriceField() const { return freePrice_; }
-    QWidget* panel() const { return panel_; }
     void apply(std::optional<QString> text = std::nullopt);
     void toggleMode();
 
     // The line's unit price that a "CURRENCY" discount may not exceed.
     static double baseUnitPrice(const sale::SaleOrderItemEntity& line);
     ~ProductDiscountPage() override;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void buildBody();
@@ -149,7 +147,6 @@ private:
     QString mode_;
     double currentUnitPrice_ = 0;
     std::optional<ProductDiscountResult> result_;
-    QWidget* panel_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* title_ = nullptr;
     QPointer<DiscountControls> controls_;

@@ -2,12 +2,10 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/window_backdrop.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -111,38 +109,36 @@ void HotkeyHeaderWidget::resizeEvent(QResizeEvent* e) {
 void HotkeyHeaderWidget::openSheet() {
     // The card starts right of the side menu: the page's own left edge in the window.
     const int inset = mapTo(window(), QPoint(0, 0)).x();
-    auto* sheet = new HotkeySheetWidget(inset > 0 ? inset : 288, window());
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    HotkeySheetWidget::open(this, inset > 0 ? inset : 288);
 }
 
-HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog) {
-    setObjectName(QStringLiteral("hotkeySheet"));
-    setModal(true);
-    if (window) {
-        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-        drawOverWindow(this, window, true);
-    }
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(menuInset, 0, 416, 0);
-    card_ = new QFrame(this);
-    card_->setObjectName(QStringLiteral("hotkeySheetCard"));
-    card_->setStyleSheet(QStringLiteral("#hotkeySheetCard{background:white;border-top-left-radius:24px;border-top-right-radius:24px;}"
-                                        "#hotkeySheetTitle{font-size:22px;font-weight:700;color:#101828;}"
-                                        "#hotkeySectionTitle{font-size:16px;font-weight:600;color:#101828;}"
-                                        "#hotkeyRowLabel{font-size:14px;color:#475467;}"));
-    outer->addWidget(card_);
-    auto* column = new QVBoxLayout(card_);
+QCoro::Task<void> HotkeySheetWidget::open(QWidget* context, int menuInset) {
+    SheetOptions options;
+    options.side = Side::bottom;
+    options.height = kMaxHeight;
+    options.radius = 24;
+    options.padding = QMargins(menuInset, 0, kRightInset, 0);
+    auto showing = showModalSheet<bool>(
+        context, [] { return new HotkeySheetWidget; }, options);
+    co_await std::move(showing);
+}
+
+HotkeySheetWidget::HotkeySheetWidget(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("hotkeySheetCard"));
+    setStyleSheet(QStringLiteral("#hotkeySheetTitle{font-size:22px;font-weight:700;color:#101828;}"
+                                 "#hotkeySectionTitle{font-size:16px;font-weight:600;color:#101828;}"
+                                 "#hotkeyRowLabel{font-size:14px;color:#475467;}"));
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel(key("NEW_SALE_HOTKEYS_TITLE"), card_);
+    auto* title = new QLabel(key("NEW_SALE_HOTKEYS_TITLE"), this);
     title->setObjectName(QStringLiteral("hotkeySheetTitle"));
     head->addWidget(title);
     head->addStretch(1);
-    close_ = new CircularButton(AppIcons::close(), card_);
+    close_ = new CircularButton(AppIcons::close(), this);
     close_->setObjectName(QStringLiteral("hotkeySheetClose"));
-    connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(close_, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     head->addWidget(close_);
     column->addLayout(head);
 
@@ -153,16 +149,16 @@ HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(w
     for (int i = 0; i < all.size(); ++i) {
         auto* box = new QVBoxLayout;
         box->setSpacing(12);
-        auto* sectionTitle = new QLabel(key(all[i].title), card_);
+        auto* sectionTitle = new QLabel(key(all[i].title), this);
         sectionTitle->setObjectName(QStringLiteral("hotkeySectionTitle"));
         box->addWidget(sectionTitle);
         for (const auto& r : all[i].rows) {
             auto* line = new QHBoxLayout;
-            auto* label = new QLabel(key(r.label), card_);
+            auto* label = new QLabel(key(r.label), this);
             label->setObjectName(QStringLiteral("hotkeyRowLabel"));
             label->setWordWrap(true);
             line->addWidget(label, 1);
-            for (const auto& c : r.caps) line->addWidget(new KeyCap(c, card_));
+            for (const auto& c : r.caps) line->addWidget(new KeyCap(c, this));
             box->addLayout(line);
             rows_.append(QString::fromLatin1(r.label) + QStringLiteral(": ") + r.caps.join(QLatin1Char(' ')));
         }
@@ -171,25 +167,6 @@ HotkeySheetWidget::HotkeySheetWidget(int menuInset, QWidget* window) : QDialog(w
     }
     column->addLayout(grid);
     column->addStretch(1);
-}
-
-void HotkeySheetWidget::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    coverThePagesInTheirScene(this);
-}
-
-void HotkeySheetWidget::mousePressEvent(QMouseEvent* e) {
-    // A tap outside the card closes the sheet.
-    if (!card_->geometry().contains(e->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(e);
-}
-
-void HotkeySheetWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 77));
 }
 
 }  // namespace tovix::new_sale

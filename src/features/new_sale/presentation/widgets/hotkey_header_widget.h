@@ -4,7 +4,7 @@
 // navigation and quantity keys, and a button that opens the full list) and the sheet with every
 // key of the screen in four sections.
 
-#include <QDialog>
+#include <QCoroTask>
 #include <QFrame>
 #include <QLabel>
 
@@ -30,7 +30,7 @@ public:
     explicit HotkeyHeaderWidget(QWidget* parent = nullptr);
     QPushButton* openButton() const { return open_; }
     QList<QLabel*> texts() const { return texts_; }
-    // Opens the sheet over the window; answers when it closed.
+    // Opens the sheet over the window, right of the side menu.
     void openSheet();
 
 protected:
@@ -42,23 +42,21 @@ private:
     QList<QLabel*> texts_;
 };
 
-class HotkeySheetWidget : public QDialog {
+// The card with every key of the sale screen, rising from the bottom edge over the cart.
+class HotkeySheetWidget : public QFrame {
     Q_OBJECT
 public:
+    static constexpr int kMaxHeight = 672;
+    static constexpr int kRightInset = 416;
+
+    explicit HotkeySheetWidget(QWidget* parent = nullptr);
     // `menuInset`: the side menu's width left of the card (288 expanded, 128 collapsed).
-    HotkeySheetWidget(int menuInset, QWidget* window);
-    QWidget* card() const { return card_; }
+    static QCoro::Task<void> open(QWidget* context, int menuInset);
     CircularButton* closeButton() const { return close_; }
     // Every label text of the sheet, in order, with the caps of its row ("label: cap cap").
     QStringList rows() const { return rows_; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
 private:
-    QWidget* card_ = nullptr;
     CircularButton* close_ = nullptr;
     QStringList rows_;
 };

@@ -1,7 +1,6 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
@@ -11,6 +10,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
@@ -212,13 +212,8 @@ protected:
 }  // namespace
 
 ProductSearchDialog::ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent)
-    : QDialog(parent ? parent->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog), params_(std::move(params)) {
+    : QWidget(parent), params_(std::move(params)) {
     setObjectName(QStringLiteral("product_search_dialog"));
-    if (parent) drawOverWindow(this, parent);
-    // Not modal: shown as a window of its own, it gets the keys only once the window system
-    // activates it, a moment later. A modal one would block the sale window meanwhile, and the
-    // letters typed then were lost; they go to the page's field and are taken over here.
-    setModal(false);
     bloc_ = new sale::ProductSearchBloc(std::move(search), this);
 
     box_ = new QWidget(this);
@@ -435,14 +430,12 @@ void ProductSearchDialog::finish(ProductSearchAnswer a) {
     answer_ = std::move(a);
     typing_.stop();
     fillCheck_.stop();
-    if (answer_.kind == ProductSearchAnswer::Kind::none) reject();
-    else accept();
+    closeModal(this, QVariant::fromValue(answer_));
 }
 
+QSize ProductSearchDialog::sizeHint() const { return isWindow() ? QWidget::sizeHint() : window()->size(); }
+
 void ProductSearchDialog::place() {
-    auto* w = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!w) return;
-    setGeometry(w->geometry());
     int right = isActive(params_.permissions, QStringLiteral("order-return")) ? 546 : 482;
     if (isActive(params_.permissions, QStringLiteral("cashbox-shifts")) && !params_.cashboxId.isEmpty()) right += 64;
     const int left = SaleScreenFocus::instance().menuInset();
@@ -451,21 +444,18 @@ void ProductSearchDialog::place() {
 
 void ProductSearchDialog::showEvent(QShowEvent* e) {
     place();
-    QDialog::showEvent(e);
-    // Not modal, it asks for the keys itself, as a modal dialog's window gets them.
-    activateWindow();
+    QWidget::showEvent(e);
     field_->setFocus(Qt::OtherFocusReason);
     field_->setCursorPosition(int(field_->text().size()));
 }
 
-void ProductSearchDialog::changeEvent(QEvent* e) {
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && params_.typedInto) params_.typedInto->clearFocus();
+void ProductSearchDialog::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    place();
 }
 
 // What reached the page's field since the dialog opened goes on at the end of the dialog's text:
-// the letters typed before the window system moved the keys here, and any that still land there
-// (the scanner listener hands on the keys it held before a key of this window passes).
+// the scanner listener hands on there the keys it held back as the dialog opened.
 void ProductSearchDialog::takeOverTyping() {
     if (!params_.typedInto || finished_) return;
     const QString live = params_.typedInto->text();
@@ -485,13 +475,13 @@ void ProductSearchDialog::mousePressEvent(QMouseEvent* e) {
         finish(ProductSearchAnswer{ProductSearchAnswer::Kind::none, {}, field_->text()});
         return;
     }
-    QDialog::mousePressEvent(e);
+    QWidget::mousePressEvent(e);
 }
 
 bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::Resize) fillCheck_.start();
-    // Until the window system gives this window the keys, the list's keys that still land in the
-    // page's field act here, as they would in this field: Down, Return and Escape are the list's.
+    // The list's keys handed on to the page's field act here, as in this field: Down, Return and
+    // Escape are the list's.
     if (watched == params_.typedInto.data() && event->type() == QEvent::KeyPress && !finished_) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
@@ -529,18 +519,15 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<ProductSearchAnswer> ProductSearchDialog::open(QWidget* parent, Params params, std::shared_ptr<sale::SaleSearchRepository> search) {
-    QPointer<ProductSearchDialog> dialog = new ProductSearchDialog(std::move(params), std::move(search), parent);
-    co_await awaitDialog(QPointer<QDialog>(dialog.data()));
-    ProductSearchAnswer a;
-    if (dialog) {
-        a = dialog->answer();
-        dialog->deleteLater();
-    }
-    co_return a;
+    DialogOptions options;
+    options.barrierColor = QColor(0, 0, 0, 77);
+    options.backgroundColor = QColor(Qt::transparent);
+    auto showing = showDialogCustom<ProductSearchAnswer>(parent, new ProductSearchDialog(std::move(params), std::move(search)), options);
+    co_return (co_await std::move(showing)).value_or(ProductSearchAnswer{});
 }
 
 // --- SelectProductDialog ---
@@ -722,8 +709,6 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     p.cashboxId = params_.cashboxId;
     p.permissions = params_.permissions;
     p.currency = services_.currency;
-    // The field keeps the keys until the dialog's window is active, then the dialog takes over
-    // what was typed meanwhile.
     p.typedInto = input_;
     auto opener = opener_ ? opener_ : DialogOpener([search = services_.productSearch](QWidget* field, ProductSearchDialog::Params params) {
         return ProductSearchDialog::open(field, std::move(params), search);
@@ -731,7 +716,6 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     const ProductSearchAnswer answer = co_await opener(this, std::move(p));
     if (!self) co_return;
     dialogOpen_ = false;
-    window()->activateWindow();
     switch (answer.kind) {
     case ProductSearchAnswer::Kind::product:
         input_->clear();
@@ -746,9 +730,8 @@ QCoro::Task<void> ProductSearchField::runDialog() {
     case ProductSearchAnswer::Kind::text: {
         const QSignalBlocker block(input_);
         input_->setText(answer.text);
-        // The field had kept the keys for the dialog's first moments; the page takes them back,
-        // once its window is active again (activating it would hand them to the first field).
-        QTimer::singleShot(0, this, [] { SaleScreenFocus::instance().requestMainFocus(); });
+        // Without the keys, so that the list does not open again at once.
+        SaleScreenFocus::instance().requestMainFocus();
         break;
     }
     case ProductSearchAnswer::Kind::none: {

@@ -85,7 +85,9 @@ struct ProductSearchAnswer {
     QString text;
 };
 
-class ProductSearchDialog : public QDialog {
+// Laid over the whole window, transparent but for its field, which covers the page's search
+// field, and the list of hits below it.
+class ProductSearchDialog : public QWidget {
     Q_OBJECT
 public:
     struct Params {
@@ -95,15 +97,13 @@ public:
         QString cashboxId;
         sale::PermissionMap permissions;
         QString currency = QStringLiteral("UZS");
-        // The page's field, which keeps the keys until this window is active: what is typed
-        // into it meanwhile is taken over, and it lets the keys go once this window has them.
+        // The page's field: keys the scanner listener held back there before the dialog opened
+        // still reach it afterwards; they are taken over here.
         QPointer<QLineEdit> typedInto;
     };
     ProductSearchDialog(Params params, std::shared_ptr<sale::SaleSearchRepository> search, QWidget* parent = nullptr);
     ~ProductSearchDialog() override;
 
-    // Shown without modality: see the constructor.
-    void open() override { show(); }
     const ProductSearchAnswer& answer() const { return answer_; }
     QLineEdit* field() const { return field_; }
     QScrollArea* list() const { return list_; }
@@ -113,13 +113,15 @@ public:
     int marked() const { return marked_; }
     // Whether the rows answer the field's whole text: no typing pause running, no read on its way.
     bool answersTyped() const;
+    // As large as the window it opens over.
+    QSize sizeHint() const override;
 
     static QCoro::Task<ProductSearchAnswer> open(QWidget* parent, Params params, std::shared_ptr<sale::SaleSearchRepository> search);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

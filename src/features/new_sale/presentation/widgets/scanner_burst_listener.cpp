@@ -185,10 +185,10 @@ bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
             }
             if (isEnter(key) && static_cast<int>(held_.size()) >= kMinLength) return endBurst();
         }
-        // A key for another window (a dialog that just took the keys): the held ones were
-        // pressed first and go on first. The window that draws a scaled page passes the page's
-        // own keys on to it, and is no other window.
-        if (!held_.empty() && !drawsThePage(target)) flush();
+        // A key for another window, or for a sheet or dialog laid over the page (one that just
+        // took the keys): the held ones were pressed first and go on first. The window that
+        // draws a scaled page passes the page's own keys on to it, and is no other window.
+        if (!held_.empty() && (!drawsThePage(target) || keyBelongsElsewhere(target, page_))) flush();
         return false;
     }
 
