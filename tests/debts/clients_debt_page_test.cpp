@@ -318,6 +318,12 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("1") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")))
         << "one debt with nothing paid yet";
     EXPECT_FALSE(debtors->badge()->pixmap().isNull());
+    // The tile's own look over the head it shares with the sales history's: the figure in large
+    // blue type, its unit smaller and grey.
+    for (QLabel* part : {amounts->valueLabel(), amounts->unitLabel()}) part->ensurePolished();
+    EXPECT_EQ(amounts->valueLabel()->palette().color(QPalette::WindowText), QColor(0x1F, 0x78, 0xFF));
+    EXPECT_EQ(amounts->unitLabel()->palette().color(QPalette::WindowText), QColor(0x9E, 0x9E, 0x9E));
+    EXPECT_GT(amounts->valueLabel()->font().pixelSize(), amounts->unitLabel()->font().pixelSize());
 
     // Two repayments on one day, one on another.
     auto paid = paidDebt();
