@@ -318,6 +318,12 @@ TEST_F(ClientsDebtPageTest, StatisticsAreTilesAndRepaymentGroupsFoldByTheirToggl
     EXPECT_EQ(debtors->line(1).second->text(), QStringLiteral("1") + tovix::tr(QStringLiteral("DEBT_DEBTS_SUFFIX")))
         << "one debt with nothing paid yet";
     EXPECT_FALSE(debtors->badge()->pixmap().isNull());
+    // The tile's own look over the head it shares with the sales history's: the figure in large
+    // blue type, its unit smaller and grey.
+    for (QLabel* part : {amounts->valueLabel(), amounts->unitLabel()}) part->ensurePolished();
+    EXPECT_EQ(amounts->valueLabel()->palette().color(QPalette::WindowText), QColor(0x1F, 0x78, 0xFF));
+    EXPECT_EQ(amounts->unitLabel()->palette().color(QPalette::WindowText), QColor(0x9E, 0x9E, 0x9E));
+    EXPECT_GT(amounts->valueLabel()->font().pixelSize(), amounts->unitLabel()->font().pixelSize());
 
     // Two repayments on one day, one on another.
     auto paid = paidDebt();
@@ -391,6 +397,87 @@ TEST_F(ClientsDebtPageTest, ACardShowsWhatIsLeftOfAPartlyRepaidDebt) {
     EXPECT_EQ(amountOf(0), QStringLiteral("105 000 UZS из 150 000 UZS"));
     EXPECT_EQ(amountOf(1), QStringLiteral("50 000 UZS"));
     EXPECT_EQ(amountOf(2), QStringLiteral("80 000 UZS")) << "a debt repaid in full keeps its amount beside its mark";
+}
+
+// What the queue's icon in a card's strip (the card's lowest band, beside the grey words) is drawn
+// in: the green check, the blue spinner's dots, the dark warning triangle, or nothing.
+enum class StripMark { none,
+                       check,
+                       spinner,
+                       triangle };
+StripMark stripMarkIn(const QImage& band) {
+    int green = 0, blue = 0, dark = 0;
+    for (int y = 0; y < band.height(); ++y) {
+        for (int x = 0; x < band.width(); ++x) {
+            const QColor c = band.pixelColor(x, y);
+            if (c.green() > c.red() + 60 && c.green() > c.blue() + 20) ++green;
+            if (c.blue() > c.red() + 70) ++blue;
+            if (c.value() < 0x40) ++dark;  // the words are 0x6F grey at their darkest
+        }
+    }
+    if (green > 10) return StripMark::check;
+    if (blue > 10) return StripMark::spinner;
+    if (dark > 10) return StripMark::triangle;
+    return StripMark::none;
+}
+
+// A debt of a sale paid while the till was offline: its card's strip shows the queue's icon and
+// words for where the sale's upload stands, and follows the queue as the sale is sent. A debt
+// whose sale was recorded confirmed shows that without a word from the queue; one whose sale
+// never went through the queue has no strip.
+TEST_F(ClientsDebtPageTest, ACardOfADebtPaidOfflineShowsTheQueuesIconAndWordsAndFollowsTheSending) {
+    tovix::test::ShippedTextsAndIcons texts;
+    auto feed = std::make_shared<EntityStatusFeed>();
+    EntityStatusSources::setSource([feed] { return feed; });
+    const struct Restore {
+        ~Restore() { EntityStatusSources::setSource({}); }
+    } restore;
+    auto offline = debtOf("off", 100000);
+    offline.orderCreatedOffline = true;
+    auto confirmed = debtOf("conf", 70000);
+    confirmed.orderCreatedOffline = true;
+    confirmed.orderServerConfirmedAtMs = 1735689600000;
+    debts = {offline, confirmed, debtOf("online", 50000)};
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return listed(page) && page->list()->model()->rowCount() == 3; }));
+    const auto caption = [&](int row) { return page->cards()->syncCaptionAt(page->list()->model()->index(row, 0)); };
+    // The card's lowest band, where its strip is drawn.
+    const auto band = [&](int row) {
+        const QRect card = page->list()->visualRect(page->list()->model()->index(row, 0));
+        return page->list()->viewport()->grab().toImage().copy(QRect(card.left(), card.bottom() - 30, card.width(), 28));
+    };
+    const auto mark = [&](int row) { return stripMarkIn(band(row)); };
+    EXPECT_EQ(caption(0), QString()) << "nothing from the queue yet and nothing recorded: no strip";
+    EXPECT_EQ(mark(0), StripMark::none);
+    EXPECT_EQ(caption(1), tovix::tr(QStringLiteral("SYNCHRONIZED"))) << "the confirmed sale, as its debt records it";
+    EXPECT_EQ(mark(1), StripMark::check);
+
+    const struct {
+        OutboundEntityStatus queue;
+        const char* caption;
+        StripMark mark;
+    } steps[] = {
+        {OutboundEntityStatus::sending, "NOT_SYNCHRONIZED", StripMark::spinner},
+        {OutboundEntityStatus::blocked, "NOT_SYNCHRONIZED", StripMark::spinner},
+        {OutboundEntityStatus::failed, "SYNCHRONIZED_WITH_ERROR", StripMark::triangle},
+        {OutboundEntityStatus::blockedByConflict, "SYNCHRONIZED_WITH_ERROR", StripMark::triangle},
+        {OutboundEntityStatus::synced, "SYNCHRONIZED", StripMark::check},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.caption);
+        EntityStatusSnapshot snapshot(QDateTime::currentDateTimeUtc());
+        snapshot.set(OutboundEntityKind::order, QStringLiteral("o-off"), step.queue);
+        feed->publish(snapshot);
+        EXPECT_EQ(caption(0), tovix::tr(QString::fromLatin1(step.caption)));
+        EXPECT_TRUE(waitUntil([&] { return mark(0) == step.mark; })) << "the strip's icon follows the queue";
+        if (step.mark == StripMark::spinner) {
+            const QImage before = band(0);
+            EXPECT_TRUE(waitUntil([&] { return band(0) != before; })) << "the spinner turns while the sale waits to be sent";
+        }
+        EXPECT_EQ(caption(1), tovix::tr(QStringLiteral("SYNCHRONIZED")));
+        EXPECT_EQ(caption(2), QString()) << "a sale made online never has a strip";
+        EXPECT_EQ(mark(2), StripMark::none);
+    }
 }
 
 // The repayment sheet as the cashier meets it: the debt's summary and the shop with its cashier at

@@ -77,7 +77,7 @@ TEST_F(ParkNoticeWalkthrough, TheParkedSalesNoticeShowsWholeAtTheTopOfTheWindow)
     auto* parked = openDraftsAndParked(page);
     ASSERT_NE(parked, nullptr);
     ASSERT_TRUE(waitUntil([&] { return parked->bloc()->state().getDraftsStatus == SubmissionStatus::success && parked->bloc()->state().getPostponesStatus == SubmissionStatus::success; }, 10s));
-    auto* close = parked->findChild<QAbstractButton*>(QStringLiteral("draftPostponeClose"));
+    auto* close = parked->findChild<QAbstractButton*>(QStringLiteral("customTitleCloseButton"));
     ASSERT_NE(close, nullptr);
     QMap<int, QRect> closeAt;
     std::optional<int> emptyTab;

@@ -4,7 +4,9 @@
 
 #include "core/utils/functions/shop_clock.h"
 #include "features/payment/presentation/make_payment_page.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/shared_ui/focus_ring.h"
+#include "core/shared_ui/page/page_header.h"
 #include "features/payment/presentation/new_debt_page.h"
 #include "payment_fakes.h"
 
@@ -397,6 +399,40 @@ TEST_F(MakePaymentPageTest, TheDebtTileShowsOnceAndOpensTheNewDebtSheet) {
     EXPECT_EQ(page->controller().state().selectedPaymentTypes.amountOf(kDebtId), 200);
     EXPECT_NE(page->selectedTiles()[0]->editDebtButton(), nullptr) << "the debt line of a sale has the pencil";
     EXPECT_TRUE(page->payEnabled());
+}
+
+// The new-debt sheet stands under the kit's title: its cross, never a stop of Tab there (Tab walks
+// the fields and buttons), closes the sheet without a debt, as Escape does.
+TEST_F(MakePaymentPageTest, TheNewDebtSheetsTitleCrossAndEscapeCloseItWithoutADebt) {
+    types->types = {cash(), card(), type("company-debt", "On credit", kDebtId)};
+    MakePaymentPageInputs inputs;
+    inputs.permissions.insert(QStringLiteral("order-debt"), PermissionEntity{{}, {}, true, QStringLiteral("order-debt")});
+    auto page = open(inputs);
+    ASSERT_TRUE(waitUntil([&] { return page->typeTiles().size() == 3; }));
+    const auto sheetPage = [] {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (auto* p = w->findChild<NewDebtPage*>(); p && w->isVisible()) return p;
+        return static_cast<NewDebtPage*>(nullptr);
+    };
+    for (const bool byCross : {true, false}) {
+        SCOPED_TRACE(byCross ? "by its cross" : "by Escape");
+        QTest::mouseClick(page->typeTiles()[2], Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sheetPage() != nullptr; }));
+        NewDebtPage* debt = sheetPage();
+        EXPECT_EQ(debt->title()->titleLabel()->text(), tovix::tr(QStringLiteral("MAKE_PAYMENT_NEW_DEBT")));
+        EXPECT_FALSE(tabStops(debt->window()).contains(debt->title()->closeButton()));
+        settle();
+        if (byCross) {
+            QTest::mouseClick(debt->title()->closeButton(), Qt::LeftButton);
+        } else {
+            QWidget* keys = debt->window()->focusWidget();
+            QTest::keyClick(keys ? keys : debt->window(), Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitUntil([&] { return sheetPage() == nullptr; })) << "the sheet closes";
+        settle();
+        EXPECT_TRUE(page->selectedTiles().isEmpty()) << "no debt is chosen";
+        EXPECT_FALSE(page->controller().state().createdDebt.has_value());
+    }
 }
 
 TEST_F(MakePaymentPageTest, AQuickPaymentPaysByItself) {

@@ -6,6 +6,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/focus_chain.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -19,6 +20,7 @@
 #include "shared/presentation/widgets/orders/order_item_widget.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -291,7 +293,7 @@ TEST(DraftPostponePagesTest, AParkedOrderOpensFromItsTabAndIsTakenOverWithItsCus
     ASSERT_TRUE(waitUntil([&] { return page.bloc()->state().getDraftsStatus == SubmissionStatus::success; }));
     EXPECT_FALSE(page.emptyNotice()->isHidden()) << "no drafts";
     // The title and its close button stay first, where they are over rows, also on the empty tab.
-    auto* close = page.findChild<QWidget*>(QStringLiteral("draftPostponeClose"));
+    auto* close = page.findChild<QWidget*>(QStringLiteral("customTitleCloseButton"));
     ASSERT_NE(close, nullptr);
     const auto closeAt = [&] {
         tovix::test::settleWidgets();
@@ -420,6 +422,70 @@ TEST(DraftPostponePagesTest, TheTitleReadsAsTheReturnSheetsTitle) {
     returnTitle->ensurePolished();
     EXPECT_EQ(parkedTitle->font().pixelSize(), returnTitle->font().pixelSize());
     EXPECT_EQ(parkedTitle->font().weight(), returnTitle->font().weight());
+}
+
+// Waits for an opened sheet and notes whether it closed with a result.
+template <class Open>
+QCoro::Task<void> noteResult(Open opening, std::optional<bool>* gaveResult) {
+    auto answer = co_await std::move(opening);
+    if constexpr (std::is_same_v<decltype(answer), DraftPostponeResult>) {
+        *gaveResult = answer.takeOver.has_value() || answer.deleted;
+    } else {
+        *gaveResult = answer.has_value();
+    }
+}
+
+// The two sheets of the sale's header buttons open under the kit's title with its round close:
+// the cross, a stop of Tab as on these sheets before, closes the sheet without a result, as
+// Escape does.
+TEST(DraftPostponePagesTest, TheReturnAndParkedSheetsCloseByTheirTitlesCrossOrEscapeWithoutAResult) {
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    const auto openReturns = [&] {
+        return_exchange::ReturnExchangePageInputs in;
+        in.repository = std::make_shared<return_exchange::test::ScriptedReturnRepository>();
+        in.customers = std::make_shared<NoCustomers>();
+        return return_exchange::ReturnExchangePage::open(&window, std::move(in));
+    };
+    const auto openParked = [&] {
+        DraftPostponePageInputs in;
+        in.repository = std::make_shared<OneParkedOrderRepository>();
+        in.customers = std::make_shared<NoCustomers>();
+        return DraftPostponePage::open(&window, std::move(in));
+    };
+    const struct {
+        const char* sheet;
+        const char* title;
+        bool byCross;
+    } cases[] = {
+        {"returnExchangeSheet", "RETURN_EXCHANGE_TITLE", true},
+        {"returnExchangeSheet", "RETURN_EXCHANGE_TITLE", false},
+        {"draftPostponeSheet", "DRAFT_POSTPONE_TITLE", true},
+        {"draftPostponeSheet", "DRAFT_POSTPONE_TITLE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sheet) + (c.byCross ? " by its cross" : " by Escape"));
+        std::optional<bool> gaveResult;
+        const bool returns = QString::fromLatin1(c.sheet) == QStringLiteral("returnExchangeSheet");
+        auto running = returns ? noteResult(openReturns(), &gaveResult) : noteResult(openParked(), &gaveResult);
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QDialog*>(QString::fromLatin1(c.sheet))) && sheet->isVisible(); }));
+        auto* title = sheet->findChild<CustomTitleClose*>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->titleLabel()->text(), tovix::tr(QString::fromLatin1(c.title)));
+        EXPECT_TRUE(tabStops(sheet).contains(title->closeButton())) << "Tab reaches the cross";
+        tovix::test::settleWidgets();
+        if (c.byCross) {
+            QTest::mouseClick(title->closeButton(), Qt::LeftButton);
+        } else {
+            QWidget* keys = sheet->focusWidget();
+            QTest::keyClick(keys ? keys : sheet, Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitUntil([&] { return gaveResult.has_value(); })) << "the sheet closes";
+        EXPECT_FALSE(*gaveResult) << "closing gives no result";
+        tovix::test::pumpEvents(std::chrono::milliseconds(10));
+    }
 }
 
 TEST(DraftPostponePagesTest, WithoutDelayFinishAParkedOrderIsOnlyDeletedAndTheDeletionClosesThePage) {

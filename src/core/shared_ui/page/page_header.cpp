@@ -1,5 +1,6 @@
 #include "core/shared_ui/page/page_header.h"
 
+#include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/layout/flow_layout.h"
@@ -109,6 +110,22 @@ void PageTabSelection::restyle() {
         chips_[i]->updateGeometry();
     }
     if (layout()) layout()->invalidate();
+}
+
+CustomTitleClose::CustomTitleClose(const QString& title, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("customTitleClose"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("pageTitle"));
+    // On the label itself: a page's own sheet may style its other titles otherwise.
+    title_->setStyleSheet(QStringLiteral("color:#161616;font-size:24px;font-weight:700;"));
+    row->addWidget(title_, 1);
+    auto* close = new CircularButton(AppIcons::close(), this);
+    close->setObjectName(QStringLiteral("customTitleCloseButton"));
+    connect(close, &QAbstractButton::clicked, this, &CustomTitleClose::closeRequested);
+    row->addWidget(close);
+    close_ = close;
 }
 
 }  // namespace tovix

@@ -1,7 +1,7 @@
 #pragma once
 
-// The search line at the top of list pages (search field and filter button) and the row of
-// tab chips of a page.
+// The search line at the top of list pages (search field and filter button), the row of tab
+// chips of a page, and the title row of a side sheet with its close button.
 
 #include "core/utils/input_formatter/formatted_line_edit.h"
 
@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 
 namespace tovix {
@@ -70,6 +71,23 @@ private:
     QList<WidgetButton*> chips_;
     QList<QLabel*> marks_;
     QList<QLabel*> labels_;
+};
+
+// A sheet's title at the left and a round close cross at the right. The cross asks to close the
+// page without a result; the page closes itself as its own Escape does.
+class CustomTitleClose : public QWidget {
+    Q_OBJECT
+public:
+    explicit CustomTitleClose(const QString& title, QWidget* parent = nullptr);
+    QLabel* titleLabel() const { return title_; }
+    QAbstractButton* closeButton() const { return close_; }
+
+Q_SIGNALS:
+    void closeRequested();
+
+private:
+    QLabel* title_ = nullptr;
+    QAbstractButton* close_ = nullptr;
 };
 
 }  // namespace tovix

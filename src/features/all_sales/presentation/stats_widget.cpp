@@ -14,6 +14,51 @@ namespace {
 constexpr int kBadge = 48;
 }
 
+StatisticsHead StatisticsHead::build(QFrame* tile, const QString& prefix) {
+    StatisticsHead h;
+    h.column = new QVBoxLayout(tile);
+    h.column->setContentsMargins(16, 16, 16, 16);
+    h.column->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    h.title = new QLabel(tile);
+    h.title->setObjectName(prefix + QStringLiteral("Title"));
+    h.title->setWordWrap(true);
+    texts->addWidget(h.title);
+    auto* figure = new QHBoxLayout;
+    figure->setSpacing(0);
+    h.value = new QLabel(tile);
+    h.value->setObjectName(prefix + QStringLiteral("Value"));
+    h.unit = new QLabel(tile);
+    h.unit->setObjectName(prefix + QStringLiteral("Unit"));
+    figure->addWidget(h.value, 0, Qt::AlignBaseline);
+    figure->addWidget(h.unit, 0, Qt::AlignBaseline);
+    figure->addStretch(1);
+    texts->addLayout(figure);
+    head->addLayout(texts, 1);
+    h.badge = new QLabel(tile);
+    h.badge->setObjectName(prefix + QStringLiteral("Badge"));
+    h.badge->setFixedSize(kBadge, kBadge);
+    h.badge->setAlignment(Qt::AlignCenter);
+    head->addWidget(h.badge, 0, Qt::AlignTop);
+    h.column->addLayout(head);
+    h.rule = new DottedLine(-1, tile);
+    h.rule->setObjectName(prefix + QStringLiteral("Rule"));
+    h.column->addWidget(h.rule);
+    return h;
+}
+
+void StatisticsHead::show(const Statistics& next, const Statistics* shown) {
+    title->setText(next.title);
+    value->setText(next.value);
+    unit->setText(next.unit);
+    if (!shown || next.icon != shown->icon) {
+        const AppIcon icon(next.icon + QStringLiteral(".svg"), 24, 24, AppIcons::kBrandBlue);
+        badge->setPixmap(next.icon.isEmpty() ? QPixmap() : icon.pixmap(badge->devicePixelRatioF()));
+    }
+}
+
 StatsWidget::StatsWidget(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("salesTile"));
     setStyleSheet(QStringLiteral("#salesTile{background:white;border:1px solid #EAEDF2;border-radius:16px;}"
@@ -23,51 +68,16 @@ StatsWidget::StatsWidget(QWidget* parent) : QFrame(parent) {
                                  "QLabel#salesTileBadge{background:#E8F1FF;border-radius:24px;}"
                                  "QLabel#salesTileLineLabel{font-size:12px;color:#616161;}"
                                  "QLabel#salesTileLineValue{font-size:14px;font-weight:600;color:#1F78FF;}"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto* head = new QHBoxLayout;
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    title_ = new QLabel(this);
-    title_->setObjectName(QStringLiteral("salesTileTitle"));
-    title_->setWordWrap(true);
-    texts->addWidget(title_);
-    auto* figure = new QHBoxLayout;
-    figure->setSpacing(0);
-    value_ = new QLabel(this);
-    value_->setObjectName(QStringLiteral("salesTileValue"));
-    unit_ = new QLabel(this);
-    unit_->setObjectName(QStringLiteral("salesTileUnit"));
-    figure->addWidget(value_, 0, Qt::AlignBaseline);
-    figure->addWidget(unit_, 0, Qt::AlignBaseline);
-    figure->addStretch(1);
-    texts->addLayout(figure);
-    head->addLayout(texts, 1);
-    badge_ = new QLabel(this);
-    badge_->setObjectName(QStringLiteral("salesTileBadge"));
-    badge_->setFixedSize(kBadge, kBadge);
-    badge_->setAlignment(Qt::AlignCenter);
-    head->addWidget(badge_, 0, Qt::AlignTop);
-    column->addLayout(head);
-    rule_ = new DottedLine(-1, this);
-    rule_->setObjectName(QStringLiteral("salesTileRule"));
-    column->addWidget(rule_);
+    head_ = StatisticsHead::build(this, QStringLiteral("salesTile"));
     auto* linesBox = new QWidget(this);
     flow_ = new FlowLayout(16, 12, linesBox);
     flow_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(linesBox);
+    head_.column->addWidget(linesBox);
 }
 
 void StatsWidget::setStatistics(const Statistics& s) {
     if (filled_ && s == shown_) return;
-    title_->setText(s.title);
-    value_->setText(s.value);
-    unit_->setText(s.unit);
-    if (!filled_ || s.icon != shown_.icon) {
-        const AppIcon icon(s.icon + QStringLiteral(".svg"), 24, 24, AppIcons::kBrandBlue);
-        badge_->setPixmap(s.icon.isEmpty() ? QPixmap() : icon.pixmap(devicePixelRatioF()));
-    }
+    head_.show(s, filled_ ? &shown_ : nullptr);
     filled_ = true;
     while (lines_.size() > s.children.size()) {
         lines_.removeLast();

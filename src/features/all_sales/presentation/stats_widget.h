@@ -3,13 +3,14 @@
 // A statistics tile of the sales history: the title, the value in large blue type with its unit
 // after it, a blue circle with the tile's icon at the right, a dashed rule, then the lines left to
 // right, wrapping, each a label with its value in blue beneath. The customer debts page builds
-// the same model and draws it with a tile of its own.
+// the same model and draws it with a tile of its own under the same head.
 
 #include <QFrame>
 #include <QList>
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace tovix {
 class FlowLayout;
@@ -33,6 +34,24 @@ struct Statistics {
     bool operator==(const Statistics&) const = default;
 };
 
+// The head a statistics tile starts with: the title, the value followed by its unit, the round
+// badge of the icon at the right, and the dashed rule under them, in the tile's column (its lines
+// go below). The parts are named after the tile: "<prefix>Title", "<prefix>Value", "<prefix>Unit",
+// "<prefix>Badge" and "<prefix>Rule", which its style sheet styles.
+struct StatisticsHead {
+    QVBoxLayout* column = nullptr;
+    QLabel* title = nullptr;
+    QLabel* value = nullptr;
+    QLabel* unit = nullptr;
+    QLabel* badge = nullptr;
+    QWidget* rule = nullptr;
+
+    static StatisticsHead build(QFrame* tile, const QString& prefix);
+    // Shows the head of `next`; the badge is drawn again only where its icon differs from the one
+    // `shown` (none before the first) has.
+    void show(const Statistics& next, const Statistics* shown);
+};
+
 class StatsWidget : public QFrame {
     Q_OBJECT
 public:
@@ -41,22 +60,18 @@ public:
     void setStatistics(const Statistics& statistics);
     const Statistics& statistics() const { return shown_; }
 
-    QLabel* titleLabel() const { return title_; }
-    QLabel* valueLabel() const { return value_; }
-    QLabel* unitLabel() const { return unit_; }
-    QLabel* badge() const { return badge_; }
-    QWidget* rule() const { return rule_; }
+    QLabel* titleLabel() const { return head_.title; }
+    QLabel* valueLabel() const { return head_.value; }
+    QLabel* unitLabel() const { return head_.unit; }
+    QLabel* badge() const { return head_.badge; }
+    QWidget* rule() const { return head_.rule; }
     // Line i's label and value.
     QPair<QLabel*, QLabel*> line(int i) const { return lines_.value(i); }
 
 private:
     Statistics shown_;
     bool filled_ = false;
-    QLabel* title_ = nullptr;
-    QLabel* value_ = nullptr;
-    QLabel* unit_ = nullptr;
-    QLabel* badge_ = nullptr;
-    QWidget* rule_ = nullptr;
+    StatisticsHead head_;
     FlowLayout* flow_ = nullptr;
     QList<QPair<QLabel*, QLabel*>> lines_;
     QList<QWidget*> lineBoxes_;

@@ -1,12 +1,9 @@
 #include "features/clients_debt_module/presentation/client_debt_stat_tiles.h"
 
 #include "core/localization/translator.h"
-#include "core/shared_ui/parts/decorations.h"
-#include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -15,8 +12,6 @@
 namespace tovix::clients_debt {
 
 namespace {
-
-constexpr int kBadge = 48;
 
 QString money(double amount, const QString& currency) { return formatNumber(amount) + QLatin1Char(' ') + currency; }
 
@@ -60,52 +55,17 @@ ClientDebtStatTileWidget::ClientDebtStatTileWidget(QWidget* parent) : QFrame(par
         "QLabel#debtTileBadge{background:#E8F1FF;border-radius:24px;}"
         "QLabel#debtTileLineLabel{font-size:14px;color:#6F6F6F;}"
         "QLabel#debtTileLineValue{font-size:14px;font-weight:600;color:#1F78FF;}"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-    auto* head = new QHBoxLayout;
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    title_ = new QLabel(this);
-    title_->setObjectName(QStringLiteral("debtTileTitle"));
-    title_->setWordWrap(true);
-    texts->addWidget(title_);
-    auto* figure = new QHBoxLayout;
-    figure->setSpacing(0);
-    value_ = new QLabel(this);
-    value_->setObjectName(QStringLiteral("debtTileValue"));
-    unit_ = new QLabel(this);
-    unit_->setObjectName(QStringLiteral("debtTileUnit"));
-    figure->addWidget(value_, 0, Qt::AlignBaseline);
-    figure->addWidget(unit_, 0, Qt::AlignBaseline);
-    figure->addStretch(1);
-    texts->addLayout(figure);
-    head->addLayout(texts, 1);
-    badge_ = new QLabel(this);
-    badge_->setObjectName(QStringLiteral("debtTileBadge"));
-    badge_->setFixedSize(kBadge, kBadge);
-    badge_->setAlignment(Qt::AlignCenter);
-    head->addWidget(badge_, 0, Qt::AlignTop);
-    column->addLayout(head);
-    auto* rule = new DottedLine(-1, this);
-    rule->setObjectName(QStringLiteral("debtTileRule"));
-    column->addWidget(rule);
+    head_ = StatisticsHead::build(this, QStringLiteral("debtTile"));
     lines_ = new QGridLayout;
     lines_->setHorizontalSpacing(12);
     lines_->setVerticalSpacing(8);
     lines_->setColumnStretch(0, 1);
-    column->addLayout(lines_);
+    head_.column->addLayout(lines_);
 }
 
 void ClientDebtStatTileWidget::setStatistics(const Statistics& s) {
     if (filled_ && s == shown_) return;
-    title_->setText(s.title);
-    value_->setText(s.value);
-    unit_->setText(s.unit);
-    if (!filled_ || s.icon != shown_.icon) {
-        const AppIcon icon(s.icon + QStringLiteral(".svg"), 24, 24, AppIcons::kBrandBlue);
-        badge_->setPixmap(s.icon.isEmpty() ? QPixmap() : icon.pixmap(devicePixelRatioF()));
-    }
+    head_.show(s, filled_ ? &shown_ : nullptr);
     filled_ = true;
     while (lineLabels_.size() > s.children.size()) {
         auto [label, value] = lineLabels_.takeLast();

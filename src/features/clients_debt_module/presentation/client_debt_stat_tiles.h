@@ -17,8 +17,9 @@ class QLabel;
 
 namespace tovix::clients_debt {
 
-// The sales history's tile model; this page draws it with a tile of its own.
+// The sales history's tile model and head; this page draws it with a tile of its own.
 using all_sales::Statistics;
+using all_sales::StatisticsHead;
 
 // The debts tab's two tiles (amounts, then debtors) and the repayments tab's one. Amounts in the
 // default currency head a tile; its lines are in the retail currency.
@@ -34,10 +35,10 @@ public:
     void setStatistics(const Statistics& statistics);
     const Statistics& statistics() const { return shown_; }
 
-    QLabel* titleLabel() const { return title_; }
-    QLabel* valueLabel() const { return value_; }
-    QLabel* unitLabel() const { return unit_; }
-    QLabel* badge() const { return badge_; }
+    QLabel* titleLabel() const { return head_.title; }
+    QLabel* valueLabel() const { return head_.value; }
+    QLabel* unitLabel() const { return head_.unit; }
+    QLabel* badge() const { return head_.badge; }
     // Line i's label and value.
     QPair<QLabel*, QLabel*> line(int i) const;
 
@@ -46,10 +47,7 @@ private:
 
     Statistics shown_;
     bool filled_ = false;
-    QLabel* title_ = nullptr;
-    QLabel* value_ = nullptr;
-    QLabel* unit_ = nullptr;
-    QLabel* badge_ = nullptr;
+    StatisticsHead head_;
     QGridLayout* lines_ = nullptr;
     QList<QPair<QLabel*, QLabel*>> lineLabels_;
 };

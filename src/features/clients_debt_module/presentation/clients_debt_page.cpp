@@ -27,7 +27,7 @@
 #include "features/all_sales/presentation/select_date_range.h"
 #include "features/new_sale/presentation/widgets/customer_section.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
-#include "shared/presentation/widgets/orders/order_item_widget.h"
+#include "shared/presentation/widgets/orders/order_card_logic.h"
 #include "shared/presentation/widgets/select/search_option.h"
 
 #include <QGridLayout>
@@ -63,16 +63,6 @@ QColor debtStatusColor(ClientDebtStatus status) {
     case ClientDebtStatus::all: break;
     }
     return QColor(0x9E, 0x9E, 0x9E);
-}
-
-QString syncText(OutboundEntityStatus s) {
-    switch (s) {
-    case OutboundEntityStatus::notQueued: return {};
-    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("SYNCHRONIZED"));
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("SYNCHRONIZED_WITH_ERROR"));
-    default: return tovix::tr(QStringLiteral("NOT_SYNCHRONIZED"));
-    }
 }
 
 // Where a card of the item rectangle `item` draws its action ("DEBT_REPAY"), the one part of a
@@ -119,78 +109,82 @@ void paintGroupHeader(QPainter* p, const QRect& row, const QString& day, bool ex
     p->drawPath(chevron);
 }
 
-// One card a row: the status dot, amount and date, customer and shop, the action and the sync
-// strip. A loading list's placeholder rows are the kit's order rows with nothing in them.
-class DebtCardDelegate : public OrderItemWidget {
-public:
-    using OrderItemWidget::OrderItemWidget;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (faceAt(index)) return OrderItemWidget::sizeHint(option, index);
-        return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind ? 44 : kDebtCardHeight);
-    }
-    // Only the toggle folds a group: the rest of its header takes no click.
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override {
-        if (index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind && event->type() == QEvent::MouseButtonRelease) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && ClientsDebtPage::groupToggleRect(option.rect).contains(mouse->position().toPoint())) {
-                // After the view has done with this click: the rows below the header change.
-                QPointer<QAbstractItemModel> target(model);
-                const int row = index.row();
-                QMetaObject::invokeMethod(
-                    model, [target, row] {
-                        if (target) static_cast<ClientDebtsModel*>(target.data())->toggleGroup(row);
-                    },
-                    Qt::QueuedConnection);
-                return true;
-            }
-        }
-        return OrderItemWidget::editorEvent(event, model, option, index);
-    }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (faceAt(index)) {
-            OrderItemWidget::paint(p, option, index);
-            return;
-        }
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRect r = option.rect.adjusted(0, 4, -4, -4);
-        const bool current = option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected;
-        const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
-        if (index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind) {
-            paintGroupHeader(p, option.rect, lines.value(0), index.data(ClientDebtsModel::ExpandedRole).toBool(),
-                             option.state & QStyle::State_HasFocus);
-            p->restore();
-            return;
-        }
-        p->setPen(QPen(current ? QColor(0x1F, 0x78, 0xFF) : QColor(0xE0, 0xE0, 0xE0), current ? 2 : 1));
-        p->setBrush(QColor(0xFA, 0xFA, 0xFA));
-        p->drawRoundedRect(r, 12, 12);
-        p->setPen(Qt::NoPen);
-        p->setBrush(index.data(Qt::DecorationRole).value<QColor>());
-        p->drawEllipse(QRect(r.left() + 14, r.top() + 18, 10, 10));
-        QFont bold = option.font;
-        bold.setBold(true);
-        p->setFont(bold);
-        p->setPen(QColor(0x1F, 0x78, 0xFF));
-        p->drawText(QRect(r.left() + 34, r.top() + 8, r.width() / 3, 22), Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
-        p->setFont(option.font);
-        p->setPen(QColor(0x6F, 0x6F, 0x6F));
-        p->drawText(QRect(r.left() + 34, r.top() + 30, r.width() / 3, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(1));
-        p->setPen(QColor(0x22, 0x22, 0x22));
-        p->drawText(QRect(r.left() + r.width() / 3 + 40, r.top() + 8, r.width() / 3, 22), Qt::AlignLeft | Qt::AlignVCenter, lines.value(2));
-        p->setPen(QColor(0x6F, 0x6F, 0x6F));
-        p->drawText(QRect(r.left() + r.width() / 3 + 40, r.top() + 30, r.width() / 3, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(3));
-        p->setPen(lines.value(5) == QStringLiteral("1") ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD));
-        p->drawText(debtCardActionRect(option.rect), Qt::AlignRight | Qt::AlignVCenter, lines.value(4));
-        if (!lines.value(6).isEmpty()) {
-            p->setPen(QColor(0x6F, 0x6F, 0x6F));
-            p->drawText(QRect(r.left() + 34, r.bottom() - 24, r.width() - 48, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(6));
-        }
-        p->restore();
-    }
-};
-
 }  // namespace
+
+OutboundEntityStatus ClientDebtCardDelegate::syncStatusAt(const QModelIndex& index) const {
+    const QVariant recorded = index.data(ClientDebtsModel::RecordedSyncRole);
+    if (!recorded.isValid()) return OutboundEntityStatus::notQueued;
+    const QString orderId = index.data(ClientDebtsModel::OrderIdRole).toString();
+    return statusOf(orderId.isEmpty() ? std::nullopt : std::optional<QString>(orderId), OutboundEntityStatus(recorded.toInt()));
+}
+
+QString ClientDebtCardDelegate::syncCaptionAt(const QModelIndex& index) const {
+    const OutboundEntityStatus sync = syncStatusAt(index);
+    return sync == OutboundEntityStatus::notQueued ? QString() : tovix::tr(outboundCaptionKey(sync));
+}
+
+QSize ClientDebtCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (faceAt(index)) return OrderItemWidget::sizeHint(option, index);
+    return QSize(600, index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind ? 44 : kDebtCardHeight);
+}
+
+bool ClientDebtCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && ClientsDebtPage::groupToggleRect(option.rect).contains(mouse->position().toPoint())) {
+            // After the view has done with this click: the rows below the header change.
+            QPointer<QAbstractItemModel> target(model);
+            const int row = index.row();
+            QMetaObject::invokeMethod(
+                model, [target, row] {
+                    if (target) static_cast<ClientDebtsModel*>(target.data())->toggleGroup(row);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return OrderItemWidget::editorEvent(event, model, option, index);
+}
+
+void ClientDebtCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (faceAt(index)) {
+        OrderItemWidget::paint(p, option, index);
+        return;
+    }
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect.adjusted(0, 4, -4, -4);
+    const bool current = option.state & QStyle::State_HasFocus || option.state & QStyle::State_Selected;
+    const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+    if (index.data(ClientDebtsModel::KindRole).toInt() == ClientDebtsModel::headerKind) {
+        paintGroupHeader(p, option.rect, lines.value(0), index.data(ClientDebtsModel::ExpandedRole).toBool(), option.state & QStyle::State_HasFocus);
+        p->restore();
+        return;
+    }
+    p->setPen(QPen(current ? QColor(0x1F, 0x78, 0xFF) : QColor(0xE0, 0xE0, 0xE0), current ? 2 : 1));
+    p->setBrush(QColor(0xFA, 0xFA, 0xFA));
+    p->drawRoundedRect(r, 12, 12);
+    p->setPen(Qt::NoPen);
+    p->setBrush(index.data(Qt::DecorationRole).value<QColor>());
+    p->drawEllipse(QRect(r.left() + 14, r.top() + 18, 10, 10));
+    QFont bold = option.font;
+    bold.setBold(true);
+    p->setFont(bold);
+    p->setPen(QColor(0x1F, 0x78, 0xFF));
+    p->drawText(QRect(r.left() + 34, r.top() + 8, r.width() / 3, 22), Qt::AlignLeft | Qt::AlignVCenter, lines.value(0));
+    p->setFont(option.font);
+    p->setPen(QColor(0x6F, 0x6F, 0x6F));
+    p->drawText(QRect(r.left() + 34, r.top() + 30, r.width() / 3, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(1));
+    p->setPen(QColor(0x22, 0x22, 0x22));
+    p->drawText(QRect(r.left() + r.width() / 3 + 40, r.top() + 8, r.width() / 3, 22), Qt::AlignLeft | Qt::AlignVCenter, lines.value(2));
+    p->setPen(QColor(0x6F, 0x6F, 0x6F));
+    p->drawText(QRect(r.left() + r.width() / 3 + 40, r.top() + 30, r.width() / 3, 20), Qt::AlignLeft | Qt::AlignVCenter, lines.value(3));
+    p->setPen(lines.value(5) == QStringLiteral("1") ? QColor(0x1F, 0x78, 0xFF) : QColor(0xBD, 0xBD, 0xBD));
+    p->drawText(debtCardActionRect(option.rect), Qt::AlignRight | Qt::AlignVCenter, lines.value(4));
+    const OutboundEntityStatus sync = syncStatusAt(index);
+    if (sync != OutboundEntityStatus::notQueued) paintStatusStrip(p, QRect(r.left() + 34, r.bottom() - 24, r.width() - 48, 20), sync, syncCaptionAt(index), option.font);
+    p->restore();
+}
 
 QString debtCardAmount(const ClientDebtEntity& debt, const QString& currency) {
     const double amount = debt.amount.value_or(0);
@@ -212,7 +206,7 @@ QString debtStatusName(ClientDebtStatus status) {
     return {};
 }
 
-void ClientDebtsModel::showDebts(const QList<ClientDebtEntity>& debts, const OutboundStatusSnapshot* outbound) {
+void ClientDebtsModel::showDebts(const QList<ClientDebtEntity>& debts) {
     beginResetModel();
     rows_.clear();
     days_.clear();
@@ -220,7 +214,6 @@ void ClientDebtsModel::showDebts(const QList<ClientDebtEntity>& debts, const Out
     for (const auto& d : debts) {
         Row r;
         r.debt = d;
-        r.sync = outbound ? d.resolveOutboundStatus(*outbound) : d.recordedOutboundStatus();
         rows_.push_back(std::move(r));
     }
     endResetModel();
@@ -319,7 +312,8 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
     const ClientDebtEntity debt = r->debt.value_or(ClientDebtEntity{});
     if (role == Qt::DecorationRole) return r->repayment ? QColor(0x1F, 0x78, 0xFF) : debtStatusColor(debt.getStatus());
     if (role == StatusRole) return int(debt.getStatus());
-    if (role == SyncRole) return int(r->sync);
+    if (role == OrderIdRole) return r->repayment ? QVariant() : QVariant(debt.orderId.value_or(QString()));
+    if (role == RecordedSyncRole) return r->repayment ? QVariant() : QVariant(int(debt.recordedOutboundStatus()));
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     QStringList lines;
     if (r->repayment) {
@@ -327,15 +321,14 @@ QVariant ClientDebtsModel::data(const QModelIndex& index, int role) const {
         // A repayment made here has no number until the server's copy arrives.
         const QString number = t.externalId.value_or(QString()).trimmed();
         lines << debtMoney(t.amount, currency_) << (number.isEmpty() ? QString() : QStringLiteral("#") + number + QStringLiteral("  ")) + debtDayText(t.createdAt)
-              << debt.customerName() << (t.shop ? t.shop->name.value_or(QString()) : QString()) << QString() << QString() << QString();
+              << debt.customerName() << (t.shop ? t.shop->name.value_or(QString()) : QString()) << QString() << QString();
     } else {
         const bool repaid = debt.getStatus() == ClientDebtStatus::fullyPaid;
-        const QString sync = syncText(r->sync);
         const QString action = repaid ? tovix::tr(QStringLiteral("DEBT_STATUS_REPAID")) : repayOffered_ ? tovix::tr(QStringLiteral("DEBT_REPAY"))
                                                                                                         : QString();
         lines << debtCardAmount(debt, currency_) << trArg(QStringLiteral("DEBT_UNTIL_DATE"), QStringLiteral("date"), debtDayText(debt.repaymentDate))
               << debt.customerName() << (debt.shop ? debt.shop->name.value_or(QString()) : QString())
-              << action << (repaid || !repayOffered_ ? QStringLiteral("0") : QStringLiteral("1")) << sync;
+              << action << (repaid || !repayOffered_ ? QStringLiteral("0") : QStringLiteral("1"));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -711,7 +704,8 @@ ClientsDebtPage::ClientsDebtPage(DebtScreenServices services, QWidget* parent) :
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("debtsList"));
     list_->setModel(&model_);
-    list_->setItemDelegate(new DebtCardDelegate(list_));
+    cards_ = new ClientDebtCardDelegate(list_);
+    list_->setItemDelegate(cards_);
     list_->setUniformItemSizes(false);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // While the debts load, their rows are the kit's placeholders under its shimmer.
@@ -919,7 +913,7 @@ void ClientsDebtPage::render() {
     if (loadingDebts) {
         model_.showPlaceholders();
     } else if (tab_ == 0) {
-        model_.showDebts(s.debtsGroups, services_.outbound ? services_.outbound() : nullptr);
+        model_.showDebts(s.debtsGroups);
     } else {
         model_.showRepayments(s.debtWithPayments);
     }

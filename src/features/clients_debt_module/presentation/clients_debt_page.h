@@ -9,6 +9,7 @@
 #include "features/clients_debt_module/presentation/client_debts_bloc.h"
 #include "features/clients_debt_module/presentation/debt_sheets.h"
 #include "shared/domain/entities/customer_entity.h"
+#include "shared/presentation/widgets/orders/order_item_widget.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
@@ -138,7 +139,8 @@ public:
     enum Role { KindRole = Qt::UserRole + 1,
                 DebtIdRole,
                 StatusRole,
-                SyncRole,
+                OrderIdRole,       // the debt's order, whose queued work its card's strip follows
+                RecordedSyncRole,  // what the debt records of that order's sync; none on other rows
                 ExpandedRole };
     // What KindRole gives.
     enum Kind { debtKind = 0,
@@ -150,7 +152,6 @@ public:
         QString day;
         std::optional<ClientDebtEntity> debt;
         std::optional<ClientDebtTransactionEntity> repayment;
-        OutboundEntityStatus sync = OutboundEntityStatus::notQueued;
         bool placeholder = false;
     };
     static constexpr int kPlaceholderRows = 3;
@@ -158,7 +159,7 @@ public:
     void setCurrency(QString currency) { currency_ = std::move(currency); }
     // Without the right a debt card offers no repayment.
     void setRepayOffered(bool offered) { repayOffered_ = offered; }
-    void showDebts(const QList<ClientDebtEntity>& debts, const OutboundStatusSnapshot* outbound);
+    void showDebts(const QList<ClientDebtEntity>& debts);
     // The rows a list of debts shows while it loads: empty order rows, no cards.
     void showPlaceholders();
     bool showsPlaceholders() const { return !rows_.isEmpty() && rows_.front().placeholder; }
@@ -185,6 +186,23 @@ private:
     bool repayOffered_ = true;
 };
 
+// One card a row: the status dot, amount and date, customer and shop, the action and, for a debt
+// whose sale has work in the outbound queue, the strip with the queue's icon and words, following
+// the queue while the page is shown. A loading list's placeholder rows are the kit's order rows
+// with nothing in them; the repayments tab's day headers have their fold toggle.
+class ClientDebtCardDelegate : public OrderItemWidget {
+public:
+    using OrderItemWidget::OrderItemWidget;
+    // What the strip of the card at `index` shows now: notQueued where it has none.
+    OutboundEntityStatus syncStatusAt(const QModelIndex& index) const;
+    // The strip's words; empty where it has none.
+    QString syncCaptionAt(const QModelIndex& index) const;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Only the toggle folds a group: the rest of its header takes no click.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 class ClientsDebtPage : public QWidget {
     Q_OBJECT
@@ -195,6 +213,7 @@ public:
     ClientDebtsBloc* bloc() const { return bloc_; }
     int tab() const { return tab_; }
     QListView* list() const { return list_; }
+    ClientDebtCardDelegate* cards() const { return cards_; }
     DebtsPeriodBar* periodBar() const { return period_; }
     ClientDebtFilter* filterPanel() const { return filter_; }
     PageSearchBar* searchBar() const { return search_; }
@@ -251,6 +270,7 @@ private:
     QPointer<ClientDebtFilter> filter_;
     DebtsPeriodBar* period_ = nullptr;
     QListView* list_ = nullptr;
+    ClientDebtCardDelegate* cards_ = nullptr;
     MakeShimmer* shimmer_ = nullptr;
     // The card marked before the list began to load, marked again once it shows.
     QString keptDebtId_;

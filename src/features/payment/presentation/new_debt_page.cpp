@@ -6,6 +6,7 @@
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
@@ -38,25 +39,6 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CustomTitleClose::CustomTitleClose(const QString& title, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("customTitleClose"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(title, this);
-    text->setObjectName(QStringLiteral("customTitle"));
-    text->setStyleSheet(QStringLiteral("color:#161616;font-size:24px;font-weight:700;"));
-    row->addWidget(text, 1);
-    auto* close = new CircularButton(AppIcons::close(QColor(0x16, 0x16, 0x16), 14), this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setFixedSize(40, 40);
-    close->setPadding(13);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setFocusPolicy(Qt::NoFocus);
-    connect(close, &QAbstractButton::clicked, this, &CustomTitleClose::closeRequested);
-    row->addWidget(close);
-    close_ = close;
-}
-
 NewDebtPage::NewDebtPage(NewDebtInputs inputs, MakePaymentBloc* controller, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), controller_(controller) {
     setObjectName(QStringLiteral("newDebtPage"));
@@ -69,6 +51,8 @@ NewDebtPage::NewDebtPage(NewDebtInputs inputs, MakePaymentBloc* controller, QWid
     column->setSpacing(24);
 
     title_ = new CustomTitleClose(tovix::tr(QStringLiteral("MAKE_PAYMENT_NEW_DEBT")), this);
+    // Tab walks the page's fields and buttons; the cross is for the pointer, Escape closes.
+    title_->closeButton()->setFocusPolicy(Qt::NoFocus);
     connect(title_, &CustomTitleClose::closeRequested, this, [this] { finish(std::nullopt); });
     column->addWidget(title_);
 

@@ -23,25 +23,12 @@ class CustomButton;
 class CustomerSearch;
 class CustomerSearchRepository;
 class CustomTextField;
+class CustomTitleClose;
 class DateSelectOverlay;
 class PaymentDetails;
 }  // namespace tovix
 
 namespace tovix::payment {
-
-// A title at the left and a round close cross at the right; the cross closes the page.
-class CustomTitleClose : public QWidget {
-    Q_OBJECT
-public:
-    explicit CustomTitleClose(const QString& title, QWidget* parent = nullptr);
-    QAbstractButton* closeButton() const { return close_; }
-
-Q_SIGNALS:
-    void closeRequested();
-
-private:
-    QAbstractButton* close_ = nullptr;
-};
 
 struct NewDebtInputs {
     double maximum = 0;

@@ -10,6 +10,7 @@
 #include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -236,21 +237,13 @@ void SingleDraftPostponePage::keyPressEvent(QKeyEvent* event) {
 DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* parent) : QWidget(parent), in_(std::move(inputs)) {
     setObjectName(QStringLiteral("draftPostponePage"));
     setFocusPolicy(Qt::StrongFocus);
-    // The title as the return sheet beside it has it, not in the toolkit's small default.
-    setStyleSheet(QStringLiteral("#pageTitle{font-size:24px;font-weight:700;color:#161616;}"));
     bloc_ = std::make_unique<DraftPostponeBloc>(in_.repository, in_.shopId);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(32, 32, 32, 24);
     root->setSpacing(16);
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_TITLE")), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    header->addWidget(title, 1);
-    auto* close = new CircularButton(AppIcons::close(), this);
-    close->setObjectName(QStringLiteral("draftPostponeClose"));
-    connect(close, &QAbstractButton::clicked, this, [this] { Q_EMIT finished({}); });
-    header->addWidget(close);
-    root->addLayout(header);
+    auto* title = new CustomTitleClose(tovix::tr(QStringLiteral("DRAFT_POSTPONE_TITLE")), this);
+    connect(title, &CustomTitleClose::closeRequested, this, [this] { Q_EMIT finished({}); });
+    root->addWidget(title);
     auto* tabs = new QHBoxLayout;
     switch_ = new CustomSwitch(tovix::tr(QStringLiteral("DRAFT_POSTPONE_DRAFTS")), tovix::tr(QStringLiteral("DRAFT_POSTPONE_POSTPONES")), this);
     connect(switch_, &CustomSwitch::tapped, this, [this] { setTab(tab_ == 0 ? 1 : 0); });

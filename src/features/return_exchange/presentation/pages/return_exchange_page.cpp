@@ -113,22 +113,16 @@ ReturnExchangePage::ReturnExchangePage(ReturnExchangePageInputs inputs, QWidget*
     setFocusPolicy(Qt::StrongFocus);
     // The sheet only dims the screen; the page draws its own panel.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#returnExchangePage{background:white;} #pageTitle{font-size:24px;font-weight:700;color:#161616;}"));
+    setStyleSheet(QStringLiteral("#returnExchangePage{background:white;}"));
     const QDateTime end = in_.now.isValid() ? in_.now : ShopClock::now();
     bloc_ = std::make_unique<ReturnExchangeBloc>(in_.repository, end.addSecs(-kSearchWindowSeconds), end, in_.shopId);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(32, 32, 32, 24);
     root->setSpacing(16);
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(tovix::tr(QStringLiteral("RETURN_EXCHANGE_TITLE")), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    header->addWidget(title, 1);
-    auto* close = new CircularButton(AppIcons::close(), this);
-    close->setObjectName(QStringLiteral("returnExchangeClose"));
-    connect(close, &QAbstractButton::clicked, this, [this] { Q_EMIT finished(std::nullopt); });
-    header->addWidget(close);
-    root->addLayout(header);
+    auto* title = new CustomTitleClose(tovix::tr(QStringLiteral("RETURN_EXCHANGE_TITLE")), this);
+    connect(title, &CustomTitleClose::closeRequested, this, [this] { Q_EMIT finished(std::nullopt); });
+    root->addWidget(title);
 
     search_ = new PageSearchBar(tovix::tr(QStringLiteral("RETURN_EXCHANGE_SEARCH_HINT")), {}, this);
     search_->setObjectName(QStringLiteral("returnExchangeSearch"));

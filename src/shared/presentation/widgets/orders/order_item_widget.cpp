@@ -140,8 +140,19 @@ void OrderItemWidget::follow(const EntityStatusSnapshot& snapshot) {
     if (view()) view()->viewport()->update();
 }
 
-OutboundEntityStatus OrderItemWidget::statusOf(const OrderEntity& order) const {
-    return OutboundStatusBuilder::statusIn(snapshot_, order.id, OutboundEntityKind::order, recordedOutboundStatus(order));
+OutboundEntityStatus OrderItemWidget::statusOf(const OrderEntity& order) const { return statusOf(order.id, recordedOutboundStatus(order)); }
+
+OutboundEntityStatus OrderItemWidget::statusOf(const std::optional<QString>& orderId, OutboundEntityStatus recorded) const {
+    return OutboundStatusBuilder::statusIn(snapshot_, orderId, OutboundEntityKind::order, recorded);
+}
+
+void OrderItemWidget::paintStatusStrip(QPainter* p, const QRect& line, OutboundEntityStatus status, const QString& caption, const QFont& font) const {
+    const int edge = OutboundStatusIcon::edgeOf(status);
+    const QRect icon(line.left(), line.center().y() - edge / 2 + 1, edge, edge);
+    const double turn = OutboundStatusIcon::spins(status) ? spinners_->turnFor(icon) : 0.0;
+    OutboundStatusIcon::draw(*p, icon, status, turn * 360);
+    const int captionLeft = icon.right() + 1 + 8;
+    drawCut(p, QRect(captionLeft, line.top(), std::max(0, line.right() - captionLeft), line.height()), Qt::AlignLeft, caption, font, kCardMuted);
 }
 
 std::optional<OrderCardFace> OrderItemWidget::faceAt(const QModelIndex& index) const {
@@ -305,13 +316,7 @@ void OrderItemWidget::paintCard(QPainter* p, const QRect& rect, const OrderCardF
     // The status strip: the queue's icon and its words.
     if (f.hasStrip()) {
         const QRect strip(rect.left(), rect.top() + bodyHeight, rect.width(), OrderCardFace::kStripHeight);
-        const int edge = OutboundStatusIcon::edgeOf(f.status);
-        const QRect icon(strip.left() + kCardPadding, strip.center().y() - edge / 2 + 1, edge, edge);
-        const double turn = OutboundStatusIcon::spins(f.status) ? spinners_->turnFor(icon) : 0.0;
-        OutboundStatusIcon::draw(*p, icon, f.status, turn * 360);
-        const int captionLeft = icon.right() + 1 + 8;
-        drawCut(p, QRect(captionLeft, strip.top(), std::max(0, strip.right() - kCardPadding - captionLeft), strip.height()), Qt::AlignLeft, f.caption,
-                plain14, kCardMuted);
+        paintStatusStrip(p, strip.adjusted(kCardPadding, 0, -kCardPadding, 0), f.status, f.caption, plain14);
     }
     p->restore();
 }

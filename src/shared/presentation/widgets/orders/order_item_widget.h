@@ -74,6 +74,9 @@ public:
 
     // The status the card of `order` shows now: the queue's, else what the order records.
     OutboundEntityStatus statusOf(const OrderEntity& order) const;
+    // The same for another card about an order (a debt's): the queue's status of `orderId`, else
+    // `recorded`.
+    OutboundEntityStatus statusOf(const std::optional<QString>& orderId, OutboundEntityStatus recorded) const;
     // What the row's card shows now; none for a row without a card.
     std::optional<OrderCardFace> faceAt(const QModelIndex& index) const;
 
@@ -84,6 +87,9 @@ public:
     void paintCard(QPainter* p, const QRect& rect, const OrderCardFace& face, const QFont& font, bool hovered, bool focused) const;
     // The width a row takes: the view's, also once its scroll bar takes part of it.
     int rowWidth(const QStyleOptionViewItem& option) const;
+    // A card's status strip drawn in `line`: the queue's icon at its left, turning while the work
+    // waits or is sent, then `caption`.
+    void paintStatusStrip(QPainter* p, const QRect& line, OutboundEntityStatus status, const QString& caption, const QFont& font) const;
 
 private:
     void follow(const EntityStatusSnapshot& snapshot);
