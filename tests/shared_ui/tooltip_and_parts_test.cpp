@@ -8,10 +8,13 @@
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/parts/popup_menu.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
+#include "core/shared_ui/scaling_box.h"
 
 #include "coro_test.h"
 #include "kit_fixture.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +159,32 @@ TEST_F(PartsTest, TheApplicationsTooltipShowsWidgetCellAndHeaderTipsAsTheKitsBub
     ASSERT_NE(tip.bubble(), nullptr);
     EXPECT_EQ(tip.bubble()->message(), "In the current shop");
     tip.hideText();
+}
+
+// In a window too narrow for the pages they are drawn scaled, in a scene: a tip there is the
+// kit's bubble as well, drawn with the pages.
+TEST(AppToolTipScaled, APagesTipInAScaledWindowIsTheKitsBubble) {
+    AppToolTip::install();
+    auto* pages = new QWidget;
+    auto* mark = new QLabel("?", pages);
+    mark->setGeometry(300, 300, 40, 40);
+    mark->setToolTip("The company's account name");
+    ScalingBox box(pages);
+    box.resize(1000, 700);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    ASSERT_TRUE(box.isScaled());
+    auto* view = box.findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->mapFromScene(pages->graphicsProxyWidget()->mapToScene(QPointF(320, 320)));
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseMove(view->viewport(), at + QPoint(1, 0));
+    ASSERT_TRUE(test::waitUntil([] { return AppToolTip::instance().bubble() != nullptr || QToolTip::isVisible(); }));
+    EXPECT_FALSE(QToolTip::isVisible());
+    ASSERT_NE(AppToolTip::instance().bubble(), nullptr);
+    EXPECT_EQ(AppToolTip::instance().bubble()->window(), pages);
+    AppToolTip::instance().hideText();
 }
 
 TEST_F(PartsTest, ShimmerCoversItsChildWhileLoadingThroughResizes) {
