@@ -13,6 +13,7 @@
 #include "core/shared_ui/focus_ring.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/styles/tovix_scroll_behavior.h"
+#include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "core/utils/ui_helpers/blocked_window_keys.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/desktop_update/presentation/desktop_update_widgets.h"
@@ -79,6 +80,8 @@ TovixApp::TovixApp(std::shared_ptr<SessionScopeController> session, Options opti
     : QWidget(parent), options_(std::move(options)), keyListener_(nullptr) {
     setObjectName(QStringLiteral("tovixApp"));
     installFocusRing();
+    // Every tooltip of the application is the kit's.
+    AppToolTip::install();
     keepFocusKeysOnModals();
     keepKeysForOpeningModals();
     if (switchesOf(options_.distribution).sendsLegacyVersionCheck && options_.legacyVersionCheck) options_.legacyVersionCheck();

@@ -8,10 +8,13 @@
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/parts/popup_menu.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
+#include "core/shared_ui/scaling_box.h"
 
 #include "coro_test.h"
 #include "kit_fixture.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,11 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -97,6 +105,88 @@ TEST_F(PartsTest, TooltipWithoutRoomAboveGoesBelow) {
     EXPECT_EQ(tip->bubble()->geometry().top() + tip->bubble()->bodyRect().top(), 20 + 38);
 }
 
+// The application's tooltip speaks for every widget and for a table's cells and headers: over
+// the part the pointer rests on, gone when the pointer moves off that part or a key is pressed.
+TEST_F(PartsTest, TheApplicationsTooltipShowsWidgetCellAndHeaderTipsAsTheKitsBubble) {
+    AppToolTip::install();
+    auto* button = new QPushButton("Refresh", window.get());
+    button->setGeometry(600, 300, 120, 40);
+    button->setToolTip("Reload the queue");
+    auto* plain = new QLabel("no tip of its own", button);  // hands the event to its parent
+    plain->setGeometry(0, 0, 60, 40);
+    QStandardItemModel model(3, 2);
+    model.setHorizontalHeaderItem(1, new QStandardItem("Price"));
+    model.horizontalHeaderItem(1)->setToolTip("In the current shop");
+    model.setItem(1, 0, new QStandardItem("Green tea"));
+    model.item(1, 0)->setToolTip("Green tea, 500 g, loose");
+    auto* table = new QTableView(window.get());
+    table->setModel(&model);
+    table->setGeometry(100, 400, 400, 200);
+    showWindow();
+    auto& tip = AppToolTip::instance();
+    const auto rest = [](QWidget* w, QPoint at) {
+        QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &e);
+    };
+
+    rest(plain, QPoint(10, 10));
+    ASSERT_NE(tip.bubble(), nullptr);
+    EXPECT_EQ(tip.bubble()->message(), "Reload the queue");
+    EXPECT_EQ(tip.anchor(), button);
+    EXPECT_EQ(tip.bubble()->parentWidget(), window.get());
+    EXPECT_FALSE(QToolTip::isVisible());
+    QTest::keyClick(window.get(), Qt::Key_A);
+    EXPECT_EQ(tip.bubble(), nullptr) << "a key puts it away";
+
+    QWidget* cells = table->viewport();
+    const QRect cell = table->visualRect(model.index(1, 0));
+    rest(cells, cell.center());
+    ASSERT_NE(tip.bubble(), nullptr);
+    EXPECT_EQ(tip.bubble()->message(), "Green tea, 500 g, loose");
+    const QPoint cellTop = cells->mapTo(window.get(), cell.topLeft());
+    EXPECT_LT(tip.bubble()->geometry().bottom(), cellTop.y() + cell.height() / 2) << "above the cell";
+    EXPECT_NEAR(tip.bubble()->geometry().center().x(), cellTop.x() + cell.width() / 2, 1);
+    QTest::mouseMove(cells, cell.center() + QPoint(2, 0));
+    EXPECT_NE(tip.bubble(), nullptr) << "still over the cell";
+    QTest::mouseMove(cells, table->visualRect(model.index(2, 1)).center());
+    EXPECT_EQ(tip.bubble(), nullptr) << "moved off the cell";
+    rest(cells, table->visualRect(model.index(0, 1)).center());
+    EXPECT_EQ(tip.bubble(), nullptr) << "a cell without a tip shows nothing";
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    QHeaderView* header = table->horizontalHeader();
+    rest(header->viewport(), QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+    ASSERT_NE(tip.bubble(), nullptr);
+    EXPECT_EQ(tip.bubble()->message(), "In the current shop");
+    tip.hideText();
+}
+
+// In a window too narrow for the pages they are drawn scaled, in a scene: a tip there is the
+// kit's bubble as well, drawn with the pages.
+TEST(AppToolTipScaled, APagesTipInAScaledWindowIsTheKitsBubble) {
+    AppToolTip::install();
+    auto* pages = new QWidget;
+    auto* mark = new QLabel("?", pages);
+    mark->setGeometry(300, 300, 40, 40);
+    mark->setToolTip("The company's account name");
+    ScalingBox box(pages);
+    box.resize(1000, 700);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    ASSERT_TRUE(box.isScaled());
+    auto* view = box.findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->mapFromScene(pages->graphicsProxyWidget()->mapToScene(QPointF(320, 320)));
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseMove(view->viewport(), at + QPoint(1, 0));
+    ASSERT_TRUE(test::waitUntil([] { return AppToolTip::instance().bubble() != nullptr || QToolTip::isVisible(); }));
+    EXPECT_FALSE(QToolTip::isVisible());
+    ASSERT_NE(AppToolTip::instance().bubble(), nullptr);
+    EXPECT_EQ(AppToolTip::instance().bubble()->window(), pages);
+    AppToolTip::instance().hideText();
+}
+
 TEST_F(PartsTest, ShimmerCoversItsChildWhileLoadingThroughResizes) {
     auto* rows = new QLabel("Placeholder row");
     rows->setStyleSheet("background: #333333;");
@@ -113,8 +203,14 @@ TEST_F(PartsTest, ShimmerCoversItsChildWhileLoadingThroughResizes) {
     EXPECT_TRUE(cover->isVisible());
     const QImage picture = shimmer->grab().toImage();
     EXPECT_NE(picture.pixelColor(100, 30), QColor(0x33, 0x33, 0x33));  // the child shows only as a silhouette
+    EXPECT_TRUE(shimmer->isAnimating());
+    shimmer->hide();
+    EXPECT_FALSE(shimmer->isAnimating()) << "no band moves out of sight";
+    shimmer->show();
+    EXPECT_TRUE(shimmer->isAnimating());
     shimmer->setLoading(false);
     EXPECT_FALSE(cover->isVisible());
+    EXPECT_FALSE(shimmer->isAnimating());
     EXPECT_EQ(shimmer->grab().toImage().pixelColor(100, 30), QColor(0x33, 0x33, 0x33));
 }
 

@@ -69,34 +69,16 @@ QString firstLetter(const std::optional<QString>& s) {
     return s && !s->isEmpty() ? s->left(1).toUpper() : QString();
 }
 
-// The user's picture through the image cache, cut to a rounded square of `side` that it covers,
-// into `label`; `done` says whether it could be shown (an empty address cannot).
-void loadRoundedPicture(QLabel* label, const QString& url, int side, int radius, std::function<void(bool)> done) {
-    QPointer<QLabel> target(label);
-    ImageCache::instance().load(url, label, [target, side, radius, done = std::move(done)](const QImage& image) {
-        if (!target) return;
-        if (image.isNull()) {
-            done(false);
-            return;
-        }
-        const qreal ratio = target->devicePixelRatioF();
-        const QSizeF pixels = QSizeF(side, side) * ratio;
-        const QImage cover = image.scaled(pixels.toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QPixmap out(pixels.toSize());
-        out.setDevicePixelRatio(ratio);
-        out.fill(Qt::transparent);
-        QPainter p(&out);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-        p.setClipPath(clip);
-        const QRectF middle((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2, pixels.width(), pixels.height());
-        p.drawImage(QRectF(0, 0, side, side), cover, middle);
-        p.end();
-        target->setPixmap(out);
-        done(true);
-    });
+// The user's picture through the image cache, `side` square with rounded corners, covering its
+// box; it stays hidden until it has loaded, leaving what lies under it (initials, an outline).
+CustomCachedNetworkImage* userPicture(QWidget* under, const QString& url, int side, int radius) {
+    auto* picture = new CustomCachedNetworkImage(url, side, side, 24, under);
+    picture->setObjectName(QStringLiteral("userPicture"));
+    picture->setRadius(radius);
+    picture->setFit(Qt::KeepAspectRatioByExpanding);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setVisible(picture->phase() == CustomCachedNetworkImage::Phase::image);
+    return picture;
 }
 
 }  // namespace
@@ -111,32 +93,39 @@ ProfileButton::ProfileButton(std::optional<QString> firstName, std::optional<QSt
     initials_ = firstLetter(firstName) + firstLetter(lastName);
     const QString lastInitial = lastName && !lastName->isEmpty() ? lastName->left(1) + QLatin1Char('.') : QStringLiteral(" ");
     name_ = firstName.value_or(QString()) + QLatin1Char(' ') + lastInitial;
-    shimmer_ = !firstName && !lastName;
-    auto* row = new QHBoxLayout(this);
+    // The whole button shimmers while the user is not loaded.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
     row->setContentsMargins(8, 4, 8, 4);
     // The initials on a blue circle until the picture shows, and for good when it cannot.
-    auto* avatar = text(initials_, "profileAvatar", this);
+    auto* avatar = text(initials_, "profileAvatar", content);
     avatar->setFixedSize(32, 32);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background:#4993DD;color:white;border-radius:16px;"));
     if (!imageUrl.isEmpty()) {
-        loadRoundedPicture(avatar, imageUrl, 32, 16, [this, avatar](bool shown) {
-            if (!shown) return;
+        auto* picture = userPicture(avatar, imageUrl, 32, 16);
+        connect(picture, &CustomCachedNetworkImage::phaseChanged, this, [this, avatar, picture](CustomCachedNetworkImage::Phase phase) {
+            if (phase != CustomCachedNetworkImage::Phase::image) return;
             avatar->setText(QString());
             avatar->setStyleSheet(QStringLiteral("background:transparent;"));
+            picture->show();
             showsPicture_ = true;
         });
     }
     row->addWidget(avatar);
     if (expanded) {
         auto* column = new QVBoxLayout;
-        column->addWidget(text(name_, "profileName", this));
-        auto* shop = text(shopName, "profileShop", this);
+        column->addWidget(text(name_, "profileName", content));
+        auto* shop = text(shopName, "profileShop", content);
         shop->setWordWrap(false);
         column->addWidget(shop);
         row->addLayout(column, 1);
     }
-    setProperty("shimmer", shimmer_);
+    shimmer_ = new MakeShimmer(content, !firstName && !lastName, this);
+    shimmer_->setObjectName(QStringLiteral("profileButtonShimmer"));
+    outer->addWidget(shimmer_);
 }
 
 QString ProfileButton::initials() const {
@@ -225,28 +214,43 @@ ProfileSheet::ProfileSheet(MainBloc* bloc, Services services, QWidget* parent)
     if (user.lastName) parts << *user.lastName;
     // The user block: the picture (its error outline when it cannot be loaded), the name and the
     // shop in grey.
-    auto* userRow = new QHBoxLayout;
+    auto* userBlock = new QWidget;
+    auto* userRow = new QHBoxLayout(userBlock);
+    userRow->setContentsMargins(0, 0, 0, 0);
     userRow->setSpacing(12);
-    auto* picture = new QLabel(this);
+    auto* picture = new QLabel(userBlock);
     picture->setObjectName(QStringLiteral("profileSheetPicture"));
     picture->setFixedSize(48, 48);
     picture->setAlignment(Qt::AlignCenter);
     picture->setStyleSheet(QStringLiteral("#profileSheetPicture { background: #F5F5F5; border-radius: 16px; }"));
-    loadRoundedPicture(picture, user.imageUrl.value_or(QString()), 48, 16, [this, picture](bool shown) {
-        showsPicture_ = shown;
-        if (!shown) picture->setPixmap(AppIcon(QStringLiteral("warning_circular.svg"), 24, 24, QColor(0x98, 0xA2, 0xB3)).pixmap());
-    });
+    const auto outline = [picture] {
+        picture->setPixmap(AppIcon(QStringLiteral("warning_circular.svg"), 24, 24, QColor(0x98, 0xA2, 0xB3)).pixmap());
+    };
+    const QString imageUrl = user.imageUrl.value_or(QString());
+    if (imageUrl.isEmpty()) outline();
+    else {
+        auto* image = userPicture(picture, imageUrl, 48, 16);
+        connect(image, &CustomCachedNetworkImage::phaseChanged, this, [this, image, outline](CustomCachedNetworkImage::Phase phase) {
+            if (phase == CustomCachedNetworkImage::Phase::loading) return;
+            showsPicture_ = phase == CustomCachedNetworkImage::Phase::image;
+            image->setVisible(showsPicture_);
+            if (!showsPicture_) outline();
+        });
+    }
     userRow->addWidget(picture);
     auto* userText = new QVBoxLayout;
     userText->setSpacing(2);
-    name_ = text(parts.join(QLatin1Char(' ')).trimmed(), "profileSheetName", this);
+    name_ = text(parts.join(QLatin1Char(' ')).trimmed(), "profileSheetName", userBlock);
     name_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     userText->addWidget(name_);
-    auto* shop = text(user.shopName.value_or(QString()), "profileSheetShop", this);
+    auto* shop = text(user.shopName.value_or(QString()), "profileSheetShop", userBlock);
     shop->setStyleSheet(QStringLiteral("color: #667085;"));
     userText->addWidget(shop);
     userRow->addLayout(userText, 1);
-    column->addLayout(userRow);
+    // The block shimmers while the user is not loaded.
+    auto* userShimmer = new MakeShimmer(userBlock, imageUrl.isEmpty() && !user.firstName && !user.lastName, this);
+    userShimmer->setObjectName(QStringLiteral("profileSheetUserShimmer"));
+    column->addWidget(userShimmer);
     auto* logout = new CustomButton(tovix::tr(QStringLiteral("LOGOUT")), kLight, kRed, this);
     logout->setObjectName(QStringLiteral("profileLogout"));
     logout->setFixedHeight(48);

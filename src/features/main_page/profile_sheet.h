@@ -19,6 +19,10 @@
 class QLabel;
 class QProgressBar;
 
+namespace tovix {
+class MakeShimmer;
+}  // namespace tovix
+
 namespace tovix::main_page {
 
 class MainBloc;
@@ -30,7 +34,8 @@ public:
                   QWidget* parent = nullptr);
     QString initials() const;
     QString nameText() const;
-    bool isShimmering() const { return shimmer_; }
+    // Shimmers while the user is not loaded.
+    MakeShimmer* shimmer() const { return shimmer_; }
     // The user's picture shows in place of the initials.
     bool showsPicture() const { return showsPicture_; }
 
@@ -43,7 +48,7 @@ protected:
 private:
     QString initials_;
     QString name_;
-    bool shimmer_ = false;
+    MakeShimmer* shimmer_ = nullptr;
     bool showsPicture_ = false;
 };
 

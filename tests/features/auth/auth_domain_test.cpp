@@ -6,9 +6,12 @@
 #include "features/auth/auth_pages.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "features/session_fixtures.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -216,6 +219,27 @@ TEST_F(AuthDomainPageTest, TheSameFailureTwiceIsShownTwiceAndNoPageOpens) {
     ASSERT_TRUE(waitUntil([&] { return repository->searched.size() == 2 && page->bloc()->state().checkCompanyStatus == SubmissionStatus::initial; }));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(page->companyField()->hasError());
+}
+
+// The company label's question mark tells what to type when the pointer rests on it: in the
+// application's tooltip, not the system's; a click anywhere puts it away.
+TEST_F(AuthDomainPageTest, TheCompanyHintShowsInTheApplicationsTooltip) {
+    AppToolTip::install();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto* help = page->findChild<QLabel*>(QStringLiteral("authDomainHelp"));
+    ASSERT_NE(help, nullptr);
+    QTest::mouseMove(help, help->rect().center());
+    ASSERT_TRUE(waitUntil([] { return AppToolTip::instance().bubble() != nullptr; })) << "the pointer rested on the mark";
+    TooltipBubble* bubble = AppToolTip::instance().bubble();
+    EXPECT_EQ(bubble->message(), QStringLiteral("AUTH_DOMAIN_TOOLTIP"));
+    EXPECT_EQ(bubble->window(), page.get());
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_FALSE(QToolTip::isVisible()) << "no second, system tooltip";
+    const QPoint markCentre = help->mapTo(page.get(), help->rect().center());
+    EXPECT_LT(bubble->geometry().bottom(), markCentre.y()) << "above the mark";
+    QTest::mouseClick(page->companyField()->input(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([] { return AppToolTip::instance().bubble() == nullptr; }));
 }
 
 }  // namespace

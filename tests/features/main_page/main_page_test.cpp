@@ -10,6 +10,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -288,8 +289,9 @@ TEST(MainPage, TheUsersPictureShowsOnTheMenusButtonAndInTheProfileSheet) {
         ASSERT_NE(avatar, nullptr);
         if (c.shows) {
             EXPECT_TRUE(avatar->text().isEmpty()) << "in place of the initials";
-            const QImage drawn = avatar->pixmap().toImage();
+            const QImage drawn = avatar->grab().toImage();
             EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(Qt::red));
+            EXPECT_NE(drawn.pixelColor(1, 1), QColor(Qt::red)) << "a round picture";
         } else {
             EXPECT_EQ(avatar->text(), QStringLiteral("AV")) << "the initials stay";
         }
@@ -298,13 +300,40 @@ TEST(MainPage, TheUsersPictureShowsOnTheMenusButtonAndInTheProfileSheet) {
         ASSERT_NE(sheet, nullptr);
         auto* picture = sheet->findChild<QLabel*>(QStringLiteral("profileSheetPicture"));
         ASSERT_NE(picture, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !picture->pixmap().isNull(); })) << "the picture or its error outline";
+        ASSERT_TRUE(waitUntil([&] { return sheet->showsPicture() || !picture->pixmap().isNull(); })) << "the picture or its error outline";
         EXPECT_EQ(sheet->showsPicture(), c.shows);
-        const QImage drawn = picture->pixmap().toImage();
+        const QImage drawn = picture->grab().toImage();
         const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
         EXPECT_EQ(middle == QColor(Qt::red), c.shows) << "the sheet's picture is the user's, or the error outline";
+        EXPECT_NE(drawn.pixelColor(1, 1), QColor(Qt::red)) << "with rounded corners";
     }
     ImageCache::instance().setFolder({});
+}
+
+// Until the user is loaded the profile button and the sheet's user block shimmer; with the user
+// in, the band stops.
+TEST(MainPage, TheProfileShimmersUntilTheUserIsLoaded) {
+    ShellFixture f;
+    const auto button = [&] { return qobject_cast<ProfileButton*>(f.page->profileButton()); };
+    f.repo->user.notify(UserEntity{});
+    ASSERT_TRUE(waitUntil([&] { return button() && button()->shimmer()->isLoading(); })) << "a button for nobody yet";
+    EXPECT_TRUE(waitUntil([&] { return button()->shimmer()->isAnimating(); })) << "the band moves once the button shows";
+    f.tap(button());
+    auto* sheet = f.shown<ProfileSheet>("profileSheet");
+    ASSERT_NE(sheet, nullptr);
+    QPointer<MakeShimmer> block = sheet->findChild<MakeShimmer*>(QStringLiteral("profileSheetUserShimmer"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->isLoading());
+    EXPECT_TRUE(waitUntil([&] { return block->isAnimating(); }));
+    closeModal(sheet);
+    EXPECT_TRUE(waitUntil([&] { return !block || !block->isAnimating(); })) << "a closed sheet stops its band";
+
+    UserEntity u;
+    u.firstName = QStringLiteral("Ali");
+    f.repo->user.notify(u);
+    ASSERT_TRUE(waitUntil([&] { return button() && button()->nameText().startsWith(QStringLiteral("Ali")); }));
+    EXPECT_FALSE(button()->shimmer()->isLoading());
+    EXPECT_FALSE(button()->shimmer()->isAnimating());
 }
 
 TEST(MainPage, AboutTheProgramOpensTheInformationDialog) {

@@ -2,8 +2,13 @@
 
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
+#include "core/shared_ui/parts/decorations.h"
+#include "fake_http_server.h"
 
+#include <QBuffer>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -211,6 +216,72 @@ TEST_F(SaleCartLineStore, AQuantityTypedInTheLineReachesTheStore) {
     QTest::keyClicks(input, QStringLiteral("25"));
     ASSERT_TRUE(waitUntil([&] { return bloc->state().orderActionStatus == SubmissionStatus::failure; }));
     EXPECT_DOUBLE_EQ(storedQuantity(QStringLiteral("p1")), 4);
+}
+
+// A line shows its product's picture through the image cache once it has loaded, with rounded
+// corners; a picture that cannot be had, or none, leaves the placeholder.
+TEST_F(SaleCartLineStore, ALineShowsItsProductsPictureOnceLoadedAndThePlaceholderOtherwise) {
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
+    tovix::test::FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.on("GET", "/red.png", [](const tovix::test::RecordedRequest&) {
+        QImage image(96, 96, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return tovix::test::FakeResponse::text(bytes, 200, "image/png");
+    });
+    server.on("GET", "/gone.png", [](const tovix::test::RecordedRequest&) { return tovix::test::FakeResponse::text("missing", 404, "text/plain"); });
+    struct Case {
+        QString id;
+        std::optional<QString> path;
+        CustomCachedNetworkImage::Phase shown;
+    };
+    const QList<Case> cases = {{QStringLiteral("i1"), QStringLiteral("/red.png"), CustomCachedNetworkImage::Phase::image},
+                               {QStringLiteral("i2"), QStringLiteral("/gone.png"), CustomCachedNetworkImage::Phase::placeholder},
+                               {QStringLiteral("i3"), std::nullopt, CustomCachedNetworkImage::Phase::placeholder}};
+    for (const auto& c : cases) {
+        auto p = stocked(c.id, 500, 10);
+        if (c.path) p.product.mainImageUrl = server.baseUrl() + *c.path;
+        putProduct(p);
+        addLine(c.id, 1);
+    }
+    auto* panel = new SaleLeftPanel(*bloc, services);
+    windowLayout->addWidget(panel);
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        CustomCachedNetworkImage* picture = panel->saleLine(c.id)->picture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->size(), QSize(48, 48));
+        ASSERT_TRUE(waitUntil([&] { return picture->phase() == c.shown; })) << "the picture's load ended";
+        const QImage drawn = picture->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(24, 24) == QColor(Qt::red), c.shown == CustomCachedNetworkImage::Phase::image);
+        EXPECT_NE(drawn.pixelColor(1, 1), QColor(Qt::red)) << "the corner is rounded off";
+    }
+    // The line of another product takes that product's picture.
+    EXPECT_EQ(panel->saleLine(QStringLiteral("i1"))->picture()->path(), server.baseUrl() + QStringLiteral("/red.png"));
+    ImageCache::instance().setFolder({});
+}
+
+// The seller's dot is the kit's dot, in the seller's colour or blue without one.
+TEST(SaleCartLine, TheSellersDotTakesTheSellersColour) {
+    CartItemProduct::View view;
+    view.item.productId = QStringLiteral("p1");
+    view.item.seller = sale::SaleSellerEntity{};
+    view.item.seller->firstName = QStringLiteral("Ali");
+    view.quantity = 1;
+    CartItemProduct line(view, {});
+    ASSERT_NE(line.sellerDot(), nullptr);
+    EXPECT_EQ(line.sellerDot()->size(), QSize(8, 8));
+    EXPECT_EQ(line.sellerDot()->color(), QColor(0x1F, 0x78, 0xFF));
+    view.sellerColor = QColor(0xEB, 0x57, 0x57);
+    line.setView(view);
+    EXPECT_EQ(line.sellerDot()->color(), QColor(0xEB, 0x57, 0x57));
 }
 
 TEST_F(SaleCartLineStore, OnlyTheChangedRowIsRedrawnInALongCart) {

@@ -11,6 +11,7 @@
 #include "features/new_sale/presentation/widgets/sale_left_panel.h"
 #include "features/new_sale/presentation/widgets/sale_right_panel.h"
 #include "core/shared_ui/fields/custom_text_field.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
 #include <QAbstractButton>
@@ -78,6 +79,45 @@ TEST(SaleBilling, TotalsDiscountAndTheKeysOfThePayBlock) {
     EXPECT_EQ(pays, 1) << "an empty sale cannot be paid";
     EXPECT_EQ(parks, 1) << "nor parked";
     SaleScreenFocus::instance().removeKeyFeed();
+}
+
+// While the sale's action runs the pay block shimmers, and its pay button still takes a tap; the
+// band stops when the action ends and while the block is out of sight.
+TEST(SaleBilling, TheBlockShimmersWhileLoadingAndStopsAfter) {
+    QWidget window;
+    window.resize(400, 300);
+    int pays = 0;
+    BillingWidget::Params p;
+    p.pay = [&] { ++pays; };
+    p.subtotal = 5000;
+    p.total = 5000;
+    p.enabled = true;
+    p.payLabel = QStringLiteral("NEW_SALE_PAY_BUTTON_PAY");
+    auto* billing = new BillingWidget(p, &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MakeShimmer* shimmer = billing->shimmer();
+    ASSERT_NE(shimmer, nullptr);
+    EXPECT_FALSE(shimmer->isLoading());
+    EXPECT_FALSE(shimmer->isAnimating());
+    const QImage still = billing->grab().toImage();
+
+    p.loading = true;
+    billing->setParams(p);
+    EXPECT_TRUE(shimmer->isAnimating());
+    pumpEvents(100ms);
+    EXPECT_NE(billing->grab().toImage(), still) << "the block is drawn shimmering";
+    QTest::mouseClick(billing->payButton(), Qt::LeftButton);
+    EXPECT_EQ(pays, 1) << "the shimmer is only a picture over the button";
+    billing->hide();
+    EXPECT_FALSE(shimmer->isAnimating()) << "hidden";
+    billing->show();
+    EXPECT_TRUE(shimmer->isAnimating());
+
+    p.loading = false;
+    billing->setParams(p);
+    EXPECT_FALSE(shimmer->isAnimating());
+    EXPECT_EQ(billing->grab().toImage(), still) << "back as it was";
 }
 
 class SaleRightPanelStore : public SalePanelsTest {

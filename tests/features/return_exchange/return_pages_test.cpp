@@ -1,6 +1,8 @@
 // The return and parked-order pages offscreen, driven by keys: a scanned number as a key
 // burst, lines chosen and returned, a parked order opened, taken over and deleted.
 
+#include "core/shared_ui/parts/decorations.h"
+#include "shared/presentation/widgets/orders/order_card_logic.h"
 #include "coro_test.h"
 #include "ui_settle.h"
 #include "core/shared_ui/buttons/custom_button.h"
@@ -503,6 +505,26 @@ TEST(DraftPostponePagesTest, WithoutDelayFinishAParkedOrderIsOnlyDeletedAndTheDe
     bloc.add(DeleteOrder{QStringLiteral("p1")});
     ASSERT_TRUE(waitUntil([&] { return gone; }));
     EXPECT_TRUE(repo->deleted);
+    bloc.close();
+}
+
+// The parked order's sheet lists its status and its shop each after the kit's dot, the status's
+// in the colour of the park status.
+TEST(DraftPostponePagesTest, TheStatusAndTheShopFactsLeadWithTheKitsDot) {
+    auto repo = std::make_shared<OneParkedOrderRepository>();
+    DraftPostponeBloc bloc(repo, QStringLiteral("shop-1"));
+    SingleDraftPostponePage page(bloc, QStringLiteral("p1"), true, delayFinish(true), QStringLiteral("UZS"));
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().getOrderStatus == SubmissionStatus::success; }));
+    ASSERT_TRUE(waitUntil([&] { return page.details()->findChildren<Circle*>(QStringLiteral("orderFactDot")).size() == 2; }));
+    const auto dots = page.details()->findChildren<Circle*>(QStringLiteral("orderFactDot"));
+    EXPECT_EQ(dots.at(0)->color(), parkStatusColor(kParkActive)) << "the status's dot";
+    EXPECT_EQ(dots.at(0)->size(), QSize(8, 8));
+    const auto texts = page.details()->findChildren<QLabel*>();
+    const bool statusShown = std::any_of(texts.begin(), texts.end(), [](const QLabel* l) {
+        return l->text() == QStringLiteral(" ") + tovix::tr(QStringLiteral("DRAFT_POSTPONE_STATUS_ACTIVE"));
+    });
+    EXPECT_TRUE(statusShown) << "a blank and the status after the dot";
     bloc.close();
 }
 

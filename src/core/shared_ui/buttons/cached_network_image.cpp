@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -102,14 +103,41 @@ CustomCachedNetworkImage::CustomCachedNetworkImage(QString path, int width, int 
                                                    QWidget* parent)
     : QWidget(parent), path_(std::move(path)), iconSize_(placeholderIconSize) {
     setFixedSize(width, height);
-    if (isClickable()) setCursor(Qt::PointingHandCursor);
-    if (path_.isEmpty()) return;
+    load();
+}
+
+void CustomCachedNetworkImage::setPath(const QString& path) {
+    if (path == path_) return;
+    path_ = path;
+    image_ = QImage();
+    load();
+    update();
+}
+
+void CustomCachedNetworkImage::load() {
+    const int generation = ++generation_;
+    setCursor(isClickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (path_.isEmpty()) {
+        if (phase_ != Phase::placeholder) setPhase(Phase::placeholder);
+        return;
+    }
     const bool web = !isLocalImagePath(path_);
     phase_ = web ? Phase::loading : Phase::placeholder;
-    ImageCache::instance().load(path_, this, [this](const QImage& image) {
+    ImageCache::instance().load(path_, this, [this, generation](const QImage& image) {
+        if (generation != generation_) return;
         image_ = image;
         setPhase(image.isNull() ? Phase::placeholder : Phase::image);
     });
+}
+
+void CustomCachedNetworkImage::setRadius(double radius) {
+    radius_ = radius;
+    update();
+}
+
+void CustomCachedNetworkImage::setFit(Qt::AspectRatioMode fit) {
+    fit_ = fit;
+    update();
 }
 
 void CustomCachedNetworkImage::setPhase(Phase phase) {
@@ -120,21 +148,35 @@ void CustomCachedNetworkImage::setPhase(Phase phase) {
 
 void CustomCachedNetworkImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QRectF(rect()), phase_, image_, iconSize_, devicePixelRatioF());
+    paint(p, QRectF(rect()), phase_, image_, iconSize_, devicePixelRatioF(), radius_, fit_);
 }
 
 void CustomCachedNetworkImage::paint(QPainter& p, const QRectF& box, Phase phase, const QImage& image, int placeholderIconSize,
-                                     qreal devicePixelRatio) {
+                                     qreal devicePixelRatio, double radius, Qt::AspectRatioMode fit) {
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
+    if (radius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(box, radius, radius);
+        p.setClipPath(corners, Qt::IntersectClip);
+    } else if (fit != Qt::IgnoreAspectRatio) {
+        p.setClipRect(box, Qt::IntersectClip);  // a covering image reaches past the box
+    }
     auto centred = [&](const AppIcon& icon) {
         const QSizeF s = icon.size();
         const QRectF at(box.center().x() - s.width() / 2, box.center().y() - s.height() / 2, s.width(), s.height());
         p.drawPixmap(at.toRect(), icon.pixmap(s, devicePixelRatio));
     };
     if (phase == Phase::image) {
-        p.drawImage(box, image);  // stretched to fill
+        if (fit == Qt::IgnoreAspectRatio || image.isNull() || box.isEmpty()) {
+            p.drawImage(box, image);  // stretched to fill
+        } else {
+            // The part of the image of the box's shape (cover) or the whole image inside it.
+            const QSizeF shown = QSizeF(image.size()).scaled(box.size(), fit);
+            const QRectF at(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2, shown.width(), shown.height());
+            p.drawImage(at, image);
+        }
     } else if (phase == Phase::loading) {
         centred(AppIcons::image(AppIcons::kLightGrey, placeholderIconSize));
     } else {

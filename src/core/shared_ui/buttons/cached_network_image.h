@@ -50,13 +50,21 @@ public:
 
     CustomCachedNetworkImage(QString path, int width, int height, int placeholderIconSize = 24, QWidget* parent = nullptr);
     QString path() const { return path_; }
+    // Another source: the new one loads, and the placeholder shows until it is in.
+    void setPath(const QString& path);
     Phase phase() const { return phase_; }
+    // Corners rounded by `radius` in every phase.
+    void setRadius(double radius);
+    double radius() const { return radius_; }
+    // Stretched to the box (the default), or filling it and cut to it.
+    void setFit(Qt::AspectRatioMode fit);
     // Only a non-empty path is clickable.
     bool isClickable() const { return !path_.isEmpty(); }
     QSize sizeHint() const override { return size(); }
     // Draws a phase in `box`: the image stretched to fill, the grey picture icon while it loads,
     // the placeholder otherwise. Painted rows draw their pictures with it too.
-    static void paint(QPainter& p, const QRectF& box, Phase phase, const QImage& image, int placeholderIconSize, qreal devicePixelRatio);
+    static void paint(QPainter& p, const QRectF& box, Phase phase, const QImage& image, int placeholderIconSize, qreal devicePixelRatio,
+                      double radius = 0, Qt::AspectRatioMode fit = Qt::IgnoreAspectRatio);
 
 Q_SIGNALS:
     void tapped();
@@ -69,8 +77,13 @@ protected:
 
 private:
     void setPhase(Phase phase);
+    void load();
     QString path_;
     int iconSize_;
+    double radius_ = 0;
+    Qt::AspectRatioMode fit_ = Qt::IgnoreAspectRatio;
+    // Answers of a source that was replaced meanwhile are dropped.
+    int generation_ = 0;
     Phase phase_ = Phase::placeholder;
     QImage image_;
 };

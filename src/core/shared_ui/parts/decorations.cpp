@@ -119,12 +119,18 @@ void Circle::setColor(QColor color) {
     update();
 }
 
-void Circle::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void Circle::paint(QPainter& p, const QRectF& box, const QColor& color) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(color_);
-    p.drawEllipse(rect());
+    p.setBrush(color);
+    p.drawEllipse(box);
+    p.restore();
+}
+
+void Circle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QRectF(rect()), color_);
 }
 
 TagIcon::TagIcon(QColor color, int side, QWidget* parent) : QWidget(parent), painter_{std::move(color)} {

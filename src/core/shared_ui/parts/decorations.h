@@ -77,6 +77,8 @@ public:
     explicit Circle(QColor color, int diameter = 16, QWidget* parent = nullptr);
     QColor color() const { return color_; }
     void setColor(QColor color);
+    // Draws the dot filling `box`, as the widget draws itself: painted rows draw their dots with it.
+    static void paint(QPainter& p, const QRectF& box, const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent*) override;

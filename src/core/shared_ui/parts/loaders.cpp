@@ -353,23 +353,41 @@ MakeShimmer::MakeShimmer(QWidget* child, bool loading, QWidget* parent) : QWidge
     cover->setAutoFillBackground(false);
     cover_ = cover;
     cover_->setObjectName(QStringLiteral("shimmerCover"));
+    // Only a picture over the child: taps still reach it.
+    cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
     sweep_ = loop(this, 1500, cover_);
     setLoading(loading);
 }
 
 double MakeShimmer::phase() const { return sweep_->currentValue().toDouble(); }
 
+bool MakeShimmer::isAnimating() const { return sweep_->state() == QAbstractAnimation::Running; }
+
 void MakeShimmer::setLoading(bool loading) {
+    if (loading == loading_ && cover_->isVisibleTo(this) == loading) return;
     loading_ = loading;
     cover_->setGeometry(rect());
     cover_->setVisible(loading);
     if (loading) {
         cover_->raise();
         static_cast<ShimmerCover*>(cover_)->captureLater();
-        sweep_->start();
+        if (isVisible()) sweep_->start();
     } else {
         sweep_->stop();
     }
+}
+
+void MakeShimmer::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (loading_ && sweep_->state() != QAbstractAnimation::Running) {
+        static_cast<ShimmerCover*>(cover_)->captureLater();
+        sweep_->start();
+    }
+}
+
+void MakeShimmer::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    sweep_->stop();
 }
 
 void MakeShimmer::resizeEvent(QResizeEvent* e) {

@@ -151,9 +151,13 @@ public:
     bool isLoading() const { return loading_; }
     // The band's position: 0 at the left edge .. 1 at the right.
     double phase() const;
+    // The band moves only while loading and shown.
+    bool isAnimating() const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     friend class ShimmerCover;

@@ -2,7 +2,12 @@
 
 #include "core/shared_ui/styles/app_icons.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QEnterEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +64,12 @@ TooltipBubble::TooltipBubble(const QString& message, bool preferBelow, QWidget* 
     text_->setAlignment(Qt::AlignCenter);
     text_->setStyleSheet(QStringLiteral("color: white; font-size: 16px; background: transparent;"));
     column->addWidget(text_);
+    // A long text wraps inside the window rather than running past it.
+    const int room = (parent ? parent->width() : 800) - 32 - 32;
+    if (room > 0 && text_->sizeHint().width() > room) {
+        text_->setWordWrap(true);
+        text_->setFixedWidth(room);
+    }
     setMinimumHeight(51 + int(shape_.arrowHeight) + top);
     adjustSize();
 }
@@ -114,29 +125,34 @@ double CustomToolTip::verticalOffset() const {
     return preferBelow_ ? 38 : 24;
 }
 
-void CustomToolTip::showBubble() {
-    QWidget* top = window();
-    if (!top || message_.isEmpty()) return;
-    const QPoint centre = mapTo(top, QPoint(width() / 2, height() / 2));
-    // The body's edge sits `offset` from the centre line; the arrow reaches back towards it.
-    // Without room on the preferred side the bubble goes to the other one.
+void placeTooltipBubble(QPointer<TooltipBubble>& bubble, QWidget* anchor, const QRect& area, const QString& message, bool preferBelow,
+                        double offsetAbove, double offsetBelow) {
+    if (bubble) delete bubble.data();
+    QWidget* top = anchor ? anchor->window() : nullptr;
+    if (!top || message.isEmpty()) return;
+    const QPoint centre = anchor->mapTo(top, QPoint(area.left() + area.width() / 2, area.top() + area.height() / 2));
+    // The body's edge sits the side's offset from the centre line; the arrow reaches back towards
+    // it. Without room on the preferred side the bubble goes to the other one.
     auto place = [&](bool below) {
-        if (bubble_) delete bubble_.data();
-        bubble_ = new TooltipBubble(message_, below, top);
-        bubble_->adjustSize();
-        const int offset = int(verticalOffset_ ? *verticalOffset_ : (below ? 38 : 24));
-        int x = centre.x() - bubble_->width() / 2;
-        x = std::clamp(x, 0, std::max(0, top->width() - bubble_->width()));
-        const int y = below ? centre.y() + offset - bubble_->bodyRect().top()
-                            : centre.y() - offset - bubble_->bodyRect().bottom() - 1;
-        bubble_->move(x, y);
-        return below ? y + bubble_->height() <= top->height() : y >= 0;
+        if (bubble) delete bubble.data();
+        bubble = new TooltipBubble(message, below, top);
+        bubble->adjustSize();
+        int x = centre.x() - bubble->width() / 2;
+        x = std::clamp(x, 0, std::max(0, top->width() - bubble->width()));
+        const int y = below ? centre.y() + int(offsetBelow) - bubble->bodyRect().top() : centre.y() - int(offsetAbove) - bubble->bodyRect().bottom() - 1;
+        bubble->move(x, y);
+        return below ? y + bubble->height() <= top->height() : y >= 0;
     };
-    if (!place(preferBelow_)) {
-        if (!place(!preferBelow_)) place(preferBelow_);
+    if (!place(preferBelow)) {
+        if (!place(!preferBelow)) place(preferBelow);
     }
-    bubble_->show();
-    bubble_->raise();
+    bubble->show();
+    bubble->raise();
+}
+
+void CustomToolTip::showBubble() {
+    const auto offset = [this](bool below) { return verticalOffset_ ? *verticalOffset_ : (below ? 38.0 : 24.0); };
+    placeTooltipBubble(bubble_, this, rect(), message_, preferBelow_, offset(false), offset(true));
 }
 
 void CustomToolTip::hideBubble() {
@@ -158,6 +174,107 @@ void CustomToolTip::enterEvent(QEnterEvent* e) {
 void CustomToolTip::leaveEvent(QEvent* e) {
     hideBubble();
     QWidget::leaveEvent(e);
+}
+
+AppToolTip& AppToolTip::instance() {
+    static AppToolTip* tip = new AppToolTip;
+    return *tip;
+}
+
+void AppToolTip::install() {
+    static bool installed = false;
+    if (installed || !qApp) return;
+    installed = true;
+    qApp->installEventFilter(&instance());
+}
+
+void AppToolTip::showText(QWidget* anchor, const QRect& area, const QString& text) {
+    if (text.isEmpty() || !anchor) {
+        hideText();
+        return;
+    }
+    // The same tip again (the pointer rested once more) stays as it is.
+    if (bubble_ && anchor_ == anchor && area_ == area && bubble_->message() == text) return;
+    disconnect(anchorGone_);
+    anchor_ = anchor;
+    area_ = area;
+    anchorGone_ = connect(anchor, &QObject::destroyed, this, [this] { hideText(); });
+    // Moving off a part of the anchor (a cell) hides the tip, so the anchor reports moves.
+    if (area != anchor->rect()) anchor->setMouseTracking(true);
+    const double half = area.height() / 2.0;
+    placeTooltipBubble(bubble_, anchor, area, text, false, half + 4, half + 18);
+}
+
+void AppToolTip::hideText() {
+    disconnect(anchorGone_);
+    anchor_ = nullptr;
+    if (bubble_) bubble_->deleteLater();
+    bubble_ = nullptr;
+}
+
+bool AppToolTip::showForView(QAbstractItemView* view, const QPoint& pos) {
+    QAbstractItemModel* model = view->model();
+    if (!model) {
+        hideText();
+        return true;
+    }
+    if (auto* header = qobject_cast<QHeaderView*>(view)) {
+        const int section = header->logicalIndexAt(pos);
+        if (section < 0) {
+            hideText();
+            return true;
+        }
+        const bool across = header->orientation() == Qt::Horizontal;
+        const int at = header->sectionViewportPosition(section);
+        const QRect area = across ? QRect(at, 0, header->sectionSize(section), header->viewport()->height())
+                                  : QRect(0, at, header->viewport()->width(), header->sectionSize(section));
+        showText(header->viewport(), area, model->headerData(section, header->orientation(), Qt::ToolTipRole).toString());
+        return true;
+    }
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid()) {
+        hideText();
+        return true;
+    }
+    if (const auto* source = dynamic_cast<const ToolTipSource*>(view->itemDelegateForIndex(index))) {
+        if (const auto tip = source->toolTipAt(view, index, pos)) {
+            showText(view->viewport(), tip->area, tip->text);
+            return true;
+        }
+    }
+    showText(view->viewport(), view->visualRect(index), index.data(Qt::ToolTipRole).toString());
+    return true;
+}
+
+bool AppToolTip::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        const QPoint pos = static_cast<QHelpEvent*>(event)->pos();
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget->parentWidget()); view && view->viewport() == widget) return showForView(view, pos);
+        // Without a tip of its own the widget hands the event to its parent, which comes here next.
+        if (widget->toolTip().isEmpty()) return false;
+        showText(widget, widget->rect(), widget->toolTip());
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::WindowDeactivate:
+        if (bubble_) hideText();
+        return false;
+    case QEvent::Leave:
+    case QEvent::Hide:
+        if (bubble_ && watched == anchor_) hideText();
+        return false;
+    case QEvent::MouseMove:
+        if (bubble_ && watched == anchor_ && !area_.contains(static_cast<QMouseEvent*>(event)->position().toPoint())) hideText();
+        return false;
+    default:
+        return false;
+    }
 }
 
 TipWidget::TipWidget(const QString& title, const QString& text, QWidget* parent) : QFrame(parent) {

@@ -10,7 +10,9 @@
 
 #include <optional>
 
+class QAbstractItemView;
 class QLabel;
+class QModelIndex;
 class QTimer;
 
 namespace tovix {
@@ -80,6 +82,53 @@ private:
     std::optional<double> verticalOffset_;
     QPointer<TooltipBubble> bubble_;
     QTimer* rest_ = nullptr;
+};
+
+// Places a bubble with `message` over `area` of `anchor` (in its coordinates), in the anchor's
+// window: its body `offsetAbove` above the area's centre line (`offsetBelow` below it when
+// `preferBelow`), on the other side when the preferred one has no room. Any earlier bubble in
+// `bubble` goes first.
+void placeTooltipBubble(QPointer<TooltipBubble>& bubble, QWidget* anchor, const QRect& area, const QString& message, bool preferBelow,
+                        double offsetAbove, double offsetBelow);
+
+// The application's tooltip: every widget's tooltip (`setToolTip`) and every item view's
+// (`Qt::ToolTipRole` of its cells and headers) shows as the kit's bubble in place of the system's.
+// Installed on the application once, at start-up.
+class AppToolTip : public QObject {
+    Q_OBJECT
+public:
+    static AppToolTip& instance();
+    static void install();
+
+    // Shows `text` over `area` of `anchor`; an empty text hides the bubble.
+    void showText(QWidget* anchor, const QRect& area, const QString& text);
+    void hideText();
+    // The bubble while it is shown.
+    TooltipBubble* bubble() const { return bubble_; }
+    QWidget* anchor() const { return anchor_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    AppToolTip() = default;
+    bool showForView(QAbstractItemView* view, const QPoint& pos);
+    QPointer<TooltipBubble> bubble_;
+    QPointer<QWidget> anchor_;
+    QRect area_;
+    QMetaObject::Connection anchorGone_;
+};
+
+// A delegate whose rows show tooltips of their own parts: where the pointer is, which text.
+class ToolTipSource {
+public:
+    struct Tip {
+        QRect area;    // in the viewport's coordinates
+        QString text;  // empty: no tooltip there
+    };
+    virtual ~ToolTipSource() = default;
+    // None: the cell's own `Qt::ToolTipRole` text.
+    virtual std::optional<Tip> toolTipAt(QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) const = 0;
 };
 
 // A static hint: a question mark, a title and a text on a light grey box.

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace tovix::customers_list {

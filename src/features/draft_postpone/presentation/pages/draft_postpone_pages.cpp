@@ -13,7 +13,9 @@
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/pagination/pagination_items.h"
 #include "core/shared_ui/pagination/pagination_widget.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "shared/presentation/widgets/orders/order_card_logic.h"
 #include "shared/presentation/widgets/select/search_option.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
@@ -55,7 +57,6 @@ QList<Option> parkStatusOptions() {
     return options;
 }
 
-QString labelledCell(const char* key, const QString& value) { return tovix::tr(QString::fromLatin1(key)) + QStringLiteral(": ") + value; }
 
 }  // namespace
 
@@ -89,9 +90,11 @@ SingleDraftPostponePage::SingleDraftPostponePage(DraftPostponeBloc& bloc, QStrin
     lines_->setModel(model_);
     lines_->setItemDelegate(new return_exchange::LineRowDelegate(lines_));
     v->addWidget(lines_, 1);
-    details_ = new QLabel(body_);
+    details_ = new QWidget(body_);
     details_->setObjectName(QStringLiteral("orderFacts"));
-    details_->setWordWrap(true);
+    auto* facts = new QVBoxLayout(details_);
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(2);
     v->addWidget(details_);
     root->addWidget(body_, 1);
     openNotice_ = new QLabel(tovix::tr(QStringLiteral("DRAFT_POSTPONE_OPEN_ON_SCREEN")), this);
@@ -198,16 +201,36 @@ void SingleDraftPostponePage::render(const DraftPostponeState& s) {
     }
     model_->setRows(std::move(rows), currency_, o.orderType.value_or(QString()));
     const QString pattern = QStringLiteral("dd.MM.yyyy | HH:mm:ss");
-    QStringList cells{tovix::tr(QStringLiteral("ORDER_DETAILS"))};
-    if (isPostpone_) cells << labelledCell("DRAFT_POSTPONE_EXPIRES_AT", parkedTime(o.futureTime, pattern));
-    cells << labelledCell("DRAFT_POSTPONE_CREATED_AT", parkedTime(o.createdAt, pattern));
-    if (isPostpone_) cells << labelledCell("DEBT_STATUS", QStringLiteral("\u25CF ") + statusText(o.parkStatus));
-    cells << labelledCell("SHOP", QStringLiteral("\u25CF ") + (d && d->shop ? d->shop->name.value_or(QString()) : QString()));
+    // One row a fact; the status and the shop lead with the kit's dot.
+    qDeleteAll(details_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    const auto fact = [this](const QString& label, const QString& value = {}, std::optional<QColor> dot = std::nullopt) {
+        auto* row = new QWidget(details_);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        if (dot) {
+            line->addWidget(new QLabel(label, row));
+            auto* circle = new Circle(*dot, 8, row);
+            circle->setObjectName(QStringLiteral("orderFactDot"));
+            line->addWidget(circle, 0, Qt::AlignVCenter);
+        }
+        auto* text = new QLabel(dot ? QStringLiteral(" ") + value : label + value, row);
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
+        details_->layout()->addWidget(row);
+    };
+    const auto key = [](const char* k) { return tovix::tr(QString::fromLatin1(k)) + QStringLiteral(": "); };
+    fact(tovix::tr(QStringLiteral("ORDER_DETAILS")));
+    if (isPostpone_) fact(key("DRAFT_POSTPONE_EXPIRES_AT"), parkedTime(o.futureTime, pattern));
+    fact(key("DRAFT_POSTPONE_CREATED_AT"), parkedTime(o.createdAt, pattern));
+    if (isPostpone_) {
+        fact(key("DEBT_STATUS"), statusText(o.parkStatus), parkStatusColor(o.parkStatus));
+    }
+    fact(key("SHOP"), d && d->shop ? d->shop->name.value_or(QString()) : QString(), QColor(0x6F, 0xCF, 0x97));
     if (d && !d->customerId.value_or(QString()).isEmpty())
-        cells << labelledCell("ORDER_CLIENT", d->customer ? d->customer->name.value_or(return_exchange::orderCustomerName(o)) : QString());
+        fact(key("ORDER_CLIENT"), d->customer ? d->customer->name.value_or(return_exchange::orderCustomerName(o)) : QString());
     const QString note = d ? d->comment.value_or(QString()) : QString();
-    cells << labelledCell("DRAFT_POSTPONE_NOTE", note.isEmpty() ? QStringLiteral("-") : note);
-    details_->setText(cells.join(QLatin1Char('\n')));
+    fact(key("DRAFT_POSTPONE_NOTE"), note.isEmpty() ? QStringLiteral("-") : note);
     const bool open = o.parkStatus != kParkCompleted;
     delete_->setVisible(open && !openOnScreen_);
     openNotice_->setVisible(open && openOnScreen_ && !loading);

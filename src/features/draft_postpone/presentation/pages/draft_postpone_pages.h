@@ -70,7 +70,8 @@ public:
     // The order is the sale open on the sale screen: it is not deleted from under it.
     void setOpenOnScreen(bool open);
     QLabel* titleLabel() const { return title_; }
-    QLabel* detailsLabel() const { return details_; }
+    // The order's facts, a row each.
+    QWidget* details() const { return details_; }
     return_exchange::PickList* lines() const { return lines_; }
     // Whether taking over is offered now (never while the customer is being read).
     bool canComplete() const;
@@ -102,7 +103,7 @@ private:
     QLabel* cashier_ = nullptr;
     return_exchange::PickList* lines_ = nullptr;
     return_exchange::LineRowsModel* model_ = nullptr;
-    QLabel* details_ = nullptr;
+    QWidget* details_ = nullptr;
     QLabel* openNotice_ = nullptr;
     bool openOnScreen_ = false;
     CustomButton* delete_ = nullptr;

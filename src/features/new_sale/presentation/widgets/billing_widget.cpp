@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/parts/fitted_label.h"
+#include "core/shared_ui/parts/loaders.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
@@ -72,7 +73,10 @@ BillingWidget::Params BillingWidget::fromState(const sale::SaleBloc& bloc, QStri
 BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
     setObjectName(QStringLiteral("billing_widget"));
     setFixedSize(320, 258);
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(12);
     auto line = [&](const QString& key, QLabel*& value) {
@@ -131,6 +135,9 @@ BillingWidget::BillingWidget(Params params, QWidget* parent) : QWidget(parent), 
     park->setFocusPolicy(Qt::NoFocus);
     park_ = park;
     column->addWidget(park_);
+    shimmer_ = new MakeShimmer(content, params_.loading, this);
+    shimmer_->setObjectName(QStringLiteral("billing_shimmer"));
+    outer->addWidget(shimmer_);
 
     connect(pay_, &QAbstractButton::clicked, this, [this] {
         if (params_.enabled && params_.pay) params_.pay();
@@ -165,7 +172,7 @@ void BillingWidget::redraw() {
     const bool parkable = params_.enabled && params_.park;
     park_->setEnabled(parkable);
     parkText_->setStyleSheet(QStringLiteral("font-size:16px;color:%1;").arg(parkable ? QStringLiteral("#1F78FF") : QStringLiteral("#BDBDBD")));
-    update();
+    shimmer_->setLoading(params_.loading);
 }
 
 void BillingWidget::onKey(int key) {
@@ -185,7 +192,7 @@ void BillingWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0xEA, 0xEA, 0xEA), 1));
-    p.setBrush(params_.loading ? QColor(0xF5, 0xF5, 0xF5) : QColor(Qt::white));
+    p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
 }
 

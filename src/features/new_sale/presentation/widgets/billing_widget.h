@@ -12,6 +12,10 @@
 class QLabel;
 class QAbstractButton;
 
+namespace tovix {
+class MakeShimmer;
+}  // namespace tovix
+
 namespace tovix::new_sale {
 
 class BillingWidget : public QWidget {
@@ -40,6 +44,8 @@ public:
     QLabel* subtotalLabel() const { return subtotal_; }
     QLabel* discountLabel() const { return discount_; }
     QLabel* totalLabel() const { return total_; }
+    // Shimmers while the sale's action runs.
+    MakeShimmer* shimmer() const { return shimmer_; }
 
     // The inputs of the block from the controller's state (the page adds the actions).
     static Params fromState(const sale::SaleBloc& bloc, QString currency, int precision);
@@ -59,6 +65,7 @@ private:
     QLabel* total_ = nullptr;
     QAbstractButton* park_ = nullptr;
     QLabel* parkText_ = nullptr;
+    MakeShimmer* shimmer_ = nullptr;
     QMetaObject::Connection keys_;
 };
 

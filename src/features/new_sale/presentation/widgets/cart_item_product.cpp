@@ -1,9 +1,11 @@
 #include "features/new_sale/presentation/widgets/cart_item_product.h"
 
 #include "core/localization/translator.h"
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/elided_label.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
@@ -276,11 +278,9 @@ CartItemProduct::CartItemProduct(View view, std::function<void(QWidget*)> refuse
     field_ = new NumberCounterInputField(fieldParams(), this);
     row->addWidget(field_, 0, Qt::AlignVCenter);
     row->addSpacing(24);
-    picture_ = new QLabel(this);
-    picture_->setFixedSize(48, 48);
-    picture_->setStyleSheet(QStringLiteral("background:#EAEAEA;border-radius:16px;"));
-    picture_->setAlignment(Qt::AlignCenter);
-    picture_->setPixmap(AppIcons::image(QColor(0xBD, 0xBD, 0xBD), 24).pixmap());
+    picture_ = new CustomCachedNetworkImage(view_.item.product ? view_.item.product->image.value_or(QString()) : QString(), 48, 48, 24, this);
+    picture_->setObjectName(QStringLiteral("cart_item_picture"));
+    picture_->setRadius(16);
     row->addWidget(picture_, 0, Qt::AlignVCenter);
     row->addSpacing(16);
 
@@ -327,11 +327,10 @@ CartItemProduct::CartItemProduct(View view, std::function<void(QWidget*)> refuse
     sellerLayout->setContentsMargins(0, 0, 0, 0);
     sellerLayout->setSpacing(0);
     sellerLayout->addStretch(1);
-    sellerDot_ = new QLabel(sellerRow_);
-    sellerDot_->setFixedSize(8, 8);
+    sellerDot_ = new Circle(QColor(0x1F, 0x78, 0xFF), 8, sellerRow_);
     sellerName_ = new QLabel(sellerRow_);
     sellerName_->setStyleSheet(QStringLiteral("font-size:13px;color:#6F6F6F;"));
-    sellerLayout->addWidget(sellerDot_);
+    sellerLayout->addWidget(sellerDot_, 0, Qt::AlignVCenter);
     sellerLayout->addWidget(sellerName_);
     prices->addWidget(sellerRow_);
     row->addLayout(prices);
@@ -418,6 +417,7 @@ void CartItemProduct::redraw(const View* previous) {
         return;
 
     const auto product = item.product.value_or(sale::SaleProductEntity{});
+    picture_->setPath(product.image.value_or(QString()));
     name_->setText(plain(product.name));
     codes_->setText(plain(product.sku) + QStringLiteral(" / ") + plain(product.barcode));
     codes_->setMaximumHeight(QFontMetrics(codes_->font()).lineSpacing() * 3 + 2);
@@ -464,7 +464,7 @@ void CartItemProduct::redraw(const View* previous) {
     sellerRow_->setVisible(hasSeller);
     if (hasSeller) {
         const QColor dot = view_.sellerColor.value_or(QColor(0x1F, 0x78, 0xFF));
-        sellerDot_->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(dot.name()));
+        sellerDot_->setColor(dot);
         sellerName_->setText(QStringLiteral(" ") + plain(item.seller->firstName) + QStringLiteral(" ") + plain(item.seller->lastName));
     }
 }

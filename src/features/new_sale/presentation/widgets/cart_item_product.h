@@ -20,6 +20,11 @@ class QLineEdit;
 class QToolButton;
 class QAbstractButton;
 
+namespace tovix {
+class Circle;
+class CustomCachedNetworkImage;
+}  // namespace tovix
+
 namespace tovix::new_sale {
 
 // The shortest exact decimal text of a quantity: 3, 2.5, and 2.0 for a whole real value.
@@ -113,6 +118,8 @@ public:
     QAbstractButton* priceButton() const { return price_; }
     QAbstractButton* deleteButton() const { return delete_; }
     QLabel* discountBadge() const { return badge_; }
+    CustomCachedNetworkImage* picture() const { return picture_; }
+    Circle* sellerDot() const { return sellerDot_; }
     QString priceText() const;
 
     bool isMarkingDriven() const;
@@ -135,7 +142,7 @@ private:
     View view_;
     std::function<void(QWidget*)> refuseParked_;
     NumberCounterInputField* field_ = nullptr;
-    QLabel* picture_ = nullptr;
+    CustomCachedNetworkImage* picture_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* codes_ = nullptr;
     QLabel* badge_ = nullptr;
@@ -143,7 +150,7 @@ private:
     QLabel* priceLabel_ = nullptr;
     QLabel* penIcon_ = nullptr;
     QWidget* sellerRow_ = nullptr;
-    QLabel* sellerDot_ = nullptr;
+    Circle* sellerDot_ = nullptr;
     QLabel* sellerName_ = nullptr;
     QAbstractButton* delete_ = nullptr;
     QMetaObject::Connection keys_;

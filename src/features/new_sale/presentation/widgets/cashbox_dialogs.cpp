@@ -1,5 +1,6 @@
 #include "features/new_sale/presentation/widgets/cashbox_dialogs.h"
 
+#include "core/shared_ui/parts/decorations.h"
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/services/connectivity_service.h"
@@ -50,10 +51,8 @@ protected:
             p.setBrush(QColor(0xF9, 0xF9, 0xF9));
             p.drawRoundedRect(rect(), 12, 12);
         }
-        p.setPen(Qt::NoPen);
-        p.setBrush(parts::kLightGrey);
         const QRectF circle(12, height() / 2.0 - 18, 36, 36);
-        p.drawEllipse(circle);
+        Circle::paint(p, circle, parts::kLightGrey);
         p.drawPixmap(circle.center() - QPointF(10, 10), icon_.pixmap(QSizeF(20, 20), devicePixelRatioF()));
         QFont f = font();
         f.setPixelSize(16);

@@ -1,5 +1,6 @@
 #include "features/new_sale/presentation/widgets/discount_sheet.h"
 
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
@@ -326,11 +327,8 @@ void ProductDiscountPage::buildBody() {
     const bool freeProduct = product.freePrice.value_or(false);
 
     auto* head = new QHBoxLayout();
-    auto* picture = new QLabel(this);
-    picture->setFixedSize(48, 48);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("background:#EAEAEA;border-radius:12px;"));
-    picture->setPixmap(AppIcons::image(QColor(0xBD, 0xBD, 0xBD), 24).pixmap());
+    auto* picture = new CustomCachedNetworkImage(product.image.value_or(QString()), 48, 48, 24, this);
+    picture->setRadius(12);
     head->addWidget(picture);
     auto* names = new QVBoxLayout();
     auto* name = new QLabel(product.name.value_or(QString()), this);

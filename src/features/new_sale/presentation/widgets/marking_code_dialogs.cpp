@@ -1,5 +1,6 @@
 #include "features/new_sale/presentation/widgets/marking_code_dialogs.h"
 
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -71,12 +72,9 @@ ProductItem::ProductItem(int count, SaleProductEntity product, QWidget* parent) 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(12);
-    auto* picture = new QLabel(this);
+    auto* picture = new CustomCachedNetworkImage(product_.image.value_or(QString()), 48, 48, 24, this);
     picture->setObjectName(QStringLiteral("productPicture"));
-    picture->setFixedSize(48, 48);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("#productPicture { background: #F5F5F5; border-radius: 8px; }"));
-    picture->setPixmap(AppIcons::image().pixmap(QSizeF(24, 24), devicePixelRatioF()));
+    picture->setRadius(8);
     row->addWidget(picture);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);

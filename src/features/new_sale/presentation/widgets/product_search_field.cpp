@@ -1,5 +1,6 @@
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 
+#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
@@ -68,11 +69,15 @@ SearchItemProduct::SearchItemProduct(SaleProductEntity product, QString searchTe
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    auto* picture = new QLabel(this);
+    auto* picture = new QFrame(this);
+    picture->setObjectName(QStringLiteral("suggestionPicture"));
     picture->setFixedSize(32, 32);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("background:#F5F5F5;border:1px solid #EAEAEA;border-radius:8px;"));
-    picture->setPixmap(AppIcons::image(QColor(0xBD, 0xBD, 0xBD), 16).pixmap());
+    picture->setStyleSheet(QStringLiteral("#suggestionPicture{border:1px solid #EAEAEA;border-radius:8px;}"));
+    auto* image = new CustomCachedNetworkImage(product_.image.value_or(QString()), 30, 30, 16, picture);
+    image->setRadius(7);
+    auto* frame = new QHBoxLayout(picture);
+    frame->setContentsMargins(1, 1, 1, 1);
+    frame->addWidget(image);
     row->addWidget(picture, 0, Qt::AlignTop);
     text_ = new QLabel(this);
     text_->setTextFormat(Qt::RichText);

@@ -1,5 +1,6 @@
 #include "features/new_sale/presentation/widgets/seller_dialogs.h"
 
+#include "core/shared_ui/parts/decorations.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/styles/app_palettes.h"
@@ -41,8 +42,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xF9, 0xF9, 0xF9));
         p.drawRoundedRect(rect(), 16, 16);
-        p.setBrush(color_);
-        p.drawEllipse(QRectF(16, height() / 2.0 - 6, 12, 12));
+        Circle::paint(p, QRectF(16, height() / 2.0 - 6, 12, 12), color_);
         QFont f = font();
         f.setPixelSize(16);
         p.setFont(f);
@@ -282,8 +282,7 @@ void SellerTile::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(selected_ ? color_ : QColor(0xF5, 0xF5, 0xF5));
     p.drawRoundedRect(rect(), kRadius, kRadius);
-    p.setBrush(selected_ ? QColor(Qt::white) : color_);
-    p.drawEllipse(QRectF(16, height() / 2.0 - 5, 10, 10));
+    Circle::paint(p, QRectF(16, height() / 2.0 - 5, 10, 10), selected_ ? QColor(Qt::white) : color_);
     p.setPen(selected_ ? QColor(Qt::white) : QColor(0x6F, 0x6F, 0x6F));
     p.drawText(QRect(34, 0, width() - 34 - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
 }

@@ -16,12 +16,10 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -569,20 +567,15 @@ bool ProductItem::editorEvent(QEvent* event, QAbstractItemModel* model, const QS
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-bool ProductItem::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip) {
-        const LineRowGeometry g = lineRowGeometry(option, index);
-        // Over the QR mark the kit's own tooltip speaks, above the mark.
-        if (!g.qr.isEmpty() && g.qr.adjusted(-4, -4, 4, 4).contains(event->pos())) {
-            QToolTip::hideText();
-            return true;
-        }
-        if (g.name.contains(event->pos()) && g.nameShown != index.data(Qt::DisplayRole).toString()) {
-            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+std::optional<ToolTipSource::Tip> ProductItem::toolTipAt(QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) const {
+    QStyleOptionViewItem option;
+    option.rect = view->visualRect(index);
+    option.font = view->font();
+    const LineRowGeometry g = lineRowGeometry(option, index);
+    // Over the QR mark the mark's own tooltip speaks, above the mark.
+    if (!g.qr.isEmpty() && g.qr.adjusted(-4, -4, 4, 4).contains(pos)) return Tip{g.qr, {}};
+    if (g.name.contains(pos) && g.nameShown != index.data(Qt::DisplayRole).toString()) return Tip{g.name, index.data(Qt::DisplayRole).toString()};
+    return std::nullopt;
 }
 
 }  // namespace tovix

@@ -6,6 +6,7 @@
 
 #include "core/async/subscription.h"
 #include "core/shared_ui/status/outbound_status.h"
+#include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "shared/domain/entities/order_entity.h"
 
 #include <QAbstractItemView>
@@ -108,7 +109,7 @@ private:
 // the returned mark, the discount's tag and percent, the amount over its struck full price, the
 // seller, the QR mark of the listed codes with its tooltip above it, and the checkbox of a
 // checkable row. A click on the QR mark opens the codes.
-class ProductItem : public QStyledItemDelegate {
+class ProductItem : public QStyledItemDelegate, public ToolTipSource {
     Q_OBJECT
 public:
     explicit ProductItem(QAbstractItemView* view);
@@ -117,7 +118,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    // A name cut short shows whole as the tooltip of the name.
+    std::optional<Tip> toolTipAt(QAbstractItemView* view, const QModelIndex& index, const QPoint& pos) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Where the row's QR mark is drawn in the view's viewport; empty when the row lists no code.
