@@ -576,8 +576,10 @@ TEST(CatalogXlsx, TheSheetNumbersRowsFromZeroAndGroupsFigures) {
         row.set(CatalogXlsxColumn::retailPrice, c.value);
         const QList<XlsxCell> cells = GenerateXlsxForCatalogTable::rowCells(row, 0, priceOnly, false);
         ASSERT_EQ(cells.size(), 3);
-        EXPECT_EQ(cells.at(1), XlsxCell(QString::fromLatin1(c.text)));
-        EXPECT_EQ(cells.at(1), XlsxCell(formatNumber(c.value)));
+        const auto* text = std::get_if<QString>(&cells.at(1).value);
+        ASSERT_NE(text, nullptr) << "a figure is written as text";
+        EXPECT_EQ(*text, QString::fromLatin1(c.text));
+        EXPECT_EQ(*text, formatNumber(c.value));
     }
 
     XlsxProductEntity first;
