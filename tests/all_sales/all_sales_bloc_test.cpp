@@ -37,6 +37,22 @@ protected:
     QStringList events;
 };
 
+// What the page allows and the permissions it hands to the order it opens agree, also for a
+// slug listed twice.
+TEST(AllSalesStateTest, ASlugListedTwiceCountsAsInThePermissionsHandedOn) {
+    AllSalesState s;
+    s.permissions = {PermissionEntity{QStringLiteral("1"), QStringLiteral("Orders"), true, QStringLiteral("orders")},
+                     PermissionEntity{QStringLiteral("2"), QStringLiteral("Orders"), false, QStringLiteral("orders")},
+                     PermissionEntity{QStringLiteral("3"), QStringLiteral("Print"), true, QStringLiteral("report-print")}};
+    for (const char* slug : {"orders", "report-print", "orders-other-shops"}) {
+        SCOPED_TRACE(slug);
+        const QString key = QString::fromLatin1(slug);
+        const auto handedOn = s.permissionMap().value(key);
+        EXPECT_EQ(s.can(key), handedOn.isActive.value_or(false) && s.permissionMap().contains(key));
+    }
+    EXPECT_FALSE(s.can(QStringLiteral("orders")));
+}
+
 TEST_F(AllSalesBlocTest, PulsesTheFirstPermissionsAndEveryFilterChange) {
     waitUntil([&] { return repo->prefixReads == 1; });
     repo->permissions.listeners.notify(salesRights({"orders"}));

@@ -55,9 +55,7 @@ QWidget* catalogRoutePage(AppRouter&, const std::any& extra) {
     services.scales = c.isRegistered<SecureStorageService>() ? catalogOptional<scales::ShtrihScalesRepository>(c) : nullptr;
     services.xlsx = std::make_shared<catalog::GenerateXlsxForCatalogTable>(
         std::make_shared<XlsxFileSaver>(catalogOptional<SaveFileDialog>(c) ? c.get<SaveFileDialog>() : std::make_shared<QtSaveFileDialog>()));
-    if (const auto* argument = std::any_cast<CatalogPageArgument>(&extra)) {
-        for (CatalogSyncStatus s : argument->syncStatuses) services.syncStatuses << catalog::CatalogSyncStatus(int(s));
-    }
+    if (const auto* argument = std::any_cast<CatalogPageArgument>(&extra)) services.syncStatuses = argument->syncStatuses;
     return new catalog::CatalogPage(std::move(services));
 }
 

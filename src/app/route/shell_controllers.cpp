@@ -102,7 +102,7 @@ QWidget* dashboardPage(AppRouter& router, const std::any&) {
         switch (link.target) {
         case T::catalog: {
             CatalogPageArgument argument;
-            for (auto s : link.catalogStatuses) argument.syncStatuses.push_back(CatalogSyncStatus(int(s)));
+            argument.syncStatuses = link.catalogStatuses;
             navigator->go(routes::catalog, argument);
             break;
         }

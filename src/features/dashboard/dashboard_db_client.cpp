@@ -21,24 +21,21 @@ SyncSplit countSplit(const EntityStatusSnapshot& snapshot, const QList<SplitReco
     for (const auto& record : records) {
         OutboundEntityStatus status = record.recorded;
         if (!record.entityId.isEmpty()) status = snapshot.of(record.entityId, record.recorded, kind);
-        switch (status) {
-        case OutboundEntityStatus::synced:
+        const auto group = syncGroupOf(status);
+        if (!group) continue;
+        switch (*group) {
+        case OutboundSyncGroup::synced:
             ++split.synced;
             break;
-        case OutboundEntityStatus::failed:
-        case OutboundEntityStatus::blockedByConflict:
+        case OutboundSyncGroup::syncError:
             ++split.needsAttention;
             break;
-        case OutboundEntityStatus::sending:
-        case OutboundEntityStatus::blocked: {
+        case OutboundSyncGroup::notSynced: {
             ++split.onItsWay;
-            const OutboundEntityStatus live = snapshot.of(record.entityId, OutboundEntityStatus::notQueued, kind);
-            const bool liveBusy = live == OutboundEntityStatus::sending || live == OutboundEntityStatus::blocked;
-            if (!built || liveBusy) ++split.beingSent;
+            const auto live = syncGroupOf(snapshot.of(record.entityId, OutboundEntityStatus::notQueued, kind));
+            if (!built || live == OutboundSyncGroup::notSynced) ++split.beingSent;
             break;
         }
-        case OutboundEntityStatus::notQueued:
-            break;
         }
     }
     return split;

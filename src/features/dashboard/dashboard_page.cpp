@@ -324,7 +324,7 @@ void DashboardPage::onRowTapped(StatsCard* card, OfflineSyncHeading heading) {
         link.userShopId = bloc_->state().user.currentShopId.value_or(QString());
         link.tab = 5;
     } else if (card == products_) {
-        using S = DashboardLink::CatalogStatus;
+        using S = OutboundSyncGroup;
         link.target = DashboardLink::Target::catalog;
         switch (heading) {
         case OfflineSyncHeading::offline:

@@ -4,6 +4,7 @@
 // data download on a fresh device and the 30-second refresh.
 
 #include "core/async/subscription.h"
+#include "core/shared_ui/status/outbound_entity_status.h"
 #include "features/dashboard/dashboard_widgets.h"
 
 #include <QCoroTask>
@@ -33,13 +34,10 @@ struct DashboardLink {
     enum class Target { catalog,
                         customersList,
                         allSales };
-    enum class CatalogStatus { synced,
-                               notSynced,
-                               syncError };
     Target target = Target::catalog;
-    QList<CatalogStatus> catalogStatuses;  // catalog: the sync-status filter
-    QString userShopId;                    // allSales
-    int tab = 0;                           // allSales
+    QList<OutboundSyncGroup> catalogStatuses;  // catalog: the sync-status filter
+    QString userShopId;                        // allSales
+    int tab = 0;                               // allSales
     bool operator==(const DashboardLink&) const = default;
 };
 

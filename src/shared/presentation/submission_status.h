@@ -8,7 +8,8 @@ namespace tovix {
 enum class SubmissionStatus { initial,
                               inProgress,
                               success,
-                              failure };
-TOVIX_ENUM(SubmissionStatus, initial, inProgress, success, failure)
+                              failure,
+                              canceled };
+TOVIX_ENUM(SubmissionStatus, initial, inProgress, success, failure, canceled)
 
 }  // namespace tovix

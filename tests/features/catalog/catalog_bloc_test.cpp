@@ -3,6 +3,7 @@
 #include "catalog_fakes.h"
 #include "features/catalog/presentation/utils/catalog_table_options.h"
 #include "core/utils/files/save_file_dialog.h"
+#include "core/utils/extensions/format_number.h"
 #include "core/utils/files/xlsx_file_saver.h"
 #include "support/coro_test.h"
 #include "support/save_dialog_driver.h"
@@ -545,6 +546,8 @@ TEST_F(CatalogBlocTest, TheExportThroughTheSaveDialogEndsOnCancelOnFailureAndOnS
     EXPECT_TRUE(sheet.contains(QStringLiteral("<t>Milk</t>"))) << sheet.toStdString();
 }
 
+// A figure's cell holds the text the catalogue shows for it: rounded on its decimal digits, so a
+// half that binary scaling drops (4.0005) still rounds up.
 TEST(CatalogXlsx, TheSheetNumbersRowsFromZeroAndGroupsFigures) {
     struct Case {
         double value;
@@ -553,20 +556,30 @@ TEST(CatalogXlsx, TheSheetNumbersRowsFromZeroAndGroupsFigures) {
         {0, "0"},
         {-0.0004, "0"},
         {0.0005, "0.001"},
+        {4.0005, "4.001"},
+        {0.5005, "0.501"},
         {12.3, "12.3"},
         {0.12, "0.12"},
         {-5, "-5"},
         {999.9996, "1 000"},
-        {1234.5, "1 234.5"},
+        {1234.5675, "1 234.568"},
         {1000000, "1 000 000"},
         {-1234567.125, "-1 234 567.125"},
         {999999999999.999, "999 999 999 999.999"},
         {2e12, "2 000 000 000 000"},
         {-3e15, "-3 000 000 000 000 000"},
     };
+    const QList<CatalogXlsxColumn> priceOnly{CatalogXlsxColumn::retailPrice};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(catalogXlsxNumber(c.value), QString::fromLatin1(c.text));
+        XlsxProductEntity row;
+        row.set(CatalogXlsxColumn::retailPrice, c.value);
+        const QList<XlsxCell> cells = GenerateXlsxForCatalogTable::rowCells(row, 0, priceOnly, false);
+        ASSERT_EQ(cells.size(), 3);
+        const auto* text = std::get_if<QString>(&cells.at(1).value);
+        ASSERT_NE(text, nullptr) << "a figure is written as text";
+        EXPECT_EQ(*text, QString::fromLatin1(c.text));
+        EXPECT_EQ(*text, formatNumber(c.value));
     }
 
     XlsxProductEntity first;

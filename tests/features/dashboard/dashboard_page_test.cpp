@@ -245,7 +245,7 @@ TEST_F(DashboardPageTest, RowsLeadToTheCatalogueAndTheSalesHistory) {
     EXPECT_EQ(links[0].userShopId, QStringLiteral("s-7"));
     EXPECT_EQ(links[0].tab, 5);
 
-    using S = DashboardLink::CatalogStatus;
+    using S = OutboundSyncGroup;
     const std::pair<OfflineSyncHeading, QList<S>> expected[] = {
         {OfflineSyncHeading::offline, {S::synced, S::notSynced, S::syncError}},
         {OfflineSyncHeading::synced, {S::synced}},

@@ -499,7 +499,7 @@ TEST_F(GrocceryBlocStoreTest, AnExpiredSessionKeepsTheChequesWithLinesForTheNext
         EXPECT_EQ(runTask(customers.getIds()).contains(buyer.id.value()), c.kept);
         EXPECT_FALSE(read(emptyTab)) << "the empty tab's order goes";
         start();
-        ASSERT_TRUE(waitUntil([&] { return controller->state().grocceryCartStatus == GroceryCartStatus::success; }));
+        ASSERT_TRUE(waitUntil([&] { return controller->state().grocceryCartStatus == SubmissionStatus::success; }));
         ASSERT_EQ(controller->state().cheques.size(), 1);
         if (c.kept) {
             EXPECT_EQ(active(), before);

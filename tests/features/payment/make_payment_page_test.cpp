@@ -18,6 +18,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
 #include "core/utils/printer/receipt_logo_loader.h"
+#include "shared/presentation/receipt/receipt_sections.h"
 #include "shared/presentation/widgets/totals_panels.h"
 
 #include "coro_test.h"

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "app/route/arguments/argument.h"
+#include "core/shared_ui/status/outbound_entity_status.h"
 #include "core/value/value.h"
 
 namespace tovix::app {
 
-enum class CatalogSyncStatus { synced,
-                               notSynced,
-                               syncError };
-TOVIX_ENUM(CatalogSyncStatus, synced, notSynced, syncError)
+using CatalogSyncStatus = OutboundSyncGroup;
 
 // "/catalog": the catalogue's initial sync-status filter, compared element by element in order.
 struct CatalogPageArgument : Argument {

@@ -7,6 +7,8 @@
 #include "core/database_sqlite/models/outbound_entity_kind.h"
 #include "core/value/value.h"
 
+#include <optional>
+
 namespace tovix {
 
 enum class OutboundEntityStatus { notQueued,
@@ -16,5 +18,27 @@ enum class OutboundEntityStatus { notQueued,
                                   blockedByConflict,
                                   failed };
 TOVIX_ENUM(OutboundEntityStatus, notQueued, synced, sending, blocked, blockedByConflict, failed)
+
+// The three groups that captions, counts and the sync-status filters share, so a count opens a
+// filter that lists the same entities.
+enum class OutboundSyncGroup { synced,
+                               notSynced,
+                               syncError };
+TOVIX_ENUM(OutboundSyncGroup, synced, notSynced, syncError)
+
+// Not queued is in no group.
+constexpr std::optional<OutboundSyncGroup> syncGroupOf(OutboundEntityStatus status) {
+    switch (status) {
+    case OutboundEntityStatus::synced: return OutboundSyncGroup::synced;
+    case OutboundEntityStatus::sending:
+    case OutboundEntityStatus::blocked: return OutboundSyncGroup::notSynced;
+    case OutboundEntityStatus::failed:
+    case OutboundEntityStatus::blockedByConflict: return OutboundSyncGroup::syncError;
+    case OutboundEntityStatus::notQueued: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+constexpr bool isSyncError(OutboundEntityStatus status) { return syncGroupOf(status) == OutboundSyncGroup::syncError; }
 
 }  // namespace tovix

@@ -60,8 +60,6 @@ QDate salesDayOf(const std::optional<QString>& soldAt) {
     return QDate::fromString(soldAt->left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-bool salesNeedsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
-
 // The goods by unit as the statistics show them: a sale without lines counts its stored total
 // in pieces; pieces first.
 QList<UnitQuantityEntity> salesUnitsShown(const QList<sql::sales_days::UnitTotal>& units, double unlined) {
@@ -85,10 +83,10 @@ QList<UnitQuantityEntity> salesUnitsShown(const QList<sql::sales_days::UnitTotal
 struct SalesStatusCounts {
     qint64 synced = 0, onItsWay = 0, needsAttention = 0;
     void add(OutboundEntityStatus status, qint64 n = 1) {
-        using S = OutboundEntityStatus;
-        if (status == S::synced) synced += n;
-        else if (status == S::sending || status == S::blocked) onItsWay += n;
-        else if (salesNeedsAttention(status)) needsAttention += n;
+        const auto group = syncGroupOf(status);
+        if (group == OutboundSyncGroup::synced) synced += n;
+        else if (group == OutboundSyncGroup::notSynced) onItsWay += n;
+        else if (group == OutboundSyncGroup::syncError) needsAttention += n;
     }
 };
 
@@ -324,7 +322,7 @@ SalesSelection salesSelectionOf(const QString& companyId, const AllSalesQuery& q
     sel.failuresOfAnyDay = sel.key == tab_keys::fail;
     if (sel.failuresOfAnyDay) {
         for (const auto& [k, status] : sel.snapshot.statuses()) {
-            if (k.kind == OutboundEntityKind::order && salesNeedsAttention(status)) h.anyDayIds.push_back(k.entityId);
+            if (k.kind == OutboundEntityKind::order && isSyncError(status)) h.anyDayIds.push_back(k.entityId);
         }
     }
     sel.start = salesBound(query.startDate);
@@ -355,7 +353,7 @@ bool belongsToTab(OutboundEntityStatus status, const std::optional<QString>& key
     if (*key == tab_keys::offline) return status != S::notQueued;
     if (*key == tab_keys::success) return status == S::synced;
     if (*key == tab_keys::process) return status == S::sending || status == S::blocked;
-    if (*key == tab_keys::fail) return salesNeedsAttention(status);
+    if (*key == tab_keys::fail) return isSyncError(status);
     return true;
 }
 
@@ -410,7 +408,7 @@ QCoro::Task<QList<MatchedOrder>> AllSalesDbClient::matchingRowsWhile(QString com
         m.recorded = outboundStatusFromOrderOrigin(row.createdOffline, row.serverConfirmedAtMs);
         m.status = sel.snapshot.of(row.id, OutboundEntityKind::order, m.recorded);
         if (!belongsToTab(m.status, sel.key)) continue;
-        const bool anyDay = sel.failuresOfAnyDay && salesNeedsAttention(m.status);
+        const bool anyDay = sel.failuresOfAnyDay && isSyncError(m.status);
         const bool hasSaleTime = row.displaySoldAt && !row.displaySoldAt->isEmpty();
         if (!hasSaleTime && !anyDay) continue;
         if (!anyDay) {

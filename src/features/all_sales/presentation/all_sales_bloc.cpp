@@ -4,6 +4,7 @@
 
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/functions/shop_clock.h"
 
 #include "core/async/pool_sequence.h"
@@ -40,12 +41,7 @@ QString salesDay(const QDateTime& t) { return t.date().toString(QStringLiteral("
 
 }  // namespace
 
-bool AllSalesState::can(const QString& slug) const {
-    for (const auto& p : permissions) {
-        if (p.slug == slug) return p.isActive == true;
-    }
-    return false;
-}
+bool AllSalesState::can(const QString& slug) const { return tovix::isActive(permissionMap(), slug); }
 
 Permissions AllSalesState::permissionMap() const {
     Permissions out;

@@ -149,8 +149,7 @@ void CustomersTableModel::setSnapshot(std::optional<EntityStatusSnapshot> snapsh
 
 bool CustomersTableModel::isDeletable(int row) const {
     if (!canDelete_ || row < 0 || row >= customers_.size()) return false;
-    const auto s = customerRowStatus(customers_.at(row), snapshot_);
-    return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict;
+    return isSyncError(customerRowStatus(customers_.at(row), snapshot_));
 }
 
 int CustomersTableModel::rowCount(const QModelIndex& parent) const {

@@ -389,7 +389,7 @@ GrocceryState grocceryStateFromJson(const Json& j, bool wholesale) {
     s.financesEnabled = finances.get<bool>();
     s.cartSectionIndex = groceryInteger(j, "cartSectionIndex");
     groceryProducts(j, "searchItems");
-    s.grocceryCartStatus = groceryEnum(j, "grocceryCartStatus", GroceryCartStatus::initial);
+    s.grocceryCartStatus = groceryEnum(j, "grocceryCartStatus", SubmissionStatus::initial);
     groceryEnum(j, "error", GrocceryError::none);
     groceryEnum(j, "action", GrocceryAction::none);
     s.showScreenKeyboard = groceryFlag(j, "showScreenKeyboard", true);

@@ -76,14 +76,6 @@ TOVIX_ENUM(GrocceryError, none, quantityExceeded, paymentTypesCannotFetch, order
 // otherwise (the chooser, the product creation flow).
 QString messageKeyOf(GrocceryError error);
 
-// How far the cart of a restored document had come; "canceled" is a value of its own here.
-enum class GroceryCartStatus { initial,
-                               inProgress,
-                               success,
-                               failure,
-                               canceled };
-TOVIX_ENUM(GroceryCartStatus, initial, inProgress, success, failure, canceled)
-
 enum class GrocceryAction { none,
                             deleteProduct,
                             openProductCard,
@@ -241,7 +233,7 @@ struct GrocceryState {
     QString searchedQuery;
     SubmissionStatus categorySearchStatus = SubmissionStatus::initial;
     QString categorySearchedQuery;
-    GroceryCartStatus grocceryCartStatus = GroceryCartStatus::initial;
+    SubmissionStatus grocceryCartStatus = SubmissionStatus::initial;
     GrocceryError error = GrocceryError::none;
     GrocceryAction action = GrocceryAction::none;
     bool showScreenKeyboard = true;

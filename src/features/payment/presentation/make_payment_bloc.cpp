@@ -7,6 +7,7 @@
 #include "core/network/error/error_model.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/payment/domain/epos_transaction_builder.h"
 #include "features/sale/domain/rules/discount_limit_policy.h"
 
@@ -194,8 +195,7 @@ QList<PaymentTypeEntity> MakePaymentBloc::initializePaymentTypes(const QList<Pay
         if (isTovixPay(type) && (setup_.saleType == SaleKind::exchange || (setup_.isReturn && setup_.tovixPayRefundableAmount <= 0))) continue;
         out.push_back(type);
     }
-    const auto permission = setup_.permissions.constFind(QStringLiteral("order-debt"));
-    if (permission != setup_.permissions.constEnd() && permission->isActive == true && !setup_.isReturn) {
+    if (tovix::isActive(setup_.permissions, QStringLiteral("order-debt")) && !setup_.isReturn) {
         PaymentTypeEntity debt;
         debt.id = kDebtId;
         debt.paymentTypeId = kDebtId;

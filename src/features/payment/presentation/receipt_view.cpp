@@ -54,10 +54,6 @@ QPainterPath outline(const QSize& size) {
 
 }  // namespace
 
-double calculateNds(double amount, double rate) {
-    return roundUp(amount * rate / (100 + rate), 2);
-}
-
 double receiptDiscountPercent(const sale::SaleOrderItemEntity& line, double quantity) {
     const double p = line.price ? line.price->toDouble() : 1;
     const double q = quantity;

@@ -70,7 +70,6 @@ struct ReceiptHeader {
 
 ReceiptHeader receiptHeader(const ReceiptInputs& inputs, const QDateTime& createdAt);
 QList<ReceiptRow> receiptRows(const ReceiptInputs& inputs, const ReceiptHeader& header);
-double calculateNds(double amount, double rate);
 // round((1 - L / (p * q)) * 100); 0 when p * q is 0.
 double receiptDiscountPercent(const sale::SaleOrderItemEntity& line, double quantity);
 

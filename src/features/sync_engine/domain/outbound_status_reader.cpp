@@ -118,17 +118,15 @@ OutboundStatusCounts OutboundStatusSnapshot::count(const QList<OutboundStatusRec
             const auto it = statuses_.find({*r.entityId, kind});
             if (it != statuses_.end()) held = it->second;
         }
-        const auto status = held.value_or(r.recorded);
-        switch (status) {
-        case OutboundEntityStatus::synced: out.synced += 1; break;
-        case OutboundEntityStatus::failed:
-        case OutboundEntityStatus::blockedByConflict: out.needsAttention += 1; break;
-        case OutboundEntityStatus::sending:
-        case OutboundEntityStatus::blocked:
+        const auto group = syncGroupOf(held.value_or(r.recorded));
+        if (!group) continue;
+        switch (*group) {
+        case OutboundSyncGroup::synced: out.synced += 1; break;
+        case OutboundSyncGroup::syncError: out.needsAttention += 1; break;
+        case OutboundSyncGroup::notSynced:
             out.onItsWay += 1;
             if (held || !takenAt_) out.beingSent += 1;
             break;
-        case OutboundEntityStatus::notQueued: break;
         }
     }
     return out;

@@ -20,7 +20,7 @@
 namespace tovix {
 
 QString outboundEntityStatusName(OutboundEntityStatus status);
-inline bool needsAttention(OutboundEntityStatus s) { return s == OutboundEntityStatus::failed || s == OutboundEntityStatus::blockedByConflict; }
+inline bool needsAttention(OutboundEntityStatus s) { return isSyncError(s); }
 
 struct OutboundEntityKey {
     QString entityId;

@@ -1,5 +1,7 @@
 #include "shared/data/mappers/user_permissions_snapshot_entity_mapper.h"
 
+#include "core/utils/extensions/parse_extensions.h"
+
 namespace tovix {
 
 void PermissionsBySlug::put(const QString& slug, PermissionEntity entity) {
@@ -13,10 +15,7 @@ std::optional<PermissionEntity> PermissionsBySlug::value(const QString& slug) co
     return *it;
 }
 
-bool PermissionsBySlug::isActive(const QString& slug) const {
-    const auto entity = value(slug);
-    return entity && entity->isActive.value_or(false);
-}
+bool PermissionsBySlug::isActive(const QString& slug) const { return tovix::isActive(values_, slug); }
 
 namespace {
 PermissionEntity entityOf(const PermissionNodeSnapshot& node) {

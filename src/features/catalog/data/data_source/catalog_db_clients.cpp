@@ -78,20 +78,8 @@ std::optional<bool> CatalogProductsDbClient::freePriceConditionOf(ShowFreePrice 
 }
 
 bool CatalogProductsDbClient::belongsToSyncStatuses(OutboundEntityStatus status, const QList<CatalogSyncStatus>& chosen) {
-    for (CatalogSyncStatus c : chosen) {
-        switch (c) {
-        case CatalogSyncStatus::synced:
-            if (status == OutboundEntityStatus::synced) return true;
-            break;
-        case CatalogSyncStatus::notSynced:
-            if (status == OutboundEntityStatus::sending || status == OutboundEntityStatus::blocked) return true;
-            break;
-        case CatalogSyncStatus::syncError:
-            if (status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict) return true;
-            break;
-        }
-    }
-    return false;
+    const auto group = syncGroupOf(status);
+    return group && chosen.contains(*group);
 }
 
 std::optional<ProductCatalogSyncFilter> CatalogProductsDbClient::syncFilterOf(const QList<CatalogSyncStatus>& chosen,

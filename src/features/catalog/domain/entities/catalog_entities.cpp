@@ -77,11 +77,6 @@ QStringList optionKeys(const QList<Option>& options) {
     return keys;
 }
 
-bool isPermissionActive(const CatalogPermissions& permissions, const QString& slug) {
-    const auto it = permissions.constFind(slug);
-    return it != permissions.constEnd() && it->isActive.value_or(false);
-}
-
 QString catalogXlsxHeaderKey(CatalogXlsxColumn column) {
     using X = CatalogXlsxColumn;
     switch (column) {

@@ -4,6 +4,7 @@
 // the sync record of one product.
 
 #include "core/database_sqlite/models/product_type_ids.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/value/value.h"
 #include "features/catalog/domain/entities/catalog_search_filter.h"
 #include "shared/domain/entities/permission_entity.h"
@@ -188,6 +189,6 @@ inline const QString productEdit = QStringLiteral("product-edit");
 }  // namespace catalog_permissions
 
 using CatalogPermissions = QMap<QString, PermissionEntity>;
-bool isPermissionActive(const CatalogPermissions& permissions, const QString& slug);
+inline bool isPermissionActive(const CatalogPermissions& permissions, const QString& slug) { return tovix::isActive(permissions, slug); }
 
 }  // namespace tovix::catalog

@@ -3,6 +3,7 @@
 // What the catalogue page asks for: search text, selections, price ranges, stock tab, sorting
 // and the page window, plus the enums they are made of.
 
+#include "core/shared_ui/status/outbound_entity_status.h"
 #include "core/value/value.h"
 #include "shared/domain/entities/option.h"
 
@@ -18,10 +19,7 @@ enum class ShowFreePrice { on,
                            all };
 TOVIX_ENUM(ShowFreePrice, on, off, all)
 
-enum class CatalogSyncStatus { synced,
-                               notSynced,
-                               syncError };
-TOVIX_ENUM(CatalogSyncStatus, synced, notSynced, syncError)
+using CatalogSyncStatus = OutboundSyncGroup;
 
 enum class CatalogTableColumnTypes {
     photo,

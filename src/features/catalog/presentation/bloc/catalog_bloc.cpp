@@ -97,8 +97,8 @@ bool catalogRestartsPaging(const CatalogState& state, const CatalogSearchFilter&
     return catalogStatisticsKeyOf(before) != catalogStatisticsKeyOf(after);
 }
 
-std::optional<ProductQuantityTab> quantityTabOfIndex(int index, bool allowNegativeBalance) {
-    if (index == (allowNegativeBalance ? 6 : 5)) return std::nullopt;
+std::optional<ProductQuantityTab> quantityTabOfIndex(int index, const CatalogState& state) {
+    if (index == state.scalesTabIndex()) return std::nullopt;
     static const ProductQuantityTab tabs[] = {ProductQuantityTab::all, ProductQuantityTab::active, ProductQuantityTab::noneActive,
                                               ProductQuantityTab::smallReminded, ProductQuantityTab::zero, ProductQuantityTab::negative};
     if (index < 0 || index > 5) return ProductQuantityTab::all;
@@ -483,7 +483,7 @@ void CatalogBloc::registerShopHandlers() {
         },
         bloc::EventMode::Sequential);
     on<ChangeCatalogTabEvent>([this](ChangeCatalogTabEvent event, Emitter emit) -> QCoro::Task<void> {
-        const std::optional<ProductQuantityTab> tab = quantityTabOfIndex(event.tab, emit.state().allowNegativeBalance);
+        const std::optional<ProductQuantityTab> tab = quantityTabOfIndex(event.tab, emit.state());
         CatalogSearchFilter filter = emit.state().filter;
         filter.page = 1;
         filter.productQuantityTab = tab.value_or(ProductQuantityTab::all);

@@ -133,7 +133,7 @@ CatalogStatisticsKey catalogStatisticsKeyOf(const CatalogState& state);
 // Whether a new filter starts again at page 1.
 bool catalogRestartsPaging(const CatalogState& state, const CatalogSearchFilter& oldFilter, const CatalogSearchFilter& newFilter);
 // The quantity tab of a tab index, none for the scales tab.
-std::optional<ProductQuantityTab> quantityTabOfIndex(int index, bool allowNegativeBalance);
+std::optional<ProductQuantityTab> quantityTabOfIndex(int index, const CatalogState& state);
 
 // The controller's waits; tests shorten them.
 struct CatalogTimings {

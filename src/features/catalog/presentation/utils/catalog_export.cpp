@@ -3,10 +3,10 @@
 #include "core/async/async.h"
 #include "core/async/pool_sequence.h"
 #include "core/localization/translator.h"
+#include "core/utils/extensions/format_number.h"
 #include "core/utils/state_error.h"
 #include "features/catalog/domain/repository/catalog_repository.h"
 
-#include <QLocale>
 
 #include <cmath>
 
@@ -146,7 +146,7 @@ XlsxProductEntity xlsxProduct(const CatalogExportProductEntity& r, const Catalog
 QString cellTextOf(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
-        return catalogXlsxNumber(value.toDouble());
+        return formatNumber(value.toDouble());
     }
     return value.toString();
 }
@@ -242,48 +242,6 @@ QList<XlsxProductEntity> productsPerShop(const QList<CatalogExportProductEntity>
     return rows;
 }
 
-QString catalogXlsxNumber(double value) {
-    // At most three decimals, grouped by thousands with blanks.
-    const double rounded = std::round(value * 1000.0) / 1000.0;
-    const double magnitude = std::abs(rounded);
-    // Below 10^12 the thousandths are an exact integer, so the digits are written directly: a whole
-    // catalogue's export formats a dozen numbers per product.
-    if (magnitude < 1e12) {
-        const qint64 thousandths = std::llround(magnitude * 1000.0);
-        char digits[32];
-        char* end = digits + sizeof digits;
-        char* at = end;
-        qint64 fraction = thousandths % 1000;
-        if (fraction != 0) {
-            int places = 3;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --places;
-            }
-            for (int i = 0; i < places; ++i, fraction /= 10) *--at = char('0' + fraction % 10);
-            *--at = '.';
-        }
-        qint64 integer = thousandths / 1000;
-        int written = 0;
-        do {
-            if (written > 0 && written % 3 == 0) *--at = ' ';
-            *--at = char('0' + integer % 10);
-            integer /= 10;
-            ++written;
-        } while (integer > 0);
-        if (rounded < 0) *--at = '-';
-        return QString::fromLatin1(at, qsizetype(end - at));
-    }
-    QString text = QLocale::c().toString(magnitude, 'f', 3);
-    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    QString integer = dot < 0 ? text : text.left(dot);
-    const QString fraction = dot < 0 ? QString() : text.mid(dot);
-    for (qsizetype at = integer.size() - 3; at > 0; at -= 3) integer.insert(at, QLatin1Char(' '));
-    return (rounded < 0 ? QStringLiteral("-") : QString()) + integer + fraction;
-}
-
 GenerateXlsxForCatalogTable::GenerateXlsxForCatalogTable(std::shared_ptr<XlsxFileSaver> saver) : saver_(std::move(saver)) {}
 
 QStringList GenerateXlsxForCatalogTable::headers(const QList<CatalogXlsxColumn>& columns, bool perShop) {
@@ -311,7 +269,7 @@ QList<XlsxCell> GenerateXlsxForCatalogTable::rowCells(const XlsxProductEntity& r
         case X::brand: cells.push_back(XlsxCell(textOf(r.brand))); break;
         default: {
             const auto v = r.valueOf(c);
-            cells.push_back(XlsxCell(v ? catalogXlsxNumber(*v) : QString()));
+            cells.push_back(XlsxCell(v ? formatNumber(*v) : QString()));
         }
         }
     }

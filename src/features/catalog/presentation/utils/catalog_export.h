@@ -37,9 +37,6 @@ QList<XlsxProductEntity> productsAcrossShops(const QList<CatalogExportProductEnt
 QList<XlsxProductEntity> productsPerShop(const QList<CatalogExportProductEntity>& records, const QList<CatalogShopSelection>& selections,
                                          const QList<ShopEntity>& shops, const CatalogExportContext& context);
 
-// A number as the sheet shows it: "#,##0.###" with blanks between thousands.
-QString catalogXlsxNumber(double value);
-
 // How records become sheet rows: per shop when there are selections, across shops otherwise.
 struct CatalogRowShape {
     QList<CatalogShopSelection> selections;

@@ -266,7 +266,7 @@ void ProductDetailsSheet::renderSync() {
     auto* builder = new OutboundRefusalBuilder(
         record->productId, OutboundEntityKind::product, outboundStatusFromOrderOrigin(record->createdOffline, record->serverConfirmedAtMs),
         [self, canEdit, offline](OutboundEntityStatus status, const std::optional<QString>& code) -> QWidget* {
-            const bool failed = status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
+            const bool failed = isSyncError(status);
             if (self) {
                 if (canEdit && offline && failed) self->actions_->setEditAction([self] {
                     if (self) self->openEdit();

@@ -9,13 +9,12 @@
 namespace tovix::catalog {
 
 QString ProductSyncIndicator::statusText(OutboundEntityStatus status) {
-    switch (status) {
-    case OutboundEntityStatus::notQueued: return {};
-    case OutboundEntityStatus::synced: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED"));
-    case OutboundEntityStatus::sending:
-    case OutboundEntityStatus::blocked: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED"));
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_ERROR"));
+    const auto group = syncGroupOf(status);
+    if (!group) return {};
+    switch (*group) {
+    case OutboundSyncGroup::synced: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_SYNCED"));
+    case OutboundSyncGroup::notSynced: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_NOT_SYNCED"));
+    case OutboundSyncGroup::syncError: return tovix::tr(QStringLiteral("FILTER_SYNC_STATUS_ERROR"));
     }
     return {};
 }

@@ -28,7 +28,7 @@ QList<PaymentTypeEntity> quickPaymentOptions(const QList<PaymentTypeEntity>& typ
     return out;
 }
 
-GrocceryState withCartStatus(GrocceryState s, GroceryCartStatus status) {
+GrocceryState withCartStatus(GrocceryState s, SubmissionStatus status) {
     s.grocceryCartStatus = status;
     return s;
 }
@@ -203,7 +203,7 @@ QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
     refreshProductSettings();
     // Until every cheque is known to be open still, the screen shows its loader, not a cart that
     // may lose a tab (or have none yet) a moment later.
-    emit(withCartStatus(emit.state(), GroceryCartStatus::inProgress));
+    emit(withCartStatus(emit.state(), SubmissionStatus::inProgress));
     const QList<GroceryChequeEntity> cheques = emit.state().cheques;
     QSet<QString> dropped;
     try {
@@ -250,7 +250,7 @@ QCoro::Task<void> GrocceryBloc::onInit(GroceryInitialEvent, Emitter emit) {
     const bool none = kept.isEmpty();
     // With no cheque left the loader stays until the new one is made.
     emit(withCartStatus(now.copyWithTransients({.activeChequeIndex = active, .cheques = std::move(kept), .searchItems = QList<SaleProductEntity>{}}),
-                        none ? GroceryCartStatus::inProgress : GroceryCartStatus::success));
+                        none ? SubmissionStatus::inProgress : SubmissionStatus::success));
     if (none) add(CreateChequeEvent{});
 }
 

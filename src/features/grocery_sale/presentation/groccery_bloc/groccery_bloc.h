@@ -70,7 +70,7 @@ inline const QString kHumoPaymentTypeId = QStringLiteral("f0ed9cff-9576-432f-849
 QList<PaymentTypeEntity> quickPaymentOptions(const QList<PaymentTypeEntity>& types);
 // The state with its cart status set: the screen shows its loader in place of the cart while it
 // is in progress.
-GrocceryState withCartStatus(GrocceryState s, GroceryCartStatus status);
+GrocceryState withCartStatus(GrocceryState s, SubmissionStatus status);
 
 class GrocceryBloc : public bloc::Bloc<GrocceryState> {
 public:

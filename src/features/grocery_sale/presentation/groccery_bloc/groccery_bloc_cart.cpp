@@ -36,8 +36,8 @@ bool hasCodes(const std::optional<QList<QString>>& codes) { return codes && !cod
 
 // The cheque the start-up asked for, made or not, ends the screen's wait.
 GrocceryState withCartSettled(GrocceryState s) {
-    if (s.grocceryCartStatus != GroceryCartStatus::inProgress) return s;
-    return withCartStatus(std::move(s), GroceryCartStatus::success);
+    if (s.grocceryCartStatus != SubmissionStatus::inProgress) return s;
+    return withCartStatus(std::move(s), SubmissionStatus::success);
 }
 
 }  // namespace

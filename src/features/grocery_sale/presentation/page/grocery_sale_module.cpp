@@ -352,7 +352,7 @@ void GrocerySaleModule::render(const GrocceryState& s) {
     menu_->render(s, GrocceryHelper::getActionMenuSubtitle(s.user, s.cashBoxes, s.shop));
     cart_->render(s, page, scaleReading);
     updateKeyboard();
-    QWidget* shown = s.grocceryCartStatus == GroceryCartStatus::inProgress ? static_cast<QWidget*>(loader_) : surface_;
+    QWidget* shown = s.grocceryCartStatus == SubmissionStatus::inProgress ? static_cast<QWidget*>(loader_) : surface_;
     if (body_->currentWidget() != shown) {
         body_->setCurrentWidget(shown);
         // The search field was hidden under the loader: the caret goes back to it.

@@ -94,13 +94,8 @@ QString gateText(const std::optional<QString>& value) { return value ? *value : 
 QString quotedCashboxId(const QString& id) { return QLatin1Char('"') + id + QLatin1Char('"'); }
 
 QString statusName(SubmissionStatus status) {
-    switch (status) {
-    case SubmissionStatus::initial: return QStringLiteral("initial");
-    case SubmissionStatus::inProgress: return QStringLiteral("inProgress");
-    case SubmissionStatus::success: return QStringLiteral("success");
-    case SubmissionStatus::failure: return QStringLiteral("failure");
-    }
-    return {};
+    const std::string_view name = enumName(status);
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
 QString describeCashboxGateInputs(const SaleState& s, const GateStoredSettings& stored) {

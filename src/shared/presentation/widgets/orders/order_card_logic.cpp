@@ -107,16 +107,11 @@ QColor parkStatusColor(const std::optional<QString>& parkStatus) {
 }
 
 QString outboundCaptionKey(OutboundEntityStatus status) {
-    switch (status) {
-    case OutboundEntityStatus::synced:
-        return QStringLiteral("SYNCHRONIZED");
-    case OutboundEntityStatus::failed:
-    case OutboundEntityStatus::blockedByConflict:
-        return QStringLiteral("SYNCHRONIZED_WITH_ERROR");
-    case OutboundEntityStatus::sending:
-    case OutboundEntityStatus::blocked:
-    case OutboundEntityStatus::notQueued:
-        return QStringLiteral("NOT_SYNCHRONIZED");
+    // Not queued has no strip; its caption is never shown.
+    switch (syncGroupOf(status).value_or(OutboundSyncGroup::notSynced)) {
+    case OutboundSyncGroup::synced: return QStringLiteral("SYNCHRONIZED");
+    case OutboundSyncGroup::syncError: return QStringLiteral("SYNCHRONIZED_WITH_ERROR");
+    case OutboundSyncGroup::notSynced: return QStringLiteral("NOT_SYNCHRONIZED");
     }
     return QStringLiteral("NOT_SYNCHRONIZED");
 }

@@ -137,9 +137,9 @@ QCoro::Task<void> SaleBloc::onAddByBarcode(AddByBarcode event, Emitter emit) {
         }
 
         const SaleState& now = emit.state();
-        const bool canCreate = permissionActive(now.permissions, QStringLiteral("product-create"));
+        const bool canCreate = tovix::isActive(now.permissions, QStringLiteral("product-create"));
         const bool online = deps_.storage ? deps_.storage->internetConnection() : true;
-        const bool canLink = permissionActive(now.permissions, QStringLiteral("product-edit")) && now.multipleBarcodesEnabled && online;
+        const bool canLink = tovix::isActive(now.permissions, QStringLiteral("product-edit")) && now.multipleBarcodesEnabled && online;
         const bool quickCreate = deps_.quickCreateProductEnabled && deps_.quickCreateProductEnabled();
         auto s = now;
         s.orderActionStatus = SubmissionStatus::failure;

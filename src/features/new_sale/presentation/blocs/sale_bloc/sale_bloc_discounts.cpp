@@ -38,7 +38,7 @@ double SaleBloc::discountBaseSum() const {
     return sum;
 }
 
-bool SaleBloc::isDiscountLimitBypassed(const SaleState& s) const { return permissionActive(s.permissions, QStringLiteral("discount-limit")); }
+bool SaleBloc::isDiscountLimitBypassed(const SaleState& s) const { return tovix::isActive(s.permissions, QStringLiteral("discount-limit")); }
 
 bool SaleBloc::isDiscountLimitEnforced(const SaleState& s) const {
     return s.discountLimitSettings && s.discountLimitSettings->discountLimitEnabled && !isDiscountLimitBypassed(s);

@@ -4,6 +4,8 @@
 
 #include "features/new_sale/presentation/blocs/sale_bloc/sale_bloc.h"
 
+#include "core/utils/extensions/parse_extensions.h"
+
 #include <cmath>
 
 namespace tovix::sale {
@@ -13,11 +15,6 @@ inline QCoro::Task<void> nothing() { co_return; }
 
 inline const QString kPercentage = QStringLiteral("PERCENTAGE");
 inline const QString kCurrency = QStringLiteral("CURRENCY");
-
-inline bool permissionActive(const PermissionMap& permissions, const QString& slug) {
-    auto it = permissions.constFind(slug);
-    return it != permissions.constEnd() && it->isActive.value_or(false);
-}
 
 inline const SaleOrderItemEntity* lineOf(const SaleOrderEntity& order, const QString& productId) {
     if (const auto* line = order.items.find(productId)) return line;
