@@ -118,5 +118,46 @@ TEST_F(RunnerTest, CutConnectionsAreRetriedAndLoggedAsOneRequest) {
     EXPECT_NE((*log.requests().back())["requestId"].get<std::string>(), records[0].first);
 }
 
+// Cuts that a retried call gets past say nothing of the service: the health neither goes down
+// nor hears of a return. A call that never gets its answer, and cuts outside a retry, count.
+TEST_F(RunnerTest, OnlyCutsThatACallNeverGotPastCountToTheServiceHealth) {
+    const QString path = QStringLiteral("/api/v1/api/string");
+    const QUrl url(server->baseUrl() + path);
+    const struct {
+        const char* name;
+        int cuts;
+        bool retried;
+        bool answered;
+        bool answering;  // the health's view afterwards
+    } cases[] = {
+        {"six cuts, then the answer", 6, true, true, true},
+        {"every attempt cut", 100, true, false, false},
+        {"three plain reads cut", 100, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->faults().clear();
+        server->faults().addAnswerFault({path, QStringLiteral("GET"), demo::FaultBook::AnswerFault::Mode::dropAfterReading, 0ms, false, 503, c.cuts});
+        auto health = std::make_shared<net::ServiceHealth>();
+        QList<bool> heard;
+        const Subscription watching = health->onChange([&heard](bool answering) { heard.push_back(answering); });
+        auto client = net::HttpClient::create();
+        client->addInterceptor(std::make_shared<net::ServiceHealthInterceptor>(health));
+        std::function<QCoro::Task<net::HttpResponse>()> request = [client, url] { return client->get(url); };
+        const InboundRetry r = retry();
+        bool answered = false;
+        for (int i = 0; i < (c.retried ? 1 : 3); ++i) {
+            try {
+                answered = runTask(c.retried ? r.run<net::HttpResponse>(request) : request()).statusCode == 200;
+            } catch (const net::HttpError&) {
+            }
+        }
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(health->isAnswering(), c.answering);
+        EXPECT_EQ(heard, c.answering ? QList<bool>{} : QList<bool>{false});
+    }
+    server->faults().clear();
+}
+
 }  // namespace
 }  // namespace tovix::sync::test

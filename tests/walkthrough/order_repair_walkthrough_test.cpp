@@ -33,68 +33,6 @@ using walkthrough::ShellWalkthrough;
 
 class OrderRepairWalkthrough : public ShellWalkthrough {
 protected:
-    // The sales history, from the side navigation unless it is the page on show.
-    all_sales::AllSalesPage* history() {
-        if (router().location() == routes::allSales) return qobject_cast<all_sales::AllSalesPage*>(router().currentPage());
-        QWidget* opened = openFromNavigation(QStringLiteral("MENU_SALES"), QStringLiteral("MENU_ALL_SALES"), routes::allSales);
-        return qobject_cast<all_sales::AllSalesPage*>(opened);
-    }
-
-    // Opens the order's page from the sales history as a person does: its number typed into the
-    // search (Ctrl+F), then Enter on its row; waits for the order.
-    order_single::OrderPage* openOrder(const QString& id, const QString& number) {
-        all_sales::AllSalesPage* page = history();
-        EXPECT_NE(page, nullptr) << "the sales history is a real page";
-        if (!page) return nullptr;
-        const auto loaded = [&] {
-            // The shell may build the page again after opening it.
-            page = qobject_cast<all_sales::AllSalesPage*>(router().currentPage());
-            return page && page->bloc()->state().getOrdersStatus != SubmissionStatus::inProgress && !page->bloc()->state().permissions.isEmpty();
-        };
-        EXPECT_TRUE(waitUntil(loaded, 15s)) << "the history reads its orders";
-        if (!page) return nullptr;
-        // Keys go where a person's would: the window is the active one, the list has the focus.
-        // The main window, not the page's: in a narrow window the pages lie in a scaled scene.
-        window_.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
-        page->ordersView()->setFocus();
-        EXPECT_TRUE(waitUntil([&] { return page->ordersView()->hasFocus(); }, 2s));
-        press(Qt::Key_F, Qt::ControlModifier);
-        auto* input = page->searchBar()->field()->input();
-        EXPECT_TRUE(waitUntil([&] { return input->hasFocus(); }, 2s)) << "Ctrl+F puts the caret in the search; the keys are at " << keyboardFocusName();
-        input->selectAll();
-        QTest::keyClicks(keyboardFocus(), number);
-        int row = -1;
-        EXPECT_TRUE(waitUntil([&] {
-            if (!loaded() || page->bloc()->state().search.value_or(QString()) != number) return false;
-            for (int r = 0; r < page->ordersModel()->rowCount() && row < 0; ++r) {
-                const OrderEntity* o = page->ordersModel()->orderAt(r);
-                if (o && o->id == id) row = r;
-            }
-            return row >= 0;
-        },
-                              15s))
-            << "the history lists " << number.toStdString();
-        if (row < 0) return nullptr;
-        shot(QStringLiteral("order_repair_history_") + number);
-        auto* view = page->ordersView();
-        view->setFocus();
-        view->setCurrentIndex(page->ordersModel()->index(row, 0));
-        press(Qt::Key_Return);
-        order_single::OrderPage* order = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            order = shown<order_single::OrderPage>();
-            return order && order->bloc()->state().order.id == id && order->bloc()->state().getOrderStatus != SubmissionStatus::inProgress;
-        },
-                              10s))
-            << "the order page opens";
-        if (order) {
-            QWidget* keys = keyboardTarget();
-            EXPECT_TRUE(keys && (keys == order || order->isAncestorOf(keys))) << "the order page has the keys, not " << keyboardFocusName();
-        }
-        return order;
-    }
-
     void closeOrder() {
         if (shown<order_single::OrderPage>()) press(Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr; }, 5s)) << "Escape closes the order; the keys are at " << keyboardFocusName();

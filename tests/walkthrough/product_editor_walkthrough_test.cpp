@@ -5,7 +5,8 @@
 // with the brand's id, the classifier's code and the stock as typed, it lands in the cart and the
 // next products sync keeps all of it; another code is linked to a product
 // of the catalogue and found by its next scan; a product created offline, refused for good by the
-// server, is corrected on the edit page.
+// server, is corrected on the edit page; a sale of such a product, refused with it, leads from its
+// card in the sales history to the catalogue's products with sync errors.
 
 #include "walkthrough_fixture.h"
 
@@ -20,8 +21,11 @@
 #include "features/create_product/presentation/widgets/product_form_parts.h"
 #include "features/gs1_snapshot/data/gs1_snapshot_sync_service.h"
 #include "features/new_sale/presentation/pages/sale_page.h"
+#include "features/new_sale/presentation/widgets/billing_widget.h"
+#include "features/new_sale/presentation/widgets/sale_body.h"
 #include "core/database_sqlite/daos/catalogue_daos.h"
 #include "features/sync_engine/data/datasources/outbound_intent_local_data_source.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +93,55 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return dialog->nameValue()->text().startsWith(QStringLiteral("Classifier product")); }, 10s))
             << dialog->nameValue()->text().toStdString();
         return dialog;
+    }
+
+    // Offline, with the server set to refuse its creation for good: the product of
+    // `kCreatedOffline` is made from the unknown-barcode choice and lands in the cart.
+    void createOffline(new_sale::NewSalePage* page, const QString& tag, QString& productId) {
+        // An offline product needs a unit, and the units come with the sync after the download:
+        // its next round (every 15 s) runs now.
+        auto repository = getIt().get<create_product::ProductRepository>();
+        runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
+        ASSERT_TRUE(waitUntil([&] { return !runTask(repository->loadUnits()).isEmpty(); }, 30s)) << "the units are stored";
+        server_->store().refuseProductCreateCode = QStringLiteral("135");
+        server_->store().refuseProductCreates = 1;
+        // The walkthrough's connectivity check does not reach the demo server, so the till is told
+        // it is offline as its check would tell it: the stored flag and the sync engines hear it.
+        server_->suspend();
+        runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(false));
+
+        auto* dialog = choiceFor(page, kCreatedOffline);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClick(dialog, Qt::Key_F1);
+        create_product::CreateProductSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = shown<create_product::CreateProductSheet>()) != nullptr; }, 10s));
+        ASSERT_NO_FATAL_FAILURE(fillSmallForm(sheet, QStringLiteral("CLS-44")));
+        EXPECT_FALSE(sheet->bloc()->state().isOnline);
+        shot(tag + QStringLiteral("_create"));
+        QPointer<create_product::CreateProductSheet> open(sheet);
+        QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOffline) != nullptr; }, 15s))
+            << "the offline product is in the cart; "
+            << (open ? open->bloc()->state().errorMessage.value_or(QStringLiteral("the sheet is still open")).toStdString() : "the sheet closed");
+        productId = lineOf(page, kCreatedOffline)->productId.value_or(QString());
+        ASSERT_FALSE(productId.isEmpty());
+        shot(tag + QStringLiteral("_in_cart"));
+    }
+
+    // Back online: the queue sends the product and the server refuses it for good, so its
+    // creation is parked and only now may the edit page change it.
+    void backOnlineUntilParked(const QString& productId) {
+        ASSERT_TRUE(server_->resume());
+        runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(true));
+        auto db = getIt().get<TovixSqliteDatabase>();
+        auto parked = [&] {
+            auto reading = [productId](sql::Session& s) {
+                const auto create = OutboundIntentStore::productCreateOf(s, productId);
+                return create && create->status == OutboundOperationStatus::failedPermanent;
+            };
+            return runTask(db->run(std::move(reading)));
+        };
+        ASSERT_TRUE(waitUntil(parked, 60s)) << "the refused creation waits for a correction";
     }
 
     // The small form's required fields, typed as a person would; the stock is this shop's.
@@ -247,49 +300,11 @@ TEST_F(ProductEditorWalkthrough, AnUnknownCodeIsLinkedAndFoundByItsNextScan) {
 TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTheEditPage) {
     new_sale::NewSalePage* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_offline"), page));
-    // An offline product needs a unit, and the units come with the sync after the download: its
-    // next round (every 15 s) runs now.
-    auto repository = getIt().get<create_product::ProductRepository>();
-    runTask(getIt().get<sync::InboundSyncEngine>()->runPeriodicPass(), 60s);
-    ASSERT_TRUE(waitUntil([&] { return !runTask(repository->loadUnits()).isEmpty(); }, 30s)) << "the units are stored";
-    // The server will refuse the product's creation for good.
-    server_->store().refuseProductCreateCode = QStringLiteral("135");
-    server_->store().refuseProductCreates = 1;
-    // The walkthrough's connectivity check does not reach the demo server, so the till is told
-    // it is offline as its check would tell it: the stored flag and the sync engines hear it.
-    server_->suspend();
-    runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(false));
-
-    auto* dialog = choiceFor(page, kCreatedOffline);
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClick(dialog, Qt::Key_F1);
-    create_product::CreateProductSheet* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<create_product::CreateProductSheet>()) != nullptr; }, 10s));
-    ASSERT_NO_FATAL_FAILURE(fillSmallForm(sheet, QStringLiteral("CLS-44")));
-    EXPECT_FALSE(sheet->bloc()->state().isOnline);
-    shot(QStringLiteral("editor_offline_create"));
-    QPointer<create_product::CreateProductSheet> open(sheet);
-    QTest::keyClick(sheet, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return lineOf(page, kCreatedOffline) != nullptr; }, 15s))
-        << "the offline product is in the cart; "
-        << (open ? open->bloc()->state().errorMessage.value_or(QStringLiteral("the sheet is still open")).toStdString() : "the sheet closed");
-    const QString productId = lineOf(page, kCreatedOffline)->productId.value_or(QString());
-    ASSERT_FALSE(productId.isEmpty());
-    shot(QStringLiteral("editor_offline_in_cart"));
+    QString productId;
+    ASSERT_NO_FATAL_FAILURE(createOffline(page, QStringLiteral("editor_offline"), productId));
 
     // Back online, the queue sends it and the server refuses it: its creation is parked.
-    ASSERT_TRUE(server_->resume());
-    runTask(getIt().get<ConnectivityService>()->setDebugNetworkEnabled(true));
-    // Parked: the server refused the create for good, so only now may the edit page change it.
-    auto db = getIt().get<TovixSqliteDatabase>();
-    auto parked = [&] {
-        auto reading = [productId](sql::Session& s) {
-            const auto create = OutboundIntentStore::productCreateOf(s, productId);
-            return create && create->status == OutboundOperationStatus::failedPermanent;
-        };
-        return runTask(db->run(std::move(reading)));
-    };
-    ASSERT_TRUE(waitUntil(parked, 60s)) << "the refused creation waits for a correction";
+    ASSERT_NO_FATAL_FAILURE(backOnlineUntilParked(productId));
 
     // The catalogue marks the refused product in front of its name, and follows its sending.
     auto* catalogue = qobject_cast<catalog::CatalogPage*>(openFromNavigation(QStringLiteral("MENU_PRODUCTS"), QStringLiteral("MENU_CATALOG"), routes::catalog));
@@ -308,6 +323,7 @@ TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTh
     shot(QStringLiteral("editor_offline_refused_in_catalogue"));
 
     // The edit page corrects the SKU; the creation goes back in line and reaches the server.
+    auto repository = getIt().get<create_product::ProductRepository>();
     auto editing = create_product::showEditProductFlow(&window_, productId, repository, storage());
     create_product::EditProductPage* edit = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (edit = shown<create_product::EditProductPage>()) != nullptr; }, 10s));
@@ -331,6 +347,51 @@ TEST_F(ProductEditorWalkthrough, AProductCreatedOfflineIsRefusedAndCorrectedOnTh
         << "the corrected product reaches the server";
     ASSERT_TRUE(waitUntil([&] { return shownStatus() == OutboundEntityStatus::synced; }, 15s)) << "the check before the sent product's name";
     shot(QStringLiteral("editor_edit_saved"));
+}
+
+// A sale of the refused product waits on it; its card in the sales history offers the products
+// with sync errors, and its button closes the order and opens the catalogue filtered to them.
+TEST_F(ProductEditorWalkthrough, ASaleHeldByARefusedProductLeadsToTheProductsWithSyncErrors) {
+    new_sale::NewSalePage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSaleWithClassifier(QStringLiteral("editor_conflict"), page));
+    QString productId;
+    ASSERT_NO_FATAL_FAILURE(createOffline(page, QStringLiteral("editor_conflict"), productId));
+    ASSERT_NO_FATAL_FAILURE(backOnlineUntilParked(productId));
+    // Paid in cash: the sale waits on its product.
+    const QString orderId = page->bloc()->state().order.orderId.value_or(QString());
+    ASSERT_FALSE(orderId.isEmpty());
+    QTest::mouseClick(page->body()->billing()->payButton(), Qt::LeftButton);
+    QPointer<payment::MakePaymentPage> payment;
+    ASSERT_NO_FATAL_FAILURE(chooseCashOnThePaymentPage(payment));
+    QTest::mouseClick(payment->payButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.value_or(QString()) != orderId; }, 40s)) << "paid, and the next sale opens";
+    auto statuses = getIt().get<OutboundStatusSnapshots>();
+    ASSERT_TRUE(waitUntil([&] { return statuses->read().of(orderId, OutboundEntityKind::order, OutboundEntityStatus::notQueued) == OutboundEntityStatus::blockedByConflict; }, 30s))
+        << "the sale waits on its refused product";
+
+    auto db = getIt().get<TovixSqliteDatabase>();
+    auto reading = [orderId](sql::Session& s) { return OrderDao::hydrateIds(s, {orderId}); };
+    const QList<OrderSnapshot> stored = runTask(db->run(std::move(reading)));
+    ASSERT_EQ(stored.size(), 1);
+    auto* order = openOrder(orderId, stored.first().orderNumber.value_or(QString()));
+    ASSERT_NE(order, nullptr);
+    const QString goKey = QStringLiteral("ORDER_PRODUCT_CONFLICT_GO_TO_PRODUCTS");
+    CustomButton* go = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (go = order->findChild<CustomButton*>(QStringLiteral("cardButton_") + goKey)) != nullptr && go->isVisible(); }, 10s))
+        << "the product's card offers the products with sync errors";
+    shot(QStringLiteral("editor_conflict_order_card"));
+    clickAsAPerson(go);
+    ASSERT_TRUE(waitUntil([&] { return shown<order_single::OrderPage>() == nullptr && router().location() == routes::catalog; }, 10s))
+        << "the order closes and the catalogue opens; at " << router().location().toStdString();
+    catalog::CatalogPage* catalogue = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (catalogue = qobject_cast<catalog::CatalogPage*>(router().currentPage())) != nullptr; }, 10s));
+    EXPECT_EQ(catalogue->bloc()->state().filter.syncStatuses, QList<catalog::CatalogSyncStatus>{catalog::CatalogSyncStatus::syncError});
+    const auto listsTheProduct = [catalogue] {
+        const auto& products = catalogue->table()->model()->products();
+        return products.size() == 1 && products.first().barcode == kCreatedOffline;
+    };
+    EXPECT_TRUE(waitUntil(listsTheProduct, 15s)) << "the refused product alone; " << catalogue->table()->model()->products().size() << " rows";
+    shot(QStringLiteral("editor_conflict_catalogue"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/di/sale_bloc_factory.h"
 #include "app/route/app_router.h"
 #include "app/route/arguments/all_sales_page_argument.h"
+#include "app/route/arguments/catalog_page_argument.h"
 #include "app/route/catalog_pages.h"
 #include "app/route/customer_pages.h"
 #include "core/database_sqlite/daos/order_dao.h"
@@ -35,7 +36,7 @@ namespace tovix::app {
 
 // The order page in a side sheet; its edit button opens the edit page in a sheet of its own.
 QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString orderId, all_sales::Permissions permissions, QList<UserEntity> users,
-                                                   QList<PaymentTypeEntity> paymentTypes) {
+                                                   QList<PaymentTypeEntity> paymentTypes, std::function<void()> openSyncErrorProducts) {
     auto& c = getIt();
     auto storage = optionalOf<LocalStorage>(c);
     order_single::OrderPageInputs in;
@@ -49,6 +50,9 @@ QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString ord
     in.createCustomer = customerRegistration(c);
     in.productDetails = productDetailsFlowOf(c);
     if (auto analytics = optionalOf<AnalyticsService>(c)) in.analytics = [analytics](const QString& e) { analytics->sendEvent(e); };
+    // The page closes its sheet first; what replaces the history comes once the sheet is gone.
+    auto goToProducts = std::make_shared<bool>(false);
+    if (openSyncErrorProducts) in.openSyncErrorProducts = [goToProducts] { *goToProducts = true; };
     if (storage) {
         in.companyId = storage->companyId();
         in.currency = storage->retailCurrency();
@@ -114,12 +118,14 @@ QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString ord
             return page;
         },
         sheet);
-    co_return co_await std::move(showing);
+    std::optional<QString> result = co_await std::move(showing);
+    if (*goToProducts) openSyncErrorProducts();
+    co_return result;
 }
 
 namespace {
 
-QWidget* allSalesRoutePage(AppRouter&, const std::any& extra) {
+QWidget* allSalesRoutePage(AppRouter& router, const std::any& extra) {
     auto& c = getIt();
     auto db = optionalOf<TovixSqliteDatabase>(c);
     auto storage = optionalOf<LocalStorage>(c);
@@ -145,7 +151,13 @@ QWidget* allSalesRoutePage(AppRouter&, const std::any& extra) {
             });
         };
     }
-    services.openOrder = &openSalesOrder;
+    QPointer<AppRouter> navigator(&router);
+    services.openOrder = [navigator](QWidget* context, QString orderId, all_sales::Permissions permissions, QList<UserEntity> users,
+                                     QList<PaymentTypeEntity> paymentTypes) {
+        return openSalesOrder(context, std::move(orderId), std::move(permissions), std::move(users), std::move(paymentTypes), [navigator] {
+            if (navigator) navigator->go(routes::catalog, CatalogPageArgument{.syncStatuses = {CatalogSyncStatus::syncError}});
+        });
+    };
     if (auto files = optionalOf<AppFiles>(c)) {
         // The printers every print uses, the folder printer of the development environment included.
         auto printing = optionalOf<SystemPrinting>(c);

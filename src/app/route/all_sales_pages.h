@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 #include <optional>
 
 class QWidget;
@@ -17,8 +19,9 @@ namespace tovix::app {
 void installAllSalesPages();
 
 // The order page in a side sheet over `context`, as the sales history opens it; its edit button
-// opens the edit page over it. Closes with "deleted", "edited" or nothing.
+// opens the edit page over it. Closes with "deleted", "edited" or nothing. A product conflict's
+// "go to products" runs `openSyncErrorProducts` once the sheet has closed (none: not offered).
 QCoro::Task<std::optional<QString>> openSalesOrder(QWidget* context, QString orderId, all_sales::Permissions permissions, QList<UserEntity> users,
-                                                   QList<PaymentTypeEntity> paymentTypes);
+                                                   QList<PaymentTypeEntity> paymentTypes, std::function<void()> openSyncErrorProducts = {});
 
 }  // namespace tovix::app

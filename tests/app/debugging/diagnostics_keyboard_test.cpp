@@ -302,6 +302,8 @@ TEST(DiagnosticsKeyboard, TheOperationDetailsCopyWithCtrlShiftCAndCloseWithEnter
 }
 
 TEST(DiagnosticsKeyboard, EveryConflictResolutionIsReachedWithTabAndChosenWithSpaceOrEnter) {
+    // Tab as the program handles it in every dialog, whichever test installed it first.
+    keepFocusKeysOnModals();
     const ProductConflictServerCard card{QStringLiteral("Cola 1L"), QStringLiteral("CL-1"), std::nullopt};
     const QList<ProductConflictResolution> order{ProductConflictResolution::retryUnchanged, ProductConflictResolution::editedLocally,
                                                  ProductConflictResolution::acceptServerProduct, ProductConflictResolution::deleteLocalProduct};
@@ -309,6 +311,10 @@ TEST(DiagnosticsKeyboard, EveryConflictResolutionIsReachedWithTabAndChosenWithSp
         SCOPED_TRACE(i);
         ProductConflictChoiceDialog dialog(refusedProduct(), card);
         ASSERT_NO_FATAL_FAILURE(activate(dialog));
+        // The first choice holds the keys as the dialog opens; the first Tab shows it.
+        ASSERT_EQ(QApplication::focusWidget(), dialog.button(order[0]));
+        press(dialog, Qt::Key_Tab);
+        EXPECT_TRUE(dialog.button(order[0])->showsFocusRing());
         for (int t = 0; t < i; ++t) press(dialog, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), dialog.button(order[i]));
         press(dialog, i % 2 ? Qt::Key_Space : Qt::Key_Return);

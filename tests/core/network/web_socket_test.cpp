@@ -131,12 +131,13 @@ TEST_F(WebSocketTest, ADroppedConnectionIsReconnected) {
 }
 
 TEST_F(WebSocketTest, ARefusingServerIsRetriedByTheWatchdogNotInALoop) {
-    ws.pauseAccepting();
-    QTcpServer refusing;  // a closed port
+    // Takes the connection and drops it before any handshake answer; the port stays this test's.
+    QTcpServer refusing;
     ASSERT_TRUE(refusing.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = refusing.serverPort();
-    refusing.close();
-    fx = std::make_unique<NetFixture>(hostsFor(http.baseUrl(), QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+    QObject::connect(&refusing, &QTcpServer::newConnection, &refusing, [&refusing] {
+        while (QTcpSocket* socket = refusing.nextPendingConnection()) socket->abort();
+    });
+    fx = std::make_unique<NetFixture>(hostsFor(http.baseUrl(), QStringLiteral("ws://127.0.0.1:%1").arg(refusing.serverPort())));
     fx->credentials->access = QStringLiteral("tok");
     auto service = makeService();
     service->connect();
@@ -145,6 +146,61 @@ TEST_F(WebSocketTest, ARefusingServerIsRetriedByTheWatchdogNotInALoop) {
     EXPECT_GE(addresses.size(), 2);
     EXPECT_LE(addresses.size(), 6);
     runTask(service->dispose());
+}
+
+// A server that ends every connection at once gets one reconnect at once, then only the
+// watchdog's; a channel that lived past the brief window is reconnected at once again.
+TEST_F(WebSocketTest, AServerThatEndsEveryConnectionAtOnceIsNotAskedInALoop) {
+    auto timing = fastTiming();
+    timing.watchdogInterval = std::chrono::hours(1);  // no tick during the test
+    timing.briefChannel = 300ms;
+    FakeWebSocketGate gate;
+    ASSERT_TRUE(gate.start());
+    bool closing = true;
+    QObject::connect(&ws, &FakeWebSocketServer::clientConnected, &ws, [&] {
+        if (!closing) return;
+        for (QWebSocket* client : ws.clients()) client->close();
+    });
+    struct Case {
+        const char* name;
+        bool refusesTokens;  // else accepts and closes
+    };
+    for (const Case c : {Case{"refuses every token, the renewed one too", true}, Case{"accepts and closes", false}}) {
+        SCOPED_TRACE(c.name);
+        closing = !c.refusesTokens;
+        if (c.refusesTokens) gate.rejectTokens({QStringLiteral("tok"), QStringLiteral("new")});
+        const QString address = c.refusesTokens ? gate.baseUrl() : QStringLiteral("ws://127.0.0.1:%1").arg(ws.port());
+        fx = std::make_unique<NetFixture>(hostsFor(http.baseUrl(), address));
+        fx->credentials->access = QStringLiteral("tok");
+        refresher->credentials = fx->credentials;
+        refresher->calls = 0;
+        addresses.clear();
+        auto service = std::make_unique<WebSocketService>(
+            fx->credentials, fx->urls, reachability, refresher,
+            [this](const QUrl& a) -> std::unique_ptr<net::WebSocketTrafficObserver> {
+                addresses.push_back(a.toString());
+                return std::make_unique<RecordingObserver>(&events);
+            },
+            timing);
+        service->connect();
+        ASSERT_TRUE(waitUntil([&] { return addresses.size() >= 2 && !service->hasChannel(); }, 3s)) << addresses.size() << " attempts, still at it";
+        pumpEvents(200ms);
+        EXPECT_EQ(addresses.size(), 2) << "the start and one reconnect at once";
+        EXPECT_EQ(refresher->calls, c.refusesTokens ? 2 : 0);
+
+        // The server behaves again: the next wait connects.
+        closing = false;
+        gate.rejectTokens({});
+        ASSERT_TRUE(runTask(service->awaitConnection(3s)));
+        EXPECT_EQ(addresses.size(), 3);
+        if (!c.refusesTokens) {
+            // A close after the brief window reconnects at once again.
+            pumpEvents(timing.briefChannel + 50ms);  // the channel's age is what counts
+            ws.closeAll();
+            EXPECT_TRUE(waitUntil([&] { return addresses.size() == 4 && service->isConnected(); }, 3s));
+        }
+        runTask(service->dispose());
+    }
 }
 
 TEST_F(WebSocketTest, MessagesArePublishedInOrderAndAnswersCached) {

@@ -105,20 +105,55 @@ void ServiceHealth::set(bool answering) {
     changes_.notify(answering);
 }
 
+void HeldFailures::hold(std::weak_ptr<ServiceHealth> health) {
+    health_ = std::move(health);
+    ++count_;
+}
+
+void HeldFailures::tell() {
+    const auto health = health_.lock();
+    for (; count_ > 0; --count_)
+        if (health) health->unanswered();
+}
+
+namespace {
+
+std::shared_ptr<HeldFailures> heldFailuresOf(const RequestOptions& request) {
+    const auto it = request.extra.find(QString::fromLatin1(kHeldFailures));
+    if (it == request.extra.end()) return nullptr;
+    const auto* held = std::any_cast<std::shared_ptr<HeldFailures>>(&it->second);
+    return held ? *held : nullptr;
+}
+
+void tellAnswer(ServiceHealth& health, const RequestOptions& request, int statusCode) {
+    if (statusCode < 500) {
+        if (auto held = heldFailuresOf(request)) held->forget();
+    }
+    health.answered(statusCode);
+}
+
+}  // namespace
+
 QCoro::Task<HttpResponse> ServiceHealthInterceptor::onResponse(HttpResponse response) {
-    health_->answered(response.statusCode);
+    tellAnswer(*health_, response.request, response.statusCode);
     co_return response;
 }
 
 QCoro::Task<HttpResponse> ServiceHealthInterceptor::onError(HttpError error) {
     if (error.response && error.response->statusCode > 0) {
-        health_->answered(error.response->statusCode);
+        tellAnswer(*health_, error.request, error.response->statusCode);
     } else {
         switch (error.type) {
         case HttpErrorType::ConnectionTimeout:
         case HttpErrorType::SendTimeout:
         case HttpErrorType::ReceiveTimeout:
-        case HttpErrorType::ConnectionError: health_->unanswered(); break;
+        case HttpErrorType::ConnectionError:
+            if (auto held = heldFailuresOf(error.request)) {
+                held->hold(health_);
+            } else {
+                health_->unanswered();
+            }
+            break;
         default: break;  // cancelled by us, a bad certificate: says nothing of the service
         }
     }

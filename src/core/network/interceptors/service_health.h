@@ -77,6 +77,24 @@ private:
     std::unique_ptr<QTimer> recoveryTimer_;
 };
 
+// The line failures of one call that sends its request again after a cut (the key
+// `kHeldFailures` of the request's extras, a std::shared_ptr<HeldFailures>): they are told to
+// the health only once the call ends without an answer, so cuts that the call got past say
+// nothing of the service.
+class HeldFailures {
+public:
+    void hold(std::weak_ptr<ServiceHealth> health);
+    // An answer came: the service answers, whatever the line did before.
+    void forget() { count_ = 0; }
+    // The call ended without an answer: every failure it held counts.
+    void tell();
+
+private:
+    std::weak_ptr<ServiceHealth> health_;
+    int count_ = 0;
+};
+inline constexpr const char* kHeldFailures = "held_failures";
+
 // Tells the health what each request of an API client met; changes nothing of the request.
 class ServiceHealthInterceptor : public HttpInterceptor {
 public:

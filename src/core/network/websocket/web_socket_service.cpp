@@ -46,6 +46,7 @@ struct WebSocketService::Channel {
     std::unique_ptr<WebSocketTrafficObserver> observer;
     QString token;  // masked out of every log line
     QTimer connectTimer;
+    QElapsedTimer opened;
     bool listening = false;
     bool cancelled = false;  // the subscription ended on the first error
     bool everConnected = false;
@@ -118,6 +119,7 @@ bool WebSocketService::openChannel() {
     channel_ = std::move(ch);
     connected_ = false;
     raw->connectTimer.start(timing_.connectTimeout);
+    raw->opened.start();
     raw->socket->open(url);
     return true;
 }
@@ -179,7 +181,7 @@ void WebSocketService::onChannelError(Channel* ch, const QString& text) {
         onHandshakeRejected(ch);
         return;
     }
-    dropOrReconnect(ch->everConnected);
+    dropOrReconnect(*ch);
 }
 
 QCoro::Task<void> WebSocketService::onHandshakeRejected(Channel* ch) {
@@ -195,7 +197,7 @@ QCoro::Task<void> WebSocketService::onHandshakeRejected(Channel* ch) {
         Log::e(QStringLiteral("websocket error"), LogError(std::current_exception()));
     }
     if (!self || !channel_ || channel_->id != id) co_return;
-    if (renewed) {
+    if (renewed && mayReconnectAtOnce(*channel_)) {
         co_await reconnect();
     } else {
         co_await closeConnection();
@@ -207,17 +209,26 @@ void WebSocketService::onChannelDone(Channel* ch) {
     if (!channel_ || channel_.get() != ch) return;
     ch->cancelled = true;
     connected_ = false;
-    dropOrReconnect(ch->everConnected);
+    dropOrReconnect(*ch);
 }
 
-void WebSocketService::dropOrReconnect(bool wasConnected) {
+void WebSocketService::dropOrReconnect(const Channel& ch) {
     // A channel that never came up is left to the watchdog, so a server that refuses every
     // connection is retried every few seconds rather than in a tight loop.
-    if (!reachability_->isOnline() || !wasConnected) {
+    if (!reachability_->isOnline() || !ch.everConnected || !mayReconnectAtOnce(ch)) {
         closeConnection();
     } else {
         reconnect();
     }
+}
+
+// A server that ends every connection as soon as it is opened (or refuses every token, a
+// renewed one too) gets one reconnect at once, then one a watchdog period.
+bool WebSocketService::mayReconnectAtOnce(const Channel& ch) {
+    const bool brief = ch.opened.elapsed() < timing_.briefChannel.count();
+    const bool atOnce = !(brief && endedBriefly_);
+    endedBriefly_ = brief;
+    return atOnce;
 }
 
 QCoro::Task<void> WebSocketService::reconnectOnce(QPointer<WebSocketService> self) {

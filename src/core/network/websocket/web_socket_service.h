@@ -2,8 +2,9 @@
 
 // The session's one authenticated websocket: connects with the access token, decodes every
 // message on the shared background worker, publishes it, and remembers every answer that
-// carries a correlation id so that a waiter that comes late still finds it. A watchdog
-// reconnects a lost connection; a handshake refused with 401 goes through the session's
+// carries a correlation id so that a waiter that comes late still finds it. A connection the
+// server closes is opened again at once, unless it and the one before it both ended briefly;
+// the watchdog reconnects the rest. A handshake refused with 401 goes through the session's
 // shared token refresh.
 
 #include "core/network/api_urls.h"
@@ -35,6 +36,8 @@ struct WebSocketTiming {
     std::chrono::milliseconds watchdogInterval{5000};
     std::chrono::milliseconds closeWait{5000};
     std::chrono::milliseconds pollInterval{100};
+    // A channel that ends sooner than this after it was opened ended briefly.
+    std::chrono::milliseconds briefChannel{5000};
 };
 
 class WebSocketService : public QObject {
@@ -82,7 +85,8 @@ private:
     void onChannelError(Channel* channel, const QString& text);
     QCoro::Task<void> onHandshakeRejected(Channel* channel);
     void onChannelDone(Channel* channel);
-    void dropOrReconnect(bool wasConnected);
+    void dropOrReconnect(const Channel& channel);
+    bool mayReconnectAtOnce(const Channel& channel);
     QCoro::Task<void> reconnect();
     static QCoro::Task<void> reconnectOnce(QPointer<WebSocketService> self);
     QCoro::Task<void> closeConnection();
@@ -102,6 +106,7 @@ private:
     bool connected_ = false;
     bool started_ = false;
     bool disposed_ = false;
+    bool endedBriefly_ = false;  // the last channel that was to reconnect at once ended briefly
 };
 
 }  // namespace tovix::net

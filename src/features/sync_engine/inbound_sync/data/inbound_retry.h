@@ -3,9 +3,11 @@
 // The retry of one server call of the inbound sync. Only a failure of the line itself is tried
 // again (a blip during the first download); an answer with an error status, a time-out of the
 // HTTP client and an error the client wrapped end the call at once. The attempts of one call are
-// one request in the traffic log.
+// one request in the traffic log, and the cuts they meet count to the service health only when
+// the call ends without an answer.
 
 #include "core/network/http/http_client.h"
+#include "core/network/interceptors/service_health.h"
 
 #include <QCoroTask>
 
@@ -45,6 +47,7 @@ struct InboundRetry {
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> request, std::function<bool()> stopped = {}) const {
         std::optional<std::pair<QString, std::any>> correlated;
         if (correlation) correlated = correlation();
+        const auto held = std::make_shared<net::HeldFailures>();
         for (int attempt = 1;; ++attempt) {
             std::exception_ptr failure;
             try {
@@ -52,6 +55,7 @@ struct InboundRetry {
                 {
                     std::optional<net::RequestExtrasScope> marking;
                     if (correlated) marking.emplace(correlated->first, correlated->second);
+                    const net::RequestExtrasScope holding(QString::fromLatin1(net::kHeldFailures), held);
                     requesting.emplace(request());
                 }
                 T answer = co_await std::move(*requesting);
@@ -59,7 +63,10 @@ struct InboundRetry {
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (attempt >= kMaxAttempts || !isRetryable(failure) || (stopped && stopped())) std::rethrow_exception(failure);
+            if (attempt >= kMaxAttempts || !isRetryable(failure) || (stopped && stopped())) {
+                held->tell();
+                std::rethrow_exception(failure);
+            }
             auto pausing = pause(delayBefore(attempt, draw()));
             co_await std::move(pausing);
         }
