@@ -1474,6 +1474,68 @@ TEST_F(GrocerySaleModuleTest, TheClientSearchMarksTheTypedTextAndTheCartsCardDet
     EXPECT_EQ(module->leftPage(), GrocerySaleModule::client) << "the remove button is not a tap on the card";
 }
 
+// The cart's client button is lit while the client page shows and goes out with it, whichever
+// way the page was left: a second tap, Escape, a tap on a result, the arrows and Enter, or Enter
+// on a query with one match.
+TEST_F(GrocerySaleModuleTest, TheClientButtonIsLitOnlyWhileTheClientPageShows) {
+    putCustomers(*db);
+    open();
+    auto* clientButton = static_cast<CircularButton*>(button(QStringLiteral("grocery_client_button")));
+    ASSERT_NE(clientButton, nullptr);
+    const QColor plain = clientButton->fill();
+    auto* section = module->clientSection();
+    const auto openPage = [&] {
+        QTest::mouseClick(clientButton, Qt::LeftButton);
+        return module->leftPage() == GrocerySaleModule::client && clientButton->fill() != plain;
+    };
+    const auto search = [&](const QString& query, int rows) {
+        QTest::keyClicks(section->field(), query);
+        return waitUntil([&] { return section->list()->isVisible() && section->list()->model()->rowCount() == rows; });
+    };
+    const auto detach = [&] {
+        module->bloc()->add(RemoveClientEvent{active().chequeId});
+        return waitUntil([&] { return !active().hasCustomer(); });
+    };
+    const std::vector<std::pair<const char*, std::function<bool()>>> ways = {
+        {"a second tap", [&] {
+             QTest::mouseClick(clientButton, Qt::LeftButton);
+             return true;
+         }},
+        {"Escape", [&] {
+             QTest::keyClick(module.get(), Qt::Key_Escape);
+             return true;
+         }},
+        {"a tap on a result", [&] {
+             if (!search(QStringLiteral("an"), 2)) return false;
+             auto* list = section->list();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+             return waitUntil([&] { return active().hasCustomer(); });
+         }},
+        {"the arrows and Enter", [&] {
+             if (!search(QStringLiteral("an"), 2)) return false;
+             QTest::keyClick(section->field(), Qt::Key_Down);
+             QTest::keyClick(section->list(), Qt::Key_Return);
+             return waitUntil([&] { return active().hasCustomer(); });
+         }},
+        {"Enter on a single match", [&] {
+             if (!search(QStringLiteral("1122"), 1)) return false;
+             QTest::keyClick(section->field(), Qt::Key_Return);
+             return waitUntil([&] { return active().customer.id == std::optional<QString>(QStringLiteral("c1")); });
+         }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(openPage()) << "the page opens with its button lit";
+        ASSERT_TRUE(leave());
+        ASSERT_TRUE(waitUntil([&] { return module->leftPage() == GrocerySaleModule::products; }));
+        test::settleWidgets();
+        EXPECT_EQ(clientButton->fill(), plain) << "the button goes out with the page";
+        if (active().hasCustomer()) {
+            ASSERT_TRUE(detach());
+        }
+    }
+}
+
 // A return keeps the sold order's customer: its card shows them with no remove button, and a
 // tap where that button would be is a tap on the card.
 TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
