@@ -684,9 +684,12 @@ TEST_F(GrocerySaleModuleTest, EachReturnTabPaysWithItsOwnSoldReceiptAlsoAfterARe
         ASSERT_TRUE(waitUntil([&] { return int(choices.size()) == 1 - k && active().saleType == SaleType::returnSale && active().soldReceipt; }));
     }
     ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 2; }));
-    ASSERT_FALSE(module->cart()->model()->rows().isEmpty());
-    EXPECT_TRUE(module->cart()->model()->rows().last().isReturn() && module->cart()->model()->rows().last().separatorAfter)
-        << "the dashed line closes the return lines";
+    {
+        const auto& rows = module->cart()->model()->rows();
+        const auto lastReturn = std::find_if(rows.rbegin(), rows.rend(), [](const CartRow& r) { return r.isReturn(); });
+        ASSERT_NE(lastReturn, rows.rend());
+        EXPECT_TRUE(lastReturn->separatorAfter) << "the dashed line closes the return lines";
+    }
     const auto payTab = [&](int tab) -> std::optional<new_sale::SalePayRequest> {
         module->cart()->tabs()->setCurrentIndex(tab);
         if (!waitUntil([&] { return state().activeChequeIndex == tab; })) return std::nullopt;
@@ -1571,6 +1574,77 @@ TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() - GroceryCustomerCard::kRemoveWidth / 2, card->height() / 2));
     EXPECT_EQ(module->leftPage(), GrocerySaleModule::client);
     EXPECT_TRUE(active().hasCustomer());
+}
+
+// A return cheque lists its return lines, then the issue title with what is issued (none yet),
+// then the customer's card, all in the one list; a return line shows a discount badge only for a
+// discount that takes something off.
+TEST_F(GrocerySaleModuleTest, AReturnChequeShowsItsLinesThenTheIssueTitleThenTheCards) {
+    putCustomers(*db);
+    std::optional<new_sale::ReturnChoice> choice;
+    {
+        auto stored = openOrder(QStringLiteral("sold"), {line(QStringLiteral("sold-l"), QStringLiteral("p1"), 1000, 2)});
+        stored.isPaid = true;
+        write(stored);
+        OrderEntity o;
+        o.id = QStringLiteral("sold");
+        o.orderType = QStringLiteral("SALE");
+        OrderDetailEntity detail;
+        detail.customerId = QStringLiteral("c1");
+        o.orderDetail = detail;
+        OrderItemEntity plain = oneTeaSold();
+        plain.discountUnit = QStringLiteral("PERCENTAGE");
+        plain.discountPercent = 0;
+        OrderItemEntity discounted = oneTeaSold();
+        discounted.productId = QStringLiteral("p2");
+        discounted.product->id = QStringLiteral("p2");
+        discounted.discountUnit = QStringLiteral("PERCENTAGE");
+        discounted.discountPercent = 10;
+        discounted.totalPrice = 900;
+        choice = new_sale::ReturnChoice{o, {plain, discounted}};
+    }
+    open(true, [&](GroceryModuleServices& services) {
+        services.callbacks.panels.openReturnExchange = [&](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
+            auto next = std::exchange(choice, std::nullopt);
+            co_return next;
+        };
+    });
+    QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+    QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return active().saleType == SaleType::returnSale && active().hasCustomer() && active().returnItems.size() == 2; }));
+    auto* cart = module->cart();
+    auto* card = cart->customerCard();
+    auto* title = cart->findChild<QLabel*>(QStringLiteral("groceryIssueTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible() && title->isVisible(); }));
+    test::settleWidgets();
+    EXPECT_EQ(title->text(), Translator::instance().tr(QStringLiteral("GROCERY_ISSUE_ITEMS_TITLE"), {}, {{QStringLiteral("count"), QStringLiteral("0")}}));
+    auto* list = cart->list();
+    EXPECT_TRUE(list->viewport()->isAncestorOf(card) && list->viewport()->isAncestorOf(title)) << "the cards scroll with the lines";
+    const auto top = [&](QWidget* w) { return w->mapTo(cart, QPoint(0, 0)).y(); };
+    const QImage shown = list->viewport()->grab().toImage();
+    const std::vector<std::pair<QString, bool>> badges = {{QStringLiteral("p1"), false}, {QStringLiteral("p2"), true}};
+    for (const auto& [product, badge] : badges) {
+        SCOPED_TRACE(product.toStdString());
+        int row = -1;
+        const auto& rows = cart->model()->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].isReturn() && productIdOf(rows[i].line) == product) row = i;
+        }
+        ASSERT_GE(row, 0);
+        const QRect rect = list->visualRect(cart->model()->index(row));
+        EXPECT_LT(list->viewport()->mapTo(cart, rect.bottomLeft()).y(), top(title)) << "the return line stands above the issue title";
+        // The badge and the net after a discount are the cart's red; a line without one has none.
+        int red = 0;
+        for (int y = rect.top(); y <= rect.bottom() && y < shown.height(); ++y) {
+            for (int x = rect.left(); x <= rect.right() && x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x * shown.width() / list->viewport()->width(), y * shown.height() / list->viewport()->height());
+                if (c.red() > 200 && c.green() < 120 && c.blue() < 120) ++red;
+            }
+        }
+        EXPECT_EQ(red > 0, badge);
+    }
+    EXPECT_LE(top(title) + title->height(), top(card)) << "the customer's card comes after the issue title";
 }
 
 }  // namespace
