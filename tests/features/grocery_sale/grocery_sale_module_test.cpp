@@ -1645,6 +1645,9 @@ TEST_F(GrocerySaleModuleTest, AReturnChequeShowsItsLinesThenTheIssueTitleThenThe
         EXPECT_EQ(red > 0, badge);
     }
     EXPECT_LE(top(title) + title->height(), top(card)) << "the customer's card comes after the issue title";
+    auto* barcode = cart->findChild<QLabel*>(QStringLiteral("groceryEmptyBarcode"));
+    ASSERT_NE(barcode, nullptr);
+    EXPECT_FALSE(barcode->isVisible()) << "a return's placeholder has no barcode picture";
 }
 
 }  // namespace

@@ -586,6 +586,7 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch();
     auto* barcode = new QLabel(empty_);
+    barcode->setObjectName(QStringLiteral("groceryEmptyBarcode"));
     barcode->setPixmap(AppIcons::barcodeIcon(146).pixmap(QSizeF(146, 64), devicePixelRatioF()));
     barcode->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(barcode);
@@ -748,6 +749,8 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     }
 
     empty_->setVisible(cheque->items.isEmpty());
+    // Nothing to scan on a return yet: its placeholder asks for goods to exchange, without the picture.
+    if (auto* barcode = empty_->findChild<QLabel*>(QStringLiteral("groceryEmptyBarcode"))) barcode->setVisible(!isReturnCheque);
     emptyTitle_->setText(tovix::tr(isReturnCheque ? QStringLiteral("GROCERY_EXCHANGE_EMPTY_TITLE") : QStringLiteral("GROCERY_CART_EMPTY_TITLE")));
     emptySubtitle_->setText(
         tovix::tr(isReturnCheque ? QStringLiteral("GROCERY_EXCHANGE_EMPTY_SUBTITLE") : QStringLiteral("GROCERY_CART_EMPTY_SUBTITLE")));
