@@ -125,6 +125,9 @@ T* openDialog() {
 
 // The grocery screen over the real sale store, catalogue and persisted-state table on a
 // database file, driven with real key and mouse events offscreen.
+// ANNA (c1) and Ivan (c2) in the customer table.
+void putCustomers(TovixSqliteDatabase& db);
+
 class GrocerySaleModuleTest : public sale::test::SaleStoreTest {
 protected:
     void SetUp() override {
@@ -229,6 +232,28 @@ protected:
         QTest::keyClick(target(), Qt::Key_Return);
     }
     QAbstractButton* button(const QString& name) const { return module->findChild<QAbstractButton*>(name); }
+    // The screen opened with a return from its menu of a paid sale to ANNA that sold `items`.
+    void openReturnOfAnnasSale(QList<OrderItemEntity> items, std::optional<new_sale::ReturnChoice>& choice) {
+        putCustomers(*db);
+        auto stored = openOrder(QStringLiteral("sold"), {line(QStringLiteral("sold-l"), QStringLiteral("p1"), 1000, 2)});
+        stored.isPaid = true;
+        write(stored);
+        OrderEntity o;
+        o.id = QStringLiteral("sold");
+        o.orderType = QStringLiteral("SALE");
+        OrderDetailEntity detail;
+        detail.customerId = QStringLiteral("c1");
+        o.orderDetail = detail;
+        choice = new_sale::ReturnChoice{o, std::move(items)};
+        open(true, [&choice](GroceryModuleServices& services) {
+            services.callbacks.panels.openReturnExchange = [&choice](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
+                auto next = std::exchange(choice, std::nullopt);
+                co_return next;
+            };
+        });
+        QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+        QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+    }
 
     std::unique_ptr<HydratedStateDao> stateDao;
     std::shared_ptr<SqliteHydratedStorage> hydrated;
@@ -1542,28 +1567,8 @@ TEST_F(GrocerySaleModuleTest, TheClientButtonIsLitOnlyWhileTheClientPageShows) {
 // A return keeps the sold order's customer: its card shows them with no remove button, and a
 // tap where that button would be is a tap on the card.
 TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
-    putCustomers(*db);
     std::optional<new_sale::ReturnChoice> choice;
-    {
-        auto stored = openOrder(QStringLiteral("sold"), {line(QStringLiteral("sold-l"), QStringLiteral("p1"), 1000, 2)});
-        stored.isPaid = true;
-        write(stored);
-        OrderEntity o;
-        o.id = QStringLiteral("sold");
-        o.orderType = QStringLiteral("SALE");
-        OrderDetailEntity detail;
-        detail.customerId = QStringLiteral("c1");
-        o.orderDetail = detail;
-        choice = new_sale::ReturnChoice{o, {oneTeaSold()}};
-    }
-    open(true, [&](GroceryModuleServices& services) {
-        services.callbacks.panels.openReturnExchange = [&](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
-            auto next = std::exchange(choice, std::nullopt);
-            co_return next;
-        };
-    });
-    QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
-    QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(openReturnOfAnnasSale({oneTeaSold()}, choice));
     ASSERT_TRUE(waitUntil([&] { return active().saleType == SaleType::returnSale && active().hasCustomer(); }));
     auto* card = module->cart()->customerCard();
     ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
@@ -1580,37 +1585,17 @@ TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
 // then the customer's card, all in the one list; a return line shows a discount badge only for a
 // discount that takes something off.
 TEST_F(GrocerySaleModuleTest, AReturnChequeShowsItsLinesThenTheIssueTitleThenTheCards) {
-    putCustomers(*db);
+    OrderItemEntity plain = oneTeaSold();
+    plain.discountUnit = QStringLiteral("PERCENTAGE");
+    plain.discountPercent = 0;
+    OrderItemEntity discounted = oneTeaSold();
+    discounted.productId = QStringLiteral("p2");
+    discounted.product->id = QStringLiteral("p2");
+    discounted.discountUnit = QStringLiteral("PERCENTAGE");
+    discounted.discountPercent = 10;
+    discounted.totalPrice = 900;
     std::optional<new_sale::ReturnChoice> choice;
-    {
-        auto stored = openOrder(QStringLiteral("sold"), {line(QStringLiteral("sold-l"), QStringLiteral("p1"), 1000, 2)});
-        stored.isPaid = true;
-        write(stored);
-        OrderEntity o;
-        o.id = QStringLiteral("sold");
-        o.orderType = QStringLiteral("SALE");
-        OrderDetailEntity detail;
-        detail.customerId = QStringLiteral("c1");
-        o.orderDetail = detail;
-        OrderItemEntity plain = oneTeaSold();
-        plain.discountUnit = QStringLiteral("PERCENTAGE");
-        plain.discountPercent = 0;
-        OrderItemEntity discounted = oneTeaSold();
-        discounted.productId = QStringLiteral("p2");
-        discounted.product->id = QStringLiteral("p2");
-        discounted.discountUnit = QStringLiteral("PERCENTAGE");
-        discounted.discountPercent = 10;
-        discounted.totalPrice = 900;
-        choice = new_sale::ReturnChoice{o, {plain, discounted}};
-    }
-    open(true, [&](GroceryModuleServices& services) {
-        services.callbacks.panels.openReturnExchange = [&](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
-            auto next = std::exchange(choice, std::nullopt);
-            co_return next;
-        };
-    });
-    QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
-    QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(openReturnOfAnnasSale({plain, discounted}, choice));
     ASSERT_TRUE(waitUntil([&] { return active().saleType == SaleType::returnSale && active().hasCustomer() && active().returnItems.size() == 2; }));
     auto* cart = module->cart();
     auto* card = cart->customerCard();
