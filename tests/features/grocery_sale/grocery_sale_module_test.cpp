@@ -125,6 +125,9 @@ T* openDialog() {
 
 // The grocery screen over the real sale store, catalogue and persisted-state table on a
 // database file, driven with real key and mouse events offscreen.
+// ANNA (c1) and Ivan (c2) in the customer table.
+void putCustomers(TovixSqliteDatabase& db);
+
 class GrocerySaleModuleTest : public sale::test::SaleStoreTest {
 protected:
     void SetUp() override {
@@ -229,6 +232,28 @@ protected:
         QTest::keyClick(target(), Qt::Key_Return);
     }
     QAbstractButton* button(const QString& name) const { return module->findChild<QAbstractButton*>(name); }
+    // The screen opened with a return from its menu of a paid sale to ANNA that sold `items`.
+    void openReturnOfAnnasSale(QList<OrderItemEntity> items, std::optional<new_sale::ReturnChoice>& choice) {
+        putCustomers(*db);
+        auto stored = openOrder(QStringLiteral("sold"), {line(QStringLiteral("sold-l"), QStringLiteral("p1"), 1000, 2)});
+        stored.isPaid = true;
+        write(stored);
+        OrderEntity o;
+        o.id = QStringLiteral("sold");
+        o.orderType = QStringLiteral("SALE");
+        OrderDetailEntity detail;
+        detail.customerId = QStringLiteral("c1");
+        o.orderDetail = detail;
+        choice = new_sale::ReturnChoice{o, std::move(items)};
+        open(true, [&choice](GroceryModuleServices& services) {
+            services.callbacks.panels.openReturnExchange = [&choice](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
+                auto next = std::exchange(choice, std::nullopt);
+                co_return next;
+            };
+        });
+        QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
+        QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+    }
 
     std::unique_ptr<HydratedStateDao> stateDao;
     std::shared_ptr<SqliteHydratedStorage> hydrated;
@@ -684,9 +709,12 @@ TEST_F(GrocerySaleModuleTest, EachReturnTabPaysWithItsOwnSoldReceiptAlsoAfterARe
         ASSERT_TRUE(waitUntil([&] { return int(choices.size()) == 1 - k && active().saleType == SaleType::returnSale && active().soldReceipt; }));
     }
     ASSERT_TRUE(waitUntil([&] { return state().cheques.size() == 2; }));
-    ASSERT_FALSE(module->cart()->model()->rows().isEmpty());
-    EXPECT_TRUE(module->cart()->model()->rows().last().isReturn() && module->cart()->model()->rows().last().separatorAfter)
-        << "the dashed line closes the return lines";
+    {
+        const auto& rows = module->cart()->model()->rows();
+        const auto lastReturn = std::find_if(rows.rbegin(), rows.rend(), [](const CartRow& r) { return r.isReturn(); });
+        ASSERT_NE(lastReturn, rows.rend());
+        EXPECT_TRUE(lastReturn->separatorAfter) << "the dashed line closes the return lines";
+    }
     const auto payTab = [&](int tab) -> std::optional<new_sale::SalePayRequest> {
         module->cart()->tabs()->setCurrentIndex(tab);
         if (!waitUntil([&] { return state().activeChequeIndex == tab; })) return std::nullopt;
@@ -1474,31 +1502,73 @@ TEST_F(GrocerySaleModuleTest, TheClientSearchMarksTheTypedTextAndTheCartsCardDet
     EXPECT_EQ(module->leftPage(), GrocerySaleModule::client) << "the remove button is not a tap on the card";
 }
 
+// The cart's client button is lit while the client page shows and goes out with it, whichever
+// way the page was left: a second tap, Escape, a tap on a result, the arrows and Enter, or Enter
+// on a query with one match.
+TEST_F(GrocerySaleModuleTest, TheClientButtonIsLitOnlyWhileTheClientPageShows) {
+    putCustomers(*db);
+    open();
+    auto* clientButton = static_cast<CircularButton*>(button(QStringLiteral("grocery_client_button")));
+    ASSERT_NE(clientButton, nullptr);
+    const QColor plain = clientButton->fill();
+    auto* section = module->clientSection();
+    const auto openPage = [&] {
+        QTest::mouseClick(clientButton, Qt::LeftButton);
+        return module->leftPage() == GrocerySaleModule::client && clientButton->fill() != plain;
+    };
+    const auto search = [&](const QString& query, int rows) {
+        QTest::keyClicks(section->field(), query);
+        return waitUntil([&] { return section->list()->isVisible() && section->list()->model()->rowCount() == rows; });
+    };
+    const auto detach = [&] {
+        module->bloc()->add(RemoveClientEvent{active().chequeId});
+        return waitUntil([&] { return !active().hasCustomer(); });
+    };
+    const std::vector<std::pair<const char*, std::function<bool()>>> ways = {
+        {"a second tap", [&] {
+             QTest::mouseClick(clientButton, Qt::LeftButton);
+             return true;
+         }},
+        {"Escape", [&] {
+             QTest::keyClick(module.get(), Qt::Key_Escape);
+             return true;
+         }},
+        {"a tap on a result", [&] {
+             if (!search(QStringLiteral("an"), 2)) return false;
+             auto* list = section->list();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+             return waitUntil([&] { return active().hasCustomer(); });
+         }},
+        {"the arrows and Enter", [&] {
+             if (!search(QStringLiteral("an"), 2)) return false;
+             QTest::keyClick(section->field(), Qt::Key_Down);
+             QTest::keyClick(section->list(), Qt::Key_Return);
+             return waitUntil([&] { return active().hasCustomer(); });
+         }},
+        {"Enter on a single match", [&] {
+             if (!search(QStringLiteral("1122"), 1)) return false;
+             QTest::keyClick(section->field(), Qt::Key_Return);
+             return waitUntil([&] { return active().customer.id == std::optional<QString>(QStringLiteral("c1")); });
+         }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(openPage()) << "the page opens with its button lit";
+        ASSERT_TRUE(leave());
+        ASSERT_TRUE(waitUntil([&] { return module->leftPage() == GrocerySaleModule::products; }));
+        test::settleWidgets();
+        EXPECT_EQ(clientButton->fill(), plain) << "the button goes out with the page";
+        if (active().hasCustomer()) {
+            ASSERT_TRUE(detach());
+        }
+    }
+}
+
 // A return keeps the sold order's customer: its card shows them with no remove button, and a
 // tap where that button would be is a tap on the card.
 TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
-    putCustomers(*db);
     std::optional<new_sale::ReturnChoice> choice;
-    {
-        auto stored = openOrder(QStringLiteral("sold"), {line(QStringLiteral("sold-l"), QStringLiteral("p1"), 1000, 2)});
-        stored.isPaid = true;
-        write(stored);
-        OrderEntity o;
-        o.id = QStringLiteral("sold");
-        o.orderType = QStringLiteral("SALE");
-        OrderDetailEntity detail;
-        detail.customerId = QStringLiteral("c1");
-        o.orderDetail = detail;
-        choice = new_sale::ReturnChoice{o, {oneTeaSold()}};
-    }
-    open(true, [&](GroceryModuleServices& services) {
-        services.callbacks.panels.openReturnExchange = [&](QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<new_sale::ReturnChoice>> {
-            auto next = std::exchange(choice, std::nullopt);
-            co_return next;
-        };
-    });
-    QTest::mouseClick(button(QStringLiteral("grocery_action_menu_button")), Qt::LeftButton);
-    QTest::mouseClick(module->actionMenuPage()->button(QStringLiteral("groceryMenuReturns")), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(openReturnOfAnnasSale({oneTeaSold()}, choice));
     ASSERT_TRUE(waitUntil([&] { return active().saleType == SaleType::returnSale && active().hasCustomer(); }));
     auto* card = module->cart()->customerCard();
     ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
@@ -1509,6 +1579,60 @@ TEST_F(GrocerySaleModuleTest, AReturnChequesCustomerCardHasNoRemoveButton) {
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() - GroceryCustomerCard::kRemoveWidth / 2, card->height() / 2));
     EXPECT_EQ(module->leftPage(), GrocerySaleModule::client);
     EXPECT_TRUE(active().hasCustomer());
+}
+
+// A return cheque lists its return lines, then the issue title with what is issued (none yet),
+// then the customer's card, all in the one list; a return line shows a discount badge only for a
+// discount that takes something off.
+TEST_F(GrocerySaleModuleTest, AReturnChequeShowsItsLinesThenTheIssueTitleThenTheCards) {
+    OrderItemEntity plain = oneTeaSold();
+    plain.discountUnit = QStringLiteral("PERCENTAGE");
+    plain.discountPercent = 0;
+    OrderItemEntity discounted = oneTeaSold();
+    discounted.productId = QStringLiteral("p2");
+    discounted.product->id = QStringLiteral("p2");
+    discounted.discountUnit = QStringLiteral("PERCENTAGE");
+    discounted.discountPercent = 10;
+    discounted.totalPrice = 900;
+    std::optional<new_sale::ReturnChoice> choice;
+    ASSERT_NO_FATAL_FAILURE(openReturnOfAnnasSale({plain, discounted}, choice));
+    ASSERT_TRUE(waitUntil([&] { return active().saleType == SaleType::returnSale && active().hasCustomer() && active().returnItems.size() == 2; }));
+    auto* cart = module->cart();
+    auto* card = cart->customerCard();
+    auto* title = cart->findChild<QLabel*>(QStringLiteral("groceryIssueTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible() && title->isVisible(); }));
+    test::settleWidgets();
+    EXPECT_EQ(title->text(), Translator::instance().tr(QStringLiteral("GROCERY_ISSUE_ITEMS_TITLE"), {}, {{QStringLiteral("count"), QStringLiteral("0")}}));
+    auto* list = cart->list();
+    EXPECT_TRUE(list->viewport()->isAncestorOf(card) && list->viewport()->isAncestorOf(title)) << "the cards scroll with the lines";
+    const auto top = [&](QWidget* w) { return w->mapTo(cart, QPoint(0, 0)).y(); };
+    const QImage shown = list->viewport()->grab().toImage();
+    const std::vector<std::pair<QString, bool>> badges = {{QStringLiteral("p1"), false}, {QStringLiteral("p2"), true}};
+    for (const auto& [product, badge] : badges) {
+        SCOPED_TRACE(product.toStdString());
+        int row = -1;
+        const auto& rows = cart->model()->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].isReturn() && productIdOf(rows[i].line) == product) row = i;
+        }
+        ASSERT_GE(row, 0);
+        const QRect rect = list->visualRect(cart->model()->index(row));
+        EXPECT_LT(list->viewport()->mapTo(cart, rect.bottomLeft()).y(), top(title)) << "the return line stands above the issue title";
+        // The badge and the net after a discount are the cart's red; a line without one has none.
+        int red = 0;
+        for (int y = rect.top(); y <= rect.bottom() && y < shown.height(); ++y) {
+            for (int x = rect.left(); x <= rect.right() && x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x * shown.width() / list->viewport()->width(), y * shown.height() / list->viewport()->height());
+                if (c.red() > 200 && c.green() < 120 && c.blue() < 120) ++red;
+            }
+        }
+        EXPECT_EQ(red > 0, badge);
+    }
+    EXPECT_LE(top(title) + title->height(), top(card)) << "the customer's card comes after the issue title";
+    auto* barcode = cart->findChild<QLabel*>(QStringLiteral("groceryEmptyBarcode"));
+    ASSERT_NE(barcode, nullptr);
+    EXPECT_FALSE(barcode->isVisible()) << "a return's placeholder has no barcode picture";
 }
 
 }  // namespace

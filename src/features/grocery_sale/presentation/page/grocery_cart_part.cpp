@@ -34,6 +34,9 @@ const QColor kCartOrange{0xF2, 0x99, 0x4A};
 
 double numberOf(const std::optional<Number>& n) { return n ? n->toDouble() : 0.0; }
 
+// The cards row's widget carries it: the list hides it with its row instead of deleting it.
+constexpr const char* kCartKeepsWidget = "groceryCartKeeps";
+
 QString imageOf(const SaleOrderItemEntity& line) { return line.product ? line.product->image.value_or(QString()) : QString(); }
 
 void styleCartLabel(QLabel* l, int px, bool bold, const QColor& color) {
@@ -100,25 +103,50 @@ QVariant CartLinesModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+namespace {
+
+// Return lines, then the cards row, then sale lines, each group by its line index.
+std::pair<int, int> cartRowKey(const CartRow& r) {
+    if (r.cards) return {1, 0};
+    return {r.isReturn() ? 0 : 2, r.index};
+}
+
+}  // namespace
+
 void CartLinesModel::setRows(QList<CartRow> rows) {
     changed_ = 0;
-    const int common = int(std::min(rows.size(), rows_.size()));
-    if (rows.size() < rows_.size()) {
-        beginRemoveRows({}, common, int(rows_.size()) - 1);
-        rows_.resize(common);
-        endRemoveRows();
-    }
-    for (int i = 0; i < common; ++i) {
-        if (rows_[i] == rows[i]) continue;
-        rows_[i] = rows[i];
-        ++changed_;
-        Q_EMIT dataChanged(index(i), index(i));
-    }
-    if (rows.size() > rows_.size()) {
-        beginInsertRows({}, int(rows_.size()), int(rows.size()) - 1);
-        for (int i = common; i < rows.size(); ++i) rows_.append(rows[i]);
-        changed_ += int(rows.size()) - common;
-        endInsertRows();
+    int at = 0;
+    int next = 0;
+    const auto oldFirst = [&](int old, int fresh) { return fresh >= rows.size() || cartRowKey(rows_[old]) < cartRowKey(rows[fresh]); };
+    const auto newFirst = [&](int fresh, int old) { return old >= rows_.size() || cartRowKey(rows[fresh]) < cartRowKey(rows_[old]); };
+    while (at < rows_.size() || next < rows.size()) {
+        if (at < rows_.size() && oldFirst(at, next)) {
+            int last = at;
+            while (last + 1 < rows_.size() && oldFirst(last + 1, next)) ++last;
+            beginRemoveRows({}, at, last);
+            rows_.remove(at, last - at + 1);
+            endRemoveRows();
+            continue;
+        }
+        if (newFirst(next, at)) {
+            int last = next;
+            while (last + 1 < rows.size() && newFirst(last + 1, at)) ++last;
+            const int count = last - next + 1;
+            beginInsertRows({}, at, at + count - 1);
+            for (int i = 0; i < count; ++i) rows_.insert(at + i, rows[next + i]);
+            endInsertRows();
+            changed_ += count;
+            at += count;
+            next += count;
+            continue;
+        }
+        if (!(rows_[at] == rows[next])) {
+            rows_[at] = rows[next];
+            ++changed_;
+            Q_EMIT dataChanged(index(at), index(at));
+        }
+        ++at;
+        ++next;
     }
 }
 
@@ -131,8 +159,23 @@ CartLineDelegate::CartLineDelegate(QString currency, std::function<WeightScaleSt
 
 QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const CartLinesModel*>(index.model());
-    const bool separator = model && index.row() < model->rowCount() && model->row(index.row()).separatorAfter;
+    const CartRow* row = model && index.row() < model->rowCount() ? &model->row(index.row()) : nullptr;
+    if (row && row->cards) return QSize(option.rect.width(), row->cardsHeight);
+    const bool separator = row && row->separatorAfter;
     return QSize(option.rect.width(), kRowHeight + 8 + (separator ? kSeparator : 0));
+}
+
+void CartLineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (editor->property(kCartKeepsWidget).toBool()) {
+        editor->setGeometry(option.rect);
+        return;
+    }
+    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+}
+
+void CartLineDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    if (editor->property(kCartKeepsWidget).toBool()) return;
+    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 QRect CartLineDelegate::cardRect(const QRect& row, const CartRow& cartRow) {
@@ -170,14 +213,18 @@ CartLineFigures cartLineFigures(const CartRow& r, const QString& currency) {
     out.free = line.freePrice.value_or(false);
     const double unitPrice = out.free ? numberOf(line.freePriceValue) : numberOf(line.price);
     out.kind = r.isReturn() ? discountTypeOf(line.discountUnit) : shownDiscountType(line);
+    const double gross = numberOf(line.price) * quantity;
+    const double p0 = numberOf(line.discountPercent);
+    // A sold line's kind came back with nothing taken off (0 %, or its whole total): no badge and
+    // no struck price for it.
+    if (r.isReturn() && out.kind == DiscountType::percent && p0 <= 0) out.kind = DiscountType::none;
+    if (r.isReturn() && out.kind == DiscountType::amount && !(line.totalPrice && numberOf(line.totalPrice) < gross)) out.kind = DiscountType::none;
     out.quantity = groceryMeasure(quantity, line) + QStringLiteral(" x ");
     out.price = (line.price || out.free ? formatMoney(unitPrice, currency) : QString()) + QLatin1Char(' ') + currency;
     if (out.kind == DiscountType::none) {
         out.amount = groceryMoney(unitPrice * quantity, currency);
         return out;
     }
-    const double gross = numberOf(line.price) * quantity;
-    const double p0 = numberOf(line.discountPercent);
     double net = 0;
     double percent = p0;
     if (out.kind == DiscountType::percent) {
@@ -229,6 +276,7 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const auto* model = qobject_cast<const CartLinesModel*>(index.model());
     if (!model) return;
     const CartRow& r = model->row(index.row());
+    if (r.cards) return;
     const auto& line = r.line;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -440,7 +488,15 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     returnTitle_ = cartLabel({}, 16, true, this);
     returnTitle_->setObjectName(QStringLiteral("groceryReturnTitle"));
     root->addWidget(returnTitle_);
-    issueTitle_ = cartLabel({}, 16, true, this);
+    // The issue title and the cards stand between the return lines and the sale lines, in a row
+    // of the list so that they scroll with the lines.
+    cardsBox_ = new QWidget(this);
+    cardsBox_->setObjectName(QStringLiteral("groceryCartCards"));
+    cardsBox_->setProperty(kCartKeepsWidget, true);
+    auto* cardsLayout = new QVBoxLayout(cardsBox_);
+    cardsLayout->setContentsMargins(0, 0, 0, 8);
+    cardsLayout->setSpacing(8);
+    issueTitle_ = cartLabel({}, 16, true, cardsBox_);
     issueTitle_->setObjectName(QStringLiteral("groceryIssueTitle"));
 
     auto* noteCard = new CartInfoCard(
@@ -489,11 +545,12 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
             bloc_.add(RemoveClientEvent{c ? c->chequeId : QString()});
         },
         SaleType::sale, currency_, this);
-    root->addWidget(noteCard_);
-    root->addWidget(discountCard_);
-    root->addWidget(customerCard_);
+    cardsLayout->addWidget(issueTitle_);
+    cardsLayout->addWidget(noteCard_);
+    cardsLayout->addWidget(discountCard_);
+    cardsLayout->addWidget(customerCard_);
+    cardsBox_->hide();
 
-    root->addWidget(issueTitle_);
     model_ = new CartLinesModel(this);
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("groceryCartList"));
@@ -510,6 +567,7 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
         const CartRow row = model_->row(index.row());
+        if (row.cards) return;
         const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
         if (row.weighed && CartLineDelegate::scaleButtonRect(list_->visualRect(index)).contains(at)) {
             if (callbacks_.readScale) callbacks_.readScale(row);
@@ -528,6 +586,7 @@ GroceryCartPart::GroceryCartPart(GrocceryBloc& bloc, QString currency, Callbacks
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch();
     auto* barcode = new QLabel(empty_);
+    barcode->setObjectName(QStringLiteral("groceryEmptyBarcode"));
     barcode->setPixmap(AppIcons::barcodeIcon(146).pixmap(QSizeF(146, 64), devicePixelRatioF()));
     barcode->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(barcode);
@@ -629,6 +688,14 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     discountAmount_->setText(formatNumber(before - total) + QLatin1Char(' ') + currency_);
     customerCard_->setVisible(cheque->hasCustomer());
     if (cheque->hasCustomer()) customerCard_->setCustomer(cheque->customer, cheque->saleType);
+    const bool showCards = isReturnCheque || !noteCard_->isHidden() || !discountCard_->isHidden() || !customerCard_->isHidden();
+    int cardsHeight = 0;
+    if (showCards) {
+        auto* layout = cardsBox_->layout();
+        layout->invalidate();
+        const int width = std::max(list_->viewport()->width(), 300);
+        cardsHeight = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    }
 
     QList<CartRow> rows;
     rows.reserve(cheque->returnItems.size() + cheque->items.size());
@@ -646,13 +713,34 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     };
     for (int i = 0; i < cheque->returnItems.size(); ++i) rows << rowOf(cheque->returnItems[i], i, SaleType::returnSale, false);
     if (!rows.isEmpty()) rows.last().separatorAfter = true;
+    if (showCards) {
+        CartRow cards;
+        cards.cards = true;
+        cards.cardsHeight = cardsHeight;
+        rows << cards;
+    }
     const SaleType saleKind = isReturnCheque ? SaleType::sale : cheque->saleType;
     for (int i = 0; i < cheque->items.size(); ++i) rows << rowOf(cheque->items[i], i, saleKind, i == s.selectedItemIndex);
+    int contentHeight = 0;
+    for (const auto& r : rows) {
+        contentHeight += r.cards ? r.cardsHeight : CartLineDelegate::kRowHeight + 8 + (r.separatorAfter ? CartLineDelegate::kSeparator : 0);
+    }
+    const int cardsRow = int(cheque->returnItems.size());
+    const bool cardsResized = showCards && cardsRow < model_->rowCount() && model_->row(cardsRow).cards &&
+                              model_->row(cardsRow).cardsHeight != cardsHeight;
     model_->setRows(std::move(rows));
+    if (showCards) {
+        const QModelIndex at = model_->index(cardsRow);
+        if (list_->indexWidget(at) != cardsBox_) list_->setIndexWidget(at, cardsBox_);
+        // A row's new height is taken only at a layout of the list.
+        if (cardsResized) list_->doItemsLayout();
+    }
     list_->setVisible(!model_->rows().isEmpty());
+    // Without sale lines the list is as high as its rows, and the placeholder has the rest.
+    list_->setMaximumHeight(cheque->items.isEmpty() ? contentHeight : QWIDGETSIZE_MAX);
     // The selected line comes into view when the selection, the cheque or the line count changes,
     // so the cashier's own scrolling is left alone otherwise.
-    const int selectedRow = int(cheque->returnItems.size()) + s.selectedItemIndex;
+    const int selectedRow = cardsRow + (showCards ? 1 : 0) + s.selectedItemIndex;
     const QString scrollKey = cheque->chequeId + QLatin1Char('/') + QString::number(selectedRow) + QLatin1Char('/') +
                               QString::number(model_->rowCount());
     if (scrollKey != scrolledTo_ && s.selectedItemIndex >= 0 && selectedRow < model_->rowCount()) {
@@ -661,6 +749,8 @@ void GroceryCartPart::render(const GrocceryState& s, int leftPage, bool scaleRea
     }
 
     empty_->setVisible(cheque->items.isEmpty());
+    // Nothing to scan on a return yet: its placeholder asks for goods to exchange, without the picture.
+    if (auto* barcode = empty_->findChild<QLabel*>(QStringLiteral("groceryEmptyBarcode"))) barcode->setVisible(!isReturnCheque);
     emptyTitle_->setText(tovix::tr(isReturnCheque ? QStringLiteral("GROCERY_EXCHANGE_EMPTY_TITLE") : QStringLiteral("GROCERY_CART_EMPTY_TITLE")));
     emptySubtitle_->setText(
         tovix::tr(isReturnCheque ? QStringLiteral("GROCERY_EXCHANGE_EMPTY_SUBTITLE") : QStringLiteral("GROCERY_CART_EMPTY_SUBTITLE")));

@@ -115,6 +115,10 @@ struct CartRow {
     bool weighed = false;         // shows the scale button
     bool separatorAfter = false;  // the last return line: the dashed line under it
     WeightScaleReadTarget target;
+    // The row between the return lines and the sale lines that holds the issue title and the
+    // note, discount and customer cards; its widget is the cart's, `cardsHeight` high.
+    bool cards = false;
+    int cardsHeight = 0;
     bool operator==(const CartRow&) const = default;
     bool isReturn() const { return kind == SaleType::returnSale; }
 };
@@ -126,7 +130,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
-    // Rows that stayed equal are not touched; the rest change, arrive or go.
+    // Rows that stayed equal are not touched; the rest change, arrive or go. A row keeps its place
+    // among rows of its own group (return lines, the cards, sale lines), so the cards row moves
+    // with the return lines above it rather than turning into a line.
     void setRows(QList<CartRow> rows);
     const CartRow& row(int i) const { return rows_[i]; }
     const QList<CartRow>& rows() const { return rows_; }
@@ -149,6 +155,9 @@ public:
     CartLineDelegate(QString currency, std::function<WeightScaleState()> scaleState, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The cards row's widget fills its row and outlives the row: the cart shows it again.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     // The card's place in a row's rectangle: the row less the gap (and line) below it, and less
     // the scale button beside a weighed line.
     static QRect cardRect(const QRect& row, const CartRow& cartRow);
@@ -223,6 +232,7 @@ private:
     QWidget* tabRow_ = nullptr;
     QLabel* returnTitle_ = nullptr;
     QLabel* issueTitle_ = nullptr;
+    QWidget* cardsBox_ = nullptr;
     QWidget* noteCard_ = nullptr;
     QLabel* noteText_ = nullptr;
     QWidget* discountCard_ = nullptr;

@@ -342,7 +342,6 @@ void GrocerySaleModule::updateKeyboard() {
 // ---- state ----
 
 void GrocerySaleModule::render(const GrocceryState& s) {
-    const int page = leftPage();
     const bool scaleReading = services_.readScaleWeight && services_.readScaleWeight();
     products_->render(s);
     client_->render(s);
@@ -350,7 +349,9 @@ void GrocerySaleModule::render(const GrocceryState& s) {
     discount_->render(GrocceryHelper::totalWithoutDiscount(cheque), cheque.discountType, cheque.discountValue, s.quickDiscounts(),
                       s.discountLimitNotice ? std::optional<int>(s.discountLimitNotice->sequence) : std::nullopt);
     menu_->render(s, GrocceryHelper::getActionMenuSubtitle(s.user, s.cashBoxes, s.shop));
-    cart_->render(s, page, scaleReading);
+    // Read after the parts: the client section's single match goes back to the products while it
+    // renders, and the cart's buttons light the page shown now.
+    cart_->render(s, leftPage(), scaleReading);
     updateKeyboard();
     QWidget* shown = s.grocceryCartStatus == SubmissionStatus::inProgress ? static_cast<QWidget*>(loader_) : surface_;
     if (body_->currentWidget() != shown) {
