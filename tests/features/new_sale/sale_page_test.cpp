@@ -561,8 +561,8 @@ TEST_F(SalePageFlow, RendersTheMainStates) {
 namespace tovix::new_sale::test {
 namespace {
 
-// Two products share one barcode: the page offers both, the one clicked is added, and a second
-// pick of the same product counts its line up.
+// Two products share one barcode: the page offers both in a dialog inside its window, the one
+// clicked is added, and the scanner's next code reaches the page again at once.
 TEST_F(SalePageFlow, SeveralProductsForOneCodeArePickedInTheDialog) {
     for (const char* id : {"w1", "w2"}) {
         auto p = stocked(QString::fromLatin1(id), 5000, 10);
@@ -573,23 +573,12 @@ TEST_F(SalePageFlow, SeveralProductsForOneCodeArePickedInTheDialog) {
     openPaying();
     auto pick = [&](int row) {
         scan(QStringLiteral("4700000"));
-        SelectProductDialog* dialog = nullptr;
-        waitUntil([&] {
-            for (auto* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<SelectProductDialog*>(w); d && d->isVisible()) dialog = d;
-            }
-            return dialog != nullptr;
-        });
-        if (!dialog) return false;
+        QPointer<SelectProductDialog> dialog;
+        if (!waitUntil([&] { return (dialog = window->findChild<SelectProductDialog*>()) && dialog->isVisible(); })) return false;
+        EXPECT_TRUE(ModalRoute::of(dialog)) << "hosted by the modal helper";
         EXPECT_EQ(dialog->rows().size(), 2);
-        QPointer<SelectProductDialog> closing(dialog);
         QTest::mouseClick(dialog->rows().at(row), Qt::LeftButton);
-        // The window is active again only once the dialog has gone; activating it earlier loses
-        // the focus to the closing dialog's window on a busy machine.
-        if (!waitUntil([&] { return closing.isNull(); })) return false;
-        pumpEvents(std::chrono::milliseconds(50));
-        QApplication::setActiveWindow(window.get());
-        return waitUntil([&] { return QApplication::focusWidget() != nullptr; });
+        return waitUntil([&] { return dialog.isNull(); });
     };
     ASSERT_TRUE(pick(1));
     const QString chosen = QStringLiteral("w2");
@@ -599,6 +588,63 @@ TEST_F(SalePageFlow, SeveralProductsForOneCodeArePickedInTheDialog) {
     ASSERT_TRUE(pick(1));
     EXPECT_TRUE(waitUntil([&] { return storedQuantity(chosen, orderId) == 2; }));
     EXPECT_EQ(lineCount(), 1);
+}
+
+// The chooser lies centred over the dimmed page; a tap beside it, Escape and its close button
+// each close it without adding anything, and the page has its keys back.
+TEST_F(SalePageFlow, TheProductChooserClosesWithNothingAndGivesThePageItsKeys) {
+    for (const char* id : {"w1", "w2"}) {
+        auto p = stocked(QString::fromLatin1(id), 5000, 10);
+        p.product.barcode = QStringLiteral("4700000");
+        putProduct(p);
+    }
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    auto* left = page->body()->leftPanel();
+    const QPoint beside(10, 10);
+    struct Case {
+        const char* name;
+        std::function<void(SelectProductDialog*)> close;
+    };
+    const std::vector<Case> cases = {
+        {"tap beside",
+         [&](SelectProductDialog*) {
+             QWidget* under = window->childAt(beside);
+             ASSERT_NE(under, nullptr);
+             QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.get(), beside));
+         }},
+        {"escape", [&](SelectProductDialog*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"close button", [&](SelectProductDialog* d) { QTest::mouseClick(d->closeButton(), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (left->selectedIndex() < 0) press(Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return left->selectedIndex() == 0; }));
+        tovix::test::settleWidgets();
+        const QColor before = window->grab().toImage().pixelColor(beside);
+        scan(QStringLiteral("4700000"));
+        QPointer<SelectProductDialog> dialog;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = window->findChild<SelectProductDialog*>()) && dialog->isVisible(); }));
+        ModalRoute* route = ModalRoute::of(dialog);
+        ASSERT_NE(route, nullptr);
+        tovix::test::settleWidgets();
+        const QRect surface = route->surface()->geometry();
+        EXPECT_EQ(surface.size(), QSize(768, 397));
+        EXPECT_EQ(surface.center(), window->rect().center());
+        const QColor after = window->grab().toImage().pixelColor(beside);
+        const double dimming = ModalRoute::kDialogBarrier.alphaF();
+        for (const auto& [was, is] : {std::pair{before.red(), after.red()}, {before.green(), after.green()}, {before.blue(), after.blue()}})
+            EXPECT_NEAR(is, was * (1 - dimming), 3) << "the page behind is dimmed";
+        c.close(dialog);
+        ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+        pumpEvents(std::chrono::milliseconds(50));
+        EXPECT_EQ(lineCount(), 1) << "nothing is added";
+        EXPECT_FALSE(page->bloc()->state().hasProductsWithSameBarcode);
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() && modalOver(QApplication::focusWidget()) == nullptr; }));
+        press(Qt::Key_Up);
+        EXPECT_TRUE(waitUntil([&] { return left->selectedIndex() == -1; })) << "the page's arrow keys move the selection again";
+    }
 }
 
 }  // namespace

@@ -464,7 +464,7 @@ TEST_F(SaleSearchFieldStore, SelectProductDialogAnswersTheClickedProduct) {
     };
     run();
     SelectProductDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = topLevel<SelectProductDialog>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window->findChild<SelectProductDialog*>()) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return dialog->rows().at(1)->isVisible() && dialog->rows().at(1)->width() > 0; }));
     QTest::mouseClick(dialog->rows().at(1), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));

@@ -4,7 +4,6 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/kit_text.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -538,11 +537,9 @@ QCoro::Task<ProductSearchAnswer> ProductSearchDialog::open(QWidget* parent, Para
 // --- SelectProductDialog ---
 
 SelectProductDialog::SelectProductDialog(QList<SaleProductEntity> products, bool wholesaleSwitch, QString currency, QWidget* parent)
-    : QDialog(parent ? parent->window() : nullptr) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("select_product_dialog"));
-    setModal(true);
     setFixedSize(768, 397);
-    setStyleSheet(QStringLiteral("#select_product_dialog{background:white;}"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(48, 64, 48, 24);
     column->setSpacing(16);
@@ -560,10 +557,7 @@ SelectProductDialog::SelectProductDialog(QList<SaleProductEntity> products, bool
     rows->setSpacing(16);
     for (const auto& p : products) {
         auto* row = new SearchItemProduct(p, QString(), wholesaleSwitch, currency, QColor(0xF9, 0xF9, 0xF9), QColor(0xEA, 0xEA, 0xEA), inner);
-        connect(row, &SearchItemProduct::clicked, this, [this, p] {
-            chosen_ = p;
-            accept();
-        });
+        connect(row, &SearchItemProduct::clicked, this, [this, p] { closeModal(this, QVariant::fromValue(p)); });
         rows->addWidget(row);
         rows_ << row;
     }
@@ -574,19 +568,14 @@ SelectProductDialog::SelectProductDialog(QList<SaleProductEntity> products, bool
     close->setObjectName(QStringLiteral("select_product_close"));
     close->setFixedSize(40, 40);
     close->move(768 - 32 - 40, 32);
-    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    close_ = close;
+    connect(close, &QAbstractButton::clicked, this, [this] { closeModal(this); });
 }
 
 QCoro::Task<std::optional<SaleProductEntity>> SelectProductDialog::open(QWidget* parent, QList<SaleProductEntity> products, bool wholesaleSwitch,
                                                                         QString currency) {
-    QPointer<SelectProductDialog> dialog = new SelectProductDialog(std::move(products), wholesaleSwitch, std::move(currency), parent);
-    co_await awaitDialog(QPointer<QDialog>(dialog.data()));
-    std::optional<SaleProductEntity> chosen;
-    if (dialog) {
-        chosen = dialog->chosen();
-        dialog->deleteLater();
-    }
-    co_return chosen;
+    auto showing = showDialogCustom<SaleProductEntity>(parent, new SelectProductDialog(std::move(products), wholesaleSwitch, std::move(currency)));
+    co_return co_await std::move(showing);
 }
 
 // --- ProductSearchField ---

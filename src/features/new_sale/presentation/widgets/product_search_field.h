@@ -15,7 +15,6 @@
 #include "features/new_sale/presentation/widgets/sale_panel_services.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -160,19 +159,21 @@ private:
     Subscription stateSub_;
 };
 
-class SelectProductDialog : public QDialog {
+// Shown through the modal dialog helper over the dimmed window: a click beside it or Escape
+// closes it with nothing.
+class SelectProductDialog : public QWidget {
     Q_OBJECT
 public:
     SelectProductDialog(QList<sale::SaleProductEntity> products, bool wholesaleSwitch, QString currency, QWidget* parent = nullptr);
-    std::optional<sale::SaleProductEntity> chosen() const { return chosen_; }
     QList<SearchItemProduct*> rows() const { return rows_; }
+    QAbstractButton* closeButton() const { return close_; }
 
     static QCoro::Task<std::optional<sale::SaleProductEntity>> open(QWidget* parent, QList<sale::SaleProductEntity> products,
                                                                     bool wholesaleSwitch, QString currency);
 
 private:
-    std::optional<sale::SaleProductEntity> chosen_;
     QList<SearchItemProduct*> rows_;
+    QAbstractButton* close_ = nullptr;
 };
 
 // The page's product search field.
