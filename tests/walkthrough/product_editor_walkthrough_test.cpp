@@ -386,6 +386,7 @@ TEST_F(ProductEditorWalkthrough, ASaleHeldByARefusedProductLeadsToTheProductsWit
     catalog::CatalogPage* catalogue = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (catalogue = qobject_cast<catalog::CatalogPage*>(router().currentPage())) != nullptr; }, 10s));
     EXPECT_EQ(catalogue->bloc()->state().filter.syncStatuses, QList<catalog::CatalogSyncStatus>{catalog::CatalogSyncStatus::syncError});
+    EXPECT_EQ(mainPage()->currentPage(), main_page::AppPagesEnum::catalog) << "the side menu marks the catalogue, not the sales history";
     const auto listsTheProduct = [catalogue] {
         const auto& products = catalogue->table()->model()->products();
         return products.size() == 1 && products.first().barcode == kCreatedOffline;

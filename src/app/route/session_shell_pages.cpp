@@ -209,6 +209,11 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
         if (navigatorOf) navigatorOf->go(location, std::move(argument));
     };
     services.currentPath = [navigatorOf] { return navigatorOf ? navigatorOf->location() : QString(); };
+    services.watchLocation = [navigatorOf](std::function<void(const QString&)> fn) {
+        if (!navigatorOf) return Subscription();
+        const auto connection = QObject::connect(navigatorOf, &AppRouter::locationChanged, navigatorOf, std::move(fn));
+        return Subscription([connection] { QObject::disconnect(connection); });
+    };
     services.routeArgument = [](main_page::AppPagesEnum page, const main_page::MainState& state, bool webKassa, bool fromServer) -> std::any {
         using P = main_page::AppPagesEnum;
         if (page == P::allSales) {
@@ -360,10 +365,6 @@ QWidget* mainPage(AppRouter& router, QWidget* navigator) {
     auto* page = new main_page::MainPage(navigator, std::move(services));
     confirmations->setParent(page);
     app_update::attachMainPageUpdatePrompt(page, app_update::runningAppUpdateBloc(), app_update::systemUpdateDialogServices());
-    QPointer<main_page::MainPage> shell(page);
-    QObject::connect(&router, &AppRouter::locationChanged, page, [shell](const QString&) {
-        if (shell) shell->checkRefusedClosedShiftOnArrival();
-    });
     return page;
 }
 

@@ -278,6 +278,14 @@ MainPage::MainPage(QWidget* content, Services services, QWidget* parent)
             if (self) self->showClosedShiftDialog(data);
         }));
     }
+    // Pages and the dashboard navigate by themselves: the menu's mark follows the router.
+    if (services_.watchLocation) {
+        subscriptions_.push_back(services_.watchLocation([self](const QString& location) {
+            if (!self) return;
+            self->followLocation(location);
+            self->checkRefusedClosedShiftOnArrival();
+        }));
+    }
     // Every key press inside the shell goes on the key stream.
     qApp->installEventFilter(this);
     render(bloc_->state());
@@ -536,6 +544,17 @@ void MainPage::beOnline() {
     DialogOptions options;
     options.barrierDismissible = false;
     openDialog(this, dialog, options);
+}
+
+void MainPage::followLocation(const QString& location) {
+    for (int i = 0; i <= int(AppPagesEnum::applications); ++i) {
+        const auto page = AppPagesEnum(i);
+        if (routeOf(page) != location) continue;
+        if (page == currentPage_) return;
+        currentPage_ = page;
+        render(bloc_->state());
+        return;
+    }
 }
 
 void MainPage::checkRefusedClosedShiftOnArrival() {

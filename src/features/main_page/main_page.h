@@ -107,6 +107,8 @@ public:
         // Navigation inside the shell, and the router's current path.
         std::function<void(const QString& location, std::any argument)> go;
         std::function<QString()> currentPath;
+        // Every location the router shows, whatever started the navigation.
+        std::function<Subscription(std::function<void(const QString&)>)> watchLocation;
         // The footer's update button (may be empty).
         std::function<QWidget*(QWidget* parent, bool expanded)> updateButton;
         // The route argument of a page (the sale pages' and the sales history's); may be empty.
@@ -150,6 +152,8 @@ public:
     void checkOnline();
     bool internetRequired() const;
     void checkRefusedClosedShiftOnArrival();
+    // Marks the page of `location` in the menu; a location that is no page of the menu keeps the mark.
+    void followLocation(const QString& location);
     QCoro::Task<bool> offerClosedShiftTransfer();
     QCoro::Task<bool> showClosedShiftDialog(ClosedHistoryData data);
     QCoro::Task<void> reconnectToShift(QString cashboxId, QString oldCashboxHistoryId, QString newCashboxHistoryId);

@@ -293,6 +293,13 @@ SideNavigationBar::SideNavigationBar(Actions actions, QWidget* parent) : QWidget
 void SideNavigationBar::configure(AppPagesEnum current, QList<MenuItem> menus, bool expanded) {
     const bool widthChanges = configured_ && expanded != expanded_;
     if (!expanded) groupOpen_ = false;  // collapsing closes an open group
+    // A page opened from elsewhere: the open group becomes the one that shows its mark.
+    if (groupOpen_ && current != current_) {
+        for (int i = 0; i < menus.size(); ++i) {
+            const auto& items = menus[i].items;
+            if (std::any_of(items.begin(), items.end(), [current](const SubMenuItem& e) { return e.page == current; })) openIndex_ = i;
+        }
+    }
     current_ = current;
     menus_ = std::move(menus);
     if (!configured_) {

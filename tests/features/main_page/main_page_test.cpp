@@ -184,6 +184,58 @@ TEST(MainPage, TheMenuOpensPagesAndTheCurrentOneIsBuiltAnew) {
     ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("MENU_CLIENTS")) != nullptr; }));
 }
 
+// The order page's link to the products and the dashboard's links navigate without the menu.
+TEST(MainPage, TheMenusMarkFollowsNavigationsStartedElsewhere) {
+    const struct {
+        const char* location;
+        AppPagesEnum shown;
+        const char* marked;  // null: no entry of the open group is marked
+    } cases[] = {
+        {"/clientsDebt", AppPagesEnum::clientsDebt, "MENU_CLIENT_DEBTS"},
+        {"/dashboardPage", AppPagesEnum::dashboardPage, nullptr},
+        // Not a page of the menu (the reload's pause, a page inside another): the mark stays.
+        {"/emptyPage", AppPagesEnum::profileSettings, "PROFILE"},
+        {"/applicationDetails", AppPagesEnum::profileSettings, "PROFILE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        std::function<void(const QString&)> router;
+        ShellFixture f({}, [&router](MainPage::Services& s) {
+            s.watchLocation = [&router](std::function<void(const QString&)> fn) {
+                router = std::move(fn);
+                return Subscription([&router] { router = nullptr; });
+            };
+        });
+        ASSERT_TRUE(router);
+        auto* nav = f.page->navigation();
+        f.tap(nav->tile(QStringLiteral("SETTINGS")));
+        ASSERT_TRUE(waitUntil([&] { return nav->tile(QStringLiteral("PROFILE")) != nullptr; }));
+        f.tap(nav->tile(QStringLiteral("PROFILE")));
+        ASSERT_TRUE(waitUntil([&] { return f.navigations.size() == 1; }));
+        router(f.navigations.constLast());
+        router(QString::fromLatin1(c.location));
+        EXPECT_EQ(f.page->currentPage(), c.shown);
+        const auto marked = [nav] {
+            QStringList titles;
+            for (auto* t : nav->tiles()) {
+                if (t->isVisible() && t->isHighlighted()) titles << t->title();
+            }
+            return titles;
+        };
+        const QStringList expected = c.marked ? QStringList{QString::fromLatin1(c.marked)} : QStringList{};
+        // The rows replaced are gone and the new ones shown.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto rows = nav->tiles();
+            return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](QWidget* t) { return t->isVisible(); });
+        }));
+        EXPECT_EQ(marked(), expected);
+        // The shell only marks: it does not navigate again.
+        EXPECT_EQ(f.navigations.size(), 1);
+        f.page.reset();
+        EXPECT_FALSE(router);
+    }
+}
+
 TEST(MainPage, CollapsingClosesTheGroupAndIsStored) {
     ShellFixture f;
     auto* nav = f.page->navigation();
