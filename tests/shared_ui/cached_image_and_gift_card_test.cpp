@@ -10,7 +10,6 @@
 #include "fake_http_server.h"
 #include "kit_fixture.h"
 
-#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -23,15 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Phase = CustomCachedNetworkImage::Phase;
 
-QByteArray png(QColor color) {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(QColor color) { return tovix::test::pngBytes({8, 8}, color); }
 
 class CachedImageTest : public test::KitTest {
 protected:

@@ -1,8 +1,10 @@
 #include "fake_http_server.h"
 
+#include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QImage>
 #include <QMetaEnum>
 #include <QTcpSocket>
 #include <QTimer>
@@ -32,6 +34,20 @@ FakeResponse FakeResponse::json(const nlohmann::ordered_json& body, int status) 
     r.status = status;
     r.body = QByteArray::fromStdString(body.dump());
     return r;
+}
+
+QByteArray pngBytes(QSize size, QColor color) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+FakeResponse FakeResponse::png(QSize size, QColor color) {
+    return text(pngBytes(size, color), 200, "image/png");
 }
 
 FakeResponse FakeResponse::text(const QByteArray& body, int status, QByteArray contentType) {

@@ -4,6 +4,8 @@
 // inspects every request received: method, path, query, headers and body.
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -18,6 +20,11 @@
 #include <mutex>
 
 class QHttpServer;
+
+namespace tovix::test {
+// The PNG file of a picture of `size` filled with `color`.
+QByteArray pngBytes(QSize size, QColor color);
+}  // namespace tovix::test
 
 namespace tovix::test {
 
@@ -44,6 +51,8 @@ struct FakeResponse {
 
     static FakeResponse json(const nlohmann::ordered_json& body, int status = 200);
     static FakeResponse text(const QByteArray& body, int status = 200, QByteArray contentType = "text/plain");
+    // A picture of `size` filled with `color`, as an "image/png" answer.
+    static FakeResponse png(QSize size, QColor color);
 };
 
 class FakeHttpServer : public QObject {

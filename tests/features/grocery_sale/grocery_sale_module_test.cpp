@@ -44,7 +44,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -1143,10 +1142,7 @@ TEST_F(GrocerySaleModuleTest, TilePicturesComeOverHttpOrFromTheImageCacheOnly) {
     ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
     QImage red(8, 8, QImage::Format_RGB32);
     red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    const QByteArray png = tovix::test::pngBytes({8, 8}, Qt::red);
     tovix::test::FakeHttpServer images;
     ASSERT_TRUE(images.start());
     images.on(QStringLiteral("GET"), QStringLiteral("/tea.png"),

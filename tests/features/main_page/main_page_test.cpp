@@ -20,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -303,15 +302,7 @@ TEST(MainPage, TheUsersPictureShowsOnTheMenusButtonAndInTheProfileSheet) {
     ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
     test::FakeHttpServer server;
     ASSERT_TRUE(server.start());
-    server.on("GET", "/me.png", [](const test::RecordedRequest&) {
-        QImage image(64, 40, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return test::FakeResponse::text(bytes, 200, "image/png");
-    });
+    server.on("GET", "/me.png", [](const test::RecordedRequest&) { return test::FakeResponse::png({64, 40}, Qt::red); });
     server.on("GET", "/gone.png", [](const test::RecordedRequest&) { return test::FakeResponse::text("missing", 404, "text/plain"); });
     struct Case {
         const char* name;

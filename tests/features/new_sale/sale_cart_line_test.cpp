@@ -6,7 +6,6 @@
 #include "core/shared_ui/parts/decorations.h"
 #include "fake_http_server.h"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -226,15 +225,7 @@ TEST_F(SaleCartLineStore, ALineShowsItsProductsPictureOnceLoadedAndThePlaceholde
     ImageCache::instance().setFolder(cache.filePath(QStringLiteral("images")));
     tovix::test::FakeHttpServer server;
     ASSERT_TRUE(server.start());
-    server.on("GET", "/red.png", [](const tovix::test::RecordedRequest&) {
-        QImage image(96, 96, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return tovix::test::FakeResponse::text(bytes, 200, "image/png");
-    });
+    server.on("GET", "/red.png", [](const tovix::test::RecordedRequest&) { return tovix::test::FakeResponse::png({96, 96}, Qt::red); });
     server.on("GET", "/gone.png", [](const tovix::test::RecordedRequest&) { return tovix::test::FakeResponse::text("missing", 404, "text/plain"); });
     struct Case {
         QString id;
