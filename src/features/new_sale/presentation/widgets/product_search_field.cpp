@@ -486,7 +486,8 @@ bool ProductSearchDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::Resize) fillCheck_.start();
     // The list's keys handed on to the page's field act here, as in this field: Down, Return and
     // Escape are the list's.
-    if (watched == params_.typedInto.data() && event->type() == QEvent::KeyPress && !finished_) {
+    // The event's type first: the page's field may be mid-destruction, no longer a line edit.
+    if (event->type() == QEvent::KeyPress && !finished_ && watched == params_.typedInto.data()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             QCoreApplication::sendEvent(field_, event);
