@@ -4,7 +4,6 @@
 // the sync record of one product.
 
 #include "core/database_sqlite/models/product_type_ids.h"
-#include "core/utils/extensions/parse_extensions.h"
 #include "core/value/value.h"
 #include "features/catalog/domain/entities/catalog_search_filter.h"
 #include "shared/domain/entities/permission_entity.h"
@@ -189,6 +188,5 @@ inline const QString productEdit = QStringLiteral("product-edit");
 }  // namespace catalog_permissions
 
 using CatalogPermissions = QMap<QString, PermissionEntity>;
-inline bool isPermissionActive(const CatalogPermissions& permissions, const QString& slug) { return tovix::isActive(permissions, slug); }
 
 }  // namespace tovix::catalog

@@ -4,6 +4,7 @@
 // shops, permissions and table layout, the spreadsheet export and the label-scales banner.
 
 #include "core/bloc/controller.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/catalog/domain/repository/catalog_repository.h"
 #include "features/catalog/presentation/utils/catalog_export.h"
 #include "shared/presentation/submission_status.h"
@@ -62,7 +63,7 @@ struct CatalogState {
 
     // The scales tab's index: 6 with negative balances allowed, 5 without.
     int scalesTabIndex() const { return allowNegativeBalance ? 6 : 5; }
-    bool isPermitted(const QString& slug) const { return isPermissionActive(permissions, slug); }
+    bool isPermitted(const QString& slug) const { return tovix::isActive(permissions, slug); }
     // The page shows the figures as updating.
     bool statisticsUpdating() const {
         return statistics.has_value() && !statisticsUpToDate && statisticsStatus != SubmissionStatus::failure;

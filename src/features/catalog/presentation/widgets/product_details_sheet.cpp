@@ -3,6 +3,7 @@
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 
 #include "core/localization/translator.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/elided_label.h"
@@ -253,7 +254,7 @@ void ProductDetailsSheet::renderSync() {
         delete item;
     }
     const auto& record = cubit_->state().syncRecord;
-    const bool canEdit = isPermissionActive(context_.permissions, catalog_permissions::productEdit) && bool(context_.openEditProduct);
+    const bool canEdit = tovix::isActive(context_.permissions, catalog_permissions::productEdit) && bool(context_.openEditProduct);
     if (!record) {
         actions_->setEditAction({});
         syncBox_->setFixedHeight(24);

@@ -2,6 +2,7 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/table/table_columns_settings_dialog.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/extensions/format_number.h"
 
 #include <QHeaderView>
@@ -67,7 +68,7 @@ PriceTable::PriceTable(const QList<ShopEntity>& shops, const CatalogProductDetai
                           parent) {
     setObjectName(QStringLiteral("productPricesTable"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    const bool supply = isPermissionActive(permissions, catalog_permissions::supplyPrice);
+    const bool supply = tovix::isActive(permissions, catalog_permissions::supplyPrice);
     const QString hidden = QStringLiteral(" - ");
     for (const auto& shop : shops) {
         const QString id = detailsShopId(shop);
