@@ -418,6 +418,16 @@ QWidget* windowOf(QWidget* context) {
     return w;
 }
 
+// A kit dialog made with a parent in the scaled view is a window of that scene, drawn by a proxy
+// of its own; hosted in an overlay it is a plain part of the window and must leave that proxy,
+// which would otherwise go on drawing and taking its clicks (an empty box in the overlay).
+void leaveOwnProxy(QWidget* content) {
+    QGraphicsProxyWidget* own = content->graphicsProxyWidget();
+    if (!own) return;
+    own->setWidget(nullptr);
+    delete own;
+}
+
 }  // namespace
 
 ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor surface, bool dismissible)
@@ -431,6 +441,7 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     surface_ = s;
     auto* layout = new QVBoxLayout(s);
     layout->setContentsMargins(0, 0, 0, 0);
+    leaveOwnProxy(content);
     content->setParent(s, Qt::Widget);
     layout->addWidget(content);
     makeTextSelectable(content);

@@ -4,6 +4,7 @@
 // with its round close button, and awaiting a dialog for its answer.
 
 #include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/styles/app_icons.h"
 
 #include <QColor>
@@ -42,8 +43,10 @@ CustomButton* button(const QString& label, const QColor& background, const QColo
 template <class D, class R>
 QCoro::Task<R> awaitAnswer(D* dialog, R (*read)(D*, int)) {
     QPointer<D> guard(dialog);
-    auto waiting = awaitDialog(QPointer<QDialog>(dialog));
-    const int code = co_await std::move(waiting);
+    auto route = QPointer<ModalRoute>(openDialog(dialog->parentWidget(), dialog, DialogOptions{.backgroundColor = QColor(Qt::transparent)}));
+    auto waiting = routeResult(route);
+    co_await std::move(waiting);
+    const int code = guard ? guard->QDialog::result() : int(QDialog::Rejected);
     R out = read(guard.data(), code);
     if (guard) guard->deleteLater();
     co_return out;
