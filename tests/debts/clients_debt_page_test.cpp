@@ -830,6 +830,53 @@ TEST_F(ClientsDebtPageTest, TheEditSheetsVeilTakesTapsAndKeysWhileTheDebtLoads) 
     ASSERT_TRUE(waitUntil([&] { return !editing || !editing->isVisible(); }));
 }
 
+// Offline, repaying a debt or repaying in bulk tells over the page that it needs the server, and
+// opens no payment sheet; closing the notice (its button, a tap beside, Escape) leaves the page.
+TEST_F(ClientsDebtPageTest, OfflineTheRepaymentsOnlySayTheyNeedTheServer) {
+    storeAnnLeesDebt(155000, 62000);
+    online = false;
+    auto* page = show();
+    ASSERT_TRUE(waitUntil([&] { return page->list()->model()->rowCount() == 1; }));
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    const auto notice = [&]() -> NoticeDialog* {
+        NoticeDialog* shown = nullptr;
+        waitUntil([&] {
+            for (auto* d : window.findChildren<NoticeDialog*>()) {
+                if (d->isVisible()) shown = d;
+            }
+            return shown != nullptr;
+        });
+        return shown;
+    };
+    using Close = std::function<void(QDialog*)>;
+    struct Case {
+        const char* name;
+        QKeySequence key;
+        Close close;
+    };
+    const Case cases[] = {
+        {"repay, closed", QKeySequence(Qt::CTRL | Qt::Key_P), [](QDialog* d) { QTest::mouseClick(d->findChild<QWidget*>("noticeClose"), Qt::LeftButton); }},
+        {"bulk, a tap beside", QKeySequence(Qt::CTRL | Qt::Key_B), [](QDialog* d) { QTest::mouseClick(ModalRoute::of(d), Qt::LeftButton, {}, QPoint(4, 4)); }},
+        {"repay, Escape", QKeySequence(Qt::CTRL | Qt::Key_P), [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(page, c.key[0].key(), c.key[0].keyboardModifiers());
+        QPointer<NoticeDialog> shown = notice();
+        ASSERT_TRUE(shown);
+        ModalRoute* route = ModalRoute::of(shown);
+        ASSERT_NE(route, nullptr) << "an overlay inside the window";
+        EXPECT_EQ(route->parentWidget(), &window);
+        const QRect placed(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+        EXPECT_LE((placed.center() - window.rect().center()).manhattanLength(), 1) << "centred";
+        EXPECT_EQ(shown->width(), 768);
+        c.close(shown);
+        ASSERT_TRUE(waitUntil([&] { return shown.isNull(); }));
+        tovix::test::pumpEvents(100ms);
+        for (auto* w : window.findChildren<ModalRoute*>()) EXPECT_FALSE(w->isVisible()) << "no payment sheet";
+    }
+}
+
 // Leaving the edit sheet drops what was typed there: "CANCEL" and Escape ask first. "DEBT_EXIT_STAY"
 // keeps the sheet and the edit; "DEBT_EXIT_LEAVE" closes it unsaved.
 TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
@@ -867,6 +914,18 @@ TEST_F(ClientsDebtPageTest, LeavingTheEditSheetAsksFirst) {
     tovix::test::pumpEvents(100ms);
     ASSERT_TRUE(editing && editing->isVisible()) << "stayed";
     EXPECT_EQ(comment->toPlainText(), typed) << "with the edit";
+
+    // The question lies over the sheet inside the window; a tap beside it is no answer either.
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    alert = alertShown();
+    ASSERT_NE(alert, nullptr);
+    ModalRoute* route = ModalRoute::of(alert);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->window(), editing->window());
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
+    tovix::test::pumpEvents(100ms);
+    ASSERT_TRUE(editing && editing->isVisible()) << "stayed";
 
     QTest::keyClick(editing, Qt::Key_Escape);
     alert = alertShown();

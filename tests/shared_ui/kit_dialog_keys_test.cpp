@@ -32,6 +32,8 @@ using namespace std::chrono_literals;
 struct KitDialog {
     const char* name;
     std::function<QDialog*(QWidget* window)> open;
+    // A window of its own over the program's window, rather than an overlay inside it.
+    bool ownWindow = false;
 };
 
 // The controls as a person reads them: row by row from the top, each row from the left. Controls
@@ -73,14 +75,17 @@ protected:
     // Opened as the program opens its dialogs: the dialog takes the keys.
     QPointer<QDialog> open(const KitDialog& kit) {
         QPointer<QDialog> dialog = kit.open(window.get());
-        waiting_.emplace(awaitDialog(dialog));
+        if (kit.ownWindow) waitingWindow_.emplace(awaitDialog(dialog));
+        else waiting_.emplace(showKitDialog(window.get(), dialog));
         test::pumpEvents(10ms);
         return dialog;
     }
     void close(QPointer<QDialog> dialog) {
         if (dialog && dialog->isVisible()) dialog->reject();
         if (waiting_) test::runTask(std::move(*waiting_));
+        if (waitingWindow_) test::runTask(std::move(*waitingWindow_));
         waiting_.reset();
+        waitingWindow_.reset();
         delete dialog.data();
     }
     static QWidget* keysOf(QDialog* dialog) {
@@ -91,7 +96,8 @@ protected:
         QTest::keyClick(keysOf(dialog), key, modifiers);
         test::pumpEvents(1ms);
     }
-    std::optional<QCoro::Task<int>> waiting_;
+    std::optional<QCoro::Task<bool>> waiting_;
+    std::optional<QCoro::Task<int>> waitingWindow_;
 };
 
 TEST_F(KitDialogKeys, TabRingsTheControlsInTheirScreenOrderAndEnterOrSpacePressesTheRingedButton) {
@@ -116,7 +122,8 @@ TEST_F(KitDialogKeys, TabRingsTheControlsInTheirScreenOrderAndEnterOrSpacePresse
              // A code typed: the add button takes presses.
              card->findChild<CustomTextField*>()->input()->setText("GIFT-1");
              return sheet;
-         }},
+         },
+         true},
     };
     for (const auto& kit : dialogs) {
         SCOPED_TRACE(kit.name);

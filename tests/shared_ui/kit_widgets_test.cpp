@@ -246,6 +246,12 @@ TEST_F(PhoneFieldTest, TheRegionChooserSwitchesTheCountry) {
     reports.clear();
     QTest::mouseClick(f->countryButton(), Qt::LeftButton);
     ASSERT_TRUE(f->openSheet());
+    // A sheet of the window's own, 500 square, risen to the middle of its bottom edge.
+    ModalRoute* route = ModalRoute::of(f->openSheet());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->side(), Side::bottom);
+    test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
+    EXPECT_EQ(route->surface()->geometry(), QRect((window->width() - 500) / 2, window->height() - 500, 500, 500));
     auto* screen = f->openSheet()->screen();
     ASSERT_EQ(screen->count(), 237);
     EXPECT_EQ(ChooseRegionScreen::codeOf(screen->item(0)), "UZ");
@@ -263,6 +269,14 @@ TEST_F(PhoneFieldTest, TheRegionChooserSwitchesTheCountry) {
     ASSERT_TRUE(test::waitUntil([&] { return f->country() == "KZ"; }));
     EXPECT_EQ(f->countryButton()->text(), "+7");
     EXPECT_TRUE(reports.isEmpty());  // choosing a country reports nothing
+    // Dismissed by a tap beside it, the chooser changes nothing.
+    QTest::mouseClick(f->countryButton(), Qt::LeftButton);
+    QPointer<ChooseRegionSheet> again = f->openSheet();
+    ASSERT_TRUE(again);
+    test::pumpEvents(std::chrono::milliseconds(ModalRoute::kTransitionMs + 100));
+    QTest::mouseClick(ModalRoute::of(again), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(test::waitUntil([&] { return again.isNull(); }));
+    EXPECT_EQ(f->country(), "KZ");
     f->input()->setFocus();
     f->input()->end(false);
     QTest::keyClicks(f->input(), "5");
@@ -386,31 +400,79 @@ TEST_F(WidgetTest, AClickOnAFlashBarGivesTheFieldItCoversTheKeys) {
     EXPECT_TRUE(covered->hasFocus()) << "the click gave the covered field the keys";
 }
 
-TEST_F(WidgetTest, AlertDialogDefaultsAndAwaitedResults) {
+TEST_F(WidgetTest, AlertDialogDefaultsAndItsConfirmWhileLoading) {
     showWindow();
     auto* dialog = new CommonAlertDialog(
-        "warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.done(7); },
-        {}, {}, window.get());
+        "warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.accept(); }, {}, {}, window.get());
     EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
     EXPECT_EQ(dialog->confirmButton()->text(), "Delete");
-    auto waiting = awaitDialog(dialog);
-    QTimer::singleShot(10, [dialog] { QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); });
-    EXPECT_EQ(test::runTask(std::move(waiting)), 7);
-
-    auto* again = new CommonAlertDialog(
-        "warning_circular", "Delete?", "", [](QDialog& d) { d.accept(); }, {}, {}, window.get());
-    again->setConfirmLoading(true);
-    auto cancelled = awaitDialog(again);
-    QTimer::singleShot(10, [again] {
-        QTest::mouseClick(again->confirmButton(), Qt::LeftButton);  // ignored while loading
-        QTest::mouseClick(again->cancelButton(), Qt::LeftButton);
+    dialog->setConfirmLoading(true);
+    auto cancelled = showKitDialog(window.get(), dialog);
+    QTimer::singleShot(10, [dialog] {
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);  // ignored while loading
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     });
-    EXPECT_EQ(test::runTask(std::move(cancelled)), int(QDialog::Rejected));
+    EXPECT_FALSE(test::runTask(std::move(cancelled)));
+}
 
-    auto* notice = NoticeDialog::actionRequiresInternetConnection(window.get());
-    auto closing = awaitDialog(notice);
-    QTimer::singleShot(10, [notice] { QTest::mouseClick(notice->findChild<QWidget*>("noticeClose"), Qt::LeftButton); });
-    EXPECT_EQ(test::runTask(std::move(closing)), int(QDialog::Rejected));
+// The kit's dialogs open as overlays inside the window, centred over its dimmed pages; only the
+// confirm answers yes, and whatever else closes one (its buttons, a tap beside, Escape) answers no
+// and gives the keys back to the field that had them.
+TEST_F(WidgetTest, KitDialogsOpenCentredInTheWindowAndOnlyTheirConfirmAnswersYes) {
+    auto* field = new QLineEdit(window.get());
+    showWindow();
+    using Close = std::function<void(QDialog*)>;
+    const auto click = [](const char* name) -> Close {
+        return [name](QDialog* d) { QTest::mouseClick(d->findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton); };
+    };
+    const auto beside = [](QDialog* d) { QTest::mouseClick(ModalRoute::of(d), Qt::LeftButton, {}, QPoint(8, 8)); };
+    const auto escape = [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); };
+    const auto alert = [this] {
+        return new CommonAlertDialog(
+            "warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.accept(); }, {}, {}, window.get());
+    };
+    const auto offline = [this] { return NoticeDialog::actionRequiresInternetConnection(window.get()); };
+    const auto partlyPaid = [this] { return NoticeDialog::cannotDeleteOrderWithPartiallyPaidDebt(window.get()); };
+    const auto codes = [this] { return new MarkingCodesDialog("Water", {"CODE-1", "CODE-2"}, window.get()); };
+    struct Case {
+        const char* name;
+        std::function<QDialog*()> make;
+        Close close;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"alert confirmed", alert, click("alertConfirm"), true},
+        {"alert cancelled", alert, click("alertCancel"), false},
+        {"alert's cross", alert, click("alertClose"), false},
+        {"alert, a tap beside", alert, beside, false},
+        {"alert, Escape", alert, escape, false},
+        {"offline notice closed", offline, click("noticeClose"), false},
+        {"offline notice, a tap beside", offline, beside, false},
+        {"partly paid notice closed", partlyPaid, click("noticeClose"), false},
+        {"marking codes' back", codes, click("markingBack"), false},
+        {"marking codes, Escape", codes, escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+        QPointer<QDialog> dialog = c.make();
+        auto answering = showKitDialog(field, dialog);
+        test::pumpEvents(10ms);
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        ModalRoute* route = ModalRoute::of(dialog);
+        ASSERT_NE(route, nullptr) << "an overlay inside the window, not a window of its own";
+        EXPECT_FALSE(dialog->isWindow());
+        EXPECT_EQ(route->parentWidget(), window.get());
+        EXPECT_EQ(route->barrierColor(), ModalRoute::kDialogBarrier);
+        const QRect placed(dialog->mapTo(window.get(), QPoint(0, 0)), dialog->size());
+        EXPECT_LE((placed.center() - window->rect().center()).manhattanLength(), 1) << "centred";
+        EXPECT_FALSE(field->hasFocus()) << "the keys left the page";
+        c.close(dialog);
+        EXPECT_EQ(test::runTask(std::move(answering)), c.answer);
+        EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull(); })) << "the overlay takes the dialog with it";
+        EXPECT_TRUE(field->hasFocus()) << "the keys are back";
+    }
 }
 
 // A sheet follows the window's size: opened at one height and shown after the window shrank (a

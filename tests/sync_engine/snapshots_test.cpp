@@ -18,6 +18,7 @@
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "features/dashboard/dashboard_repository.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/sync_engine/inbound_sync/domain/inbound_sync_engine.h"
 #include "tovix_client/products/catalogue_reference_records.h"
 
@@ -198,7 +199,7 @@ TEST_F(FirstLoadTest, AFirstLoadAgainstTheDemoServerFillsTheStoreAndCompletes) {
 
     // A fresh till whose user has made no sale on it: nothing the download brought (the server's
     // sales of other tills, returns, debts, products and customers) counts as made here.
-    dashboard::DashboardDbClient board({db, products, customers, orders, storage, [] { return EntityStatusSnapshot{}; }});
+    dashboard::DashboardDbClient board({db, products, customers, orders, storage, [] { return OutboundStatusSnapshot{}; }});
     EXPECT_EQ(runTask(board.getOrderSyncCounts(std::nullopt)), dashboard::SyncSplit{}) << "the transactions of every shop";
     for (const auto& shop : runTask(db->shopDao().getAll())) {
         EXPECT_EQ(runTask(board.getOrderSyncCounts(shop.shop.id)), dashboard::SyncSplit{}) << shop.shop.id.toStdString();

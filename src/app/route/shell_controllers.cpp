@@ -60,11 +60,10 @@ std::shared_ptr<dashboard::DashboardDbClient> dashboardDbClient(Container& c) {
     stores.customers = c.get<CustomerDao>();
     stores.orders = c.get<OrderDao>();
     stores.storage = c.get<LocalStorage>();
-    stores.outboundSnapshot = [] {
-        auto reader = EntityStatusSources::reader();
-        auto current = reader ? reader->current() : std::nullopt;
-        return current.value_or(EntityStatusSnapshot{});
-    };
+    if (c.isRegistered<OutboundStatusSnapshots>()) {
+        std::shared_ptr<OutboundStatusSnapshots> statuses = c.get<OutboundStatusSnapshots>();
+        stores.outboundSnapshot = [statuses] { return statuses->read(); };
+    }
     // The groups the user's rights keep from the till read through the inbound gates.
     if (c.isRegistered<UserPermissionsDao>()) {
         auto rights = std::make_shared<sync::SyncPermissionRepositoryImpl>(c.get<UserPermissionsDao>(),

@@ -9,37 +9,17 @@
 #include "core/database_sqlite/tovix_sqlite_database.h"
 #include "core/debugging/log.h"
 #include "core/local_source/local_storage.h"
-#include "core/shared_ui/status/outbound_status.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
 #include "shared/domain/models/outbound_entity_status.h"
 
 namespace tovix::dashboard {
 
-SyncSplit countSplit(const EntityStatusSnapshot& snapshot, const QList<SplitRecord>& records, OutboundEntityKind kind) {
-    SyncSplit split;
-    const bool built = snapshot.takenAt().has_value();
-    for (const auto& record : records) {
-        OutboundEntityStatus status = record.recorded;
-        if (!record.entityId.isEmpty()) status = snapshot.of(record.entityId, record.recorded, kind);
-        const auto group = syncGroupOf(status);
-        if (!group) continue;
-        switch (*group) {
-        case OutboundSyncGroup::synced:
-            ++split.synced;
-            break;
-        case OutboundSyncGroup::syncError:
-            ++split.needsAttention;
-            break;
-        case OutboundSyncGroup::notSynced: {
-            ++split.onItsWay;
-            const auto live = syncGroupOf(snapshot.of(record.entityId, OutboundEntityStatus::notQueued, kind));
-            if (!built || live == OutboundSyncGroup::notSynced) ++split.beingSent;
-            break;
-        }
-        }
-    }
-    return split;
-}
+namespace {
+
+SyncSplit splitOf(const OutboundStatusCounts& counts) { return SyncSplit{counts.beingSent, counts.needsAttention, counts.onItsWay, counts.synced, std::nullopt}; }
+
+}  // namespace
 
 UserEntity dashboardUserOf(const UserSnapshot& user) {
     UserEntity entity = emptyUser();
@@ -118,46 +98,50 @@ Stream<QList<ShopEntity>> DashboardDbClient::watchShops() {
 }
 
 QCoro::Task<SyncSplit> DashboardDbClient::getProductSyncCounts() {
-    const EntityStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : EntityStatusSnapshot{};
+    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
     const QString companyId = s_.storage ? s_.storage->companyId() : QString();
     std::shared_ptr<ProductDao> products = s_.products;
     const QStringList ids = co_await products->getCreatedOfflineIds(companyId);
     const QList<ProductSnapshot> rows = co_await products->getAll(ids);
-    QList<SplitRecord> records;
+    QList<OutboundStatusRecord> records;
     for (const auto& p : rows) {
         records.push_back({p.product.id, outboundStatusFromOrderOrigin(p.product.createdOffline.value_or(false), p.product.serverConfirmedAtMs)});
     }
-    co_return countSplit(snapshot, records, OutboundEntityKind::product);
+    co_return splitOf(snapshot.count(records, OutboundEntityKind::product));
 }
 
 QCoro::Task<SyncSplit> DashboardDbClient::getCustomerSyncCounts() {
-    const EntityStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : EntityStatusSnapshot{};
+    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
     const QString companyId = s_.storage ? s_.storage->companyId() : QString();
     std::shared_ptr<CustomerDao> customers = s_.customers;
     const QStringList ids = co_await customers->getCreatedOfflineIds(companyId);
     const QList<CustomerSnapshot> rows = co_await customers->getAll(ids);
-    QList<SplitRecord> records;
+    QList<OutboundStatusRecord> records;
     for (const auto& c : rows) {
         records.push_back({c.id.value_or(QString()), outboundStatusFromCustomerOrigin(c.createdOffline, c.serverConfirmedAtMs)});
     }
-    co_return countSplit(snapshot, records, OutboundEntityKind::customer);
+    co_return splitOf(snapshot.count(records, OutboundEntityKind::customer));
 }
 
 QCoro::Task<SyncSplit> DashboardDbClient::getOrderSyncCounts(std::optional<QString> shopId) {
-    const EntityStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : EntityStatusSnapshot{};
+    const OutboundStatusSnapshot snapshot = s_.outboundSnapshot ? s_.outboundSnapshot() : OutboundStatusSnapshot{};
     const QString companyId = s_.storage ? s_.storage->companyId() : QString();
     std::shared_ptr<OrderDao> orders = s_.orders;
     // The orders the queue has a status for are counted one by one; every other one by its own
     // record, which the statement counts.
-    const OrderOriginFigures figures = co_await orders->getOriginFigures(companyId, shopId, snapshot.idsOf(OutboundEntityKind::order));
-    QList<SplitRecord> records;
+    QStringList queued;
+    for (const auto& [key, status] : snapshot.statuses()) {
+        if (key.kind == OutboundEntityKind::order) queued.push_back(key.entityId);
+    }
+    const OrderOriginFigures figures = co_await orders->getOriginFigures(companyId, shopId, queued);
+    QList<OutboundStatusRecord> records;
     int listedConfirmed = 0;
     for (const auto& o : figures.listed) {
         const auto origin = outboundStatusFromOrderOrigin(o.createdOffline, o.serverConfirmedAtMs);
         if (origin == OutboundEntityStatus::synced) ++listedConfirmed;
         records.push_back({o.orderId, origin});
     }
-    SyncSplit split = countSplit(snapshot, records, OutboundEntityKind::order);
+    SyncSplit split = splitOf(snapshot.count(records, OutboundEntityKind::order));
     split.synced += figures.confirmedOffline - listedConfirmed;
     split.lastConfirmedAtMs = figures.lastConfirmedAtMs;
     co_return split;

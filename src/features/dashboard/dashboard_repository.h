@@ -12,7 +12,7 @@ namespace tovix {
 class CustomerDao;
 class LocalStorage;
 class OrderDao;
-class EntityStatusSnapshot;
+class OutboundStatusSnapshot;
 class ProductDao;
 class SyncMetadataDao;
 class TovixSqliteDatabase;
@@ -30,14 +30,6 @@ class ProductsApiClient;
 
 namespace tovix::dashboard {
 
-// One entity as the split counts it: its id and the status its own record gives.
-struct SplitRecord {
-    QString entityId;
-    OutboundEntityStatus recorded;
-};
-// Each record takes the snapshot's live status when the snapshot has one for its id.
-SyncSplit countSplit(const EntityStatusSnapshot& snapshot, const QList<SplitRecord>& records, OutboundEntityKind kind);
-
 class DashboardDbClient {
 public:
     struct Stores {
@@ -46,8 +38,9 @@ public:
         std::shared_ptr<CustomerDao> customers;
         std::shared_ptr<OrderDao> orders;
         std::shared_ptr<LocalStorage> storage;
-        // The outbound status reader's current snapshot; the empty one when none.
-        std::function<EntityStatusSnapshot()> outboundSnapshot;
+        // The outbound status reader's current snapshot, whose counts the figures are; the empty
+        // one when none.
+        std::function<OutboundStatusSnapshot()> outboundSnapshot;
         // The signed-in user's rights as the inbound gates read them; none gates nothing.
         std::function<QCoro::Task<sync::SyncPermissionSnapshot>()> rights;
     };

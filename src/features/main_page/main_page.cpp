@@ -7,7 +7,6 @@
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/focus_chain.h"
@@ -174,7 +173,7 @@ QCoro::Task<void> MainPage::tellInterruptedSales(QList<InterruptedSale> sales) {
             tovix::tr(QStringLiteral("CLOSE")), tovix::tr(QStringLiteral("ORDER_PRINT_RECEIPT")), self.data());
         dialog->setObjectName(QStringLiteral("interruptedSaleNotice"));
         dialog->setProperty("orderId", orderId);
-        auto waiting = awaitDialog(QPointer<QDialog>(dialog));
+        auto waiting = showKitDialog(self.data(), dialog);
         co_await std::move(waiting);
     }
 }

@@ -8,7 +8,6 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -320,11 +319,9 @@ QCoro::Task<void> ProfileSheet::changeShop() {
             Translator::instance().tr(QStringLiteral("CHANGE_SHOP_OPEN_CHEQUES"), {}, {{QStringLiteral("cheques"), cheques.join(QStringLiteral(", "))}}),
             [](QDialog& d) { d.accept(); }, tovix::tr(QStringLiteral("CANCEL")), tovix::tr(QStringLiteral("CHANGE_SHOP")), self.data());
         dialog->setObjectName(QStringLiteral("changeShopDropsCheques"));
-        const QPointer<QDialog> asked(dialog);
-        auto waiting = awaitDialog(asked);
-        const int answer = co_await std::move(waiting);
-        if (asked) asked->deleteLater();
-        if (answer != QDialog::Accepted || !self || !self->bloc_) co_return;
+        auto waiting = showKitDialog(self.data(), dialog);
+        const bool change = co_await std::move(waiting);
+        if (!change || !self || !self->bloc_) co_return;
     }
     self->bloc_->add(ChangeShopEvent{*key, name});
     closeModal(self, QStringLiteral("changeShop"));

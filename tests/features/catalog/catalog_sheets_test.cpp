@@ -36,6 +36,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "core/utils/ui_helpers/modal_helpers.h"
+
 #include <gtest/gtest.h>
 
 namespace tovix::catalog {
@@ -104,11 +106,12 @@ TEST(CatalogSheetsTest, TheDetailsPictureCoversItsBoxAndOnlyAPictureOpensThePrev
         EXPECT_TRUE(test::near(drawn.pixelColor(57, 32), Qt::red));
         EXPECT_FALSE(test::near(drawn.pixelColor(1, 1), Qt::red)) << "the corner is round";
         QTest::mouseClick(box, Qt::LeftButton);
-        ProductImagePreview* preview = nullptr;
-        ASSERT_TRUE(tovix::test::waitUntil([&] { return (preview = qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget())) != nullptr; }));
+        QPointer<ProductImagePreview> preview;
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return (preview = sheet.window()->findChild<ProductImagePreview*>()) != nullptr; }));
         EXPECT_EQ(preview->imageCount(), 1);
-        preview->close();
-        ASSERT_TRUE(tovix::test::waitUntil([&] { return QApplication::activeModalWidget() == &sheet; }));
+        // A tap beside the pictures closes it.
+        QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(8, 8));
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return preview.isNull(); }));
     }
     product.mainImageUrl.clear();
     ProductDetailsSheet sheet(product, ProductDetailsContext{}, std::make_shared<test::FakeCatalogRepository>(), &window);
@@ -118,7 +121,7 @@ TEST(CatalogSheetsTest, TheDetailsPictureCoversItsBoxAndOnlyAPictureOpensThePrev
     EXPECT_EQ(box->phase(), ProductImageContainer::Phase::placeholder);
     QTest::mouseClick(box, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeModalWidget(), &sheet) << "no picture, no preview";
+    EXPECT_EQ(sheet.window()->findChild<ProductImagePreview*>(), nullptr) << "no picture, no preview";
 }
 
 // The details sheet is as wide as the design asks, or as the window where that is narrower.
@@ -222,10 +225,12 @@ TEST(CatalogSheetsTest, ThePicturePreviewCoversScaledPagesWhole) {
     box.show();
     ASSERT_TRUE(box.isScaled());
     QPointer<ProductImagePreview> preview = ProductImagePreview::showOver(pages, {QStringLiteral("https://img.example/a.png")});
-    ASSERT_TRUE(tovix::test::waitUntil([&] { return preview && preview->graphicsProxyWidget() != nullptr; }));
     tovix::test::pumpEvents(std::chrono::milliseconds(30));
-    EXPECT_EQ(preview->graphicsProxyWidget()->geometry().toRect(), QRect(QPoint(0, 0), pages->window()->size()));
-    preview->close();
+    ASSERT_TRUE(preview && preview->isVisible());
+    ASSERT_NE(ModalRoute::of(preview), nullptr);
+    EXPECT_EQ(QRect(preview->mapTo(pages, QPoint(0, 0)), preview->size()), pages->rect());
+    QTest::keyClick(preview, Qt::Key_Escape);
+    ASSERT_TRUE(tovix::test::waitUntil([&] { return preview.isNull(); }));
 }
 
 TEST(CatalogSheetsTest, TheGroupingSwitchOnlySaysItIsNotReadyAndShowByShopsAloneEnablesApply) {

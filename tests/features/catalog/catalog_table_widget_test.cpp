@@ -32,10 +32,20 @@
 #include <QTableView>
 #include <QTest>
 
+#include "core/utils/ui_helpers/modal_helpers.h"
+
 #include <gtest/gtest.h>
 
 namespace tovix::catalog {
 namespace {
+
+// The picture preview open over a window, if any.
+ProductImagePreview* shownPreview() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* preview = qobject_cast<ProductImagePreview*>(w); preview && preview->isVisible()) return preview;
+    }
+    return nullptr;
+}
 
 using test::FakeCatalogRepository;
 using tovix::test::waitUntil;
@@ -208,11 +218,13 @@ TEST_F(CatalogTableWidgetTest, APictureOrAPlusNOpensItsViewerAndAnyOtherClickThe
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
 
     clickCell(model->index(0, photo), table()->view()->visualRect(model->index(0, photo)).center());
-    ASSERT_TRUE(waitUntil([] { return qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget()) != nullptr; }));
-    auto* preview = qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
+    QPointer<ProductImagePreview> preview = shownPreview();
     EXPECT_EQ(preview->imageCount(), 1);
+    ASSERT_NE(ModalRoute::of(preview), nullptr) << "an overlay inside the window";
+    EXPECT_EQ(QRect(preview->mapTo(page->window(), QPoint(0, 0)), preview->size()), page->window()->rect()) << "over all of it";
     QTest::keyClick(preview, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return preview.isNull(); }));
 
     // The barcode text itself opens the details (this product has none stored: not found).
     const QRect cell = table()->view()->visualRect(plusN);
@@ -271,7 +283,7 @@ TEST_F(CatalogTableWidgetTest, ThePhotoColumnCoversARoundedBoxWithThePictureOrSh
     const QModelIndex none = table()->model()->index(1, photo);
     clickCell(none, view->visualRect(none).center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(qobject_cast<ProductImagePreview*>(QApplication::activeModalWidget()), nullptr) << "no picture, no preview";
+    EXPECT_EQ(shownPreview(), nullptr) << "no picture, no preview";
 }
 
 // The search row is the list pages' bar: the search icon before the field with the product

@@ -4,6 +4,7 @@
 
 #include "core/network/error/error_model.h"
 #include "core/shared_ui/buttons/custom_button.h"
+#include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -470,14 +471,35 @@ TEST_F(EditorScreens, EditPageDeletesOnlyAfterTheConfirmationNamingTheOrders) {
     auto* second = shown<EditProductPage>();
     ASSERT_TRUE(second);
     ASSERT_TRUE(waitUntil([&] { return second->bloc()->state().loadStatus == S::success; }));
+    const auto confirmShown = [&] {
+        CommonAlertDialog* confirm = nullptr;
+        waitUntil([&] {
+            for (auto* d : window->findChildren<CommonAlertDialog*>(QStringLiteral("productDeleteConfirm"))) {
+                if (d->isVisible()) confirm = d;
+            }
+            return confirm != nullptr;
+        });
+        return confirm;
+    };
     QTest::keyClick(second->nameInput(), Qt::Key_F8);
-    QDialog* confirm = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        confirm = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return confirm && confirm->objectName() == QStringLiteral("productDeleteConfirm");
-    }));
+    QPointer<CommonAlertDialog> confirm = confirmShown();
+    ASSERT_TRUE(confirm);
+    ModalRoute* route = ModalRoute::of(confirm);
+    ASSERT_NE(route, nullptr) << "an overlay inside the window";
+    EXPECT_EQ(route->parentWidget(), window.get());
+    // A tap beside it keeps the product.
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return confirm.isNull(); }));
+    pumpEvents(50ms);
+    EXPECT_FALSE(deleting.isReady());
+    EXPECT_EQ(repo->deletes, 0);
+    EXPECT_TRUE(second->isVisible());
+
+    QTest::keyClick(second->nameInput(), Qt::Key_F8);
+    confirm = confirmShown();
+    ASSERT_TRUE(confirm);
     EXPECT_TRUE(confirm->findChildren<QLabel*>().size() > 0);
-    confirm->accept();
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return deleting.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(deleting), EditProductOutcome::deleted);
     EXPECT_EQ(repo->deletes, 1);

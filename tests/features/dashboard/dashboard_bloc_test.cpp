@@ -1,6 +1,5 @@
 #include "features/shared/gcc_workarounds.h"
 
-#include "core/shared_ui/status/outbound_status.h"
 #include "dashboard_fakes.h"
 #include "features/dashboard/dashboard_repository.h"
 #include "support/coro_test.h"
@@ -32,25 +31,6 @@ TEST(DashboardFigures, TheSplitMapsToOfflineSuccessProcessAndFailed) {
         EXPECT_EQ(f.process, c.process);
         EXPECT_EQ(f.failed, c.failed);
     }
-}
-
-TEST(DashboardFigures, TheLiveStatusOfTheSnapshotWinsOverTheRecordedOne) {
-    EntityStatusSnapshot snapshot(QDateTime::currentDateTimeUtc());
-    snapshot.set(OutboundEntityKind::product, QStringLiteral("p-failed"), OutboundEntityStatus::failed);
-    snapshot.set(OutboundEntityKind::order, QStringLiteral("o-edit"), OutboundEntityStatus::sending);
-    snapshot.set(OutboundEntityKind::product, QStringLiteral("p-blocked"), OutboundEntityStatus::blockedByConflict);
-
-    using S = OutboundEntityStatus;
-    // Confirmed by the server, but its edit failed since: needs attention.
-    EXPECT_EQ(countSplit(snapshot, {{QStringLiteral("p-failed"), S::synced}}, OutboundEntityKind::product), (SyncSplit{0, 1, 0, 0}));
-    // The same id as an order has no live status: its record holds.
-    EXPECT_EQ(countSplit(snapshot, {{QStringLiteral("p-failed"), S::synced}}, OutboundEntityKind::order), (SyncSplit{0, 0, 0, 1}));
-    // Downloaded from the server: counted nowhere until an edit of it waits in the queue.
-    EXPECT_EQ(countSplit(snapshot, {{QStringLiteral("o-plain"), S::notQueued}}, OutboundEntityKind::order), (SyncSplit{}));
-    EXPECT_EQ(countSplit(snapshot, {{QStringLiteral("o-edit"), S::notQueued}}, OutboundEntityKind::order), (SyncSplit{1, 0, 1, 0}));
-    EXPECT_EQ(countSplit(snapshot, {{QStringLiteral("p-blocked"), S::notQueued}}, OutboundEntityKind::product), (SyncSplit{0, 1, 0, 0}));
-    // An empty id never takes a live status.
-    EXPECT_EQ(countSplit(snapshot, {{QString(), S::synced}}, OutboundEntityKind::order), (SyncSplit{0, 0, 0, 1}));
 }
 
 struct DashboardBlocTest : ::testing::Test {

@@ -2,8 +2,11 @@
 
 #include "core/database/database_fixture.h"
 #include "core/database_sqlite/daos/company_store_daos.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "features/dashboard/dashboard_repository.h"
 #include "features/session_fixtures.h"
+#include "features/sync_engine/domain/outbound_status_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,9 @@ protected:
         stores.db = db;
         stores.storage = settings->storage;
         if (rights) stores.rights = [r = *rights]() -> QCoro::Task<sync::SyncPermissionSnapshot> { co_return r; };
+        stores.products = std::make_shared<ProductDao>(*db);
+        stores.customers = std::make_shared<CustomerDao>(*db);
+        stores.outboundSnapshot = [this] { return snapshot; };
         client = std::make_unique<DashboardDbClient>(stores);
     }
     void addCompany() {
@@ -74,6 +80,7 @@ protected:
     }
 
     std::shared_ptr<TovixSqliteDatabase> db;
+    OutboundStatusSnapshot snapshot;
     std::unique_ptr<tovix::test::MemorySettings> settings;
     std::unique_ptr<DashboardDbClient> client;
     QList<ShopSnapshot> shops;
@@ -144,6 +151,45 @@ TEST_F(DashboardDbClientTest, ShopsAndTheSignedInUserFollowTheStore) {
     ASSERT_TRUE(waitUntil([&] { return !users.isEmpty(); }));
     EXPECT_EQ(users.last().id, QStringLiteral("u-1"));
     EXPECT_EQ(users.last().shopName, QStringLiteral("South"));
+}
+
+// The products and customers made on this till are counted from the one snapshot of the queue
+// the dashboard is given: its live status wins over the record's own, for the entity's kind only.
+TEST_F(DashboardDbClientTest, TheMadeHereFiguresComeFromTheOneQueueSnapshot) {
+    make({{QStringLiteral("companyId"), QStringLiteral("c-1")}});
+    const auto product = [&](const QString& id, std::optional<qint64> confirmed) {
+        ProductSnapshot p;
+        p.product.id = id;
+        p.product.companyId = QStringLiteral("c-1");
+        p.product.createdOffline = true;
+        p.product.serverConfirmedAtMs = confirmed;
+        ASSERT_TRUE(runTask(std::make_shared<ProductDao>(*db)->addUpdate(p)));
+    };
+    const auto customer = [&](const QString& id, std::optional<qint64> confirmed) {
+        CustomerSnapshot c;
+        c.id = id;
+        c.companyId = QStringLiteral("c-1");
+        c.createdOffline = true;
+        c.serverConfirmedAtMs = confirmed;
+        runTask(std::make_shared<CustomerDao>(*db)->put(c));
+    };
+    product(QStringLiteral("p-confirmed"), 1000);    // synced by its record
+    product(QStringLiteral("p-edit-failed"), 1000);  // confirmed, then its edit failed
+    product(QStringLiteral("p-sending"), std::nullopt);
+    product(QStringLiteral("p-plain"), std::nullopt);  // nothing queued: in no figure
+    customer(QStringLiteral("p-sending"), 2000);       // the product's id, as a customer: its record holds
+    customer(QStringLiteral("c-blocked"), std::nullopt);
+    using S = OutboundEntityStatus;
+    using K = OutboundEntityKind;
+    snapshot = OutboundStatusSnapshot(QDateTime::currentDateTimeUtc(),
+                                      {{{QStringLiteral("p-edit-failed"), K::product}, S::failed},
+                                       {{QStringLiteral("p-sending"), K::product}, S::sending},
+                                       {{QStringLiteral("c-blocked"), K::customer}, S::blocked}},
+                                      {}, {});
+
+    // beingSent, needsAttention, onItsWay, synced
+    EXPECT_EQ(runTask(client->getProductSyncCounts()), (SyncSplit{1, 1, 1, 1}));
+    EXPECT_EQ(runTask(client->getCustomerSyncCounts()), (SyncSplit{1, 0, 1, 1}));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "core/database_sqlite/sqlite_hydrated_storage.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/keyboard_key.h"
+#include "features/catalog/presentation/widgets/product_image_container.h"
 #include "features/catalog/presentation/widgets/product_image_preview.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/keyboard/custom_keyboard.h"
 #include "core/shared_ui/parts/decorations.h"
 #include "core/shared_ui/switches/switches.h"
@@ -114,9 +116,10 @@ OrderItemEntity oneTeaSold() {
     return item;
 }
 
+// Dialogs lie in overlays inside the window.
 template <class T>
 T* openDialog() {
-    for (auto* w : QApplication::topLevelWidgets()) {
+    for (auto* w : QApplication::allWidgets()) {
         if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return d;
     }
     return nullptr;
@@ -299,6 +302,25 @@ TEST_F(GrocerySaleModuleTest, ScannerBurstsFillTheCartAndEnterOnAnEmptySearchOpe
     QTest::keyClick(sheet, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return quantityOf(product) == 4; }));
     EXPECT_EQ(state().selectedItemIndex, selected) << "Down under the sheet did not move the selection";
+
+    // The sheet is an overlay of the grocery window, centred on its own card over the dimmed
+    // screen; a tap beside it leaves the line as it was.
+    QTest::keyClick(module->searchField(), Qt::Key_Return);
+    QPointer<GroceryCartItemActionSheet> again;
+    ASSERT_TRUE(waitUntil([&] { return (again = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
+    ModalRoute* route = ModalRoute::of(again);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->window(), module->window());
+    EXPECT_EQ(route->barrierColor(), ModalRoute::kDialogBarrier);
+    const QRect placed(again->mapTo(route, QPoint(0, 0)), again->size());
+    EXPECT_LE((placed.center() - route->rect().center()).manhattanLength(), 1) << "centred";
+    EXPECT_EQ(again->width(), 880);
+    QTest::keyClick(again, Qt::Key_Backspace);
+    QTest::keyClick(again, Qt::Key_7);
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
+    tovix::test::pumpEvents(std::chrono::milliseconds(30));
+    EXPECT_EQ(quantityOf(product), 4) << "nothing applied";
 }
 
 // After a payment the window may be left without the activation (no window manager hands it
@@ -1241,7 +1263,7 @@ TEST(GroceryLineSheet, TheTitlesPhotoOpensItsPreview) {
     const QString url = cached.url;
     const auto previews = [] {
         QList<catalog::ProductImagePreview*> shown;
-        for (auto* w : QApplication::topLevelWidgets()) {
+        for (auto* w : QApplication::allWidgets()) {
             if (auto* p = qobject_cast<catalog::ProductImagePreview*>(w); p && p->isVisible()) shown << p;
         }
         return shown;
@@ -1257,11 +1279,11 @@ TEST(GroceryLineSheet, TheTitlesPhotoOpensItsPreview) {
         in.line.measurementValue = 1;
         GroceryCartItemActionSheet sheet(in);
         sheet.show();
-        auto* picture = sheet.findChild<CustomCachedNetworkImage*>(QStringLiteral("groceryItemSheetPicture"));
-        ASSERT_NE(picture, nullptr);
+        auto* picture = sheet.findChild<catalog::ProductImageContainer*>(QStringLiteral("groceryItemSheetPicture"));
+        ASSERT_NE(picture, nullptr) << "the catalogue's picture box";
         EXPECT_EQ(picture->size(), QSize(56, 56));
         if (image) {
-            ASSERT_TRUE(waitUntil([&] { return picture->phase() == CustomCachedNetworkImage::Phase::image; }));
+            ASSERT_TRUE(waitUntil([&] { return picture->phase() == catalog::ProductImageContainer::Phase::image; }));
         }
         QTest::mouseClick(picture, Qt::LeftButton);
         tovix::test::pumpEvents(std::chrono::milliseconds(20));

@@ -1,7 +1,7 @@
 #include "core/debugging/presentation/debug_page_dialog.h"
 
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -10,8 +10,6 @@ namespace tovix {
 
 DebugPageDialog::DebugPageDialog(QWidget* page, QWidget* parent) : QDialog(parent), page_(page) {
     setObjectName(QStringLiteral("debugPageDialog"));
-    // Its close button stands for a window's title bar.
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -28,21 +26,18 @@ DebugPageDialog::DebugPageDialog(QWidget* page, QWidget* parent) : QDialog(paren
     column->addLayout(top);
     page->setParent(this);
     column->addWidget(page, 1);
-    if (parent) {
-        resize(parent->window()->size());
-    } else {
-        resize(1280, 800);
-    }
+    resize(1280, 800);
     page->setFocus();
 }
 
 QCoro::Task<void> showDebugPage(QWidget* context, QWidget* page) {
-    QPointer<QDialog> dialog(new DebugPageDialog(page, context ? context->window() : nullptr));
-    co_await awaitDialog(dialog);
-    if (dialog) {
-        dialog->hide();
-        dialog->deleteLater();
+    if (!context) {
+        delete page;
+        co_return;
     }
+    // Above every sheet and dialog open over the window, as the debug menu it comes from.
+    auto showing = showDialogCustom<bool>(topLayerOver(context), new DebugPageDialog(page));
+    co_await std::move(showing);
 }
 
 }  // namespace tovix

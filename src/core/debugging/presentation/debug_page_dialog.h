@@ -14,6 +14,8 @@ public:
     // Takes the page.
     DebugPageDialog(QWidget* page, QWidget* parent = nullptr);
     QWidget* page() const { return page_; }
+    // Over the overlay it is shown in, as large as the window.
+    QSize sizeHint() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
 
 private:
     QWidget* page_;

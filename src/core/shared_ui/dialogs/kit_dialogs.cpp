@@ -37,6 +37,12 @@ void whiteFrame(QDialog* d) {
 }
 }  // namespace
 
+QCoro::Task<bool> showKitDialog(QWidget* context, QDialog* dialog, DialogOptions options) {
+    auto showing = showDialogCustom<bool>(topLayerOver(context), dialog, options);
+    const std::optional<bool> answer = co_await std::move(showing);
+    co_return answer.value_or(false);
+}
+
 CommonAlertDialog::CommonAlertDialog(const QString& iconName, const QString& title, const QString& description,
                                      std::function<void(QDialog&)> onConfirm, QString cancelLabel, QString confirmLabel,
                                      QWidget* parent)

@@ -4,6 +4,9 @@
 // notice, the refusal to delete an order with a partly paid debt, and the paged list of an
 // order line's marking codes. Close, cancel and back give the caller no value (Rejected).
 
+#include "core/utils/ui_helpers/modal_helpers.h"
+
+#include <QCoroTask>
 #include <QDialog>
 #include <QStringList>
 
@@ -16,6 +19,11 @@ namespace tovix {
 class CustomButton;
 class PaginationWidget;
 class PaginationSortWidget;
+
+// Opens a kit dialog over the top layer of `context`'s window through the dialog helper and
+// completes with whether it was accepted (a tap beside it, Escape, close or cancel: false). The
+// overlay owns the dialog and deletes it as it closes.
+QCoro::Task<bool> showKitDialog(QWidget* context, QDialog* dialog, DialogOptions options = {});
 
 class CommonAlertDialog : public QDialog {
     Q_OBJECT

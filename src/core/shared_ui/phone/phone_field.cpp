@@ -3,6 +3,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/phone/international_phone_numbers.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -68,17 +69,14 @@ ChooseRegionScreen::ChooseRegionScreen(const QString& selectedCountry, QWidget* 
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Q_EMIT chosen(codeOf(item)); });
 }
 
-ChooseRegionSheet::ChooseRegionSheet(const QString& selectedCountry, QWidget* parent) : QDialog(parent) {
+ChooseRegionSheet::ChooseRegionSheet(const QString& selectedCountry, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chooseRegionSheet"));
-    setFixedSize(500, 500);
+    resize(kSide, kSide);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     screen_ = new ChooseRegionScreen(selectedCountry, this);
     column->addWidget(screen_);
-    connect(screen_, &ChooseRegionScreen::chosen, this, [this](const QString& code) {
-        chosen_ = code;
-        accept();
-    });
+    connect(screen_, &ChooseRegionScreen::chosen, this, [this](const QString& code) { closeModal(this, code); });
 }
 
 CustomMultiPhoneField::CustomMultiPhoneField(const QString& initialCountry, QWidget* parent)
@@ -123,7 +121,7 @@ CustomMultiPhoneField::CustomMultiPhoneField(const QString& initialCountry, QWid
     };
     connect(input_, &QLineEdit::cursorPositionChanged, this, remember);
     connect(input_, &QLineEdit::selectionChanged, this, remember);
-    connect(countryButton_, &QToolButton::clicked, this, &CustomMultiPhoneField::openRegionSheet);
+    connect(countryButton_, &QToolButton::clicked, this, [this] { openRegionSheet(); });
     refreshCountry();
     restyle();
 }
@@ -181,14 +179,26 @@ void CustomMultiPhoneField::onEdited(const QString& text) {
     }
 }
 
-void CustomMultiPhoneField::openRegionSheet() {
-    if (sheet_) return;
-    sheet_ = new ChooseRegionSheet(country_, window());
-    sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet_, &QDialog::accepted, this, [this] {
-        if (sheet_ && !sheet_->chosenCode().isEmpty()) setCountry(sheet_->chosenCode());
-    });
-    sheet_->open();
+QCoro::Task<void> CustomMultiPhoneField::openRegionSheet() {
+    if (sheet_) co_return;
+    QPointer<CustomMultiPhoneField> self(this);
+    SheetOptions options;
+    options.side = Side::bottom;
+    options.width = ChooseRegionSheet::kSide;
+    options.height = ChooseRegionSheet::kSide;
+    options.radius = 24;
+    const QString current = country_;
+    auto choosing = showModalSheet<QString>(
+        topLayerOver(this),
+        [self, current] {
+            auto* sheet = new ChooseRegionSheet(current);
+            if (self) self->sheet_ = sheet;
+            return sheet;
+        },
+        options);
+    const std::optional<QString> code = co_await std::move(choosing);
+    // Dismissed, the field keeps its country.
+    if (self && code && !code->isEmpty()) self->setCountry(*code);
 }
 
 void CustomMultiPhoneField::setHasError(bool hasError) {

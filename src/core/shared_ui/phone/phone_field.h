@@ -6,7 +6,7 @@
 
 #include "core/shared_ui/phone/mask_input_formatter.h"
 
-#include <QDialog>
+#include <QCoroTask>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -34,16 +34,17 @@ Q_SIGNALS:
     void chosen(const QString& code);
 };
 
-class ChooseRegionSheet : public QDialog {
+// The chooser on the sheet the field opens from the bottom edge; a row closes the sheet with its
+// code.
+class ChooseRegionSheet : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kSide = 500;
     explicit ChooseRegionSheet(const QString& selectedCountry, QWidget* parent = nullptr);
     ChooseRegionScreen* screen() const { return screen_; }
-    QString chosenCode() const { return chosen_; }
 
 private:
     ChooseRegionScreen* screen_ = nullptr;
-    QString chosen_;
 };
 
 class CustomMultiPhoneField : public QWidget {
@@ -74,7 +75,7 @@ protected:
 private:
     void refreshCountry();
     void onEdited(const QString& text);
-    void openRegionSheet();
+    QCoro::Task<void> openRegionSheet();
     void restyle();
 
     QString country_;

@@ -8,7 +8,6 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -1057,13 +1056,11 @@ private:
             QStringLiteral("warning_triangular"), tovix::tr(QStringLiteral("DEBT_EXIT_TITLE")), tovix::tr(QStringLiteral("DEBT_EXIT_DESCRIPTION")),
             [](QDialog& d) { d.accept(); }, tovix::tr(QStringLiteral("DEBT_EXIT_STAY")), tovix::tr(QStringLiteral("DEBT_EXIT_LEAVE")), this);
         alert->setObjectName(QStringLiteral("debtExitAlert"));
-        const QPointer<QDialog> asked(alert);
-        auto waiting = awaitDialog(asked);
-        const int answer = co_await std::move(waiting);
-        if (asked) asked->deleteLater();
+        auto waiting = showKitDialog(this, alert);
+        const bool leave = co_await std::move(waiting);
         if (!self) co_return;
         self->leaving_ = false;
-        if (answer == QDialog::Accepted && !self->closing_) closeModal(self.data());
+        if (leave && !self->closing_) closeModal(self.data());
     }
 
     bool switchByKey(const QKeyEvent* e) {
@@ -1327,7 +1324,7 @@ QString debtMoney(std::optional<double> amount, const QString& currency) {
 
 QCoro::Task<bool> actionRequiresInternetConnection(QWidget* context, bool online, bool forceEnable) {
     if (online || forceEnable) co_return true;
-    auto waiting = awaitDialog(NoticeDialog::actionRequiresInternetConnection(context));
+    auto waiting = showKitDialog(context, NoticeDialog::actionRequiresInternetConnection());
     co_await std::move(waiting);
     co_return false;
 }

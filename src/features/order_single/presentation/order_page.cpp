@@ -575,7 +575,7 @@ QCoro::Task<void> OrderPage::onDelete() {
     const OrderEntity order = bloc_->state().order;
     const OutboundEntityStatus status = status_;
     if (in_.internetConnection && in_.internetConnection() == false) {
-        auto waiting = awaitDialog(NoticeDialog::actionRequiresInternetConnection(this));
+        auto waiting = showKitDialog(this, NoticeDialog::actionRequiresInternetConnection());
         co_await std::move(waiting);
         co_return;
     }
@@ -596,7 +596,7 @@ QCoro::Task<void> OrderPage::onDelete() {
         const bool paid = co_await std::move(checking);
         if (!self) co_return;
         if (paid) {
-            auto waiting = awaitDialog(NoticeDialog::cannotDeleteOrderWithPartiallyPaidDebt(this));
+            auto waiting = showKitDialog(this, NoticeDialog::cannotDeleteOrderWithPartiallyPaidDebt());
             co_await std::move(waiting);
             co_return;
         }
@@ -613,7 +613,7 @@ QCoro::Task<void> OrderPage::onDelete() {
         },
         QString(), QString(), this);
     dialog->setObjectName(QStringLiteral("orderDeleteConfirm"));
-    auto waiting = awaitDialog(dialog);
+    auto waiting = showKitDialog(this, dialog);
     co_await std::move(waiting);
 }
 

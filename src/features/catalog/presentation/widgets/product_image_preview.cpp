@@ -2,11 +2,11 @@
 #include "core/shared_ui/motion.h"
 
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>
@@ -98,18 +98,11 @@ QAbstractButton* previewButton(const AppIcon& icon, int side, QWidget* parent) {
 
 }  // namespace
 
-ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), images_(std::move(images)) {
+ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent) : QDialog(parent), images_(std::move(images)) {
     setObjectName(QStringLiteral("productImagePreview"));
-    setModal(true);
-    if (QWidget* window = parent ? parent->window() : nullptr) {
-        // The window under the preview shows through, dimmed, also without a compositor and in a
-        // window drawn scaled; the preview keeps the window's place and size.
-        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-        drawOverWindow(this, window, true);
-    } else {
-        resize(1390, 860);
-    }
+    // Escape reaches the preview itself, which ends it as its caller hears (finished).
+    setFocusPolicy(Qt::StrongFocus);
+    resize(1390, 860);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPreviewEdge, kPreviewEdge, kPreviewEdge, kPreviewEdge);
@@ -202,9 +195,9 @@ ProductImagePreview::ProductImagePreview(QStringList images, QWidget* parent)
 }
 
 ProductImagePreview* ProductImagePreview::showOver(QWidget* context, QStringList images) {
-    auto* preview = new ProductImagePreview(std::move(images), context ? context->window() : nullptr);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->open();
+    auto* preview = new ProductImagePreview(std::move(images));
+    // The preview dims the window itself, over all of it.
+    openDialog(topLayerOver(context), preview, DialogOptions{.backgroundColor = QColor(Qt::transparent), .barrierColor = QColor(Qt::transparent)});
     return preview;
 }
 
@@ -258,12 +251,6 @@ void ProductImagePreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!parentWidget()) p.fillRect(rect(), Qt::white);
     p.fillRect(rect(), QColor(0, 0, 0, 77));
-}
-
-void ProductImagePreview::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    // Where the pages are drawn by a scene (a scaled-down window) the preview covers them all.
-    coverThePagesInTheirScene(this);
 }
 
 void ProductImagePreview::mousePressEvent(QMouseEvent* event) {

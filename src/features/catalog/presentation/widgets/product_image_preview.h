@@ -24,8 +24,11 @@ public:
 
     explicit ProductImagePreview(QStringList images, QWidget* parent = nullptr);
 
-    // Opens the preview over the window of `context` without waiting; it deletes itself when closed.
+    // Opens the preview over the window of `context` through the dialog helper, without
+    // waiting; the overlay deletes it when it closes.
     static ProductImagePreview* showOver(QWidget* context, QStringList images);
+    // Over the overlay it is shown in, as large as the window.
+    QSize sizeHint() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
 
     int currentIndex() const { return current_; }
     int imageCount() const { return int(images_.size()); }
@@ -42,7 +45,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -3,7 +3,6 @@
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/utils/extensions/format_number.h"
@@ -137,11 +136,9 @@ QCoro::Task<void> EditProductPage::confirmDelete() {
         QStringLiteral("warning_circular"), tovix::tr(QStringLiteral("PRODUCT_DELETE_TITLE")), text,
         [](QDialog& d) { d.accept(); }, tovix::tr(QStringLiteral("CANCEL")), tovix::tr(QStringLiteral("DELETE")), this);
     dialog->setObjectName(QStringLiteral("productDeleteConfirm"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QDialog> guard(dialog);
-    auto waiting = awaitDialog(guard);
-    const int result = co_await std::move(waiting);
-    if (!self || self->closed_ || result != QDialog::Accepted) co_return;
+    auto waiting = showKitDialog(this, dialog);
+    const bool confirmed = co_await std::move(waiting);
+    if (!self || self->closed_ || !confirmed) co_return;
     self->bloc_->add(EditProductDeleteEvent{});
 }
 

@@ -2,10 +2,7 @@
 
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
-#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/window_backdrop.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/keyboard/compact_numeric_keypad.h"
@@ -13,7 +10,8 @@
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/formatted_line_edit.h"
-#include "features/catalog/presentation/widgets/product_image_preview.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/catalog/presentation/widgets/product_image_container.h"
 #include "features/grocery_sale/domain/grocery_cheque_rules.h"
 #include "features/grocery_sale/domain/number_field.h"
 #include "features/grocery_sale/domain/sum_input_unit.h"
@@ -21,10 +19,7 @@
 #include "features/grocery_sale/presentation/page/grocery_parts.h"
 
 #include <QFrame>
-#include <QGraphicsProxyWidget>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,21 +98,16 @@ std::optional<QString> typedNumber(QLineEdit* field, const QString& typed) {
 
 GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* parent) : QDialog(parent), inputs_(std::move(inputs)) {
     setObjectName(QStringLiteral("groceryItemSheet"));
-    setWindowFlag(Qt::FramelessWindowHint);
     setFocusPolicy(Qt::StrongFocus);
-    // The card lies in the middle of a dim veil over the whole window.
+    // The card draws its own white: the dialog helper shows it on a transparent surface.
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("groceryItemCard"));
     card_->setAttribute(Qt::WA_StyledBackground, true);
     card_->setStyleSheet(QStringLiteral("#groceryItemCard{background:white;border-radius:24px;}"));
     card_->setFixedWidth(880);
-    auto* veil = new QVBoxLayout(this);
-    veil->setContentsMargins(0, 0, 0, 0);
-    veil->addWidget(card_, 0, Qt::AlignCenter);
-    if (QWidget* window = parent ? parent->window() : nullptr) {
-        setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
-        drawOverWindow(this, window, true);
-    }
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(card_);
     currency_ = inputs_.storage ? inputs_.storage->retailCurrency() : QStringLiteral("UZS");
     const auto& line = inputs_.line;
     const bool isReturn = valueOf(line.returnedMeasurementValue) > 0;
@@ -161,11 +151,8 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     titleRow->setSpacing(16);
     const auto& p = line.product;
     const QString image = p ? p->image.value_or(QString()) : QString();
-    auto* picture = new CustomCachedNetworkImage(image, 56, 56, 24, this);
+    auto* picture = new catalog::ProductImageContainer(image, 56, 56, this);
     picture->setObjectName(QStringLiteral("groceryItemSheetPicture"));
-    connect(picture, &CustomCachedNetworkImage::tapped, this, [this, image] {
-        if (!image.isEmpty()) catalog::ProductImagePreview::showOver(this, {image});
-    });
     titleRow->addWidget(picture, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;
     auto* name = sheetText(p ? p->name.value_or(QString()) : QString(), 20, true, this);
@@ -366,17 +353,13 @@ GroceryCartItemActionSheet::~GroceryCartItemActionSheet() {
 
 QCoro::Task<ItemSheetResult> GroceryCartItemActionSheet::open(QWidget* parent, Inputs inputs) {
     auto* sheet = new GroceryCartItemActionSheet(std::move(inputs), parent);
-    QPointer<GroceryCartItemActionSheet> guard(sheet);
+    // The overlay deletes the sheet as it closes: its result is taken as it finishes.
+    auto out = std::make_shared<ItemSheetResult>();
+    connect(sheet, &QDialog::finished, sheet, [sheet, out] { *out = sheet->result(); });
     sheet->setFocus();
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet));
+    auto waiting = showDialogCustom<bool>(topLayerOver(parent), sheet, DialogOptions{.backgroundColor = QColor(Qt::transparent)});
     co_await std::move(waiting);
-    ItemSheetResult out;
-    if (guard) {
-        out = guard->result();
-        guard->hide();
-        guard->deleteLater();
-    }
-    co_return out;
+    co_return ItemSheetResult(*out);
 }
 
 void GroceryCartItemActionSheet::chooseTab(int position) {
@@ -468,7 +451,6 @@ void GroceryCartItemActionSheet::keyPressEvent(QKeyEvent* e) {
 
 void GroceryCartItemActionSheet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    coverThePagesInTheirScene(this);
     // The sheet takes the keys itself: digits, point and Backspace go to the keypad's rules.
     QTimer::singleShot(0, this, [this] {
         setFocus();
@@ -592,20 +574,6 @@ bool GroceryCartItemActionSheet::marked() const {
 void GroceryCartItemActionSheet::editMarkings() {
     result_ = ItemSheetEditMarkings{};
     accept();
-}
-
-void GroceryCartItemActionSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 77));
-}
-
-void GroceryCartItemActionSheet::mousePressEvent(QMouseEvent* e) {
-    // A tap on the veil closes the sheet, as Escape does.
-    if (!card_->geometry().contains(e->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(e);
 }
 
 void GroceryCartItemActionSheet::showFlash(const QString& text) { AppFlashBar::show(this, text, FlashBarType::error, 500); }

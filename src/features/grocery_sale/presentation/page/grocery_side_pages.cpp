@@ -4,7 +4,6 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/styles/app_icons.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/fields/grocery_search_field.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -60,15 +59,9 @@ protected:
 
 QCoro::Task<bool> confirmSheet(QWidget* parent, QString title, QString description, QString cancel, QString confirm) {
     auto* sheet = new GroceryConfirmSheet(tovix::tr(title), tovix::tr(description), tovix::tr(cancel), tovix::tr(confirm), parent);
-    QPointer<QDialog> guard(sheet);
-    sheet->setFocus();
-    auto waiting = awaitDialog(guard);
-    const int code = co_await std::move(waiting);
-    if (guard) {
-        guard->hide();
-        guard->deleteLater();
-    }
-    co_return code == QDialog::Accepted;
+    auto waiting = showKitDialog(parent, sheet);
+    const bool confirmed = co_await std::move(waiting);
+    co_return confirmed;
 }
 
 }  // namespace
@@ -107,13 +100,8 @@ QCoro::Task<void> showScaleDisconnectedDialog(QWidget* parent) {
     auto* dialog = new NoticeDialog(QStringLiteral("SCALES_DISCONNECTED_DIALOG_TITLE"), QStringLiteral("SCALES_DISCONNECTED_DIALOG_DESCRIPTION"),
                                     QStringLiteral("SCALES_GOT_IT"), parent);
     dialog->setObjectName(QStringLiteral("scaleDisconnectedDialog"));
-    QPointer<QDialog> guard(dialog);
-    auto waiting = awaitDialog(guard);
+    auto waiting = showKitDialog(parent, dialog);
     co_await std::move(waiting);
-    if (guard) {
-        guard->hide();
-        guard->deleteLater();
-    }
 }
 
 // ---- client section ----
