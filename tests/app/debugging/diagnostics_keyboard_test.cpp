@@ -177,7 +177,11 @@ TEST(DiagnosticsKeyboard, TheDebugMenusTargetOpensOnTheLayerOfTheMenu) {
     network_debugger::NetworkPage* page = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (page = shownWindow<network_debugger::NetworkPage>()) != nullptr; }));
     EXPECT_FALSE(shownWindow<app::DebugMenuDialog>()) << "the page replaced the menu";
-    EXPECT_EQ(page->window()->parentWidget(), &sheet);
+    ASSERT_NE(ModalRoute::of(page), nullptr) << "an overlay, over the whole sheet";
+    EXPECT_EQ(page->window(), &sheet);
+    EXPECT_EQ(ModalRoute::of(page)->rect(), sheet.rect());
+    QWidget* dialog = page->parentWidget();
+    EXPECT_EQ(dialog->size(), sheet.size());
     EXPECT_TRUE(waitUntil([&] { return showing.isReady(); }));
     // Escape first lets go of the chosen request, then closes the page.
     auto request = traffic.begin(QStringLiteral("GET"), QUrl(QStringLiteral("http://127.0.0.1/v1/ping")));
@@ -185,11 +189,11 @@ TEST(DiagnosticsKeyboard, TheDebugMenusTargetOpensOnTheLayerOfTheMenu) {
     ASSERT_TRUE(waitUntil([&] { return page->model()->rowCount() == 1; }));
     page->select(network_debugger::traffic::rowKey(*page->model()->record(0)));
     ASSERT_TRUE(page->details());
-    press(*page->window(), Qt::Key_Escape);
+    press(*dialog, Qt::Key_Escape);
     pumpEvents(50ms);
     EXPECT_TRUE(shownWindow<network_debugger::NetworkPage>()) << "the first Escape only lets go of the request";
     EXPECT_FALSE(page->details());
-    press(*page->window(), Qt::Key_Escape);
+    press(*dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !shownWindow<network_debugger::NetworkPage>(); })) << "Escape closes the page";
 }
 

@@ -27,7 +27,9 @@ DebugPageDialog::DebugPageDialog(QWidget* page, QWidget* parent) : QDialog(paren
     page->setParent(this);
     column->addWidget(page, 1);
     resize(1280, 800);
-    page->setFocus();
+    // The page's keys (Escape on a chosen row, Ctrl+F, F5) are the page's from the start.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(page);
 }
 
 QCoro::Task<void> showDebugPage(QWidget* context, QWidget* page) {
