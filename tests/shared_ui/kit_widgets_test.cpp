@@ -419,7 +419,11 @@ TEST_F(WidgetTest, AlertDialogDefaultsAndItsConfirmWhileLoading) {
 // confirm answers yes, and whatever else closes one (its buttons, a tap beside, Escape) answers no
 // and gives the keys back to the field that had them.
 TEST_F(WidgetTest, KitDialogsOpenCentredInTheWindowAndOnlyTheirConfirmAnswersYes) {
+    auto* column = new QVBoxLayout(window.get());
     auto* field = new QLineEdit(window.get());
+    // Fields after it, where Qt would hand the keys of a hidden dialog on to.
+    for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(new QLineEdit(window.get())), static_cast<QWidget*>(new QLineEdit(window.get()))})
+        column->addWidget(w);
     showWindow();
     using Close = std::function<void(QDialog*)>;
     const auto click = [](const char* name) -> Close {

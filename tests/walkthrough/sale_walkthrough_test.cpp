@@ -2,10 +2,10 @@
 // navigation, its cash-box gate, three scanner bursts, the key L, cash on the payment page, and
 // the paid order on the demo server.
 
+#include "features/catalog/presentation/widgets/product_image_container.h"
 #include "features/new_sale/presentation/widgets/product_search_field.h"
 #include "walkthrough_fixture.h"
 
-#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/tovix_sqlite_database.h"
@@ -1049,7 +1049,7 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     ASSERT_TRUE(waitUntil([&] { return shown<grocery::GroceryCartItemActionSheet>() != nullptr; }, 5s)) << "the line sheet opens";
     auto* sheet = shown<grocery::GroceryCartItemActionSheet>();
     // The title starts with the product's picture (the placeholder: the demo's products have none).
-    auto* picture = sheet->findChild<CustomCachedNetworkImage*>(QStringLiteral("groceryItemSheetPicture"));
+    auto* picture = sheet->findChild<catalog::ProductImageContainer*>(QStringLiteral("groceryItemSheetPicture"));
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->isVisible());
     EXPECT_EQ(picture->size(), QSize(56, 56));

@@ -21,7 +21,6 @@
 #include "drag_drop.h"
 #include "fake_http_server.h"
 #include "fake_scale_weight_repository.h"
-#include "core/shared_ui/buttons/cached_network_image.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "features/app_settings/app_settings_repository.h"
 #include "features/grocery_sale/data/company_bookmark_repository_impl.h"
@@ -304,7 +303,7 @@ TEST_F(GrocerySaleModuleTest, ScannerBurstsFillTheCartAndEnterOnAnEmptySearchOpe
     EXPECT_EQ(state().selectedItemIndex, selected) << "Down under the sheet did not move the selection";
 
     // The sheet is an overlay of the grocery window, centred on its own card over the dimmed
-    // screen; a tap beside it leaves the line as it was.
+    // screen; a tap beside it leaves the line as it was, and Apply gives the keys back to the search.
     QTest::keyClick(module->searchField(), Qt::Key_Return);
     QPointer<GroceryCartItemActionSheet> again;
     ASSERT_TRUE(waitUntil([&] { return (again = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
@@ -321,6 +320,12 @@ TEST_F(GrocerySaleModuleTest, ScannerBurstsFillTheCartAndEnterOnAnEmptySearchOpe
     ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
     tovix::test::pumpEvents(std::chrono::milliseconds(30));
     EXPECT_EQ(quantityOf(product), 4) << "nothing applied";
+    module->searchField()->setFocus();
+    QTest::keyClick(module->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return (again = openDialog<GroceryCartItemActionSheet>()) != nullptr; }));
+    QTest::mouseClick(again->findChild<QWidget*>(QStringLiteral("grocery_apply_button")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return module->window()->focusWidget() == module->searchField(); })) << "the keys are back at the search";
 }
 
 // After a payment the window may be left without the activation (no window manager hands it
