@@ -45,6 +45,8 @@
 #include "shared/presentation/widgets/orders/order_line_rows.h"
 #include "core/shared_ui/status/outbound_status.h"
 
+#include "core/utils/ui_helpers/modal_helpers.h"
+
 #include <gtest/gtest.h>
 
 namespace tovix::order_single::test {
@@ -135,6 +137,7 @@ protected:
         in.permissions = std::move(permissions);
         in.repository = repo;
         in.sync = sync;
+        in.internetConnection = internetConnection;
         in.createPrintCubit = [this] {
             return std::make_unique<PrintReceiptCubit>(printGuard, std::make_shared<PrinterServiceResolver>(printer), printerSettings);
         };
@@ -147,6 +150,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order == o && page->bloc()->state().productConflictsChecked; }));
     }
     OutboundEntityStatus status = OutboundEntityStatus::notQueued;
+    std::function<std::optional<bool>()> internetConnection;
     std::shared_ptr<EntityStatusFeed> feed = std::make_shared<EntityStatusFeed>();
     EntityStatusSnapshot snapshot{QDateTime::currentDateTimeUtc()};
     QList<ProductConflictOffer> productConflicts;
@@ -379,6 +383,69 @@ TEST_F(OrderPageTest, WithoutTheDeleteRightNeitherThePageNorTheCardsDelete) {
     EXPECT_TRUE(repo->calls.isEmpty());
     QTest::mouseClick(page->viewSwitch(), Qt::LeftButton);
     EXPECT_FALSE(page->deleteButton()->isVisible());
+}
+
+// Delete asks over the page, inside its window: offline it only says it needs the server, an order
+// whose debt is partly paid is refused, any other asks to confirm. A tap beside any of them deletes
+// nothing; only the confirmation's confirm does.
+TEST_F(OrderPageTest, DeleteTellsOrAsksOverThePageAndOnlyTheConfirmationDeletes) {
+    struct Case {
+        const char* name;
+        bool offline;
+        bool partlyPaid;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"offline", true, false, "DEBT_OFFLINE_TITLE"},
+        {"a partly paid debt", false, true, "DEBT_CANNOT_DELETE_ORDER_TITLE"},
+        {"the confirmation", false, false, "ORDER_DELETE_SALE_TITLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        internetConnection = [offline = c.offline] { return std::optional<bool>(!offline); };
+        open();
+        auto o = pageSale(QStringLiteral("o1"));
+        DebtEntity debt;
+        debt.id = QStringLiteral("d1");
+        o.debt = debt;
+        repo->debtDetails.payments = c.partlyPaid ? 1 : 0;
+        deliver(o);
+        const auto shown = [&]() -> QDialog* {
+            QDialog* found = nullptr;
+            waitUntil([&] {
+                for (auto* d : page->findChildren<QDialog*>()) {
+                    if (d->isVisible() && ModalRoute::of(d)) found = d;
+                }
+                return found != nullptr;
+            });
+            return found;
+        };
+        QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+        QPointer<QDialog> dialog = shown();
+        ASSERT_TRUE(dialog);
+        QStringList texts;
+        for (auto* l : dialog->findChildren<QLabel*>()) texts << l->text();
+        EXPECT_TRUE(texts.contains(tovix::tr(QString::fromLatin1(c.title)))) << texts.join(QStringLiteral(" | ")).toStdString();
+        ModalRoute* route = ModalRoute::of(dialog);
+        EXPECT_EQ(route->parentWidget(), page.get());
+        const QRect placed(dialog->mapTo(page.get(), QPoint(0, 0)), dialog->size());
+        EXPECT_LE((placed.center() - page->rect().center()).manhattanLength(), 1) << "centred";
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+        tovix::test::pumpEvents(std::chrono::milliseconds(20));
+        EXPECT_FALSE(repo->calls.contains(QStringLiteral("delete:o1"))) << "a tap beside deletes nothing";
+        if (c.offline) {
+            EXPECT_FALSE(repo->calls.contains(QStringLiteral("debt:d1"))) << "offline nothing is asked of the server";
+        }
+        if (!c.offline && !c.partlyPaid) {
+            QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+            dialog = shown();
+            ASSERT_TRUE(dialog);
+            QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("alertConfirm")), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return repo->calls.contains(QStringLiteral("delete:o1")); }));
+        }
+        page.reset();
+    }
 }
 
 TEST_F(OrderPageTest, ASuccessfulDeletionClosesThePageWithDeleted) {
