@@ -187,6 +187,22 @@ TEST_F(SalePageDialogsTest, CentredDialogsOpenOverTheDimmedPageAndCloseByTheirCo
     }
 }
 
+TEST_F(SalePageDialogsTest, ASellersBadgeScannedIntoTheSellerDialogFindsTheSeller) {
+    ASSERT_NO_FATAL_FAILURE(openWithTheRealDialogs());
+    auto asking = SelectSellerDialog::open(page, staff(), {});
+    SelectSellerDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window->findChild<SelectSellerDialog*>()) && dialog->isVisible(); }));
+    scan(QStringLiteral("Cid"));
+    EXPECT_EQ(dialog->searchField()->text(), QStringLiteral("Cid")) << "the badge in the search, not the sale's scan";
+    ASSERT_EQ(dialog->visibleRows().size(), 1);
+    QTest::mouseClick(static_cast<QAbstractButton*>(dialog->visibleRows().at(0)), Qt::LeftButton);
+    const auto picked = tovix::test::runTask(std::move(asking));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->seller.id, QStringLiteral("Cid"));
+    EXPECT_EQ(picked->colorIndex, 2);
+    EXPECT_TRUE(page->bloc()->state().order.items.isEmpty()) << "nothing reached the cart";
+}
+
 TEST_F(SalePageDialogsTest, TheMarkingScanComesDownRightOfTheMenuAndTakesTheScannersCode) {
     ASSERT_NO_FATAL_FAILURE(openWithTheRealDialogs());
     sale::SaleProductEntity product;

@@ -182,6 +182,8 @@ void SelectSellerDialog::fitToWindow() {
 void SelectSellerDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     fitToWindow();
+    // A badge scanned as the dialog opens, or a name typed, goes into the search.
+    search_->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget*> SelectSellerDialog::visibleRows() const {
