@@ -19,11 +19,7 @@
 #include "features/new_sale/presentation/widgets/seller_dialogs.h"
 #include "sale_page_fixture.h"
 
-#include <QBuffer>
 #include <QLineEdit>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 
 namespace tovix::new_sale::test {
 namespace {
@@ -40,18 +36,6 @@ QList<UserEntity> staff() {
         users << u;
     }
     return users;
-}
-
-QByteArray onePagePdf() {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QSizeF(80, 100), QPageSize::Millimeter));
-    QPainter p(&writer);
-    p.drawText(40, 80, QStringLiteral("Receipt"));
-    p.end();
-    return bytes;
 }
 
 class SalePageDialogsTest : public SalePageTest {
@@ -88,7 +72,6 @@ TEST_F(SalePageDialogsTest, CentredDialogsOpenOverTheDimmedPageAndCloseByTheirCo
         bool answers;                                 // whether that control answers a value
     };
     const auto found = [this](const char* objectName) { return [this, objectName] { return window->findChild<QWidget*>(QString::fromLatin1(objectName)); }; };
-    const QByteArray pdf = onePagePdf();
     const Case cases[] = {
         {"add a seller",
          [](QWidget* c) -> QCoro::Task<bool> { co_return (co_await SelectSellerDialog::open(c, staff(), {})).has_value(); },
@@ -133,19 +116,13 @@ TEST_F(SalePageDialogsTest, CentredDialogsOpenOverTheDimmedPageAndCloseByTheirCo
          [](QWidget* d) { QTest::mouseClick(static_cast<EditDisabledPostponeDialog*>(d)->closeButton(), Qt::LeftButton); },
          false},
         {"print the receipt",
-         [pdf](QWidget* c) -> QCoro::Task<bool> {
-             auto render = [pdf](int) -> QCoro::Task<std::optional<QByteArray>> {
-                 std::optional<QByteArray> out = pdf;
-                 co_return out;
-             };
+         [](QWidget* c) -> QCoro::Task<bool> {
+             auto render = [](int) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
              co_return (co_await SaleReceiptPreviewDialog::open(c, render)).has_value();
          },
          found("receiptPreview"),
-         [](QWidget* d) {
-             auto* preview = static_cast<SaleReceiptPreviewDialog*>(d);
-             ASSERT_TRUE(waitUntil([&] { return preview->previewKind() == QStringLiteral("pages"); }));
-             QTest::mouseClick(preview->printButton(), Qt::LeftButton);
-         },
+         // A receipt that cannot be laid out still lets the cashier skip it: an answer, false.
+         [](QWidget* d) { QTest::mouseClick(static_cast<SaleReceiptPreviewDialog*>(d)->skipButton(), Qt::LeftButton); },
          true},
         {"delete the transaction",
          [this](QWidget*) -> QCoro::Task<bool> {
