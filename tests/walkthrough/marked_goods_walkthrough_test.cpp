@@ -89,8 +89,16 @@ protected:
         auto* d = shown<D>();
         return d && d->input()->hasFocus() ? d : nullptr;
     }
+    // The flash messages on show over the dialog: the window's, which the dialog lies in.
+    static QList<AppFlashBar*> flashesOver(QWidget* dialog) {
+        QList<AppFlashBar*> out;
+        for (auto* bar : dialog->window()->findChildren<AppFlashBar*>()) {
+            if (bar->isVisible()) out << bar;
+        }
+        return out;
+    }
     static QString lastFlash(QWidget* over) {
-        const auto flashes = over->findChildren<AppFlashBar*>();
+        const auto flashes = flashesOver(over);
         return flashes.isEmpty() ? QString() : flashes.last()->message();
     }
     // A code scanned into the dialog; its verdict's badge shown before the next one.
@@ -442,6 +450,7 @@ TEST_F(MarkedGoodsWalkthrough, AScanRightAfterAMarkedProductsScanIsNeverLost) {
         window_.activateWindow();
         const double plainBefore = quantityOf(plainId);
         const double markedBefore = quantityOf(marked[0].id);
+        const QList<AppFlashBar*> earlier = flashesOver(page);
         QList<ScannerKey> keys = scannerKeys(marked[0].barcode);
         keys += scannerKeys(plain, run.after);
         ASSERT_NO_FATAL_FAILURE(scannerPresses(keys));
@@ -452,8 +461,12 @@ TEST_F(MarkedGoodsWalkthrough, AScanRightAfterAMarkedProductsScanIsNeverLost) {
         ASSERT_TRUE(waitUntil([] { return !scannerHoldsAKey(); }, 5s));
         settle();
         // Where the next scan went: into the dialog, refused there with its words, or to the page.
-        const bool refused = lastFlash(dialog) == isBarcode;
-        EXPECT_TRUE(!refused || dialog->findChildren<AppFlashBar*>().size() == 1) << "one refusal, whole";
+        // (The flashes of the run before may still be on show over the window.)
+        const auto shownFlashes = flashesOver(dialog);
+        const auto refusals = std::count_if(shownFlashes.begin(), shownFlashes.end(),
+                                            [&](AppFlashBar* bar) { return !earlier.contains(bar) && bar->message() == isBarcode; });
+        const bool refused = refusals > 0;
+        EXPECT_TRUE(!refused || refusals == 1) << "one refusal, whole: " << refusals;
         shot(step + QStringLiteral("_dialog"));
         awaitIdle(dialog);
         const QString code = codeOf(marked[0], run.serial);

@@ -37,6 +37,8 @@ TEST_F(ParkNoticeWalkthrough, TheParkedSalesNoticeShowsWholeAtTheTopOfTheWindow)
     keyToTheFocusWindow(Qt::Key_O);
     QWidget* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = shown<QWidget>(QStringLiteral("postponeSheet"))) != nullptr; }, 10s)) << "O opens the park sheet";
+    // It slides in from the right edge; a person clicks once it stands still.
+    settle();
     QAbstractButton* preset = nullptr;
     for (auto* b : sheet->findChildren<QAbstractButton*>(QStringLiteral("postponePreset"))) {
         if (!preset && b->isVisible()) preset = b;

@@ -140,7 +140,7 @@ TEST_F(CashboxDialogsTest, ChangingTheCashBoxStoresTheShopAndAnswersTheNewCashBo
     ASSERT_TRUE(waitUntil([&] { return dialog->bloc().state().selectedCashBox.has_value(); }));
 
     QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
-    EXPECT_EQ(flashes(*dialog, FlashBarType::error), QStringList{tovix::tr(QStringLiteral("NEW_SALE_ALREADY_IN_CASHBOX"))});
+    EXPECT_EQ(flashes(window, FlashBarType::error), QStringList{tovix::tr(QStringLiteral("NEW_SALE_ALREADY_IN_CASHBOX"))});
     EXPECT_TRUE(h.picker->changes.isEmpty());
 
     dialog->bloc().add(CashBoxSelectedEvent{QStringLiteral("cb2")});

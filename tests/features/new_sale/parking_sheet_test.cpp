@@ -11,7 +11,9 @@
 #include "features/new_sale/presentation/widgets/parking_sheet.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -141,20 +143,23 @@ TEST(CreatePostponeSheet, ClosingParksNothing) {
 // The calendar drops under the date field: the sheet has the room for it, whatever the fields
 // below the date take.
 TEST(CreatePostponeSheet, TheCalendarOpensWholeInsideTheSheet) {
+    // A window on the screen whole, as the program's: the calendar stays on the screen too.
     QWidget window;
-    window.resize(1440, 900);
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window.show();
     auto asking = CreatePostponeSheet::open(&window, fixedDefault(false));
     auto* sheet = window.findChild<CreatePostponeSheet*>();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    const int sheetLeft = window.width() - CreatePostponeSheet::kWidth;
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible() && sheet->mapTo(&window, QPoint(0, 0)).x() == sheetLeft; })) << "the sheet at its place";
     QTest::mouseClick(sheet->dateField()->field()->input(), Qt::LeftButton);
     auto* overlay = sheet->dateField()->overlay();
     ASSERT_TRUE(waitUntil([&] { return overlay->isOpen() && overlay->card()->height() > 0; }));
     EXPECT_FALSE(overlay->cardHasOwnWindow()) << "the calendar needs no window over the sheet";
     QWidget* card = overlay->card();
-    const QRect inSheet(card->mapTo(sheet, QPoint(0, 0)), card->size());
-    EXPECT_TRUE(sheet->rect().contains(inSheet)) << "calendar " << inSheet.top() << ".." << inSheet.bottom() << " in a sheet " << sheet->height() << " high";
+    // (The card lies in the window, over the sheet.)
+    const QRect inSheet(card->mapToGlobal(QPoint(0, 0)) - sheet->mapToGlobal(QPoint(0, 0)), card->size());
+    EXPECT_TRUE(sheet->rect().contains(inSheet)) << "calendar " << inSheet.left() << ".." << inSheet.right() << " x " << inSheet.top() << ".." << inSheet.bottom() << " in a sheet " << sheet->height() << " high";
     QTest::mouseClick(static_cast<QAbstractButton*>(sheet->closeButton()), Qt::LeftButton);
     EXPECT_FALSE(runTask(std::move(asking)).has_value());
 }

@@ -63,6 +63,10 @@ protected:
     static void save(QWidget* w, const QString& name) {
         const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gallery/new_sale"));
         QDir().mkpath(folder);
+        // Alone, without the overlay's white surface under it.
+        QPalette white = w->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        w->setPalette(white);
         w->show();
         tovix::test::pumpEvents(150ms);
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));

@@ -456,6 +456,8 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     s->installEventFilter(this);
     setGeometry(window->rect());
     placeSurface();
+    // Where the keys were, before content that takes them as it shows moves them.
+    if (QWidget* before = window->focusWidget(); before && !isAncestorOf(before)) focusBefore_ = before;
     show();
     raise();
     openingPress_ = PressOrigin::instance().last();
@@ -463,7 +465,6 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     // keeps it; content that takes the focus by Tab itself (a page with its own keys) gets it;
     // otherwise the route holds it. Either way the keys under it no longer reach the page.
     QWidget* focused = window->focusWidget();
-    if (focused && !isAncestorOf(focused)) focusBefore_ = focused;
     if (!focused || !isAncestorOf(focused)) {
         if (QWidget* chosen = content->focusWidget(); chosen && content->isAncestorOf(chosen) && chosen->isEnabled() && chosen->isVisibleTo(content))
             chosen->setFocus(Qt::OtherFocusReason);

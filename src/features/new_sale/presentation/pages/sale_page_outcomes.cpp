@@ -170,10 +170,7 @@ void NewSalePage::onScannedCode(const QString& code) {
     applyScan(code);
 }
 
-bool NewSalePage::dialogOverPage() const {
-    const QWidget* modal = QApplication::activeModalWidget();
-    return dialogsAhead_ > 0 || (modal && modal->window() != window());
-}
+bool NewSalePage::dialogOverPage() const { return dialogsAhead_ > 0 || modalOver(this) != nullptr; }
 
 QCoro::Task<void> NewSalePage::scanAfterDialogs() {
     using namespace std::chrono_literals;

@@ -138,7 +138,7 @@ CashBoxOperations::CashBoxOperations(std::function<void()> onExit, std::function
 ChangeCashBoxDialog::ChangeCashBoxDialog(QString currentCashBoxId, QString currentShopId, ChangeCashBoxDeps deps, QWidget* parent)
     : QDialog(parent), currentCashBoxId_(currentCashBoxId), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("changeCashBoxDialog"));
-    parts::whiteFrame(this, 784);
+    setFixedWidth(784);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 32);
     column->setSpacing(16);
@@ -266,8 +266,8 @@ std::optional<bool> readExited(ExitCashboxAlertDialog* d, int code) {
 
 QCoro::Task<std::optional<QString>> ChangeCashBoxDialog::open(QWidget* parent, QString currentCashBoxId, QString currentShopId,
                                                               ChangeCashBoxDeps deps) {
-    auto* dialog = new ChangeCashBoxDialog(std::move(currentCashBoxId), std::move(currentShopId), std::move(deps), parent);
-    auto waiting = parts::awaitAnswer<ChangeCashBoxDialog, std::optional<QString>>(dialog, &readMovedTo);
+    auto* dialog = new ChangeCashBoxDialog(std::move(currentCashBoxId), std::move(currentShopId), std::move(deps));
+    auto waiting = parts::awaitAnswer<ChangeCashBoxDialog, std::optional<QString>>(parent, dialog, &readMovedTo);
     auto out = co_await std::move(waiting);
     co_return out;
 }
@@ -415,7 +415,7 @@ ExitCashboxAlertDialog::ExitCashboxAlertDialog(sale::SaleBloc& bloc, GoToErrors 
                                                QWidget* parent)
     : QDialog(parent), bloc_(bloc), goToErrors_(std::move(goToErrors)), connectivity_(std::move(connectivity)) {
     setObjectName(QStringLiteral("exitCashboxDialog"));
-    parts::whiteFrame(this, 768);
+    setFixedWidth(768);
     stack_ = new QStackedLayout(this);
 
     confirmation_ = new QWidget(this);
@@ -544,8 +544,8 @@ void ExitCashboxAlertDialog::exitCashbox() {
 
 QCoro::Task<std::optional<bool>> ExitCashboxAlertDialog::open(QWidget* parent, sale::SaleBloc& bloc, GoToErrors goToErrors,
                                                               ConnectivityView connectivity, QStringList openCheques) {
-    auto* dialog = new ExitCashboxAlertDialog(bloc, std::move(goToErrors), std::move(connectivity), std::move(openCheques), parent);
-    auto waiting = parts::awaitAnswer<ExitCashboxAlertDialog, std::optional<bool>>(dialog, &readExited);
+    auto* dialog = new ExitCashboxAlertDialog(bloc, std::move(goToErrors), std::move(connectivity), std::move(openCheques));
+    auto waiting = parts::awaitAnswer<ExitCashboxAlertDialog, std::optional<bool>>(parent, dialog, &readExited);
     auto out = co_await std::move(waiting);
     co_return out;
 }

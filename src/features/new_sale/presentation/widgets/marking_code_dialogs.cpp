@@ -6,6 +6,7 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/scanner/scanner_keys.h"
+#include "features/main_page/main_page.h"
 #include "features/new_sale/presentation/widgets/sale_dialog_parts.h"
 #include "features/sale/domain/rules/return_marking_code_validator.h"
 
@@ -25,6 +26,7 @@ namespace tovix::new_sale {
 namespace {
 
 constexpr int kFocusDelayMs = 250;
+constexpr int kMarkingWidth = 784;
 constexpr int kStatusResetMs = 500;
 
 bool allowedCharacter(QChar c) {
@@ -102,7 +104,7 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
                                              SaleProductEntity product, QStringList codes, QWidget* parent)
     : QDialog(parent), codes_(std::move(codes)), buttonKey_(buttonKey) {
     setObjectName(QStringLiteral("markingCodeDialog"));
-    parts::whiteFrame(this, 784);
+    setFixedWidth(kMarkingWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -117,7 +119,7 @@ MarkingCodeDialogBase::MarkingCodeDialogBase(const QString& titleKey, const QStr
     // The wrapped paragraph's height at the dialog's width: the dialog is never made lower than
     // its rows need, so the product row below keeps its height.
     hint->ensurePolished();  // its font comes from the style sheet
-    hint->setMinimumHeight(hint->heightForWidth(784 - 48));
+    hint->setMinimumHeight(hint->heightForWidth(kMarkingWidth - 48));
     column->addWidget(hint);
     item_ = new ProductItem(int(codes_.size()), std::move(product), this);
     column->addWidget(item_);
@@ -215,6 +217,13 @@ bool MarkingCodeDialogBase::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void MarkingCodeDialogBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Moved into the overlay that shows it, the dialog lost the focus it gave the field: the
+    // field takes the keys as it shows, before a scanner's next key comes.
+    if (bottom_->currentWidget() != badge_) input_->setFocus(Qt::OtherFocusReason);
 }
 
 QString MarkingCodeDialogBase::badgeText() const { return bottom_->currentWidget() == badge_ ? badge_->text() : QString(); }
@@ -342,12 +351,24 @@ std::optional<QStringList> readCodes(MarkingCodeDialogBase* d, int code) {
 }
 }  // namespace
 
+SheetOptions scanSheetOptions(bool menuExpanded) {
+    SheetOptions options;
+    options.side = Side::top;
+    options.radius = 24;
+    options.width = kMarkingWidth;
+    options.alignment = Qt::AlignTop | Qt::AlignLeft;
+    // Right of the side menu, whichever width it has.
+    options.padding = QMargins(menuExpanded ? 288 : 128, 0, 0, 0);
+    return options;
+}
+
 QCoro::Task<std::optional<QStringList>> ScanMarkedProductDialog::open(QWidget* parent, bool editMode, QStringList markingCodes,
                                                                       SaleProductEntity product, QStringList taken,
                                                                       ProductBarcodeCheck isProductBarcode) {
-    auto* dialog = new ScanMarkedProductDialog(editMode, std::move(markingCodes), std::move(product), std::move(taken), parent,
+    auto* dialog = new ScanMarkedProductDialog(editMode, std::move(markingCodes), std::move(product), std::move(taken), nullptr,
                                                std::move(isProductBarcode));
-    auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(dialog, &readCodes);
+    auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(parent, dialog, &readCodes,
+                                                                                         scanSheetOptions(main_page::MainPage::menuExpanded()));
     auto out = co_await std::move(waiting);
     co_return out;
 }
@@ -425,8 +446,11 @@ QString ReturnMarkedProductDialog::acceptValid(const QString& code) {
 }
 
 QCoro::Task<std::optional<QStringList>> ReturnMarkedProductDialog::open(QWidget* parent, OrderItemEntity line) {
-    auto* dialog = new ReturnMarkedProductDialog(std::move(line), parent);
-    auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(dialog, &readCodes);
+    auto* dialog = new ReturnMarkedProductDialog(std::move(line));
+    SheetOptions fromTheTop;
+    fromTheTop.side = Side::top;
+    fromTheTop.width = kMarkingWidth;
+    auto waiting = parts::awaitAnswer<MarkingCodeDialogBase, std::optional<QStringList>>(parent, dialog, &readCodes, fromTheTop);
     auto out = co_await std::move(waiting);
     co_return out;
 }

@@ -5,6 +5,7 @@
 // field and ends the code with Enter; a code can also be typed by hand. Codes are kept as
 // scanned, only without the group separators between their fields: nothing is trimmed or added.
 
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/sale/domain/entities/sale_entities.h"
 #include "shared/domain/entities/order_item_entity.h"
 
@@ -81,6 +82,7 @@ protected:
     // Shows why a code is refused, in place of the last refusal: fast scans never stack their
     // cards over each other.
     void refuse(const QString& message);
+    void showEvent(QShowEvent* event) override;
     QStringList codes_;
 
 private:
@@ -143,6 +145,10 @@ private:
     QStringList returnable_;
     int maxCodes_ = 1;
 };
+
+// Where the sale's scan sheet lies: from the top, right of the side menu (`menuExpanded`: its
+// width).
+SheetOptions scanSheetOptions(bool menuExpanded);
 
 // The marking codes on the lines of `items` other than the product's own.
 QStringList markingCodesBesides(const sale::SaleItems& items, const QString& productId);

@@ -27,7 +27,7 @@ constexpr int kCalendarDays = 1000;
 CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* parent, std::function<QDateTime()> now, QString note)
     : QDialog(parent), now_(std::move(now)) {
     setObjectName(QStringLiteral("postponeSheet"));
-    parts::whiteFrame(this, 768);
+    setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -56,6 +56,8 @@ CreatePostponeSheet::CreatePostponeSheet(PrintDefault printDefault, QWidget* par
     for (const auto& [key, seconds] : presetList) {
         auto* b = parts::button(tovix::tr(QString::fromLatin1(key)), parts::kLightGrey, parts::kAccent, 0, this);
         b->setObjectName(QStringLiteral("postponePreset"));
+        // Three side by side in the narrow sheet.
+        b->setFontSize(14);
         const qint64 s = seconds;
         connect(b, &QAbstractButton::clicked, this, [this, s] { selectPreset(s); });
         presets->addWidget(b, 1);
@@ -175,15 +177,17 @@ int ignoreAnswer(EditDisabledPostponeDialog*, int) { return 0; }
 
 QCoro::Task<std::optional<PostponeAnswer>> CreatePostponeSheet::open(QWidget* parent, PrintDefault printDefault, QString note) {
     auto* sheet = new CreatePostponeSheet(
-        std::move(printDefault), parent, [] { return ShopClock::now(); }, std::move(note));
-    auto waiting = parts::awaitAnswer<CreatePostponeSheet, std::optional<PostponeAnswer>>(sheet, &readAnswer);
+        std::move(printDefault), nullptr, [] { return ShopClock::now(); }, std::move(note));
+    SheetOptions fromTheRight;
+    fromTheRight.width = kWidth;
+    auto waiting = parts::awaitAnswer<CreatePostponeSheet, std::optional<PostponeAnswer>>(parent, sheet, &readAnswer, fromTheRight);
     auto out = co_await std::move(waiting);
     co_return out;
 }
 
 EditDisabledPostponeDialog::EditDisabledPostponeDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("editDisabledPostpone"));
-    parts::whiteFrame(this, 768);
+    setFixedWidth(768);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 48, 32, 48);
     column->setSpacing(24);
@@ -196,8 +200,8 @@ EditDisabledPostponeDialog::EditDisabledPostponeDialog(QWidget* parent) : QDialo
 }
 
 QCoro::Task<void> EditDisabledPostponeDialog::open(QWidget* parent) {
-    auto* dialog = new EditDisabledPostponeDialog(parent);
-    auto waiting = parts::awaitAnswer<EditDisabledPostponeDialog, int>(dialog, &ignoreAnswer);
+    auto* dialog = new EditDisabledPostponeDialog;
+    auto waiting = parts::awaitAnswer<EditDisabledPostponeDialog, int>(parent, dialog, &ignoreAnswer);
     co_await std::move(waiting);
 }
 

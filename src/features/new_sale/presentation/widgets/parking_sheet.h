@@ -34,6 +34,7 @@ class CreatePostponeSheet : public QDialog {
     Q_OBJECT
 public:
     using PrintDefault = std::function<QCoro::Task<bool>()>;
+    static constexpr int kWidth = 384;
     // `now` stands for the clock (tests fix it); `note` is the sale's note, which the sheet's note
     // starts with, so that parking keeps it unless the cashier changes it.
     explicit CreatePostponeSheet(

@@ -77,7 +77,7 @@ SaleReceiptPreviewDialog::SaleReceiptPreviewDialog(sale::SaleReceiptPreviewCubit
                                                    sale::SaleReceiptPreviewCubit::PaperWidth paperWidth, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("receiptPreview"));
-    parts::whiteFrame(this, kWidth);
+    setFixedWidth(kWidth);
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -212,8 +212,8 @@ std::optional<bool> readAnswer(SaleReceiptPreviewDialog* d, int) {
 
 QCoro::Task<std::optional<bool>> SaleReceiptPreviewDialog::open(QWidget* parent, sale::SaleReceiptPreviewCubit::Render render,
                                                                 sale::SaleReceiptPreviewCubit::PaperWidth paperWidth) {
-    auto* dialog = new SaleReceiptPreviewDialog(std::move(render), std::move(paperWidth), parent);
-    auto waiting = parts::awaitAnswer<SaleReceiptPreviewDialog, std::optional<bool>>(dialog, &readAnswer);
+    auto* dialog = new SaleReceiptPreviewDialog(std::move(render), std::move(paperWidth));
+    auto waiting = parts::awaitAnswer<SaleReceiptPreviewDialog, std::optional<bool>>(parent, dialog, &readAnswer);
     auto out = co_await std::move(waiting);
     co_return out;
 }

@@ -8,15 +8,6 @@
 
 namespace tovix::new_sale::parts {
 
-void whiteFrame(QWidget* w, int width) {
-    if (w->objectName().isEmpty()) w->setObjectName(QStringLiteral("saleDialog"));
-    w->setAttribute(Qt::WA_StyledBackground, true);
-    // A dialog of the sale lies over the window without a title bar of its own.
-    if (w->isWindow()) w->setWindowFlags(w->windowFlags() | Qt::FramelessWindowHint);
-    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 24px; }").arg(w->objectName()));
-    if (width > 0) w->setFixedWidth(width);
-}
-
 QLabel* text(const QString& t, int px, bool bold, const QColor& color, QWidget* parent, Qt::Alignment align) {
     auto* l = new QLabel(t, parent);
     l->setAlignment(align);

@@ -1,15 +1,16 @@
 #pragma once
 
-// Small building blocks the sale dialogs share: the white rounded frame, texts, the header row
-// with its round close button, and awaiting a dialog for its answer.
+// Small building blocks the sale dialogs share: texts, the header row
+// with its round close button, and awaiting a dialog or a sheet for its answer.
 
-#include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QHBoxLayout;
@@ -28,8 +29,6 @@ inline const QColor kLightGrey{0xF5, 0xF5, 0xF5};
 inline const QColor kGreyText{0x6F, 0x6F, 0x6F};
 inline const QColor kDark{0x33, 0x33, 0x33};
 
-// White background, rounded corners, fixed width (0 leaves the width free).
-void whiteFrame(QWidget* w, int width);
 QLabel* text(const QString& t, int px, bool bold, const QColor& color, QWidget* parent, Qt::Alignment align = Qt::AlignCenter);
 QLabel* icon(const AppIcon& icon, int size, QWidget* parent);
 QFrame* divider(QWidget* parent);
@@ -38,12 +37,17 @@ QFrame* dashedBox(QWidget* parent);
 QHBoxLayout* header(const QString& title, QWidget* parent, CircularButton** close);
 CustomButton* button(const QString& label, const QColor& background, const QColor& textColor, int width, QWidget* parent);
 
-// Opens `dialog`, waits for it to close and hands it to `read` while it still exists; the
-// dialog is deleted afterwards. `read` gets null when the dialog was destroyed meanwhile.
+// Shows `dialog` as an overlay in `context`'s window (a centred dialog, or the sheet `sheet`
+// describes), waits for it to close and hands it to `read` while it still exists; the dialog is
+// deleted afterwards. `read` gets null when the dialog was destroyed meanwhile.
 template <class D, class R>
-QCoro::Task<R> awaitAnswer(D* dialog, R (*read)(D*, int)) {
+QCoro::Task<R> awaitAnswer(QWidget* context, D* dialog, R (*read)(D*, int), std::optional<SheetOptions> sheet = std::nullopt) {
     QPointer<D> guard(dialog);
-    auto route = QPointer<ModalRoute>(openDialog(dialog->parentWidget(), dialog, DialogOptions{.backgroundColor = QColor(Qt::transparent)}));
+    // Return presses the dialog's default button, as in every other dialog of the program.
+    attachModalKeys(dialog);
+    QPointer<ModalRoute> route = sheet ? openSheet(
+                                             context, [dialog]() -> QWidget* { return dialog; }, *sheet)
+                                       : openDialog(context, dialog);
     auto waiting = routeResult(route);
     co_await std::move(waiting);
     const int code = guard ? guard->QDialog::result() : int(QDialog::Rejected);

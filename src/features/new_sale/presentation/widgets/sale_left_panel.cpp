@@ -5,7 +5,7 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/parts/fitted_label.h"
 #include "core/shared_ui/buttons/widget_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -596,9 +596,11 @@ QCoro::Task<void> SaleLeftPanel::confirmClear() {
             }
             d.accept();
         },
-        QString(), QString(), window());
+        QString(), QString());
     dialog->setObjectName(QStringLiteral("sale_clear_confirm"));
-    co_await awaitDialog(QPointer<QDialog>(dialog.data()));
+    attachModalKeys(dialog.data());
+    auto showing = showDialogCustom<bool>(this, dialog.data());
+    co_await std::move(showing);
     if (dialog) dialog->deleteLater();
 }
 

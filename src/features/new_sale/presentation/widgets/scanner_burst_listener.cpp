@@ -1,6 +1,7 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 
 #include "core/utils/scanner/scanner_keys.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/new_sale/presentation/widgets/sale_screen_focus.h"
 
 #include <QApplication>
@@ -101,8 +102,10 @@ bool ScannerBurstListener::watches(QWidget* target) const {
 
 bool ScannerBurstListener::continuesIntoDialog(const QWidget* target) const {
     if (!page_ || !page_->isVisible() || QApplication::activePopupWidget()) return false;
-    const QWidget* modal = QApplication::activeModalWidget();
-    return modal && target->window() == modal->window() && modal->parentWidget() && page_->window() == modal->parentWidget()->window();
+    // The dialog or sheet over the page, and the widget in it that has the keys.
+    QWidget* modal = modalOver(page_);
+    const QWidget* keys = keysOfModal(modal);
+    return keys && (target == keys || keys->isAncestorOf(target));
 }
 
 bool ScannerBurstListener::takeBlockedKey(QWindow* window, QKeyEvent* key) {
@@ -206,10 +209,10 @@ bool ScannerBurstListener::eventFilter(QObject* watched, QEvent* event) {
     // was on its way to before.
     QWidget* window = target->window();
     const QPointer<QWidget> focusBefore = window->focusWidget();
-    const QPointer<QWidget> modalBefore = QApplication::activeModalWidget();
+    const QPointer<QWidget> modalBefore = modalOver(page_);
     const bool replayed = !held_.empty();
     flush();
-    if (replayed && (QApplication::activeModalWidget() != modalBefore || window->focusWidget() != focusBefore)) {
+    if (replayed && (modalOver(page_) != modalBefore || window->focusWidget() != focusBefore)) {
         QKeyEvent again(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
                         key->isAutoRepeat(), key->count());
         again.setTimestamp(key->timestamp());

@@ -91,10 +91,7 @@ QString sellerFullName(const UserEntity& user) {
 SelectSellerDialog::SelectSellerDialog(QList<UserEntity> users, QList<UserEntity> sellers, QWidget* parent)
     : QDialog(parent), users_(std::move(users)), sellers_(std::move(sellers)) {
     setObjectName(QStringLiteral("selectSellerDialog"));
-    parts::whiteFrame(this, 0);
-    setMaximumWidth(784);
-    setMinimumWidth(784);
-    if (QWidget* w = parent ? parent->window() : nullptr) setMaximumHeight(std::max(200, w->height() - 64));
+    setFixedWidth(784);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -164,14 +161,29 @@ void SelectSellerDialog::rebuild() {
         ++shown;
     }
     rows_->addStretch();
+    shown_ = shown;
+    fitToWindow();
+}
+
+void SelectSellerDialog::fitToWindow() {
+    // Shown in an overlay, the window is the one it lies over; before, the one it is made for.
+    const QWidget* over = isWindow() ? parentWidget() : this;
+    const int windowHeight = over && over->window() != this ? over->window()->height() : 900;
+    setMaximumHeight(std::max(200, windowHeight - 64));
     // A long list gets the room left under the header and scrolls; a short one takes its rows.
-    const int windowHeight = parentWidget() && parentWidget()->window() ? parentWidget()->window()->height() : 900;
     const int room = std::max(kRowHeight, windowHeight - 424);
     if (int(matches_.size()) > room / 64) {
         scroll_->setFixedHeight(room);
     } else {
-        scroll_->setFixedHeight(std::max(0, shown * (kRowHeight + kRowGap) - kRowGap));
+        scroll_->setFixedHeight(std::max(0, shown_ * (kRowHeight + kRowGap) - kRowGap));
     }
+}
+
+void SelectSellerDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitToWindow();
+    // A badge scanned as the dialog opens, or a name typed, goes into the search.
+    search_->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget*> SelectSellerDialog::visibleRows() const {
@@ -194,8 +206,8 @@ std::optional<QString> readMove(ChangeSellerDialog* d, int code) {
 }  // namespace
 
 QCoro::Task<std::optional<SelectedSeller>> SelectSellerDialog::open(QWidget* parent, QList<UserEntity> users, QList<UserEntity> sellers) {
-    auto* dialog = new SelectSellerDialog(std::move(users), std::move(sellers), parent);
-    auto waiting = parts::awaitAnswer<SelectSellerDialog, std::optional<SelectedSeller>>(dialog, &readSeller);
+    auto* dialog = new SelectSellerDialog(std::move(users), std::move(sellers));
+    auto waiting = parts::awaitAnswer<SelectSellerDialog, std::optional<SelectedSeller>>(parent, dialog, &readSeller);
     auto out = co_await std::move(waiting);
     co_return out;
 }
@@ -204,7 +216,7 @@ QCoro::Task<std::optional<SelectedSeller>> SelectSellerDialog::open(QWidget* par
 
 ChangeSellerDialog::ChangeSellerDialog(QList<UserEntity> users, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("changeSellerDialog"));
-    parts::whiteFrame(this, 784);
+    setFixedWidth(784);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -243,8 +255,8 @@ ChangeSellerDialog::ChangeSellerDialog(QList<UserEntity> users, QWidget* parent)
 }
 
 QCoro::Task<std::optional<QString>> ChangeSellerDialog::open(QWidget* parent, QList<UserEntity> users) {
-    auto* dialog = new ChangeSellerDialog(std::move(users), parent);
-    auto waiting = parts::awaitAnswer<ChangeSellerDialog, std::optional<QString>>(dialog, &readMove);
+    auto* dialog = new ChangeSellerDialog(std::move(users));
+    auto waiting = parts::awaitAnswer<ChangeSellerDialog, std::optional<QString>>(parent, dialog, &readMove);
     auto out = co_await std::move(waiting);
     co_return out;
 }

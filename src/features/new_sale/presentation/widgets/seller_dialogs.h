@@ -51,9 +51,14 @@ public:
     // Users matching the search, each with its position in the full list.
     QList<std::pair<UserEntity, int>> matches() const { return matches_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void filter(const QString& text);
     void rebuild();
+    void fitToWindow();
+    int shown_ = 0;
     QList<UserEntity> users_;
     QList<UserEntity> sellers_;
     QList<std::pair<UserEntity, int>> matches_;
