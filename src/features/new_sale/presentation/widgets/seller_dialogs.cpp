@@ -119,6 +119,8 @@ SelectSellerDialog::SelectSellerDialog(QList<UserEntity> users, QList<UserEntity
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The rows take the keys; the area around them is no stop of its own.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     rowsBox_ = new QWidget(scroll_);
