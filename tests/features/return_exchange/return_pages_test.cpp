@@ -475,6 +475,11 @@ TEST(DraftPostponePagesTest, TheReturnAndParkedSheetsCloseByTheirTitlesCrossOrEs
         QWidget* sheet = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>(QString::fromLatin1(c.page))) && sheet->isVisible(); }));
         ASSERT_NE(ModalRoute::of(sheet), nullptr) << "a sheet inside the window";
+        // The search's field, or the list of parked orders, has the keys as the sheet opens.
+        QWidget* keysAtOpening = sheet->findChild<QWidget*>(QLatin1String(returns ? "returnExchangeSearch" : "draftPostponeOrders"));
+        ASSERT_NE(keysAtOpening, nullptr);
+        EXPECT_TRUE(keysAtOpening->isAncestorOf(window.focusWidget()))
+            << "the keys are on " << (window.focusWidget() ? window.focusWidget()->metaObject()->className() : "nothing");
         auto* title = sheet->findChild<CustomTitleClose*>();
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->titleLabel()->text(), tovix::tr(QString::fromLatin1(c.title)));

@@ -111,8 +111,6 @@ AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString
     list_->setUniformItemSizes(true);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     layout->addWidget(list_, 1);
-
-    search_->input()->setFocus();
 }
 
 AdditionalBarcodesSheet* AdditionalBarcodesSheet::showOver(QWidget* context, QStringList additional, QString mainBarcode, QString name,
@@ -128,6 +126,7 @@ AdditionalBarcodesSheet* AdditionalBarcodesSheet::showOver(QWidget* context, QSt
             return sheet;
         },
         options);
+    sheet->searchField()->input()->setFocus();
     return sheet;
 }
 

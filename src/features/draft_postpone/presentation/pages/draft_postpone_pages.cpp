@@ -393,19 +393,16 @@ QCoro::Task<DraftPostponeResult> DraftPostponePage::open(QWidget* parent, DraftP
     auto result = std::make_shared<DraftPostponeResult>();
     SheetOptions options;
     options.width = kWidth;
-    auto showing = showModalSheet<bool>(
-        parent,
-        [&inputs, result] {
-            auto* page = new DraftPostponePage(std::move(inputs));
-            connect(page, &DraftPostponePage::finished, page, [page, result](DraftPostponeResult r) {
-                *result = std::move(r);
-                closeModal(page);
-            });
-            page->list_->setFocus();
-            return page;
-        },
-        options);
-    co_await std::move(showing);
+    auto* page = new DraftPostponePage(std::move(inputs));
+    connect(page, &DraftPostponePage::finished, page, [page, result](DraftPostponeResult r) {
+        *result = std::move(r);
+        closeModal(page);
+    });
+    QPointer<ModalRoute> sheet = openSheet(
+        parent, [page] { return page; }, options);
+    page->list_->setFocus();
+    auto waiting = routeResult(sheet);
+    co_await std::move(waiting);
     co_return DraftPostponeResult(*result);
 }
 

@@ -66,6 +66,8 @@ QCoro::Task<PaymentAnswer> runPaymentSheet(QWidget* context, payment::MakePaymen
     if (quick) options.backgroundColor = Qt::transparent;
     QPointer<ModalRoute> route = openSheet(
         context, [page] { return page; }, options);
+    // The page's hotkeys are its own from the start.
+    page->setFocus(Qt::OtherFocusReason);
     route->setObjectName(QStringLiteral("paymentSheet"));
     new HoldWhilePaying(route, page);
     auto answer = std::make_shared<async::Completer<PaymentAnswer>>();

@@ -175,19 +175,17 @@ QCoro::Task<std::optional<ReturnOrderArguments>> ReturnExchangePage::open(QWidge
     auto answer = std::make_shared<std::optional<ReturnOrderArguments>>();
     SheetOptions options;
     options.width = kWidth;
-    auto showing = showModalSheet<bool>(
-        parent,
-        [&inputs, answer] {
-            auto* page = new ReturnExchangePage(std::move(inputs));
-            connect(page, &ReturnExchangePage::finished, page, [page, answer](std::optional<ReturnOrderArguments> a) {
-                *answer = std::move(a);
-                closeModal(page);
-            });
-            page->search_->field()->input()->setFocus();
-            return page;
-        },
-        options);
-    co_await std::move(showing);
+    auto* page = new ReturnExchangePage(std::move(inputs));
+    connect(page, &ReturnExchangePage::finished, page, [page, answer](std::optional<ReturnOrderArguments> a) {
+        *answer = std::move(a);
+        closeModal(page);
+    });
+    QPointer<ModalRoute> sheet = openSheet(
+        parent, [page] { return page; }, options);
+    // The search has the keys: a scanned number lands in it.
+    page->search_->field()->input()->setFocus();
+    auto waiting = routeResult(sheet);
+    co_await std::move(waiting);
     co_return std::optional<ReturnOrderArguments>(*answer);
 }
 

@@ -91,19 +91,16 @@ QCoro::Task<std::optional<ReturnOrderArguments>> ReturnOrderPage::open(QWidget* 
     options.width = 768;
     // Over the search sheet: the window is dimmed once.
     options.isFirstLayer = false;
-    auto showing = showModalSheet<bool>(
-        parent,
-        [&inputs, answer] {
-            auto* page = new ReturnOrderPage(std::move(inputs));
-            connect(page, &ReturnOrderPage::finished, page, [page, answer](std::optional<ReturnOrderArguments> a) {
-                *answer = std::move(a);
-                closeModal(page);
-            });
-            page->lines_->setFocus();
-            return page;
-        },
-        options);
-    co_await std::move(showing);
+    auto* page = new ReturnOrderPage(std::move(inputs));
+    connect(page, &ReturnOrderPage::finished, page, [page, answer](std::optional<ReturnOrderArguments> a) {
+        *answer = std::move(a);
+        closeModal(page);
+    });
+    QPointer<ModalRoute> sheet = openSheet(
+        parent, [page] { return page; }, options);
+    page->lines_->setFocus();
+    auto waiting = routeResult(sheet);
+    co_await std::move(waiting);
     co_return std::optional<ReturnOrderArguments>(*answer);
 }
 
