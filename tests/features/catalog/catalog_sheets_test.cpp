@@ -177,6 +177,7 @@ TEST(CatalogSheetsTest, TheDetailsAndTheirBarcodesAreSheetsAtTheRightEdgeThatATa
             ASSERT_TRUE(tovix::test::waitUntil([&] { return (barcodes = settledAtRight(openIn<AdditionalBarcodesSheet>(window), window)) != nullptr; }));
             EXPECT_EQ(barcodes->surface()->size(), QSize(AdditionalBarcodesSheet::kWidth, window.height()));
             EXPECT_EQ(barcodes->barrierColor(), ModalRoute::kSheetBarrier);
+            EXPECT_EQ(QApplication::focusWidget(), openIn<AdditionalBarcodesSheet>(window)->searchField()->input()) << "the search has the keys";
             QTest::mouseClick(barcodes, Qt::LeftButton, {}, QPoint(200, 450));
             ASSERT_TRUE(tovix::test::waitUntil([&] { return openIn<AdditionalBarcodesSheet>(window) == nullptr; })) << "a tap beside closes the barcodes";
             EXPECT_FALSE(details->isClosing()) << "and leaves the details open";
