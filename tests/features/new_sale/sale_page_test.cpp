@@ -731,6 +731,24 @@ TEST_F(SalePageFlow, ThePaymentSheetDrawnScaledDownLetsNothingOfTheSaleThrough) 
     pumpEvents(std::chrono::milliseconds(20));
 }
 
+// In a scaled window's scene the keys may land on the payment sheet itself rather than on its
+// page: they are the page's hotkeys all the same (B goes back to the sale).
+TEST_F(SalePageFlow, KeysThePaymentSheetItselfHoldsAreItsPagesHotkeys) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    page->pay();
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    QPointer<ModalRoute> sheet = ModalRoute::of(paymentPage);
+    ASSERT_TRUE(sheet);
+    sheet->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sheet->hasFocus(); }));
+    QTest::keyClick(sheet, Qt::Key_B);
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); })) << "B closes the payment";
+    EXPECT_TRUE(printer->printed.isEmpty());
+    EXPECT_EQ(lineCount(), 1);
+}
+
 // An ordinary payment's sheet is closed by a tap outside: no print, the cart stays.
 TEST_F(SalePageFlow, TapOutsideDismissesAnOrdinaryPayment) {
     openPaying();

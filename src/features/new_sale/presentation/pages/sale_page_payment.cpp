@@ -15,6 +15,7 @@
 #include "features/shared/gcc_workarounds.h"
 
 #include <QScopeGuard>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -25,16 +26,30 @@ using sale::SaleState;
 namespace {
 
 // A payment under way holds its sheet: a tap beside it or Escape waits, as the page's own back does.
-class HoldWhilePaying : public QObject {
+// Keys the sheet itself holds (in a scaled window's scene the keys may land on it rather than on
+// the page it shows) are the page's hotkeys.
+class PaymentSheetGuard : public QObject {
 public:
-    HoldWhilePaying(ModalRoute* route, payment::MakePaymentPage* page) : QObject(route), route_(route), page_(page) { route->installEventFilter(this); }
+    PaymentSheetGuard(ModalRoute* route, payment::MakePaymentPage* page) : QObject(route), route_(route), page_(page) {
+        route->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != route_ || !page_ || !page_->isPaying()) return false;
-        const bool beside = event->type() == QEvent::MouseButtonPress &&
+        if (watched != route_ || !page_ || handingOn_) return false;
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && QApplication::focusWidget() == route_.data()) {
+            QWidget* keys = page_->focusWidget();
+            if (!keys || !page_->isAncestorOf(keys) || !keys->isVisible()) keys = page_;
+            handingOn_ = true;
+            QCoreApplication::sendEvent(keys, event);
+            handingOn_ = false;
+            return true;
+        }
+        if (!page_->isPaying()) return false;
+        const bool beside = type == QEvent::MouseButtonPress &&
                             !route_->surface()->geometry().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
-        const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        const bool escape = type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
         if (!beside && !escape) return false;
         event->accept();
         return true;
@@ -43,6 +58,7 @@ protected:
 private:
     QPointer<ModalRoute> route_;
     QPointer<payment::MakePaymentPage> page_;
+    bool handingOn_ = false;
 };
 
 // The payment page's answer and the keys typed once the payment was on its way (a scan, the
@@ -69,7 +85,7 @@ QCoro::Task<PaymentAnswer> runPaymentSheet(QWidget* context, payment::MakePaymen
     // The page's hotkeys are its own from the start.
     page->setFocus(Qt::OtherFocusReason);
     route->setObjectName(QStringLiteral("paymentSheet"));
-    new HoldWhilePaying(route, page);
+    new PaymentSheetGuard(route, page);
     auto answer = std::make_shared<async::Completer<PaymentAnswer>>();
     QPointer<payment::MakePaymentPage> guard(page);
     QObject::connect(page, &payment::MakePaymentPage::finished, route, [route, guard, answer](const QString& result) {
