@@ -47,13 +47,6 @@ Opened awaited(QCoro::Task<T> task, QWidget* top) {
 
 Opened asDialog(QWidget* window, QWidget* child) { return awaited(showDialogCustom<bool>(window, child), child); }
 
-Opened asQDialog(QDialog* dialog) {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    QPointer<QDialog> held(dialog);
-    return {dialog, [held] { return !held || !held->isVisible(); }};
-}
-
 struct Case {
     const char* name;
     const char* button;
@@ -71,8 +64,9 @@ TEST(KitHeaderButtons, EachSheetsCloseOrBackIsTheKitsRoundButtonAndClosesItByCli
              catalog::CatalogProductDetailsEntity product;
              product.id = QStringLiteral("p1");
              product.name = QStringLiteral("Tea");
-             return asQDialog(new catalog::ProductDetailsSheet(product, catalog::ProductDetailsContext{},
-                                                               std::make_shared<catalog::test::FakeCatalogRepository>(), w));
+             auto* sheet = new catalog::ProductDetailsSheet(product, catalog::ProductDetailsContext{},
+                                                            std::make_shared<catalog::test::FakeCatalogRepository>(), w);
+             return awaited(showModalSheet<QString>(w, [sheet] { return sheet; }), sheet);
          }},
         {"hotkeys", "hotkeySheetClose",
          [](QWidget* w) {

@@ -3,9 +3,7 @@
 // first, and Enter, the keypad's Enter and Space press the ringed button, that one alone.
 
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/add_gift_card.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/focus_chain.h"
@@ -115,15 +113,6 @@ TEST_F(KitDialogKeys, TabRingsTheControlsInTheirScreenOrderAndEnterOrSpacePresse
              const QList<TableColumnOption> columns = {{"name", "Name", true}, {"sku", "SKU", true}, {"stock", "Stock", false}};
              return new TableColumnsSettingsDialog("Columns", columns, nullptr, true, w);
          }},
-        {"gift card",
-         [](QWidget* w) {
-             auto* card = new AddGiftCard(false);
-             auto* sheet = new BarrierSheet(w, card, 686, BarrierSheet::Placement::centred);
-             // A code typed: the add button takes presses.
-             card->findChild<CustomTextField*>()->input()->setText("GIFT-1");
-             return sheet;
-         },
-         true},
     };
     for (const auto& kit : dialogs) {
         SCOPED_TRACE(kit.name);

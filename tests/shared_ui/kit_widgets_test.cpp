@@ -2,7 +2,6 @@
 #include "core/shared_ui/buttons/image_source.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
@@ -595,9 +594,13 @@ TEST_F(WidgetTest, ASheetDrawnScaledDownLetsNothingOfThePagesThroughItsLists) {
     scroll->setWidgetResizable(true);
     scroll->setWidget(new QLabel(QStringLiteral("Details")));
     column->addWidget(scroll, 1);
-    auto* sheet = new BarrierSheet(pages, page, 768, BarrierSheet::Placement::right);
-    sheet->open();
-    ASSERT_TRUE(test::waitUntil([&] { return sheet->graphicsProxyWidget() != nullptr; }));
+    SheetOptions options;
+    options.width = 768;
+    // Square: a rounded corner shows the barrier by design.
+    options.radius = 0;
+    QPointer<ModalRoute> sheet = openSheet(
+        pages, [page] { return page; }, options);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->surface()->geometry().right() == pages->width() - 1; })) << "the sheet slides in";
     test::pumpEvents(std::chrono::milliseconds(50));
 
     auto* view = box.findChild<QGraphicsView*>();
@@ -605,7 +608,7 @@ TEST_F(WidgetTest, ASheetDrawnScaledDownLetsNothingOfThePagesThroughItsLists) {
     ASSERT_GT(page->width(), 700);
     const test::GroundThrough through = test::redThrough(view, page);
     EXPECT_EQ(through.pixels, 0) << "the pages show through the sheet, first at " << through.first.toStdString();
-    sheet->reject();
+    sheet->close();
 }
 
 // A dialog that finishes while it opens, or is destroyed before it finishes, must still resume

@@ -1,17 +1,13 @@
-// Sheets over the whole window: without a compositor the sheet is an opaque window that shows
-// the window under it dimmed, never black; its page lies on a white surface, a dialog centred at
-// its own height and the payment sheet at the window's.
+// Windows over the whole window (the image preview, the grocery line's sheet): without a
+// compositor such a window is opaque and shows the window under it, never black.
 
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/dialogs/window_backdrop.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QLabel>
+#include <QPainter>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -37,97 +33,46 @@ struct RedWindow {
     }
 };
 
-// A page that paints nothing itself, 120 high.
-QWidget* plainPage() {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    auto* text = new QLabel(QStringLiteral("Delete?"), page);
-    text->setFixedHeight(100);
-    column->addWidget(text);
-    return page;
-}
+// A frameless window over another that dims it and shows a white card at its right.
+class Overlay : public QDialog {
+public:
+    explicit Overlay(QWidget* below) : QDialog(below, Qt::FramelessWindowHint | Qt::Dialog) { drawOverWindow(this, below, true); }
+    QRect card() const { return QRect(width() - 200, 0, 200, height()); }
 
-TEST(OverlayWindowTest, WithoutACompositorTheBarrierShowsTheWindowDimmedAndThePageOnWhite) {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 77));
+        p.fillRect(card(), Qt::white);
+    }
+};
+
+TEST(OverlayWindowTest, WithoutACompositorTheOverlayShowsTheWindowUnderItAndKeepsItsPlace) {
     ComposingForced opaque(false);
     RedWindow below;
-    BarrierSheet sheet(&below.window, plainPage(), 200, BarrierSheet::Placement::right);
-    EXPECT_FALSE(sheet.testAttribute(Qt::WA_TranslucentBackground)) << "nothing composes a translucent window";
-    sheet.show();
+    Overlay overlay(&below.window);
+    EXPECT_FALSE(overlay.testAttribute(Qt::WA_TranslucentBackground)) << "nothing composes a translucent window";
+    overlay.show();
     QApplication::processEvents();
-    EXPECT_EQ(sheet.geometry(), QRect(below.window.mapToGlobal(QPoint(0, 0)), below.window.size()));
+    EXPECT_EQ(overlay.geometry(), QRect(below.window.mapToGlobal(QPoint(0, 0)), below.window.size()));
 
-    const QImage shown = sheet.grab().toImage();
+    const QImage shown = overlay.grab().toImage();
     const QColor barrier = shown.pixelColor(50, 200);
     EXPECT_GT(barrier.red(), 150) << "the red window shows through the veil, not black";
     EXPECT_LT(barrier.red(), 230) << "and dimmed";
     EXPECT_LT(barrier.green(), 20);
-    const QColor surface = shown.pixelColor(sheet.width() - 10, sheet.height() - 10);
-    EXPECT_EQ(surface, QColor(Qt::white)) << "the page lies on the sheet's white surface";
+    EXPECT_EQ(shown.pixelColor(overlay.width() - 10, overlay.height() - 10), QColor(Qt::white));
+
+    below.window.resize(700, 450);
+    QApplication::processEvents();
+    EXPECT_EQ(overlay.size(), below.window.size()) << "it follows the window's size";
 }
 
-TEST(OverlayWindowTest, WhereWindowsAreComposedTheSheetIsTranslucent) {
+TEST(OverlayWindowTest, WhereWindowsAreComposedTheOverlayIsTranslucent) {
     ComposingForced composed(true);
     RedWindow below;
-    BarrierSheet sheet(&below.window, plainPage(), 200, BarrierSheet::Placement::right);
-    EXPECT_TRUE(sheet.testAttribute(Qt::WA_TranslucentBackground));
-}
-
-TEST(OverlayWindowTest, ADialogIsCentredAtItsOwnHeightAndTheFullHeightSheetFillsTheWindow) {
-    ComposingForced opaque(false);
-    RedWindow below;
-    BarrierSheet dialog(&below.window, plainPage(), 200, BarrierSheet::Placement::centred);
-    dialog.show();
-    QApplication::processEvents();
-    const QRect card = dialog.page()->geometry();
-    EXPECT_LT(card.height(), dialog.height() / 2);
-    EXPECT_NEAR(card.center().y(), dialog.rect().center().y(), 2);
-    EXPECT_NEAR(card.center().x(), dialog.rect().center().x(), 2);
-    const QImage shown = dialog.grab().toImage();
-    EXPECT_NE(shown.pixelColor(card.center().x(), card.top() - 4), QColor(Qt::white)) << "no white above the card";
-    EXPECT_EQ(shown.pixelColor(card.center().x(), card.top() + 4), QColor(Qt::white));
-
-    BarrierSheet payment(&below.window, plainPage(), 300, BarrierSheet::Placement::centredFullHeight);
-    payment.setSurface(Qt::transparent);
-    payment.show();
-    QApplication::processEvents();
-    EXPECT_EQ(payment.page()->height(), payment.height());
-    const QImage clear = payment.grab().toImage();
-    EXPECT_GT(clear.pixelColor(payment.width() / 2, payment.height() - 4).red(), 150) << "a transparent surface leaves the window in view";
-}
-
-// A sheet's page that keeps the keys pressed at it, all but Escape.
-class KeysPage : public QWidget {
-public:
-    KeysPage() { setFocusPolicy(Qt::StrongFocus); }
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) return event->ignore();
-        keys << event->key();
-    }
-};
-
-// The page's widget with the keys hidden (its rows emptied by an answer), the sheet itself is
-// left with them: a key pressed then is the page's, and what the page leaves is the sheet's.
-TEST(OverlayWindowTest, KeysTheSheetItselfHoldsReachItsPageAndEscapeStillClosesIt) {
-    ComposingForced opaque(false);
-    RedWindow below;
-    auto* page = new KeysPage;
-    auto* rows = new QLineEdit(page);
-    BarrierSheet sheet(&below.window, page, 200, BarrierSheet::Placement::right);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    rows->setFocus();
-    rows->hide();
-    sheet.setFocus();
-    ASSERT_EQ(sheet.focusWidget(), &sheet);
-    QTest::keyClick(&sheet, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_TRUE(page->keys.contains(Qt::Key_Tab)) << "Ctrl+Tab reaches the page";
-    EXPECT_TRUE(sheet.isVisible());
-    QTest::keyClick(&sheet, Qt::Key_Escape);
-    EXPECT_FALSE(sheet.isVisible()) << "Escape, which the page leaves, closes the sheet";
-    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    Overlay overlay(&below.window);
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TranslucentBackground));
 }
 
 }  // namespace

@@ -275,6 +275,41 @@ TEST_F(ApplicationsPagesTest, SettingUpTakesTheSheetThroughItsStepsToTheSuccessV
     ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr; }));
 }
 
+// The deletion's question is a dialog in the middle of the window, the set-up a sheet at its right
+// edge, 768 wide; a tap beside either closes it and changes nothing, and the keys are the page's
+// again.
+TEST_F(ApplicationsPagesTest, TheDeleteQuestionIsCentredTheSetUpSlidesInAtTheRightAndATapBesideChangesNothing) {
+    auto page = detailsPage();
+    QWidget* window = page->window();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        bool centred;
+    } cases[] = {{"the deletion", Qt::Key_D, true}, {"the set-up", Qt::Key_E, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(page.get(), c.key, Qt::ControlModifier);
+        ModalRoute* route = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return page->openSheet() && (route = ModalRoute::of(page->openSheet())) && route->parentWidget() == window; }))
+            << "opened inside the window";
+        if (c.centred) {
+            EXPECT_EQ(route->barrierColor(), ModalRoute::kDialogBarrier);
+            const QPoint offCentre = route->surface()->geometry().center() - window->rect().center();
+            EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+        } else {
+            EXPECT_EQ(route->barrierColor(), ModalRoute::kSheetBarrier);
+            ASSERT_TRUE(waitUntil([&] { return route->surface()->geometry().right() == window->width() - 1; })) << "it slides in at the right";
+            EXPECT_EQ(route->surface()->size(), QSize(TovixPayOnboardingSheet::kWidth, window->height()));
+        }
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, window->height() / 2));
+        ASSERT_TRUE(waitUntil([&] { return page->openSheet() == nullptr; })) << "a tap beside closes it";
+        pumpEvents(50ms);
+        EXPECT_TRUE(page->bloc().state().running.empty()) << "nothing runs";
+        EXPECT_TRUE(page->deleteButton()->isVisible()) << "the service stays installed";
+        EXPECT_TRUE(page->hasFocus() || page->isAncestorOf(QApplication::focusWidget())) << "the keys are the page's again";
+    }
+}
+
 TEST_F(ApplicationsPagesTest, WithoutTheSettingsRightNothingIsChanged) {
     auto page = detailsPage(false);
     QTest::keyClick(page.get(), Qt::Key_E, Qt::ControlModifier);
@@ -327,8 +362,8 @@ TEST_F(ApplicationsPagesTest, WhileTheDeletionRunsItsButtonSpinsAndEditIgnoresTa
     // The deactivation is held back a while, so the page can be seen while it runs.
     server->faults().addDelay({QStringLiteral("*"), 1500ms, 1});
     QTest::keyClick(page.get(), Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->findChild<CustomButton*>(QStringLiteral("deleteConfirm")); }));
-    QTest::mouseClick(QApplication::activeModalWidget()->findChild<CustomButton*>(QStringLiteral("deleteConfirm")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->openSheet() && page->openSheet()->findChild<CustomButton*>(QStringLiteral("deleteConfirm")); }));
+    QTest::mouseClick(page->openSheet()->findChild<CustomButton*>(QStringLiteral("deleteConfirm")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->deleteButton()->isLoading(); }));
     EXPECT_TRUE(page->editButton()->isInert());
     EXPECT_FALSE(page->editButton()->isLoading());

@@ -7,7 +7,6 @@
 #include "core/debugging/presentation/log_viewer_page.h"
 #include "core/debugging/presentation/proxy_settings_dialog.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "features/debugging/presentation/outbound_operation_details_dialog.h"
@@ -22,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QClipboard>
@@ -106,11 +107,28 @@ void showWindow(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
-// The menu opens over the window, and over a sheet that is a window of its own above the sheet,
-// centred and dimmed; a tap beside it closes it and the field that had the keys has them again.
+// A sheet that is a window of its own over the whole window, as the grocery line's sheet is.
+std::unique_ptr<QDialog> sheetWindow(QWidget& window, QWidget* page) {
+    auto sheet = std::make_unique<QDialog>(&window, Qt::FramelessWindowHint | Qt::Dialog);
+    sheet->setModal(true);
+    sheet->setGeometry(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
+    auto* row = new QHBoxLayout(sheet.get());
+    row->addStretch(1);
+    page->setFixedWidth(window.width() / 3);
+    row->addWidget(page);
+    return sheet;
+}
+
+// The menu opens over the window, over a sheet in the window's overlay and over a sheet that is
+// a window of its own above the sheet, centred and dimmed; a tap beside it closes it and the
+// field that had the keys has them again.
 TEST(DiagnosticsKeyboard, TheDebugMenuOpensAboveAnOpenSheetAndATapBesideItGivesTheKeysBack) {
-    for (const bool overSheet : {false, true}) {
-        SCOPED_TRACE(overSheet ? "over a sheet" : "over the window");
+    enum class Under { window,
+                       overlaySheet,
+                       sheetWindow };
+    for (const Under under : {Under::window, Under::overlaySheet, Under::sheetWindow}) {
+        SCOPED_TRACE(under == Under::window ? "over the window" : under == Under::overlaySheet ? "over a sheet"
+                                                                                               : "over a sheet's window");
         QWidget window;
         auto* windowField = new QLineEdit(&window);
         windowField->setGeometry(20, 20, 200, 40);
@@ -118,13 +136,21 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensAboveAnOpenSheetAndATapBesideItGivesT
         auto* page = new QWidget;
         auto* sheetField = new QLineEdit(page);
         sheetField->setGeometry(20, 20, 200, 40);
-        std::unique_ptr<BarrierSheet> sheet;
+        std::unique_ptr<QDialog> sheet;
+        QPointer<ModalRoute> sheetRoute;
         QLineEdit* field = windowField;
-        if (overSheet) {
-            sheet = std::make_unique<BarrierSheet>(&window, page, window.width() / 3, BarrierSheet::Placement::right);
+        if (under == Under::sheetWindow) {
+            sheet = sheetWindow(window, page);
             sheet->show();
             QApplication::setActiveWindow(sheet.get());
             ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+            field = sheetField;
+        } else if (under == Under::overlaySheet) {
+            SheetOptions options;
+            options.width = window.width() / 3;
+            sheetRoute = openSheet(
+                &window, [page] { return page; }, options);
+            ASSERT_TRUE(waitUntil([&] { return sheetRoute->surface()->geometry().right() == window.width() - 1; })) << "the sheet slides in";
             field = sheetField;
         } else {
             delete page;
@@ -135,7 +161,7 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensAboveAnOpenSheetAndATapBesideItGivesT
         auto showing = app::showDebugMenu(&window, app::DebugMenuServices{});
         app::DebugMenuDialog* menu = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (menu = shownWindow<app::DebugMenuDialog>()) != nullptr; }));
-        EXPECT_EQ(menu->window(), overSheet ? static_cast<QWidget*>(sheet.get()) : &window) << "on the top layer";
+        EXPECT_EQ(menu->window(), sheet ? static_cast<QWidget*>(sheet.get()) : &window) << "on the top layer";
         ModalRoute* route = ModalRoute::of(menu);
         ASSERT_NE(route, nullptr);
         EXPECT_EQ(modalOver(field), route) << "the field lies under the menu";
@@ -154,6 +180,9 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensAboveAnOpenSheetAndATapBesideItGivesT
         EXPECT_EQ(QApplication::focusWidget(), field) << "the keys are back where they were";
         QTest::keyClicks(field, "ok");
         EXPECT_EQ(field->text(), QStringLiteral("ok"));
+        if (under == Under::overlaySheet) {
+            EXPECT_TRUE(sheetRoute && !sheetRoute->isClosing()) << "the tap closed the menu alone";
+        }
     }
 }
 
@@ -161,9 +190,9 @@ TEST(DiagnosticsKeyboard, TheDebugMenuOpensAboveAnOpenSheetAndATapBesideItGivesT
 TEST(DiagnosticsKeyboard, TheDebugMenusTargetOpensOnTheLayerOfTheMenu) {
     QWidget window;
     ASSERT_NO_FATAL_FAILURE(showWindow(window));
-    BarrierSheet sheet(&window, new QWidget, window.width() / 3, BarrierSheet::Placement::right);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    std::unique_ptr<QDialog> sheet = sheetWindow(window, new QWidget);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
 
     network_debugger::NetworkLogService traffic(nullptr);
     app::DebugMenuServices services;
@@ -178,10 +207,10 @@ TEST(DiagnosticsKeyboard, TheDebugMenusTargetOpensOnTheLayerOfTheMenu) {
     ASSERT_TRUE(waitUntil([&] { return (page = shownWindow<network_debugger::NetworkPage>()) != nullptr; }));
     EXPECT_FALSE(shownWindow<app::DebugMenuDialog>()) << "the page replaced the menu";
     ASSERT_NE(ModalRoute::of(page), nullptr) << "an overlay, over the whole sheet";
-    EXPECT_EQ(page->window(), &sheet);
-    EXPECT_EQ(ModalRoute::of(page)->rect(), sheet.rect());
+    EXPECT_EQ(page->window(), sheet.get());
+    EXPECT_EQ(ModalRoute::of(page)->rect(), sheet->rect());
     QWidget* dialog = page->parentWidget();
-    EXPECT_EQ(dialog->size(), sheet.size());
+    EXPECT_EQ(dialog->size(), sheet->size());
     EXPECT_TRUE(waitUntil([&] { return showing.isReady(); }));
     // Escape first lets go of the chosen request, then closes the page.
     auto request = traffic.begin(QStringLiteral("GET"), QUrl(QStringLiteral("http://127.0.0.1/v1/ping")));

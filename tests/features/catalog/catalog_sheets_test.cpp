@@ -12,7 +12,9 @@
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/scaling_box.h"
 #include "core/shared_ui/switches/switches.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/catalog/data/mappers/catalog_mappers.h"
+#include "features/catalog/presentation/widgets/product_details_flow.h"
 #include "features/catalog/presentation/widgets/product_details_sheet.h"
 #include "features/catalog/presentation/widgets/product_image_container.h"
 #include "features/catalog/presentation/widgets/table_settings_dialog.h"
@@ -25,6 +27,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -73,12 +76,11 @@ TEST(CatalogSheetsTest, TheDescriptionLoadsNothingAndTheBarcodesSheetListsTheMai
 
     ASSERT_NE(sheet.barcodesButton(), nullptr);
     QTest::mouseClick(sheet.barcodesButton(), Qt::LeftButton);
-    auto* barcodes = qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget());
+    auto* barcodes = sheet.findChild<AdditionalBarcodesSheet*>();
     ASSERT_NE(barcodes, nullptr) << "the barcodes sheet is over the details";
     EXPECT_EQ(barcodes->allBarcodes(), (QStringList{QStringLiteral("4780001"), QStringLiteral("a1"), QStringLiteral("a2")}));
-    EXPECT_EQ(barcodes->page()->width(), AdditionalBarcodesSheet::kWidth) << "the barrier covers the window, the page keeps its width";
     EXPECT_EQ(barcodes->subtitle(), QStringLiteral("Tea / T-1"));
-    barcodes->close();
+    closeModal(barcodes);
 }
 
 // The details' header shows the product's picture covering its 64 box with round corners, and a
@@ -124,6 +126,77 @@ TEST(CatalogSheetsTest, TheDetailsPictureCoversItsBoxAndOnlyAPictureOpensThePrev
     EXPECT_EQ(sheet.window()->findChild<ProductImagePreview*>(), nullptr) << "no picture, no preview";
 }
 
+// The overlay holding `page` once its sheet has slid in at the window's right edge, or null.
+ModalRoute* settledAtRight(QWidget* page, QWidget& window) {
+    ModalRoute* route = page ? ModalRoute::of(page) : nullptr;
+    if (!route || route->isClosing() || route->parentWidget() != &window) return nullptr;
+    return route->surface()->geometry().right() == window.width() - 1 ? route : nullptr;
+}
+
+template <class T>
+T* openIn(QWidget& window) {
+    for (auto* w : window.findChildren<T*>()) {
+        if (ModalRoute* route = ModalRoute::of(w); route && !route->isClosing()) return w;
+    }
+    return nullptr;
+}
+
+// The details open inside the window at its right edge, 768 wide and as high as the window, over
+// the page without dimming it; their barcodes over them at 640, dimmed. A tap beside the top sheet
+// closes it alone; the details close by a tap beside or Escape with no outcome, and the keys are
+// back in the field that had them.
+TEST(CatalogSheetsTest, TheDetailsAndTheirBarcodesAreSheetsAtTheRightEdgeThatATapBesideClosesWithoutAnOutcome) {
+    QWidget window;
+    window.resize(1440, 900);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(20, 20, 200, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto repository = std::make_shared<test::FakeCatalogRepository>();
+    CatalogProductDetailsEntity product;
+    product.id = QStringLiteral("p1");
+    product.name = QStringLiteral("Tea");
+    product.barcode = QStringLiteral("4780001");
+    product.additionalBarcodes = {QStringLiteral("a1")};
+    repository->details = product;
+    ProductDetailsFlowServices services;
+    services.repository = repository;
+
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "closed by Escape" : "closed by a tap beside");
+        field->setFocus();
+        auto flow = showProductDetailsFlow(field, {}, QStringLiteral("p1"), services);
+        ModalRoute* details = nullptr;
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return (details = settledAtRight(openIn<ProductDetailsSheet>(window), window)) != nullptr; }));
+        EXPECT_EQ(details->surface()->size(), QSize(768, window.height()));
+        EXPECT_EQ(details->barrierColor().alpha(), 0) << "the page under the details is not dimmed";
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        EXPECT_TRUE(field->text().isEmpty()) << "a key reached the field under the sheet";
+
+        if (!byEscape) {
+            QTest::mouseClick(openIn<ProductDetailsSheet>(window)->barcodesButton(), Qt::LeftButton);
+            ModalRoute* barcodes = nullptr;
+            ASSERT_TRUE(tovix::test::waitUntil([&] { return (barcodes = settledAtRight(openIn<AdditionalBarcodesSheet>(window), window)) != nullptr; }));
+            EXPECT_EQ(barcodes->surface()->size(), QSize(AdditionalBarcodesSheet::kWidth, window.height()));
+            EXPECT_EQ(barcodes->barrierColor(), ModalRoute::kSheetBarrier);
+            EXPECT_EQ(QApplication::focusWidget(), openIn<AdditionalBarcodesSheet>(window)->searchField()->input()) << "the search has the keys";
+            QTest::mouseClick(barcodes, Qt::LeftButton, {}, QPoint(200, 450));
+            ASSERT_TRUE(tovix::test::waitUntil([&] { return openIn<AdditionalBarcodesSheet>(window) == nullptr; })) << "a tap beside closes the barcodes";
+            EXPECT_FALSE(details->isClosing()) << "and leaves the details open";
+            QTest::mouseClick(details, Qt::LeftButton, {}, QPoint(200, 450));
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return flow.isReady(); })) << "the details close";
+        EXPECT_FALSE(tovix::test::runTask(std::move(flow)).has_value()) << "closed without an edit, no outcome";
+        ASSERT_TRUE(tovix::test::waitUntil([&] { return QApplication::focusWidget() == field; })) << "the keys are back in the field";
+        QTest::keyClicks(field, QStringLiteral("ok"));
+        EXPECT_EQ(field->text(), QStringLiteral("ok"));
+        field->clear();
+    }
+}
+
 // The details sheet is as wide as the design asks, or as the window where that is narrower.
 TEST(CatalogSheetsTest, TheDetailsSheetTakesTheWindowsWidthWhereItIsNarrower) {
     const std::pair<int, int> cases[] = {{1440, 768}, {768, 768}, {700, 700}};
@@ -131,7 +204,7 @@ TEST(CatalogSheetsTest, TheDetailsSheetTakesTheWindowsWidthWhereItIsNarrower) {
         QWidget window;
         window.resize(windowWidth, 700);
         ProductDetailsSheet sheet(CatalogProductDetailsEntity{}, ProductDetailsContext{}, std::make_shared<test::FakeCatalogRepository>(), &window);
-        EXPECT_EQ(sheet.page()->width(), sheetWidth) << "in a window " << windowWidth << " wide";
+        EXPECT_EQ(sheet.width(), sheetWidth) << "in a window " << windowWidth << " wide";
     }
 }
 

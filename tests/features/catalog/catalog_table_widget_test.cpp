@@ -7,6 +7,7 @@
 #include "features/shared/gcc_workarounds.h"
 
 #include "catalog_fakes.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -209,13 +210,20 @@ TEST_F(CatalogTableWidgetTest, APictureOrAPlusNOpensItsViewerAndAnyOtherClickThe
     table()->view()->scrollTo(plusN);
     const QRect button = table()->extraBarcodesRect(plusN);
     ASSERT_TRUE(table()->view()->visualRect(plusN).contains(button)) << "the +N lies inside its cell";
+    // The barcodes sheet open in the window's overlay.
+    const auto shownBarcodes = [this]() -> AdditionalBarcodesSheet* {
+        for (auto* sheet : page->window()->findChildren<AdditionalBarcodesSheet*>()) {
+            if (ModalRoute* route = ModalRoute::of(sheet); route && !route->isClosing() && sheet->isVisible()) return sheet;
+        }
+        return nullptr;
+    };
     clickCell(plusN, button.center());
-    ASSERT_TRUE(waitUntil([] { return qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget()) != nullptr; }));
-    auto* barcodes = qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(waitUntil([&] { return shownBarcodes() != nullptr; }));
+    auto* barcodes = shownBarcodes();
     EXPECT_EQ(barcodes->allBarcodes(), (QStringList{QStringLiteral("4780001"), QStringLiteral("a1"), QStringLiteral("a2")}));
     EXPECT_EQ(barcodes->subtitle(), QStringLiteral("Tea"));
-    barcodes->close();
-    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+    QTest::mouseClick(barcodes->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shownBarcodes() == nullptr; }));
 
     clickCell(model->index(0, photo), table()->view()->visualRect(model->index(0, photo)).center());
     ASSERT_TRUE(waitUntil([] { return shownPreview() != nullptr; }));
@@ -236,8 +244,9 @@ TEST_F(CatalogTableWidgetTest, APictureOrAPlusNOpensItsViewerAndAnyOtherClickThe
     table()->view()->setFocus();
     table()->view()->setCurrentIndex(model->index(0, 1));
     QTest::keyClick(table()->view(), Qt::Key_B, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([] { return qobject_cast<AdditionalBarcodesSheet*>(QApplication::activeModalWidget()) != nullptr; }));
-    QApplication::activeModalWidget()->close();
+    ASSERT_TRUE(waitUntil([&] { return shownBarcodes() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return shownBarcodes() == nullptr; })) << "Escape closes the barcodes";
 }
 
 // The photo column draws each product's picture in the middle of its cell, in a 48 box with round

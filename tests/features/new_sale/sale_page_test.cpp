@@ -710,8 +710,9 @@ TEST_F(SalePageFlow, ThePaymentSheetDrawnScaledDownLetsNothingOfTheSaleThrough) 
     ASSERT_TRUE(waitUntil([&] { return box->isScaled(); }));
     page->pay();
     ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible() && !paymentPage->typeTiles().isEmpty(); }));
-    auto* sheet = paymentPage->parentWidget();
-    ASSERT_TRUE(waitUntil([&] { return sheet->graphicsProxyWidget() != nullptr; }));
+    ModalRoute* sheet = ModalRoute::of(paymentPage);
+    ASSERT_NE(sheet, nullptr) << "the payment is a sheet inside the window";
+    ASSERT_TRUE(waitUntil([&] { return sheet->surface()->geometry().right() == sheet->width() - 1; })) << "the sheet slides in";
     pumpEvents(std::chrono::milliseconds(100));
 
     auto* view = box->findChild<QGraphicsView*>();
@@ -724,10 +725,28 @@ TEST_F(SalePageFlow, ThePaymentSheetDrawnScaledDownLetsNothingOfTheSaleThrough) 
     pages->setPalette(red);
     pumpEvents(std::chrono::milliseconds(50));
     ASSERT_GT(paymentPage->width(), 1000);
-    const tovix::test::GroundThrough through = tovix::test::redThrough(view, paymentPage);
+    const tovix::test::GroundThrough through = tovix::test::redThrough(view, paymentPage, int(SheetOptions{}.radius));
     EXPECT_EQ(through.pixels, 0) << "the ground shows through the page, first at " << through.first.toStdString();
     Q_EMIT paymentPage->finished(QString());
     pumpEvents(std::chrono::milliseconds(20));
+}
+
+// In a scaled window's scene the keys may land on the payment sheet itself rather than on its
+// page: they are the page's hotkeys all the same (B goes back to the sale).
+TEST_F(SalePageFlow, KeysThePaymentSheetItselfHoldsAreItsPagesHotkeys) {
+    openPaying();
+    scan(QStringLiteral("4600001"));
+    ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
+    page->pay();
+    ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
+    QPointer<ModalRoute> sheet = ModalRoute::of(paymentPage);
+    ASSERT_TRUE(sheet);
+    sheet->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sheet->hasFocus(); }));
+    QTest::keyClick(sheet, Qt::Key_B);
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); })) << "B closes the payment";
+    EXPECT_TRUE(printer->printed.isEmpty());
+    EXPECT_EQ(lineCount(), 1);
 }
 
 // An ordinary payment's sheet is closed by a tap outside: no print, the cart stays.
@@ -737,10 +756,9 @@ TEST_F(SalePageFlow, TapOutsideDismissesAnOrdinaryPayment) {
     ASSERT_TRUE(waitUntil([&] { return lineCount() == 1; }));
     page->pay();
     ASSERT_TRUE(waitUntil([&] { return paymentPage && paymentPage->isVisible(); }));
-    auto* sheet = qobject_cast<QDialog*>(paymentPage->parentWidget());
-    ASSERT_TRUE(sheet);
-    QPointer<QDialog> guard(sheet);
-    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+    QPointer<ModalRoute> guard = ModalRoute::of(paymentPage);
+    ASSERT_TRUE(guard) << "the payment is a sheet inside the window";
+    QTest::mouseClick(guard, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(waitUntil([&] { return !guard || !guard->isVisible(); }));
     pumpEvents(std::chrono::milliseconds(20));
     EXPECT_TRUE(printer->printed.isEmpty());

@@ -13,6 +13,7 @@
 #include "core/shared_ui/page/page_header.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/status/outbound_status.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
@@ -457,22 +458,28 @@ TEST(DraftPostponePagesTest, TheReturnAndParkedSheetsCloseByTheirTitlesCrossOrEs
         return DraftPostponePage::open(&window, std::move(in));
     };
     const struct {
-        const char* sheet;
+        const char* page;
         const char* title;
         bool byCross;
     } cases[] = {
-        {"returnExchangeSheet", "RETURN_EXCHANGE_TITLE", true},
-        {"returnExchangeSheet", "RETURN_EXCHANGE_TITLE", false},
-        {"draftPostponeSheet", "DRAFT_POSTPONE_TITLE", true},
-        {"draftPostponeSheet", "DRAFT_POSTPONE_TITLE", false},
+        {"returnExchangePage", "RETURN_EXCHANGE_TITLE", true},
+        {"returnExchangePage", "RETURN_EXCHANGE_TITLE", false},
+        {"draftPostponePage", "DRAFT_POSTPONE_TITLE", true},
+        {"draftPostponePage", "DRAFT_POSTPONE_TITLE", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.sheet) + (c.byCross ? " by its cross" : " by Escape"));
+        SCOPED_TRACE(std::string(c.page) + (c.byCross ? " by its cross" : " by Escape"));
         std::optional<bool> gaveResult;
-        const bool returns = QString::fromLatin1(c.sheet) == QStringLiteral("returnExchangeSheet");
+        const bool returns = QString::fromLatin1(c.page) == QStringLiteral("returnExchangePage");
         auto running = returns ? noteResult(openReturns(), &gaveResult) : noteResult(openParked(), &gaveResult);
-        QDialog* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QDialog*>(QString::fromLatin1(c.sheet))) && sheet->isVisible(); }));
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = window.findChild<QWidget*>(QString::fromLatin1(c.page))) && sheet->isVisible(); }));
+        ASSERT_NE(ModalRoute::of(sheet), nullptr) << "a sheet inside the window";
+        // The search's field, or the list of parked orders, has the keys as the sheet opens.
+        QWidget* keysAtOpening = sheet->findChild<QWidget*>(QLatin1String(returns ? "returnExchangeSearch" : "draftPostponeOrders"));
+        ASSERT_NE(keysAtOpening, nullptr);
+        EXPECT_TRUE(keysAtOpening->isAncestorOf(window.focusWidget()))
+            << "the keys are on " << (window.focusWidget() ? window.focusWidget()->metaObject()->className() : "nothing");
         auto* title = sheet->findChild<CustomTitleClose*>();
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->titleLabel()->text(), tovix::tr(QString::fromLatin1(c.title)));

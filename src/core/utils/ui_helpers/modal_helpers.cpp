@@ -551,6 +551,8 @@ void ModalRoute::placeSurface() {
 void ModalRoute::close(QVariant result) {
     if (closing_) return;
     closing_ = true;
+    // Closed while still sliding in: the way out starts from where it is.
+    if (motion_) motion_->stop();
     auto finish = [this, result] {
         // The keys go back to where they were before the route opened, as after a dialog, when
         // the route had them (or no one has them now).

@@ -4,8 +4,6 @@
 #include "core/shared_ui/focus_chain.h"
 #include "core/services/remote_config/remote_config_service.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/functions/shop_clock.h"
@@ -518,22 +516,13 @@ void ApplicationDetailsPage::confirmDelete() {
 QCoro::Task<void> ApplicationDetailsPage::runDeleteDialog(QString name) {
     QPointer<ApplicationDetailsPage> self(this);
     auto* dialog = new ApplicationDeleteDialog(name);
-    QPointer<BarrierSheet> sheet = new BarrierSheet(window(), dialog, 480, BarrierSheet::Placement::centred, true);
-    auto confirmed = std::make_shared<bool>(false);
-    QObject::connect(dialog, &ApplicationDeleteDialog::answered, sheet, [sheet, confirmed](bool yes) {
-        *confirmed = yes;
-        if (sheet) sheet->accept();
-    });
+    QObject::connect(dialog, &ApplicationDeleteDialog::answered, dialog, [dialog](bool yes) { closeModal(dialog, yes); });
     openSheet_ = dialog;
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
-    co_await std::move(waiting);
-    if (sheet) {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    auto asking = showDialogCustom<bool>(this, dialog);
+    const std::optional<bool> confirmed = co_await std::move(asking);
     if (!self) co_return;
     openSheet_.clear();
-    if (*confirmed) bloc_->add(ApplicationDetailsDeleteConfirmedEvent{});
+    if (confirmed.value_or(false)) bloc_->add(ApplicationDetailsDeleteConfirmedEvent{});
 }
 
 void ApplicationDetailsPage::react(const ApplicationDetailsState& s) {
@@ -582,32 +571,31 @@ QCoro::Task<void> ApplicationDetailsPage::runConnectedShops(ApplicationDetailsSt
 
 QCoro::Task<void> ApplicationDetailsPage::runOnboarding(ApplicationDetailsState state) {
     QPointer<ApplicationDetailsPage> self(this);
-    auto* content = new TovixPayOnboardingSheet(state.application.id, state.shops, services_.onboarding, services_.applications);
-    QPointer<BarrierSheet> sheet = new BarrierSheet(window(), content, TovixPayOnboardingSheet::kWidth, BarrierSheet::Placement::right, true);
-    QObject::connect(content, &TovixPayOnboardingSheet::closeRequested, sheet, [sheet] {
-        if (sheet) sheet->reject();
-    });
-    QPointer<TovixPayOnboardingSheet> contentGuard(content);
-    QObject::connect(content, &TovixPayOnboardingSheet::submittedSuccessfully, content, [sheet, contentGuard] {
-        // The success view sits over the sheet; only its button closes both.
-        if (!contentGuard) return;
-        auto* success = new TovixPayInstallSuccessView;
-        success->setObjectName(QStringLiteral("tovixPayInstallSuccessSheet"));
-        QObject::connect(success, &TovixPayInstallSuccessView::closeRequested, success, [success, sheet] {
-            closeModal(success);
-            if (sheet) sheet->accept();
-        });
-        DialogOptions options;
-        options.barrierDismissible = false;
-        showDialogCustom<bool>(contentGuard.data(), success, options);
-    });
-    openSheet_ = content;
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
-    co_await std::move(waiting);
-    if (sheet) {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    SheetOptions options;
+    options.width = TovixPayOnboardingSheet::kWidth;
+    auto showing = showModalSheet<bool>(
+        this,
+        [this, state] {
+            auto* content = new TovixPayOnboardingSheet(state.application.id, state.shops, services_.onboarding, services_.applications);
+            QObject::connect(content, &TovixPayOnboardingSheet::closeRequested, content, [content] { closeModal(content); });
+            QObject::connect(content, &TovixPayOnboardingSheet::submittedSuccessfully, content, [content] {
+                // The success view sits over the sheet; only its button closes both.
+                auto* success = new TovixPayInstallSuccessView;
+                success->setObjectName(QStringLiteral("tovixPayInstallSuccessSheet"));
+                QPointer<TovixPayOnboardingSheet> sheet(content);
+                QObject::connect(success, &TovixPayInstallSuccessView::closeRequested, success, [success, sheet] {
+                    closeModal(success);
+                    if (sheet) closeModal(sheet, true);
+                });
+                DialogOptions dialog;
+                dialog.barrierDismissible = false;
+                showDialogCustom<bool>(content, success, dialog);
+            });
+            openSheet_ = content;
+            return content;
+        },
+        options);
+    co_await std::move(showing);
     if (!self) co_return;
     openSheet_.clear();
     bloc_->add(ApplicationDetailsRefreshedEvent{});

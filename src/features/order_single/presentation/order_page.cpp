@@ -7,13 +7,13 @@
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/switches/switches.h"
 #include "core/shared_ui/tooltip/custom_tool_tip.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/status/outbound_status.h"
 #include "features/new_sale/presentation/widgets/customer_section.h"
 #include "features/new_sale/presentation/widgets/sale_widget_kit.h"
@@ -254,6 +254,7 @@ ChangingClientAlertDialog::ChangingClientAlertDialog(const CustomerEntity& custo
                                                      const QString& currency, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("changingClientAlertPage"));
+    setFixedWidth(768);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(32, 32, 32, 32);
     v->setSpacing(16);
@@ -621,36 +622,41 @@ QCoro::Task<void> OrderPage::onDelete() {
 QCoro::Task<void> OrderPage::replaceCustomer() {
     QPointer<OrderPage> self(this);
     const OrderEntity order = bloc_->state().order;
-    auto* sheetPage = new ChangeClientSheet(order, in_.customers, in_.createCustomer);
-    connect(sheetPage, &ChangeClientSheet::registered, this, [this] {
-        if (in_.analytics) in_.analytics(QStringLiteral("new_sale_create_assign_client"));
-    });
-    auto* sheet = new BarrierSheet(window(), sheetPage, 384, BarrierSheet::Placement::right, true);
-    sheet->setObjectName(QStringLiteral("changeClientSheet"));
-    // The sheet's keys (J, Escape, Ctrl+Enter) are its page's from the start.
-    sheetPage->setFocusPolicy(Qt::StrongFocus);
-    sheetPage->setFocus(Qt::OtherFocusReason);
-    std::optional<CustomerEntity> chosen;
-    connect(sheetPage, &ChangeClientSheet::finished, sheet, [sheet, &chosen](std::optional<CustomerEntity> c) {
-        chosen = std::move(c);
-        sheet->done(chosen ? QDialog::Accepted : QDialog::Rejected);
-    });
-    const CustomerEntity deleted = sheetPage->deletedCustomer();
-    auto picking = awaitDialog(sheet);
+    auto chosen = std::make_shared<std::optional<CustomerEntity>>();
+    auto deleted = std::make_shared<CustomerEntity>();
+    SheetOptions options;
+    options.width = 384;
+    auto picking = showModalSheet<bool>(
+        this,
+        [this, order, chosen, deleted] {
+            auto* sheetPage = new ChangeClientSheet(order, in_.customers, in_.createCustomer);
+            connect(sheetPage, &ChangeClientSheet::registered, this, [this] {
+                if (in_.analytics) in_.analytics(QStringLiteral("new_sale_create_assign_client"));
+            });
+            // The sheet's keys (J, Escape, Ctrl+Enter) are its page's from the start.
+            sheetPage->setFocusPolicy(Qt::StrongFocus);
+            sheetPage->setFocus(Qt::OtherFocusReason);
+            connect(sheetPage, &ChangeClientSheet::finished, sheetPage, [sheetPage, chosen](std::optional<CustomerEntity> c) {
+                *chosen = std::move(c);
+                closeModal(sheetPage);
+            });
+            *deleted = sheetPage->deletedCustomer();
+            return sheetPage;
+        },
+        options);
     co_await std::move(picking);
-    if (!self || !chosen) co_return;
+    if (!self || !*chosen) co_return;
     const double amount = order.debt && order.debt->amount ? *order.debt->amount : 0.0;
-    auto* alertPage = new ChangingClientAlertDialog(*chosen, deleted, amount, in_.currency);
-    auto* alert = new BarrierSheet(window(), alertPage, 768, BarrierSheet::Placement::centred, false);
-    alert->setObjectName(QStringLiteral("changingClientAlert"));
-    bool update = false;
-    connect(alertPage, &ChangingClientAlertDialog::finished, alert, [alert, &update](bool yes) {
-        update = yes;
-        alert->done(yes ? QDialog::Accepted : QDialog::Rejected);
-    });
-    auto confirming = awaitDialog(alert);
-    co_await std::move(confirming);
-    if (self && update) self->bloc_->add(ChangeCustomerOrderEvent{*chosen});
+    auto* alertPage = new ChangingClientAlertDialog(**chosen, *deleted, amount, in_.currency);
+    // Its Enter and Escape are its own from the start.
+    alertPage->setFocusPolicy(Qt::StrongFocus);
+    alertPage->setFocus(Qt::OtherFocusReason);
+    connect(alertPage, &ChangingClientAlertDialog::finished, alertPage, [alertPage](bool yes) { closeModal(alertPage, yes); });
+    DialogOptions alert;
+    alert.barrierDismissible = false;
+    auto confirming = showDialogCustom<bool>(this, alertPage, alert);
+    const bool update = (co_await std::move(confirming)).value_or(false);
+    if (self && update) self->bloc_->add(ChangeCustomerOrderEvent{**chosen});
 }
 
 // Under the process-wide guard: a second press while this receipt (or a sale's) prints is

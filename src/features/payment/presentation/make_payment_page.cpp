@@ -2,7 +2,6 @@
 
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
@@ -55,23 +54,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-};
-
-// The new-debt page as a side sheet 768 wide along the window's right edge, over a dimmed
-// barrier; a tap on the barrier closes it with no result.
-class NewDebtSheet : public BarrierSheet {
-public:
-    NewDebtSheet(QWidget* window, NewDebtPage* page) : BarrierSheet(window, page, 768, Placement::right) {
-        setObjectName(QStringLiteral("newDebtSheet"));
-        connect(page, &NewDebtPage::closedWith, this, [this](std::optional<double> amount) {
-            result_ = amount;
-            done(amount ? QDialog::Accepted : QDialog::Rejected);
-        });
-    }
-    std::optional<double> result() const { return result_; }
-
-private:
-    std::optional<double> result_;
 };
 
 }  // namespace
@@ -502,14 +484,24 @@ QCoro::Task<std::optional<double>> MakePaymentPage::openNewDebt(double maximum, 
     in.currency = currencyOf(settings_);
     in.showBalance = settings_ ? settings_->internetConnection() : true;
     QPointer<MakePaymentPage> self(this);
-    QPointer<NewDebtSheet> sheet = new NewDebtSheet(window(), new NewDebtPage(in, bloc_.get()));
+    auto given = std::make_shared<std::optional<double>>();
+    SheetOptions options;
+    options.width = 768;
+    auto showing = showModalSheet<bool>(
+        this,
+        [this, in, given] {
+            auto* page = new NewDebtPage(in, bloc_.get());
+            connect(page, &NewDebtPage::closedWith, page, [page, given](std::optional<double> amount) {
+                *given = amount;
+                closeModal(page);
+            });
+            return page;
+        },
+        options);
     debtSheetOpen_ = true;
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
-    co_await std::move(waiting);
+    co_await std::move(showing);
     if (self) debtSheetOpen_ = false;
-    const std::optional<double> given = sheet ? sheet->result() : std::nullopt;
-    if (sheet) sheet->deleteLater();
-    co_return given;
+    co_return std::optional<double>(*given);
 }
 
 void MakePaymentPage::onTapPay() {

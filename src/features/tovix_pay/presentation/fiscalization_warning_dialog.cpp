@@ -3,9 +3,8 @@
 #include "core/localization/translator.h"
 #include "core/services/remote_config/remote_config_service.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,16 +87,9 @@ QString FiscalizationWarningDialog::messageText() const { return message_; }
 QCoro::Task<void> FiscalizationWarningDialog::open(QWidget* parent, payment::FiscalizationWarning warning,
                                                    std::shared_ptr<ConfigValuesService> config) {
     auto* dialog = new FiscalizationWarningDialog(warning, std::move(config));
-    QPointer<BarrierSheet> sheet = new BarrierSheet(parent ? parent->window() : nullptr, dialog, 520, BarrierSheet::Placement::centred, true);
-    QObject::connect(dialog, &FiscalizationWarningDialog::closeRequested, sheet, [sheet] {
-        if (sheet) sheet->accept();
-    });
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
-    co_await std::move(waiting);
-    if (sheet) {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    QObject::connect(dialog, &FiscalizationWarningDialog::closeRequested, dialog, [dialog] { closeModal(dialog); });
+    auto showing = showDialogCustom<bool>(parent, dialog);
+    co_await std::move(showing);
 }
 
 }  // namespace tovix::tovix_pay

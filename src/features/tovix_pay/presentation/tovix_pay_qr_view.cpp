@@ -2,11 +2,10 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/parts/loaders.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/printer/zint_vector.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -540,20 +539,16 @@ void TovixPayQrView::onCodeSent(const QString&) {
 
 QCoro::Task<payment::TovixPayResult> TovixPayQrView::open(QWidget* parent, TovixPayQrViewArgs args) {
     auto* view = new TovixPayQrView(std::move(args));
-    QPointer<BarrierSheet> sheet = new BarrierSheet(parent ? parent->window() : nullptr, view, kWidth, BarrierSheet::Placement::centred, false);
-    sheet->setObjectName(QStringLiteral("tovixPaySheet"));
     auto result = std::make_shared<payment::TovixPayResult>();
-    QObject::connect(view, &TovixPayQrView::finished, sheet, [sheet, result](const payment::TovixPayResult& r) {
+    QObject::connect(view, &TovixPayQrView::finished, view, [view, result](const payment::TovixPayResult& r) {
         *result = r;
-        if (sheet) sheet->accept();
+        closeModal(view);
     });
     view->setFocus();
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
-    co_await std::move(waiting);
-    if (sheet) {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    DialogOptions options;
+    options.barrierDismissible = false;
+    auto showing = showDialogCustom<bool>(parent, view, options);
+    co_await std::move(showing);
     co_return payment::TovixPayResult(*result);
 }
 

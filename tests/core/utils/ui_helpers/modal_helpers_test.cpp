@@ -4,7 +4,6 @@
 
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/search/search_field_with_overlay.h"
 
@@ -274,33 +273,37 @@ TEST(ShowDialogCustom, OneEscapeClosesTheTopLayerAlone) {
         const char* name;
         std::function<Layers(QWidget* window)> build;
     };
-    // A sheet of its own window with its Escape as a shortcut, as the catalogue's product sheet.
+    // A sheet whose page has its Escape as a shortcut, as the catalogue's product sheet.
+    struct SheetWithEscape {
+        QPointer<ModalRoute> route;
+        QWidget* page;
+        QLineEdit* field;
+    };
     const auto sheetWithEscape = [](QWidget* window) {
         auto* page = new QWidget;
         auto* field = new QLineEdit(page);
         (new QVBoxLayout(page))->addWidget(field);
-        auto* sheet = new BarrierSheet(window, page, 400, BarrierSheet::Placement::right);
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
         escape->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(escape, &QShortcut::activated, sheet, &QDialog::reject);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->show();
-        sheet->activateWindow();
+        QObject::connect(escape, &QShortcut::activated, page, [page] { closeModal(page); });
+        SheetOptions options;
+        options.width = 400;
+        QPointer<ModalRoute> route = openSheet(
+            window, [page] { return page; }, options);
         field->setFocus();
-        return std::pair<BarrierSheet*, QLineEdit*>(sheet, field);
+        return SheetWithEscape{route, page, field};
     };
+    const auto openRoute = [](QPointer<ModalRoute> route) { return [route] { return route && route->isVisible() && !route->isClosing(); }; };
     const Case cases[] = {
         {"a dialog over a sheet",
          [&](QWidget* window) {
-             auto [sheet, field] = sheetWithEscape(window);
+             const SheetWithEscape sheet = sheetWithEscape(window);
              auto* content = new QWidget;
              auto* count = new QLineEdit(content);
              (new QVBoxLayout(content))->addWidget(count);
-             QPointer<ModalRoute> dialog = openDialog(sheet, content);
+             QPointer<ModalRoute> dialog = openDialog(sheet.page, content);
              count->setFocus();
-             QPointer<BarrierSheet> below(sheet);
-             return Layers{[dialog] { return dialog && dialog->isVisible() && !dialog->isClosing(); },
-                           [below] { return below && below->isVisible(); }, count};
+             return Layers{openRoute(dialog), openRoute(sheet.route), count};
          }},
         {"a sheet over a sheet",
          [&](QWidget* window) {
@@ -327,17 +330,16 @@ TEST(ShowDialogCustom, OneEscapeClosesTheTopLayerAlone) {
          }},
         {"a calendar over its field in a sheet",
          [&](QWidget* window) {
-             auto [sheet, field] = sheetWithEscape(window);
+             const SheetWithEscape sheet = sheetWithEscape(window);
              DateSelectOverlay::Options o;
              o.editable = true;
-             auto* date = new DateSelectOverlay(o, sheet->page());
-             sheet->page()->layout()->addWidget(date);
+             auto* date = new DateSelectOverlay(o, sheet.page);
+             sheet.page->layout()->addWidget(date);
              date->show();
              date->field()->input()->setFocus(Qt::MouseFocusReason);
              date->overlay()->open();
-             QPointer<BarrierSheet> below(sheet);
              QPointer<DateSelectOverlay> shown(date);
-             return Layers{[shown] { return shown && shown->isOpen(); }, [below] { return below && below->isVisible(); }, date->field()->input()};
+             return Layers{[shown] { return shown && shown->isOpen(); }, openRoute(sheet.route), date->field()->input()};
          }},
     };
     for (const Case& c : cases) {
@@ -358,7 +360,6 @@ TEST(ShowDialogCustom, OneEscapeClosesTheTopLayerAlone) {
         ASSERT_NE(keys, nullptr) << "the layer under it has the keys";
         QTest::keyClick(keys, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !layers.lowerOpen(); })) << "the next Escape closes the layer under it";
-        for (auto* sheet : w.window.findChildren<BarrierSheet*>()) delete sheet;
     }
 }
 

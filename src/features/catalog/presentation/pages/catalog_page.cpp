@@ -545,8 +545,8 @@ void CatalogPage::openProduct(const QString& productId) {
 }
 
 ProductDetailsSheet* CatalogPage::openSheet() const {
-    for (auto* sheet : window()->findChildren<ProductDetailsSheet*>(Qt::FindDirectChildrenOnly)) {
-        if (sheet->isVisible()) return sheet;
+    for (auto* sheet : window()->findChildren<ProductDetailsSheet*>()) {
+        if (sheet->isVisible() && ModalRoute::of(sheet) && !ModalRoute::of(sheet)->isClosing()) return sheet;
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,10 +48,9 @@ public:
 }  // namespace
 
 AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent)
-    : BarrierSheet(parent ? parent->window() : nullptr, new QWidget, kWidth, Placement::right) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("additionalBarcodesSheet"));
     setWindowTitle(tovix::tr(QStringLiteral("CATALOG_BARCODES_LIST_TITLE")));
-    setModal(true);
     if (!mainBarcode.isEmpty()) all_ << mainBarcode;
     all_ << additional;
     QStringList named;
@@ -59,14 +59,14 @@ AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString
     }
     subtitle_ = named.join(QStringLiteral(" / "));
 
-    auto* layout = new QVBoxLayout(page());
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(64, 64, 64, 32);
     layout->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
     close_ = new CircularButton(AppIcons::close(), this);
     close_->setObjectName(QStringLiteral("additionalBarcodesClose"));
-    connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(close_, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     header->addWidget(close_, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -111,16 +111,22 @@ AdditionalBarcodesSheet::AdditionalBarcodesSheet(QStringList additional, QString
     list_->setUniformItemSizes(true);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     layout->addWidget(list_, 1);
-
-    search_->input()->setFocus();
 }
 
 AdditionalBarcodesSheet* AdditionalBarcodesSheet::showOver(QWidget* context, QStringList additional, QString mainBarcode, QString name,
                                                            QString sku) {
-    auto* sheet = new AdditionalBarcodesSheet(std::move(additional), std::move(mainBarcode), std::move(name), std::move(sku),
-                                              context ? context->window() : nullptr);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    if (!context) return nullptr;
+    AdditionalBarcodesSheet* sheet = nullptr;
+    SheetOptions options;
+    options.width = kWidth;
+    openSheet(
+        context,
+        [&] {
+            sheet = new AdditionalBarcodesSheet(std::move(additional), std::move(mainBarcode), std::move(name), std::move(sku));
+            return sheet;
+        },
+        options);
+    sheet->searchField()->input()->setFocus();
     return sheet;
 }
 

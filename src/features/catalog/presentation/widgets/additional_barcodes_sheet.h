@@ -2,9 +2,8 @@
 
 // Every barcode of one product, the main one first, with a search over them.
 
-#include "core/shared_ui/dialogs/barrier_sheet.h"
-
 #include <QStringList>
+#include <QWidget>
 
 class QListView;
 class QStringListModel;
@@ -16,14 +15,15 @@ class CustomTextField;
 
 namespace tovix::catalog {
 
-class AdditionalBarcodesSheet : public BarrierSheet {
+class AdditionalBarcodesSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 640;
 
     AdditionalBarcodesSheet(QStringList additional, QString mainBarcode, QString name, QString sku, QWidget* parent = nullptr);
 
-    // Opens the sheet over the window of `context` without waiting; it deletes itself when closed.
+    // Opens the sheet at the right edge of the window of `context` without waiting; it goes when
+    // closed.
     static AdditionalBarcodesSheet* showOver(QWidget* context, QStringList additional, QString mainBarcode, QString name, QString sku);
 
     // The main barcode first when it is not empty, then the additional ones.

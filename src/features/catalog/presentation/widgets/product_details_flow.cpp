@@ -5,8 +5,9 @@
 
 #include "core/local_source/local_storage.h"
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
+#include "features/clients_debt_module/presentation/client_debt_size_helper.h"
 
 #include <QPointer>
 
@@ -48,16 +49,14 @@ QCoro::Task<std::optional<QString>> showProductDetailsFlow(QWidget* context, Cat
     }
     details.openPriceTags = services.openPriceTags;
     details.openEditProduct = services.openEditProduct;
-    QPointer<ProductDetailsSheet> sheet = new ProductDetailsSheet(*product, details, services.repository, opener);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // Kept as the sheet closes: its deletion may come before this frame resumes.
-    auto outcome = std::make_shared<std::optional<QString>>();
-    QObject::connect(sheet.data(), &QDialog::accepted, sheet.data(), [outcome, sheet] {
-        if (sheet) *outcome = sheet->editOutcome();
-    });
-    auto closing = awaitDialog(QPointer<QDialog>(sheet.data()));
-    co_await std::move(closing);
-    co_return std::optional<QString>(*outcome);
+    SheetOptions options;
+    options.width = clients_debt::ClientDebtSizeHelper::getSheetWidth(opener, 768);
+    // Over the page that opened it, without dimming it.
+    options.isFirstLayer = false;
+    auto showing = showModalSheet<QString>(
+        opener, [&] { return new ProductDetailsSheet(*product, details, services.repository, opener); }, options);
+    const std::optional<QString> outcome = co_await std::move(showing);
+    co_return outcome;
 }
 
 }  // namespace tovix::catalog

@@ -99,16 +99,16 @@ QString productSyncErrorKey(const std::optional<QString>& code) {
 }
 
 ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context,
-                                         std::shared_ptr<CatalogRepository> repository, QWidget* parent)
-    : BarrierSheet(parent ? parent->window() : nullptr, new QWidget, clients_debt::ClientDebtSizeHelper::getSheetWidth(parent, 768), Placement::right),
-      product_(std::move(product)),
-      context_(std::move(context)) {
+                                         std::shared_ptr<CatalogRepository> repository, QWidget* opener)
+    : QWidget(nullptr), product_(std::move(product)), context_(std::move(context)) {
     setObjectName(QStringLiteral("productDetailsSheet"));
+    // 768 wide, or as wide as a narrower window.
+    setFixedWidth(clients_debt::ClientDebtSizeHelper::getSheetWidth(opener, 768));
     setWindowTitle(product_.name);
 
-    auto* outer = new QVBoxLayout(page());
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(page());
+    auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The column scrolls up and down only; its scroll bar lies in the right margin.
@@ -144,15 +144,15 @@ ProductDetailsSheet::ProductDetailsSheet(CatalogProductDetailsEntity product, Pr
     header->addLayout(titles, 1);
     // The close button lies over the scrolling body, so that it stays in view; Escape closes
     // the sheet wherever the focus is in it.
-    close_ = new CircularButton(AppIcons::close(), page());
+    close_ = new CircularButton(AppIcons::close(), this);
     close_->setObjectName(QStringLiteral("productDetailsClose"));
-    close_->move(page()->width() - 24 - close_->width(), 24);
-    connect(close_, &QAbstractButton::clicked, this, &QDialog::reject);
+    close_->move(width() - 24 - close_->width(), 24);
+    connect(close_, &QAbstractButton::clicked, this, [this] { closeModal(this); });
     header->addSpacing(close_->width());
     layout->addLayout(header);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &QDialog::reject);
+    connect(escape, &QShortcut::activated, this, [this] { closeModal(this); });
     // A dialog opened over the sheet (the price tags) takes its own Escape: the shortcut of a
     // layer under another is handed to the top one (modal_helpers).
 
@@ -319,7 +319,7 @@ QCoro::Task<void> ProductDetailsSheet::runEdit(QPointer<ProductDetailsSheet> sel
     const std::optional<QString> outcome = co_await std::move(editing);
     if (!self || !outcome) co_return;
     self->editOutcome_ = outcome;
-    self->accept();
+    closeModal(self, *outcome);
 }
 
 namespace {

@@ -77,11 +77,12 @@ private:
     QAbstractButton* editButton_ = nullptr;
 };
 
-class ProductDetailsSheet : public BarrierSheet {
+class ProductDetailsSheet : public QWidget {
     Q_OBJECT
 public:
+    // The page of a sheet; `opener`'s window gives it its width.
     ProductDetailsSheet(CatalogProductDetailsEntity product, ProductDetailsContext context, std::shared_ptr<CatalogRepository> repository,
-                        QWidget* parent = nullptr);
+                        QWidget* opener = nullptr);
     ~ProductDetailsSheet() override;
 
     const CatalogProductDetailsEntity& product() const { return product_; }

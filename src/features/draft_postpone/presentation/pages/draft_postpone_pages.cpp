@@ -7,7 +7,6 @@
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
 #include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/page/page_header.h"
@@ -20,6 +19,7 @@
 #include "core/shared_ui/switches/switches.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
 
@@ -351,27 +351,31 @@ DraftPostponePage::DraftPostponePage(DraftPostponePageInputs inputs, QWidget* pa
     root->addWidget(bar_);
 
     openOrder = [this](QWidget* parent, QString orderId, bool isPostpone) -> QCoro::Task<DraftPostponeResult> {
-        auto* page = new SingleDraftPostponePage(*bloc_, orderId, isPostpone, in_.permissions, in_.currency);
-        page->setOpenOnScreen(in_.openOrderIds.contains(orderId));
-        QPointer<BarrierSheet> sheet = new BarrierSheet(parent->window(), page, kWidth, BarrierSheet::Placement::right, true);
-        sheet->setObjectName(QStringLiteral("parkedOrderSheet"));
         auto result = std::make_shared<DraftPostponeResult>();
-        connect(page, &SingleDraftPostponePage::takenOver, sheet, [sheet, result](DraftPostponeArguments a) {
-            result->takeOver = std::move(a);
-            if (sheet) sheet->accept();
-        });
-        connect(page, &SingleDraftPostponePage::deleted, sheet, [sheet, result, orderId] {
-            result->deleted = true;
-            result->deletedOrderId = orderId;
-            if (sheet) sheet->accept();
-        });
-        connect(page, &SingleDraftPostponePage::back, sheet, [sheet] {
-            if (sheet) sheet->reject();
-        });
-        page->setFocus();
-        auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
-        co_await std::move(waiting);
-        if (sheet) sheet->deleteLater();
+        SheetOptions options;
+        options.width = kWidth;
+        // Over the list's sheet: the window is dimmed once.
+        options.isFirstLayer = false;
+        auto showing = showModalSheet<bool>(
+            parent,
+            [this, orderId, isPostpone, result] {
+                auto* page = new SingleDraftPostponePage(*bloc_, orderId, isPostpone, in_.permissions, in_.currency);
+                page->setOpenOnScreen(in_.openOrderIds.contains(orderId));
+                connect(page, &SingleDraftPostponePage::takenOver, page, [page, result](DraftPostponeArguments a) {
+                    result->takeOver = std::move(a);
+                    closeModal(page);
+                });
+                connect(page, &SingleDraftPostponePage::deleted, page, [page, result, orderId] {
+                    result->deleted = true;
+                    result->deletedOrderId = orderId;
+                    closeModal(page);
+                });
+                connect(page, &SingleDraftPostponePage::back, page, [page] { closeModal(page); });
+                page->setFocus();
+                return page;
+            },
+            options);
+        co_await std::move(showing);
         co_return DraftPostponeResult(*result);
     };
     sub_ = bloc_->listen([this](const DraftPostponeState& s) { render(s); });
@@ -386,18 +390,19 @@ DraftPostponePage::~DraftPostponePage() {
 }
 
 QCoro::Task<DraftPostponeResult> DraftPostponePage::open(QWidget* parent, DraftPostponePageInputs inputs) {
-    auto* page = new DraftPostponePage(std::move(inputs));
-    QPointer<BarrierSheet> sheet = new BarrierSheet(parent ? parent->window() : nullptr, page, kWidth, BarrierSheet::Placement::right, true);
-    sheet->setObjectName(QStringLiteral("draftPostponeSheet"));
     auto result = std::make_shared<DraftPostponeResult>();
-    connect(page, &DraftPostponePage::finished, sheet, [sheet, result](DraftPostponeResult r) {
+    SheetOptions options;
+    options.width = kWidth;
+    auto* page = new DraftPostponePage(std::move(inputs));
+    connect(page, &DraftPostponePage::finished, page, [page, result](DraftPostponeResult r) {
         *result = std::move(r);
-        if (sheet) sheet->done(result->takeOver || result->deleted ? QDialog::Accepted : QDialog::Rejected);
+        closeModal(page);
     });
+    QPointer<ModalRoute> sheet = openSheet(
+        parent, [page] { return page; }, options);
     page->list_->setFocus();
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
+    auto waiting = routeResult(sheet);
     co_await std::move(waiting);
-    if (sheet) sheet->deleteLater();
     co_return DraftPostponeResult(*result);
 }
 

@@ -3,8 +3,8 @@
 
 #include "features/new_sale/presentation/pages/sale_page.h"
 
+#include "core/async/completer.h"
 #include "core/localization/translator.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/focus_chain.h"
 #include "core/utils/scanner/scanner_keys.h"
 #include "core/utils/ui_helpers/modal_helpers.h"
@@ -14,9 +14,10 @@
 #include "features/new_sale/presentation/widgets/scanner_burst_listener.h"
 #include "features/shared/gcc_workarounds.h"
 
-#include <QCoroSignal>
 #include <QScopeGuard>
-#include <QDialog>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace tovix::new_sale {
 
@@ -24,46 +25,81 @@ using sale::SaleState;
 
 namespace {
 
-// The payment page over the sale: a sheet 1152 wide and as high as the window, over a dimmed
-// barrier. A tap on the barrier closes an ordinary payment, never a quick one.
-class PaymentSheet : public BarrierSheet {
+// A payment under way holds its sheet: a tap beside it or Escape waits, as the page's own back does.
+// Keys the sheet itself holds (in a scaled window's scene the keys may land on it rather than on
+// the page it shows) are the page's hotkeys.
+class PaymentSheetGuard : public QObject {
 public:
-    PaymentSheet(QWidget* window, payment::MakePaymentPage* page, bool quick) : BarrierSheet(window, page, 1152, Placement::centredFullHeight, !quick) {
-        setObjectName(QStringLiteral("paymentSheet"));
-        if (quick) setSurface(Qt::transparent);
-        page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("makePaymentPage") : page->objectName());
-        // The sheet paints the white surface under the page: a page that filled itself would be
-        // cut out of the sheet, and in a window drawn scaled down its fractional edges let lines
-        // of the sale page through.
-        page->setAutoFillBackground(false);
-        connect(this, &QDialog::finished, this, [this] { finished_ = true; });
-        connect(page, &payment::MakePaymentPage::finished, this, [this](const QString& result) {
-            result_ = result;
-            done(result == QLatin1String("success") ? QDialog::Accepted : QDialog::Rejected);
-        });
+    PaymentSheetGuard(ModalRoute* route, payment::MakePaymentPage* page) : QObject(route), route_(route), page_(page) {
+        route->installEventFilter(this);
     }
-    QString result() const { return result_; }
-    bool isFinished() const { return finished_; }
 
-    // Escape and a tap on the barrier wait for a payment under way, as the page's own back does.
-    void reject() override {
-        if (auto* page = qobject_cast<payment::MakePaymentPage*>(this->page()); page && page->isPaying()) return;
-        BarrierSheet::reject();
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != route_ || !page_ || handingOn_) return false;
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && QApplication::focusWidget() == route_.data()) {
+            QWidget* keys = page_->focusWidget();
+            if (!keys || !page_->isAncestorOf(keys) || !keys->isVisible()) keys = page_;
+            handingOn_ = true;
+            QCoreApplication::sendEvent(keys, event);
+            handingOn_ = false;
+            return true;
+        }
+        if (!page_->isPaying()) return false;
+        const bool beside = type == QEvent::MouseButtonPress &&
+                            !route_->surface()->geometry().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const bool escape = type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (!beside && !escape) return false;
+        event->accept();
+        return true;
     }
 
 private:
-    QString result_;
-    bool finished_ = false;
+    QPointer<ModalRoute> route_;
+    QPointer<payment::MakePaymentPage> page_;
+    bool handingOn_ = false;
 };
 
-// Opens the sheet and resumes when it has closed. A quick payment may settle and close the
-// sheet while it is being opened, before anything could wait for its signal.
-QCoro::Task<void> runSheet(QPointer<PaymentSheet> sheet) {
-    if (!sheet) co_return;
-    sheet->open();
-    if (!sheet || sheet->isFinished()) co_return;
-    auto closing = qCoro(sheet.data(), &QDialog::finished);
-    co_await std::move(closing);
+// The payment page's answer and the keys typed once the payment was on its way (a scan, the
+// keys for the next sale), taken while the page is still there.
+struct PaymentAnswer {
+    QString result;
+    QList<payment::MakePaymentPage::TypedKey> typedAhead;
+};
+
+// The payment page over the sale: a sheet 1152 wide and as high as the window. A tap beside it
+// closes an ordinary payment, never a quick one, which shows on no surface of its own. The answer
+// comes as the page gives it: the sale goes on while the sheet slides out.
+QCoro::Task<PaymentAnswer> runPaymentSheet(QWidget* context, payment::MakePaymentPage* page, bool quick) {
+    if (page->objectName().isEmpty()) page->setObjectName(QStringLiteral("makePaymentPage"));
+    // The sheet paints the surface under the page: a page that filled itself would be cut out
+    // of the sheet's rounded corners.
+    page->setAutoFillBackground(false);
+    SheetOptions options;
+    options.width = 1152;
+    options.barrierDismissible = !quick;
+    if (quick) options.backgroundColor = Qt::transparent;
+    QPointer<ModalRoute> route = openSheet(
+        context, [page] { return page; }, options);
+    // The page's hotkeys are its own from the start.
+    page->setFocus(Qt::OtherFocusReason);
+    route->setObjectName(QStringLiteral("paymentSheet"));
+    new PaymentSheetGuard(route, page);
+    auto answer = std::make_shared<async::Completer<PaymentAnswer>>();
+    QPointer<payment::MakePaymentPage> guard(page);
+    QObject::connect(page, &payment::MakePaymentPage::finished, route, [route, guard, answer](const QString& result) {
+        answer->complete(PaymentAnswer{result, guard ? guard->takeKeysTypedAhead() : QList<payment::MakePaymentPage::TypedKey>{}});
+        if (route) route->close();
+    });
+    // Closed beside the page (a tap, Escape): no answer.
+    QObject::connect(route, &ModalRoute::finished, route, [guard, answer] {
+        answer->complete(PaymentAnswer{QString(), guard ? guard->takeKeysTypedAhead() : QList<payment::MakePaymentPage::TypedKey>{}});
+    });
+    QObject::connect(route, &QObject::destroyed, [answer] { answer->complete(PaymentAnswer{}); });
+    auto waiting = answer->wait();
+    PaymentAnswer given = co_await waiting;
+    co_return given;
 }
 
 QCoro::Task<bool> askToPrint(QPointer<NewSalePage> page, QString orderId) {
@@ -206,16 +242,9 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
         flash(tovix::tr(QStringLiteral("PAGE_NOT_READY")), true);
         co_return;
     }
-    QPointer<PaymentSheet> sheet = new PaymentSheet(window(), page, quick);
-    // Deleted here once it has answered: a sheet deleting itself on close could go before the
-    // wait for its answer resumes.
-    auto waiting = runSheet(sheet);
-    co_await std::move(waiting);
-    const QString result = sheet ? sheet->result() : QString();
-    // Typed once the payment was on its way: a scan and the keys for the next sale.
-    QList<payment::MakePaymentPage::TypedKey> typedAhead;
-    if (auto* paid = sheet ? qobject_cast<payment::MakePaymentPage*>(sheet->page()) : nullptr) typedAhead = paid->takeKeysTypedAhead();
-    if (sheet) sheet->deleteLater();
+    auto paying = runPaymentSheet(this, page, quick);
+    const PaymentAnswer answer = co_await std::move(paying);
+    const QString& result = answer.result;
     if (!self) co_return;
 
     if (self->bloc_ && !self->bloc_->isClosed()) self->bloc_->add(sale::QuickCashPayFinishedEvent{});
@@ -223,7 +252,7 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
     takeKeysBack(self);
     SaleScreenFocus::instance().requestMainFocus();
     if (result != QLatin1String("success")) {
-        self->replayTypedAhead(typedAhead);
+        self->replayTypedAhead(answer.typedAhead);
         co_return;
     }
 
@@ -232,7 +261,7 @@ QCoro::Task<void> NewSalePage::onTapPay(SalePayRequest request) {
         self->paidOrderId_ = request.order.orderId;
         self->render(self->bloc_->state());
     }
-    self->replayTypedAhead(typedAhead);
+    self->replayTypedAhead(answer.typedAhead);
     if (!self) co_return;
     if (self->isVisible()) {
         auto printing = self->printAfterSale(orderId);

@@ -3,8 +3,6 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/shared_ui/fields/custom_text_field.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/page/page_header.h"
@@ -13,6 +11,7 @@
 #include "core/shared_ui/parts/loaders.h"
 #include "core/utils/functions/shop_clock.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 #include "shared/presentation/widgets/customer_search/customer_search.h"
@@ -173,18 +172,20 @@ ReturnExchangePage::~ReturnExchangePage() {
 }
 
 QCoro::Task<std::optional<ReturnOrderArguments>> ReturnExchangePage::open(QWidget* parent, ReturnExchangePageInputs inputs) {
-    auto* page = new ReturnExchangePage(std::move(inputs));
-    QPointer<BarrierSheet> sheet = new BarrierSheet(parent ? parent->window() : nullptr, page, kWidth, BarrierSheet::Placement::right, true);
-    sheet->setObjectName(QStringLiteral("returnExchangeSheet"));
     auto answer = std::make_shared<std::optional<ReturnOrderArguments>>();
-    connect(page, &ReturnExchangePage::finished, sheet, [sheet, answer](std::optional<ReturnOrderArguments> a) {
+    SheetOptions options;
+    options.width = kWidth;
+    auto* page = new ReturnExchangePage(std::move(inputs));
+    connect(page, &ReturnExchangePage::finished, page, [page, answer](std::optional<ReturnOrderArguments> a) {
         *answer = std::move(a);
-        if (sheet) sheet->done(*answer ? QDialog::Accepted : QDialog::Rejected);
+        closeModal(page);
     });
+    QPointer<ModalRoute> sheet = openSheet(
+        parent, [page] { return page; }, options);
+    // The search has the keys: a scanned number lands in it.
     page->search_->field()->input()->setFocus();
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
+    auto waiting = routeResult(sheet);
     co_await std::move(waiting);
-    if (sheet) sheet->deleteLater();
     co_return std::optional<ReturnOrderArguments>(*answer);
 }
 

@@ -2,11 +2,10 @@
 
 #include "core/localization/translator.h"
 #include "core/shared_ui/buttons/custom_button.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
-#include "core/shared_ui/dialogs/barrier_sheet.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/shared_ui/parts/loaders.h"
+#include "core/utils/ui_helpers/modal_helpers.h"
 #include "features/order_single/presentation/order_details_section.h"
 #include "features/return_exchange/presentation/widgets/order_list_view.h"
 
@@ -87,18 +86,21 @@ ReturnOrderPage::~ReturnOrderPage() {
 }
 
 QCoro::Task<std::optional<ReturnOrderArguments>> ReturnOrderPage::open(QWidget* parent, ReturnOrderPageInputs inputs) {
-    auto* page = new ReturnOrderPage(std::move(inputs));
-    QPointer<BarrierSheet> sheet = new BarrierSheet(parent ? parent->window() : nullptr, page, 768, BarrierSheet::Placement::right, true);
-    sheet->setObjectName(QStringLiteral("returnOrderSheet"));
     auto answer = std::make_shared<std::optional<ReturnOrderArguments>>();
-    connect(page, &ReturnOrderPage::finished, sheet, [sheet, answer](std::optional<ReturnOrderArguments> a) {
+    SheetOptions options;
+    options.width = 768;
+    // Over the search sheet: the window is dimmed once.
+    options.isFirstLayer = false;
+    auto* page = new ReturnOrderPage(std::move(inputs));
+    connect(page, &ReturnOrderPage::finished, page, [page, answer](std::optional<ReturnOrderArguments> a) {
         *answer = std::move(a);
-        if (sheet) sheet->done(*answer ? QDialog::Accepted : QDialog::Rejected);
+        closeModal(page);
     });
+    QPointer<ModalRoute> sheet = openSheet(
+        parent, [page] { return page; }, options);
     page->lines_->setFocus();
-    auto waiting = awaitDialog(QPointer<QDialog>(sheet.data()));
+    auto waiting = routeResult(sheet);
     co_await std::move(waiting);
-    if (sheet) sheet->deleteLater();
     co_return std::optional<ReturnOrderArguments>(*answer);
 }
 
