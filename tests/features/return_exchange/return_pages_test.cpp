@@ -572,11 +572,34 @@ TEST(DraftPostponePagesTest, TheOrderOpenOnTheSaleScreenIsNotDeletedFromItsSheet
             AppFlashBar* flash = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (flash = single->window()->findChild<AppFlashBar*>()) != nullptr; })) << "the refusal says why";
             EXPECT_EQ(flash->message(), tovix::tr(QStringLiteral("DRAFT_POSTPONE_OPEN_ON_SCREEN")));
-            EXPECT_EQ(single->findChild<QWidget*>(QStringLiteral("parkedOrderDeleteConfirm")), nullptr);
+            EXPECT_EQ(single->window()->findChild<QWidget*>(QStringLiteral("parkedOrderDeleteConfirm")), nullptr);
             tovix::test::pumpEvents(std::chrono::milliseconds(50));
             EXPECT_FALSE(repo->deleted);
+        } else {
+            // The question lies over the sheet inside the window; a tap beside it deletes nothing,
+            // its confirm deletes.
+            auto confirmOpen = [&] { return single->window()->findChild<QWidget*>(QStringLiteral("parkedOrderDeleteConfirm")); };
+            for (const bool confirm : {false, true}) {
+                QTest::keyClick(single, Qt::Key_Delete);
+                QWidget* question = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return (question = confirmOpen()) != nullptr; }));
+                ModalRoute* route = ModalRoute::of(question);
+                ASSERT_NE(route, nullptr) << "an overlay in the window, not a window of its own";
+                if (confirm) {
+                    QTest::mouseClick(question->findChild<QWidget*>(QStringLiteral("alertConfirm")), Qt::LeftButton);
+                } else {
+                    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+                }
+                ASSERT_TRUE(waitUntil([&] { return confirmOpen() == nullptr; }));
+                if (confirm) {
+                    EXPECT_TRUE(waitUntil([&] { return repo->deleted; }));
+                } else {
+                    tovix::test::pumpEvents(std::chrono::milliseconds(50));
+                    EXPECT_FALSE(repo->deleted) << "a tap beside the question deleted the order";
+                }
+            }
         }
-        QTest::keyClick(single, Qt::Key_Escape);
+        if (guard) QTest::keyClick(guard, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
         delete page;
     }

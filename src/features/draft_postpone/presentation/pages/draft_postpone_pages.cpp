@@ -6,7 +6,6 @@
 #include "core/shared_ui/buttons/custom_button.h"
 #include "core/shared_ui/buttons/widget_button.h"
 #include "core/shared_ui/date/date_select_overlay.h"
-#include "core/shared_ui/dialogs/await_dialog.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/flash/app_flash_bar.h"
 #include "core/shared_ui/page/page_header.h"
@@ -161,7 +160,7 @@ QCoro::Task<void> SingleDraftPostponePage::confirmDelete() {
         },
         QString(), QString(), this);
     dialog->setObjectName(QStringLiteral("parkedOrderDeleteConfirm"));
-    auto waiting = awaitDialog(QPointer<QDialog>(dialog));
+    auto waiting = showKitDialog(this, dialog);
     co_await std::move(waiting);
 }
 
