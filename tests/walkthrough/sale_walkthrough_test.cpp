@@ -596,7 +596,8 @@ void SaleWalkthrough::sell(const QString& tag, SaleWay way) {
     ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid";
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the receipt is offered for printing";
     auto* preview = shown<new_sale::SaleReceiptPreviewDialog>();
-    ASSERT_TRUE(waitUntil([&] { return preview->printButton()->isVisible(); }, 15s)) << "the receipt is drawn";
+    ASSERT_TRUE(waitUntil([&] { return preview->printButton()->isVisible() && preview->previewKind() == QLatin1String("pages"); }, 15s))
+        << "the receipt is drawn";
     shot(tag + QStringLiteral("_receipt_preview"));
     QTest::mouseClick(preview->skipButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->bloc()->state().order.orderId.has_value() && page->bloc()->state().order.orderId != orderId; }, 15s))
@@ -1143,7 +1144,7 @@ TEST_F(SaleWalkthrough, AGrocerySaleFromScanToPaidReceipt) {
     ASSERT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }, 30s)) << "the payment page closes once paid";
     ASSERT_TRUE(waitUntil([&] { return shown<new_sale::SaleReceiptPreviewDialog>() != nullptr; }, 15s)) << "the receipt is offered for printing";
     auto* preview = shown<new_sale::SaleReceiptPreviewDialog>();
-    ASSERT_TRUE(waitUntil([&] { return preview->printButton()->isVisible(); }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return preview->printButton()->isVisible() && preview->previewKind() == QLatin1String("pages"); }, 15s));
     shot(tag + QStringLiteral("_receipt_preview"));
     QTest::mouseClick(preview->skipButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
