@@ -1260,6 +1260,46 @@ TEST(GroceryCartLines, TheCardDrawsThePhotoOrThePlaceholderAndALineAfterTheRetur
     for (int x = 0; x < 60; ++x) EXPECT_NE(now.pixelColor(x, second.top() + CartLineDelegate::kRowHeight + 4), QColor(0xCF, 0xCF, 0xCF));
 }
 
+// The title's details line joins the SKU, the barcode and (but for a service or a kit) the stock
+// with " / ", leaving out the empty ones.
+TEST(GroceryLineSheet, TheTitlesDetailsJoinTheCodesAndTheStockWithSlashes) {
+    struct Case {
+        const char* name;
+        std::optional<QString> sku;
+        std::optional<QString> barcode;
+        std::optional<QString> typeId;
+        QString expectedStart;
+        bool stockShown;
+    };
+    const QList<Case> cases = {
+        {"goods", QStringLiteral("S1"), QStringLiteral("4780001"), std::nullopt, QStringLiteral("S1 / 4780001 / "), true},
+        {"no SKU", std::nullopt, QStringLiteral("4780001"), std::nullopt, QStringLiteral("4780001 / "), true},
+        {"service", QStringLiteral("S1"), QStringLiteral("4780001"), QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4"), QStringLiteral("S1 / 4780001"), false},
+        {"kit", std::nullopt, QStringLiteral("4780001"), QStringLiteral("864c77c7-5407-45dc-8289-3162b71dc653"), QStringLiteral("4780001"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroceryCartItemActionSheet::Inputs in;
+        SaleProductEntity product;
+        product.name = QStringLiteral("Milk");
+        product.sku = c.sku;
+        product.barcode = c.barcode;
+        product.productTypeId = c.typeId;
+        in.line.product = product;
+        in.line.price = 1000;
+        in.line.measurementValue = 1;
+        GroceryCartItemActionSheet sheet(in);
+        auto* details = sheet.findChild<QLabel*>(QStringLiteral("groceryItemSheetDetails"));
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(details->text().startsWith(c.expectedStart)) << details->text().toStdString();
+        if (!c.stockShown) {
+            EXPECT_EQ(details->text(), c.expectedStart);
+        } else {
+            EXPECT_GT(details->text().size(), c.expectedStart.size()) << "the stock follows the codes";
+        }
+    }
+}
+
 // The line sheet's title shows the product's photo 56 across; a tap on it opens the preview of
 // that one photo, and a line without one has only the placeholder, which opens nothing.
 TEST(GroceryLineSheet, TheTitlesPhotoOpensItsPreview) {

@@ -161,8 +161,10 @@ GroceryCartItemActionSheet::GroceryCartItemActionSheet(Inputs inputs, QWidget* p
     QStringList codes;
     if (p && p->sku && !p->sku->isEmpty()) codes << *p->sku;
     if (p && p->barcode && !p->barcode->isEmpty()) codes << *p->barcode;
-    if (!(p && isServiceType(p->productTypeId))) codes << groceryMeasure(available, line);
-    names->addWidget(sheetText(codes.join(QStringLiteral(" • ")), 14, false, this, QStringLiteral("#6F6F6F")));
+    if (!(p && isStockExemptType(p->productTypeId))) codes << groceryMeasure(available, line);
+    auto* details = sheetText(codes.join(QStringLiteral(" / ")), 14, false, this, QStringLiteral("#6F6F6F"));
+    details->setObjectName(QStringLiteral("groceryItemSheetDetails"));
+    names->addWidget(details);
     titleRow->addLayout(names, 1);
     auto* trash = new CircularButton(AppIcons::trash(QColor(0xEB, 0x57, 0x57)), this);
     trash->setObjectName(QStringLiteral("groceryItemSheetRemove"));
