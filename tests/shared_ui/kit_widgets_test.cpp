@@ -430,6 +430,8 @@ TEST_F(WidgetTest, KitDialogsOpenCentredInTheWindowAndOnlyTheirConfirmAnswersYes
     };
     const auto beside = [](QDialog* d) { QTest::mouseClick(ModalRoute::of(d), Qt::LeftButton, {}, QPoint(8, 8)); };
     const auto escape = [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Escape); };
+    // Return presses the dialog's default: the alert's cancel, the notice's close.
+    const auto enter = [](QDialog* d) { QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return); };
     const auto alert = [this] {
         return new CommonAlertDialog(
             "warning_circular", "Delete?", "It goes for good", [](QDialog& d) { d.accept(); }, {}, {}, window.get());
@@ -449,7 +451,9 @@ TEST_F(WidgetTest, KitDialogsOpenCentredInTheWindowAndOnlyTheirConfirmAnswersYes
         {"alert's cross", alert, click("alertClose"), false},
         {"alert, a tap beside", alert, beside, false},
         {"alert, Escape", alert, escape, false},
+        {"alert, Return", alert, enter, false},
         {"offline notice closed", offline, click("noticeClose"), false},
+        {"offline notice, Return", offline, enter, false},
         {"offline notice, a tap beside", offline, beside, false},
         {"partly paid notice closed", partlyPaid, click("noticeClose"), false},
         {"marking codes' back", codes, click("markingBack"), false},

@@ -446,8 +446,10 @@ ModalRoute::ModalRoute(QWidget* window, QWidget* content, QColor barrier, QColor
     layout->addWidget(content);
     makeTextSelectable(content);
     // A kit dialog shown here is part of the overlay, not a window: its accept answers true,
-    // its reject nothing, and either closes the overlay.
+    // its reject nothing, and either closes the overlay. It takes every Return itself, so its
+    // default button is pressed there.
     if (auto* dialog = qobject_cast<QDialog*>(content)) {
+        attachModalKeys(dialog);
         connect(dialog, &QDialog::finished, this, [this](int code) { close(code == QDialog::Accepted ? QVariant(true) : QVariant()); });
     }
     window->installEventFilter(this);

@@ -43,8 +43,6 @@ CustomButton* button(const QString& label, const QColor& background, const QColo
 template <class D, class R>
 QCoro::Task<R> awaitAnswer(QWidget* context, D* dialog, R (*read)(D*, int), std::optional<SheetOptions> sheet = std::nullopt) {
     QPointer<D> guard(dialog);
-    // Return presses the dialog's default button, as in every other dialog of the program.
-    attachModalKeys(dialog);
     QPointer<ModalRoute> route = sheet ? openSheet(
                                              context, [dialog]() -> QWidget* { return dialog; }, *sheet)
                                        : openDialog(context, dialog);

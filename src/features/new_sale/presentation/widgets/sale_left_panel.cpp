@@ -5,7 +5,6 @@
 #include "core/localization/translator.h"
 #include "core/shared_ui/parts/fitted_label.h"
 #include "core/shared_ui/buttons/widget_button.h"
-#include "core/utils/ui_helpers/modal_helpers.h"
 #include "core/shared_ui/dialogs/kit_dialogs.h"
 #include "core/shared_ui/layout/flow_layout.h"
 #include "core/shared_ui/parts/loaders.h"
@@ -581,7 +580,7 @@ void SaleLeftPanel::scrollToSelected() {
 QCoro::Task<void> SaleLeftPanel::confirmClear() {
     QPointer<SaleLeftPanel> self(this);
     analytics(QStringLiteral("new_sale_transaction_deleted"));
-    QPointer<CommonAlertDialog> dialog = new CommonAlertDialog(
+    auto* dialog = new CommonAlertDialog(
         QStringLiteral("warning_circular"), tovix::tr(QStringLiteral("NEW_SALE_DELETE_TRANSACTION_TITLE")),
         tovix::tr(QStringLiteral("NEW_SALE_DELETE_TRANSACTION_DESCRIPTION")),
         [self](QDialog& d) {
@@ -598,10 +597,8 @@ QCoro::Task<void> SaleLeftPanel::confirmClear() {
         },
         QString(), QString());
     dialog->setObjectName(QStringLiteral("sale_clear_confirm"));
-    attachModalKeys(dialog.data());
-    auto showing = showDialogCustom<bool>(this, dialog.data());
+    auto showing = showKitDialog(this, dialog);
     co_await std::move(showing);
-    if (dialog) dialog->deleteLater();
 }
 
 QCoro::Task<void> SaleLeftPanel::runReturnFlow() {
